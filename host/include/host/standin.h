@@ -1,0 +1,149 @@
+// standin.h -- the stand-in host's own control surface, for filterhost and
+// the tests.  Plug-ins never include this file: they see only zureru.h,
+// rizodova.h and plugin.h.
+//
+// The stand-in keeps one process-wide scene (top-level shapes in order), the
+// current view, the records of what the plug-ins asked of it (alerts, errors,
+// protocol returns, wait-dialog events) and the accounting of host blocks.
+#ifndef HOST_STANDIN_H
+#define HOST_STANDIN_H
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/plugin.h"
+#include "host/rizodova.h"
+#include "host/zureru.h"
+
+namespace standin {
+
+// ---- lifecycle -----------------------------------------------------------
+
+// Frees every shape of the scene and clears the records (alerts, errors,
+// protocol returns, wait events), the view (back to the default) and any
+// allocation fault.  Live-block accounting is not reset: blocks still alive
+// after reset() are leaks.
+HOST_API void reset();
+
+// ---- memory accounting and fault injection -------------------------------
+
+HOST_API long liveBlocks();        // host blocks (Alloc, AllocSafe, arrays, texts) not yet freed
+HOST_API long allocationCalls();   // Alloc/Realloc/AllocSafe calls since start
+// The k-th Alloc/Realloc/AllocSafe call from now (1 = the next) returns null;
+// 0 turns the fault off.
+HOST_API void failAllocationAt(long k);
+
+// ---- host values ---------------------------------------------------------
+
+HOST_API char *newText(const std::string &text);            // released with Free
+HOST_API HostShape **newArray(const std::vector<HostShape *> &shapes); // released with Free
+
+// ---- scene ---------------------------------------------------------------
+
+// A new shape that is not yet in the scene (status as given, name copied).
+HOST_API HostShape *newShape(uint32_t status, const std::string &name);
+HOST_API void appendTopLevel(HostShape *shape);          // the scene owns it from now on
+HOST_API void appendChild(HostShape *group, HostShape *child); // the group owns the child
+HOST_API std::vector<HostShape *> topLevel();
+HOST_API void freeShape(HostShape *shape);               // a shape never given to the scene
+
+// Geometry: copies into host blocks (vertices: 3 floats each; faces: vertex
+// index lists, packed into the face list).  Also builds edges and vertex
+// records as the import's calls would.
+HOST_API void setMesh(HostShape *shape, const std::vector<float> &vertices,
+                      const std::vector<std::vector<int32_t>> &faces);
+HOST_API void setPairs(HostShape *shape, const std::vector<int32_t> &pairWords);
+HOST_API std::vector<int32_t> pairs(const HostShape *shape);
+HOST_API void setPatch(HostShape *shape, int32_t nu, int32_t nv,
+                       const std::vector<double> &uKnots,
+                       const std::vector<double> &vKnots,
+                       const std::vector<float> &pointsXYZW); // rows by u: point (i, j) at i*nv + j
+// Render parameters: colour on the 0 to 255 scale, angle in degrees.
+HOST_API void setRender(HostShape *shape, float red, float green, float blue, float angle);
+HOST_API void clearRender(HostShape *shape);
+struct RenderParams { float colour[3]; float angle; };
+HOST_API std::optional<RenderParams> render(const HostShape *shape);
+HOST_API void setMaterialStamp(HostShape *shape, const std::string &material); // "" clears it
+HOST_API std::string materialStamp(const HostShape *shape);                  // "" when none
+HOST_API int32_t edgeCount(const HostShape *shape);
+
+// Patch tessellation as Generate_New gives it for a patch shape.
+HOST_API GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform);
+
+// ---- view and transform --------------------------------------------------
+
+HOST_API void setView(const HostView &view);
+HOST_API HostView view();
+
+// ---- argument protocol ---------------------------------------------------
+
+struct Argument {
+    std::string keyword;
+    int32_t type = HOST_ARG_TEXT;    // HOST_ARG_TEXT or HOST_ARG_ARRAY
+    std::string text;                // for HOST_ARG_TEXT
+    std::vector<HostShape *> shapes; // for HOST_ARG_ARRAY
+};
+// A command as (keyword, type, value) entries; the list belongs to the caller.
+HOST_API HostArgList *newArgList(const std::vector<Argument> &arguments);
+HOST_API void freeArgList(HostArgList *list);
+
+// ---- what the plug-ins asked for -----------------------------------------
+
+struct WaitEvent {
+    enum Kind { Init, Step, Close } kind;
+    std::string message;   // Init
+    int32_t step = 0;      // Step
+    int32_t count = 0;     // Init: the count given to _TRUN_extFindRealNameById
+};
+HOST_API std::vector<int32_t> alerts();
+HOST_API std::vector<int32_t> errors();
+HOST_API int protoReturns();
+HOST_API std::vector<WaitEvent> waitEvents();
+HOST_API std::string messageText(int32_t number); // the host's text for an alert or error
+// Progress bar on standard error (only when it is a terminal).
+HOST_API void setQuiet(bool quiet);
+
+// ---- registration and plug-ins -------------------------------------------
+
+struct Registration {
+    std::string name;        // -name
+    std::string realName;    // -realname
+    bool canImport = false;  // -import
+    bool canExport = false;  // -export
+    std::string extension;   // -ext, e.g. ".v3d"
+    std::string creator;     // -creator
+    std::string fileType;    // -type
+    double scale = 1.0;      // -scale
+    std::string axisX = "X", axisY = "Y", axisZ = "Z"; // -X -Y -Z
+};
+// Parses the #SPEC line of a registration text; nullopt when malformed.
+HOST_API std::optional<Registration> parseRegistration(const std::string &text);
+
+struct Filter {
+    std::string path;            // the shared library
+    void *library = nullptr;     // dlopen handle
+    ToolSHLFn entry = nullptr;
+    std::string resource;        // the "PELO"/"MESSAGES"/1036 resource, byte for byte
+    Registration registration;
+    void *stateSlot = nullptr;   // kept by the host between calls
+};
+// Loads a plug-in (dlopen RTLD_NOW | RTLD_LOCAL), reads its resource and
+// resolves toolSHL.  On failure returns nullptr and sets `error`.
+HOST_API std::unique_ptr<Filter> loadFilter(const std::string &path, std::string &error);
+// Every plug-in in a directory (files ending in ".so"), in name order.
+HOST_API std::vector<std::unique_ptr<Filter>> loadFilters(const std::string &directory,
+                                                          std::string &error);
+HOST_API void unloadFilter(Filter &filter);
+// Reads resource (type, name, language) of a loaded library; nullopt if absent.
+HOST_API std::optional<std::string> readResource(void *library, const std::string &type,
+                                                 const std::string &name, int32_t language);
+// One command: 'OPEN' with the arguments (the filter's registration sets the
+// transform while it runs), then 'EXIT'.  Returns toolSHL's result for 'OPEN'.
+HOST_API int32_t runCommand(Filter &filter, const std::vector<Argument> &arguments);
+
+} // namespace standin
+
+#endif // HOST_STANDIN_H
