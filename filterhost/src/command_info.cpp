@@ -22,7 +22,7 @@ void info(Session &session, const InfoOptions &options)
     checkFileKinds(session, options.inputs, nullptr);
     readInputs(session, options.inputs);
     SceneData scene = captureHostScene();
-    std::string text = options.json ? writeSceneDocument(scene).dump(2) + "\n"
+    std::string text = options.json ? formatDocument(writeSceneDocument(scene))
                                     : summariseScene(scene);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0)

@@ -1,6 +1,7 @@
 // document_writer.cpp -- scene records to a scene document.
 #include "document_writer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -89,7 +90,75 @@ void writeStatus(const ShapeData &shape, json &value)
         value["smoothed"] = true;
 }
 
+// Keys in the order a reader looks for them; keys not named here follow in
+// alphabetical order.
+constexpr const char *kKeyOrder[] = {
+    "view", "shapes", "name", "kind", "status", "hidden", "smoothed", "smoothing",
+    "position", "colour", "render", "material", "vertices", "faces", "pairs",
+    "patch", "nu", "nv", "u_knots", "v_knots", "points", "params", "children"};
+
+size_t keyRank(const std::string &key)
+{
+    size_t rank = 0;
+    for (const char *known : kKeyOrder) {
+        if (key == known)
+            return rank;
+        ++rank;
+    }
+    return rank;
+}
+
+bool isFlat(const json &array)
+{
+    for (const json &item : array)
+        if (item.is_structured())
+            return false;
+    return true;
+}
+
+void formatValue(const json &value, size_t indent, std::string &text)
+{
+    std::string inner(indent + 2, ' ');
+    if (value.is_array() && !value.empty() && !isFlat(value)) {
+        text += "[\n";
+        for (size_t i = 0; i < value.size(); ++i) {
+            text += inner;
+            formatValue(value[i], indent + 2, text);
+            text += i + 1 < value.size() ? ",\n" : "\n";
+        }
+        text += std::string(indent, ' ') + "]";
+    } else if (value.is_object() && !value.empty()) {
+        std::vector<std::string> keys;
+        for (const auto &item : value.items())
+            keys.push_back(item.key());
+        std::stable_sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
+            return keyRank(a) < keyRank(b);
+        });
+        text += "{\n";
+        for (size_t i = 0; i < keys.size(); ++i) {
+            text += inner + json(keys[i]).dump() + ": ";
+            formatValue(value[keys[i]], indent + 2, text);
+            text += i + 1 < keys.size() ? ",\n" : "\n";
+        }
+        text += std::string(indent, ' ') + "}";
+    } else if (value.is_array()) {
+        text += "[";
+        for (size_t i = 0; i < value.size(); ++i)
+            text += (i ? ", " : "") + value[i].dump();
+        text += "]";
+    } else {
+        text += value.dump();
+    }
+}
+
 } // namespace
+
+std::string formatDocument(const json &document)
+{
+    std::string text;
+    formatValue(document, 0, text);
+    return text + "\n";
+}
 
 const char *kindOfStatus(uint32_t status, bool &exact)
 {

@@ -2,6 +2,8 @@
 #ifndef FILTERHOST_DOCUMENT_WRITER_H
 #define FILTERHOST_DOCUMENT_WRITER_H
 
+#include <string>
+
 #include <nlohmann/json.hpp>
 
 #include "scene_data.h"
@@ -12,6 +14,10 @@ namespace filterhost {
 // Every shape carries "name" and "kind"; other keys are left out when they
 // hold their default.  Reading the result gives the same records back.
 nlohmann::json writeSceneDocument(const SceneData &scene);
+
+// The document as text: two-space indentation, arrays of plain values on
+// one line, and a shape's keys in a reading order ("name", "kind" first).
+std::string formatDocument(const nlohmann::json &document);
 
 // One shape (with its children) as a document object.
 nlohmann::json writeShape(const ShapeData &shape);

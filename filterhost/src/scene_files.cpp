@@ -58,7 +58,7 @@ void writeDocumentOutput(const std::string &output,
         for (HostShape *shape : *shapes)
             scene.shapes.push_back(captureShape(*shape));
     }
-    std::string text = writeSceneDocument(scene).dump(2) + "\n";
+    std::string text = formatDocument(writeSceneDocument(scene));
     if (std::string problem = writeFileSafely(output, text); !problem.empty())
         fail("cannot write " + output + ": " + problem);
 }
