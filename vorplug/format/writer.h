@@ -31,5 +31,7 @@ void writeByte(std::FILE *file, uint8_t value);
 
 // True when a write to `file` has failed so far (a null file counts as failed).
 bool writeErrorSoFar(std::FILE *file);
+// Forgets a short write of an earlier export (called when an output opens).
+void resetWriteError();
 
 #endif // VORPLUG_FORMAT_WRITER_H
