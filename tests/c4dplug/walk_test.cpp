@@ -59,6 +59,8 @@ struct WalkCase {
     int64_t position;
 };
 
+void PrintTo(const WalkCase &c, std::ostream *os) { *os << c.label; }
+
 class Walk : public ::testing::TestWithParam<WalkCase> {};
 
 TEST_P(Walk, EndsWhereExpected) {

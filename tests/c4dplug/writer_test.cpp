@@ -11,6 +11,7 @@
 
 #include "c4d_writer.h"
 #include "document_reader.h"
+#include "generate_hook.h"
 #include "test_support.h"
 
 namespace {
@@ -141,6 +142,8 @@ struct FaceCase {
     std::vector<int32_t> triangles;   // indices in the triangle chunk
 };
 
+void PrintTo(const FaceCase &c, std::ostream *os) { *os << c.label; }
+
 class FaceKinds : public WriterTest, public ::testing::WithParamInterface<FaceCase> {};
 
 TEST_P(FaceKinds, FacesGoToTheirListsInOrder) {
@@ -197,7 +200,9 @@ TEST_F(WriterTest, PairsAreCopiedAndAnEmptyPairChunkIsStillWritten) {
 TEST_F(WriterTest, AngleChunkHoldsTheRenderAngleInRadians) {
     HostShape *shape = triangleShape("a");
     standin::setRender(shape, 10, 20, 30, 45.0f);
-    const testdoc::Document doc = exportDocument({shape, triangleShape("no render")});
+    HostShape *negative = triangleShape("b");
+    standin::setRender(negative, 0, 0, 0, -720.0f);
+    const testdoc::Document doc = exportDocument({shape, negative});
     ASSERT_EQ(doc.objects.size(), 2u);
     const testdoc::Chunk *angle = testdoc::find(doc.objects[0], kAngle);
     ASSERT_NE(angle, nullptr);
@@ -205,7 +210,8 @@ TEST_F(WriterTest, AngleChunkHoldsTheRenderAngleInRadians) {
     EXPECT_EQ(testdoc::int32At(angle->payload, 0), 0);
     EXPECT_EQ(testdoc::int32At(angle->payload, 4), 0);
     EXPECT_EQ(testdoc::floatAt(angle->payload, 8), static_cast<float>(45.0f * 0.017453292519943295));
-    EXPECT_EQ(testdoc::floatAt(testdoc::find(doc.objects[1], kAngle)->payload, 8), 0.0f);
+    EXPECT_EQ(testdoc::floatAt(testdoc::find(doc.objects[1], kAngle)->payload, 8),
+              static_cast<float>(-720.0f * 0.017453292519943295));
 }
 
 struct NameCase {
@@ -213,6 +219,8 @@ struct NameCase {
     std::string name;
     std::string written;
 };
+
+void PrintTo(const NameCase &c, std::ostream *os) { *os << c.label; }
 
 class Names : public WriterTest, public ::testing::WithParamInterface<NameCase> {};
 
@@ -250,6 +258,8 @@ struct StatusCase {
     bool written;
 };
 
+void PrintTo(const StatusCase &c, std::ostream *os) { *os << c.label; }
+
 class Statuses : public WriterTest, public ::testing::WithParamInterface<StatusCase> {};
 
 TEST_P(Statuses, OnlyVisibleMeshShapesAreWritten) {
@@ -283,10 +293,21 @@ TEST_F(WriterTest, PatchMeshShapeIsWrittenFromItsTessellation) {
 }
 
 TEST_F(WriterTest, MeshShapeWithoutGeneratedMeshWritesNothing) {
-    HostShape *bare = standin::newShape(HOST_STATUS_MESH, "no mesh");
-    const testdoc::Document doc = exportDocument({bare, triangleShape("after")});
+    generatehook::refuseShapesNamed("no mesh");
+    const testdoc::Document doc = exportDocument({triangleShape("no mesh"), triangleShape("after")});
+    generatehook::refuseShapesNamed("");
     ASSERT_EQ(doc.objects.size(), 1u);
     EXPECT_EQ(testdoc::nameOf(doc.objects[0]), "after");
+}
+
+TEST_F(WriterTest, EveryShapeIsGeneratedWithTheFilterOptionWord) {
+    HostShape *smoothed = triangleShape("smoothed");
+    smoothed->status |= HOST_STATUS_SMOOTHED;
+    smoothed->smoothing.flags = HOST_SMOOTHING_HAS_VALUE;
+    smoothed->smoothing.value = 3;
+    generatehook::refuseShapesNamed("");
+    exportDocument({triangleShape("plain"), smoothed});
+    EXPECT_EQ(generatehook::optionsSeen(), (std::vector<int>{4484, 4484}));
 }
 
 TEST_F(WriterTest, GroupsAreDissolvedDepthFirst) {
