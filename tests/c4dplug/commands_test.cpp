@@ -84,7 +84,9 @@ TEST_F(ModuleTest, ExportsOnlyTheEntryAndTheResourceTable) {
         std::string entry(line);
         while (!entry.empty() && (entry.back() == '\n' || entry.back() == ' ')) entry.pop_back();
         const size_t space = entry.rfind(' ');
-        symbols.push_back(space == std::string::npos ? entry : entry.substr(space + 1));
+        const std::string symbol = space == std::string::npos ? entry : entry.substr(space + 1);
+        // AddressSanitizer adds its own marker for every exported variable.
+        if (symbol.rfind("__odr_asan", 0) != 0) symbols.push_back(symbol);
     }
     if (::pclose(pipe) != 0 && symbols.empty()) GTEST_SKIP() << "nm not available";
     std::sort(symbols.begin(), symbols.end());

@@ -44,7 +44,7 @@ const Bytes kEnd = chunkBytes(0, 0, 0);
 c4dplug::WalkSummary walkBytes(const Bytes &bytes) {
     std::FILE *file = std::tmpfile();
     EXPECT_NE(file, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     const c4dplug::WalkSummary summary = c4dplug::c4dWalkFile(file);
     std::fclose(file);
