@@ -98,11 +98,16 @@ bool booleanAt(const json &value, const std::string &place)
     return value.get<bool>();
 }
 
+// Host texts end at the first NUL, so a text holding one could not come
+// back as it was given.
 std::string stringAt(const json &value, const std::string &place)
 {
     if (!value.is_string())
         wrongType(place, value, "a string");
-    return value.get<std::string>();
+    std::string text = value.get<std::string>();
+    if (text.find('\0') != std::string::npos)
+        fault(place, "text holds a NUL character");
+    return text;
 }
 
 double numberAt(const json &value, const std::string &place)

@@ -67,6 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "shapes[0].kind: unknown kind \"cone\" (mesh, patch, group, generated or none)"},
         InvalidCase{"NameNotText", oneShape(R"({"name": 3})"),
                     "shapes[0].name: expected a string, found a number"},
+        InvalidCase{"NameWithNul", oneShape(R"({"name": "a\u0000b"})"),
+                    "shapes[0].name: text holds a NUL character"},
         InvalidCase{"HiddenNotBoolean", oneShape(R"({"hidden": "yes"})"),
                     "shapes[0].hidden: expected true or false, found a string"},
         InvalidCase{"StatusTooLarge", oneShape(R"({"status": 4294967296})"),
