@@ -89,7 +89,7 @@ TEST_P(MemoryBadSizeTest, NegativeOrOverflowingSizesGiveNull) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MemoryBadSizeTest,
                          ::testing::Values(BadSize{-1, 4}, BadSize{4, -1}, BadSize{INT32_MIN, 1},
-                                           BadSize{INT32_MAX, INT32_MAX}));
+                                           BadSize{INT32_MAX, INT32_MAX}, BadSize{INT32_MAX, 2}, BadSize{65536, 65536}));
 
 TEST_F(MemoryTest, TextsAreHostBlocks) {
     char *text = standin::newText("path/to/file");
