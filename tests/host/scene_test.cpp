@@ -125,3 +125,14 @@ TEST_F(SceneTest, WindowAndTargetContextExist) {
     EXPECT_EQ(gWindow->materialLibrary, nullptr);
     EXPECT_NE(gTargetContext->identifier, 0);
 }
+
+TEST_F(SceneTest, FreeShapeLeavesSceneShapesToReset) {
+    HostShape *group = standin::newShape(HOST_STATUS_GROUP, "g");
+    HostShape *child = standin::newShape(HOST_STATUS_MESH, "c");
+    standin::appendChild(group, child);
+    standin::appendTopLevel(group);
+    standin::freeShape(child);
+    standin::freeShape(group);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    EXPECT_STREQ(standin::topLevel()[0]->firstChild->shapeName, "c");
+}

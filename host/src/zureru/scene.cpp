@@ -51,6 +51,8 @@ void releaseOne(HostShape *shape) {
     delete shape;
 }
 
+void freeTree(HostShape *shape);
+
 void markInScene(HostShape *shape) {
     std::vector<HostShape *> pending{shape};
     while (!pending.empty()) {
@@ -91,7 +93,7 @@ bool checkIn(HostShape *shape) {
 }
 
 void resetZureru() {
-    for (HostShape *shape : gScene) standin::freeShape(shape);
+    for (HostShape *shape : gScene) freeTree(shape);
     gScene.clear();
     Free(gSceneArray);
     gSceneArray = nullptr;
@@ -155,8 +157,19 @@ void appendChild(HostShape *group, HostShape *child) {
 
 std::vector<HostShape *> topLevel() { return gScene; }
 
-// Releases the shape, all its members and their blocks.
+// Shapes of the scene are released only by reset(); freeing one here would
+// leave the scene pointing at freed memory.
 void freeShape(HostShape *shape) {
+    if (shape == nullptr || (shape->host != nullptr && shape->host->inScene)) return;
+    freeTree(shape);
+}
+
+} // namespace standin
+
+namespace {
+
+// Releases the shape, all its members and their blocks.
+void freeTree(HostShape *shape) {
     std::vector<HostShape *> pending;
     if (shape != nullptr) pending.push_back(shape);
     while (!pending.empty()) {
@@ -167,6 +180,10 @@ void freeShape(HostShape *shape) {
         releaseOne(current);
     }
 }
+
+} // namespace
+
+namespace standin {
 
 void setPairs(HostShape *shape, const std::vector<int32_t> &pairWords) {
     if (shape != nullptr) privateOf(shape).pairs = pairWords;
