@@ -110,11 +110,13 @@ using namespace standin::internal;
 extern "C" {
 
 // The array is rebuilt only when the scene has changed since the last call,
-// so a handle stays valid while the scene stays as it is.
+// so a handle stays valid while the scene stays as it is.  It belongs to the
+// host and is not counted in liveBlocks().
 HostShape **winGetScene(void) {
     if (gSceneArrayStale || gSceneArray == nullptr) {
         HostShape **fresh = standin::newArray(gScene);
         if (fresh == nullptr) return gSceneArray;
+        uncount(fresh);
         Free(gSceneArray);
         gSceneArray = fresh;
         gSceneArrayStale = false;
