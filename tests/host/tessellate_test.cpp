@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPatch{"decreasing_knots", 2, 2, {0, 1, 0, 1}, {0, 0, 1, 1}},
                       BadPatch{"empty_range", 2, 2, {0, 0, 0, 0}, {0, 0, 1, 1}},
                       BadPatch{"not_finite", 2, 2, {0, 0, NAN, 1}, {0, 0, 1, 1}},
-                      BadPatch{"degree_too_high", 1, 2, rampKnots(40), {0, 0, 1, 1}}),
+                      BadPatch{"degree_too_high", 40, 2, rampKnots(74), {0, 0, 1, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TessellateTest, BrokenRowTableIsRefused) {
