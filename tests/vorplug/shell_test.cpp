@@ -135,7 +135,11 @@ TEST_P(ProtocolTest, KeywordOrder)
     Args args;
     for (const std::string &k : c.keywords)
         args.push_back(k == "shapes" ? shapes({}) : text(k, k == "open" ? input : output));
+    const long before = standin::liveBlocks();
     EXPECT_EQ(run(args), c.result);
+    if (!c.imported) {
+        EXPECT_EQ(standin::liveBlocks(), before); // path, array and record all released
+    }
     EXPECT_EQ(standin::topLevel().size(), c.imported ? 1u : 0u);
     EXPECT_EQ(fileExists(output), c.exported);
     EXPECT_EQ(standin::protoReturns(), c.protoReturns);
@@ -162,7 +166,10 @@ TEST_F(ModuleTest, SaveWithoutShapesExportsTheWholeScene)
     sceneTriangle();
     sceneTriangle();
     const std::string output = dir_.file("scene.v3d");
+    winGetScene(); // the host's own array, made on first use
+    const long before = standin::liveBlocks();
     EXPECT_EQ(run({text("save", output)}), 0);
+    EXPECT_EQ(standin::liveBlocks(), before); // the copy of the scene's array is released
     Bytes bytes = readFileBytes(output);
     int records = 0;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
