@@ -12,18 +12,6 @@
 
 namespace {
 
-constexpr int32_t kGenerateBase = 0x80;
-constexpr int32_t kGenerateSmoothed = 0x4;
-
-int32_t generationOptions(const HostShape *shape)
-{
-    int32_t options = kGenerateBase;
-    if ((shape->status & HOST_STATUS_SMOOTHED) &&
-        !(shape->smoothing.flags & HOST_SMOOTHING_HAS_VALUE))
-        options |= kGenerateSmoothed;
-    return options;
-}
-
 void openWaitDialog(int32_t shapeCount)
 {
     int32_t identifier = gTargetContext ? gTargetContext->identifier : 0;
@@ -42,6 +30,15 @@ bool closeOutput(FilterState *state)
 }
 
 } // namespace
+
+int32_t generationOptions(const HostShape *shape)
+{
+    int32_t options = kGenerateBase;
+    if ((shape->status & HOST_STATUS_SMOOTHED) &&
+        !(shape->smoothing.flags & HOST_SMOOTHING_HAS_VALUE))
+        options |= kGenerateSmoothed;
+    return options;
+}
 
 bool openOutput(FilterState *state, char *path)
 {

@@ -14,6 +14,13 @@ bool exportScene(FilterState *state, HostShape **shapes, char *path);
 // Opens `path` for writing ("wb") into state->outFile; true when it opened.
 bool openOutput(FilterState *state, char *path);
 
+constexpr int32_t kGenerateBase = 0x80;
+constexpr int32_t kGenerateSmoothed = 0x4; // ask the host for the smoothed mesh
+
+// The Generate_New options for a leaf shape: the smoothed mesh is asked for
+// when the shape is smoothed but carries no smoothing value of its own.
+int32_t generationOptions(const HostShape *shape);
+
 // Writes the shape records of one shape tree: groups are flattened
 // depth-first, hidden subtrees left out.
 void writeShapeTree(FilterState *state, HostShape *shape);
