@@ -136,10 +136,10 @@ TEST_F(ModuleTest, OpenWalksAndBuildsNothing) {
     const std::string path = dir_.path("in.c4d");
     ASSERT_EQ(run({text("save", path)}), 0);
     standin::reset();
-    for (const std::string &file : {path, dir_.path("missing.c4d"), std::string("/dev/null")}) {
+    for (const std::string &file : {path, dir_.path("missing.c4d"), std::string("/dev/null"), dir_.path("")}) {
         EXPECT_EQ(run({text("open", file)}), 0) << file;
     }
-    EXPECT_EQ(standin::protoReturns(), 3);
+    EXPECT_EQ(standin::protoReturns(), 4);
     EXPECT_TRUE(standin::topLevel().empty());
     EXPECT_TRUE(standin::alerts().empty());
     EXPECT_TRUE(standin::errors().empty());
