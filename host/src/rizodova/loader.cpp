@@ -113,11 +113,12 @@ void unloadFilter(Filter &filter) {
 int32_t runCommand(Filter &filter, const std::vector<Argument> &arguments) {
     if (filter.entry == nullptr) return -1;
     HostArgList *list = newArgList(arguments);
-    const Registration *previous = internal::runningRegistration();
-    internal::setRunningRegistration(&filter.registration);
+    std::optional<Registration> previous;
+    if (const Registration *active = internal::runningRegistration()) previous = *active;
+    setActiveRegistration(filter.registration);
     const int32_t result = filter.entry(HOST_SELECTOR_OPEN, &filter.stateSlot, list);
     filter.entry(HOST_SELECTOR_EXIT, &filter.stateSlot, nullptr);
-    internal::setRunningRegistration(previous);
+    setActiveRegistration(previous);
     freeArgList(list);
     return result;
 }

@@ -9,7 +9,6 @@ namespace standin::internal {
 
 // Null when no filter runs: the transform is then the identity.
 const Registration *runningRegistration();
-void setRunningRegistration(const Registration *registration);
 void resetProtocol();
 // True when the axis letters name each scene axis once (each X, Y or Z,
 // optionally after '-') and the scale is finite and non-zero.

@@ -17,7 +17,8 @@ namespace {
 
 constexpr HostView kDefaultView{{0, 0, 10}, {0, 0, 0}, {0, 1, 0}, 45.0f};
 HostView gView = kDefaultView;
-const Registration *gRunning = nullptr;
+std::optional<Registration> gActive;
+const Registration *gRunning = nullptr;  // points into gActive
 std::string gRealNameText;
 
 struct AxisMap {
@@ -72,17 +73,20 @@ const char *realNameImpl(int32_t identifier, int32_t plural, int32_t count, int3
     (void)plural;
     (void)flags;
     setWaitCount(count);
-    std::string target = "file";
-    if (gRunning != nullptr) target = !gRunning->realName.empty() ? gRunning->realName : gRunning->name;
-    gRealNameText = "Exporting " + std::to_string(count) + (count == 1 ? " shape" : " shapes") +
-                    " to " + target;
+    try {
+        std::string target = "file";
+        if (gRunning != nullptr) target = !gRunning->realName.empty() ? gRunning->realName : gRunning->name;
+        gRealNameText = "Exporting " + std::to_string(count) + (count == 1 ? " shape" : " shapes") +
+                        " to " + target;
+    } catch (...) {
+        gRealNameText.clear();
+    }
     return gRealNameText.c_str();
 }
 
 } // namespace
 
 const Registration *runningRegistration() { return gRunning; }
-void setRunningRegistration(const Registration *registration) { gRunning = registration; }
 
 // True when the registration's letters name each scene axis once and the
 // scale is usable.
@@ -95,6 +99,7 @@ bool transformIsSound(const Registration &registration) {
 
 void resetView() {
     gView = kDefaultView;
+    gActive.reset();
     gRunning = nullptr;
     gRealNameText.clear();
 }
@@ -112,6 +117,11 @@ const char *(*_TRUN_extFindRealNameById)(int32_t, int32_t, int32_t, int32_t) = r
 namespace standin {
 
 void setView(const HostView &view) { internal::gView = view; }
+
+void setActiveRegistration(const std::optional<Registration> &registration) {
+    internal::gActive = registration;
+    internal::gRunning = internal::gActive ? &*internal::gActive : nullptr;
+}
 HostView view() { return internal::gView; }
 
 } // namespace standin

@@ -32,12 +32,17 @@ bool countCallAndCheckFault() {
     return false;
 }
 
-// Bytes for count items of size bytes; false when negative or too large.
+// Alloc and AllocSafe hand out at most INT32_MAX bytes, the most that
+// Realloc's int32 size can name.
+constexpr unsigned long long kMaxAllocBytes = INT32_MAX;
+
+// Bytes for count items of size bytes (multiplied in 64 bits); false when
+// negative or too large.
 bool blockBytes(int32_t count, int32_t size, std::size_t &bytes) {
     if (count < 0 || size < 0) return false;
     const unsigned long long product =
         static_cast<unsigned long long>(count) * static_cast<unsigned long long>(size);
-    if (product > kMaxBlockBytes) return false;
+    if (product > kMaxAllocBytes) return false;
     bytes = static_cast<std::size_t>(product);
     return true;
 }
@@ -81,8 +86,8 @@ void releaseBlock(void *block) {
         std::abort();
     }
     header->magic = 0;
+    if (header->uncounted == 0) --gLiveBlocks;
     std::free(header);
-    --gLiveBlocks;
 }
 
 long long blockSize(const void *block) {
@@ -97,6 +102,13 @@ char *allocateText(const char *text, std::size_t length) {
 }
 
 void resetFault() { gFailCountdown = 0; }
+
+void uncount(void *block) {
+    BlockHeader *header = headerOf(block);
+    if (header == nullptr || header->uncounted != 0) return;
+    header->uncounted = 1;
+    --gLiveBlocks;
+}
 
 } // namespace standin::internal
 
