@@ -81,11 +81,11 @@ struct ShuffleGenerator {
 // Splits a shifted coordinate into its lattice cell and the fraction inside
 // it. The cast truncates, so it is corrected for negative values; values
 // beyond the range of a 32-bit integer are folded by the lattice period
-// first (they are whole numbers in single precision anyway), and a NaN
-// lands on cell 0.
+// first (they are whole numbers in single precision anyway), and a NaN or
+// an infinity lands on cell 0.
 inline void latticeSplit(float x, int32_t &cell, float &fraction) {
     if (!(x > -2.0e9f && x < 2.0e9f)) {
-        x = (x == x) ? std::fmod(x, float(RT_NOISE_PERMUTATION_SIZE)) : 0.0f;
+        x = std::isfinite(x) ? std::fmod(x, float(RT_NOISE_PERMUTATION_SIZE)) : 0.0f;
     }
     int32_t i = static_cast<int32_t>(x);
     if (x < static_cast<float>(i)) --i;

@@ -228,8 +228,9 @@ void expectSameMaterial(const rt_material *a, const rt_material *b) {
                 expectSameColormap(ma->texture2d->colormap, mb->texture2d->colormap);
             }
         }
-        if (ta->kind != RT_TEXTURE_SOURCE_3D && ta->kind != RT_TEXTURE_SOURCE_MAPPING)
+        if (ta->kind != RT_TEXTURE_SOURCE_3D && ta->kind != RT_TEXTURE_SOURCE_MAPPING) {
             EXPECT_EQ(tb->source, nullptr);
+        }
     }
 }
 
