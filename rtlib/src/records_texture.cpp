@@ -58,6 +58,16 @@ int32_t writtenKind(const rt_texture *t) {
     return t->kind;
 }
 
+// Frees whatever source a texture holds, by the kind it holds it as.
+void dropSource(rt_texture *t) {
+    if (rt_mapping *mapping = rt_texture_mapping(t)) {
+        rt_mapping_free(&mapping);
+    } else if (rt_texture3d *solid = rt_texture_texture3d(t)) {
+        rt_texture3d_free(&solid);
+    }
+    t->source = nullptr;
+}
+
 }  // namespace
 
 extern "C" {
@@ -91,10 +101,14 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
     rt_stream_get_int(stream, &texture->target);
     rt_stream_get_float(stream, &texture->amount);
     rt_stream_get_int(stream, &texture->enabled);
-    texture->kind = kind;
 
+    // The kind is stored by attaching the new source, which frees the old
+    // one by the kind it had.
     int result = 0;
-    if (kind == kKindTexture3d) {
+    if (kind != kKindTexture3d && kind != kKindMapping) {
+        dropSource(texture);
+        texture->kind = kind;
+    } else if (kind == kKindTexture3d) {
         rt_texture3d *solid = rt_texture_make_texture3d(texture);
         result = solid ? rt_read_texture3d(stream, solid)
                        : fail(scene, "out of memory in %s record\n", record);

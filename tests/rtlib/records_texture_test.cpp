@@ -188,3 +188,28 @@ TEST_F(TextureRecords, KindDecidesTheNestedObject) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace records_test;
+
+TEST_F(TextureRecords, KindWithoutSourceDropsTheOldSource) {
+    rt_texture *t = rt_texture_new(scene);
+    WriteStream out;
+    ASSERT_EQ(rt_write_texture(out.s, t), 0);
+    for (bool solid : {false, true}) {
+        rt_texture *back = rt_texture_new(scene);
+        if (solid)
+            rt_texture_make_texture3d(back);
+        else
+            rt_texture_make_mapping(back);
+        ReadStream in(out.bytes());
+        ASSERT_EQ(rt_read_texture(&in.s, back), 0);
+        EXPECT_EQ(back->kind, 0);
+        EXPECT_EQ(back->source, nullptr);
+        rt_texture_free(&back);
+    }
+    rt_texture_free(&t);
+}
+
+}  // namespace
