@@ -91,7 +91,8 @@ static void format_suffixed(char *name, const char *base, unsigned n) {
 void rt_make_unique_name(char *name, const void *self,
                          const rt_name_walk *walk, const char *requested) {
   char base[RT_UNIQUE_BASE_MAX + 1];
-  rt_copy_string(base, sizeof base, requested);
+  /* A null request keeps the record's current (automatic) name. */
+  rt_copy_string(base, sizeof base, requested ? requested : name);
   memcpy(name, base, strlen(base) + 1);
   char *dot = strchr(base, '.');
   if (dot) *dot = '\0';
