@@ -490,8 +490,9 @@ std::string readSceneDocumentText(const std::string &text, const std::filesystem
             return true;
         };
         document = json::parse(text, limitDepth);
-    } catch (const json::parse_error &error) {
-        // Drop the library's "[json.exception.parse_error.101] " prefix.
+    } catch (const json::exception &error) {
+        // Syntax errors and numbers out of range alike.  Drop the library's
+        // "[json.exception.parse_error.101] " prefix.
         std::string message = error.what();
         size_t start = message.find("] ");
         return start == std::string::npos ? message : message.substr(start + 2);
