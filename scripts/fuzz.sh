@@ -9,7 +9,8 @@
 # TARGET: vor_import, c4d_walk, material_records, scene_document (default
 # all); SECONDS per target (default 60).  FUZZ_JOBS=N runs N fuzzing
 # processes per target (libFuzzer fork mode); several targets run side by
-# side.  FUZZ_BUILD names the build directory (default build-fuzz).
+# side.  FUZZ_BUILD names the build directory (default build-fuzz);
+# FUZZ_NO_BUILD=1 runs the targets already built there.
 #
 # The working corpus of a target starts from its committed seeds
 # (fuzz/corpus/TARGET) and grows in FUZZ_BUILD/corpus/TARGET; findings go to
@@ -37,11 +38,11 @@ done
 
 cxx=${CXX_FUZZ:-clang++-14}
 cc=${CC_FUZZ:-clang-14}
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+[ "${FUZZ_NO_BUILD:-0}" = 1 ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DFILTERHOST_TESTS=OFF -DFILTERHOST_FUZZERS=ON \
   -DFILTERHOST_SANITIZE=address,undefined >/dev/null
-cmake --build "$build" -j "$(nproc)" --target \
+[ "${FUZZ_NO_BUILD:-0}" = 1 ] || cmake --build "$build" -j "$(nproc)" --target \
   $(printf 'fuzz_%s ' "${all_targets[@]}")
 [ "$build_only" = 1 ] && exit 0
 

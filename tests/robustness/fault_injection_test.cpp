@@ -1,0 +1,205 @@
+// fault_injection_test.cpp -- every allocation of an export and of an
+// import made to fail in turn, in the host's memory calls and in the
+// material library's memory hooks, for both filters.  Each command must end
+// without a crash or a leak; a failed export is reported (alert 5635) and
+// leaves no file; a failed import keeps the shapes it had completed.
+#include "robustness_support.h"
+
+#include <cstdlib>
+
+#include "rtlib/rtlib.h"
+
+namespace robustness {
+namespace {
+
+// ---- the library's memory hooks, counting and failing on demand ----------
+
+long gLibraryCalls = 0;      // allocate and resize calls so far
+long gLibraryCountdown = 0;  // the call that fails (1 = the next), 0: none
+long gLibraryLive = 0;       // blocks handed out and not yet released
+
+bool libraryCallFails()
+{
+    ++gLibraryCalls;
+    return gLibraryCountdown != 0 && --gLibraryCountdown == 0;
+}
+
+void *countingAllocate(size_t count, size_t size)
+{
+    if (libraryCallFails()) return nullptr;
+    void *block = std::calloc(count ? count : 1, size ? size : 1);
+    if (block) ++gLibraryLive;
+    return block;
+}
+
+void *countingResize(void *block, size_t size)
+{
+    if (libraryCallFails()) return nullptr;
+    void *moved = std::realloc(block, size ? size : 1);
+    if (moved && !block) ++gLibraryLive;
+    return moved;
+}
+
+void countingRelease(void *block)
+{
+    if (block) --gLibraryLive;
+    std::free(block);
+}
+
+// Where the k-th allocation call fails.
+struct FaultSource {
+    const char *name;
+    void (*arm)(long k);
+    long (*calls)();
+};
+
+const FaultSource kHostAllocations{
+    "host", [](long k) { standin::failAllocationAt(k); }, [] { return standin::allocationCalls(); }};
+const FaultSource kLibraryHooks{
+    "library", [](long k) { gLibraryCountdown = k; }, [] { return gLibraryCalls; }};
+
+struct FaultCase {
+    const char *extension;   // the filter
+    const FaultSource *source;
+};
+
+void PrintTo(const FaultCase &c, std::ostream *out)
+{
+    *out << c.extension << " with " << c.source->name << " faults";
+}
+
+std::string caseName(const ::testing::TestParamInfo<FaultCase> &info)
+{
+    return std::string(info.param.extension + 1) + "_" + info.param.source->name;
+}
+
+// A run of one command with the k-th call failing: whether the fault was
+// reached, and the host and library blocks alive before and after.
+struct FaultRun {
+    bool reached = false;
+    long hostBefore = 0, hostAfter = 0;
+    long libraryBefore = 0, libraryAfter = 0;
+};
+
+constexpr long kMostCalls = 200000; // far beyond any command of the example
+
+class AllocationFaults : public FilterFixture, public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        rt_set_memory_hooks(countingAllocate, countingResize, countingRelease);
+        FilterFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        FilterFixture::TearDown();
+        gLibraryCountdown = 0;
+        standin::failAllocationAt(0);
+    }
+
+    // Runs the command with the k-th call of the case's source failing.
+    // `releaseScene` empties the host scene afterwards (the import's shapes
+    // belong to it) before the blocks are counted.
+    FaultRun runWithFault(long k, const std::string &keyword, const std::string &path,
+                          bool releaseScene)
+    {
+        FaultRun r;
+        r.hostBefore = standin::liveBlocks();
+        r.libraryBefore = gLibraryLive;
+        const FaultSource &source = *GetParam().source;
+        const long start = source.calls();
+        source.arm(k);
+        run(GetParam().extension, keyword, path);
+        r.reached = source.calls() - start >= k;
+        source.arm(0);
+        if (releaseScene) {
+            afterImport_ = summariseScene();
+            standin::reset();
+        }
+        r.hostAfter = standin::liveBlocks();
+        r.libraryAfter = gLibraryLive;
+        return r;
+    }
+
+    std::vector<ShapeSummary> afterImport_;
+};
+
+TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
+{
+    const std::string out = dir_.file(std::string("out") + GetParam().extension);
+    loadExample();
+    ASSERT_EQ(run(GetParam().extension, "save", out), 0);
+    ASSERT_TRUE(standin::alerts().empty());
+    const Bytes reference = readFileBytes(out);
+    ASSERT_FALSE(reference.empty());
+
+    long failedExports = 0;
+    long k = 1;
+    for (; k < kMostCalls; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        fs::remove(out);
+        loadExample();
+        const FaultRun r = runWithFault(k, "save", out, false);
+        EXPECT_EQ(r.hostAfter, r.hostBefore) << "host blocks leaked";
+        EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
+        if (!r.reached) {
+            EXPECT_TRUE(standin::alerts().empty());
+            EXPECT_EQ(readFileBytes(out), reference);
+            break;
+        }
+        if (hasAlert(kExportFailedAlert)) {
+            ++failedExports;
+            EXPECT_FALSE(fs::exists(out)) << "a failed export left its file";
+        } else {
+            // A failure the export could pass over must not show in the file.
+            EXPECT_EQ(readFileBytes(out), reference) << "an unreported failure changed the file";
+        }
+        if (HasFailure()) break;
+    }
+    EXPECT_LT(k, kMostCalls);
+    RecordProperty("allocations", std::to_string(k - 1));
+    RecordProperty("failed_exports", std::to_string(failedExports));
+    if (GetParam().source == &kHostAllocations) {
+        EXPECT_GT(failedExports, 0);
+    }
+}
+
+TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
+{
+    const std::string file = dir_.file(std::string("in") + GetParam().extension);
+    loadExample();
+    ASSERT_EQ(run(GetParam().extension, "save", file), 0);
+    standin::reset();
+    ASSERT_EQ(run(GetParam().extension, "open", file), 0);
+    const std::vector<ShapeSummary> reference = summariseScene();
+    standin::reset();
+
+    long k = 1;
+    for (; k < kMostCalls; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        const FaultRun r = runWithFault(k, "open", file, true);
+        EXPECT_EQ(r.hostAfter, r.hostBefore) << "host blocks leaked";
+        EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
+        if (!r.reached) {
+            EXPECT_EQ(afterImport_, reference);
+            break;
+        }
+        // Every shape but the one being read when memory ran out is whole.
+        ASSERT_LE(afterImport_.size(), reference.size());
+        for (size_t i = 0; i + 1 < afterImport_.size(); ++i)
+            EXPECT_EQ(afterImport_[i], reference[i]) << "shape " << i;
+        if (HasFailure()) break;
+    }
+    EXPECT_LT(k, kMostCalls);
+    RecordProperty("allocations", std::to_string(k - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, AllocationFaults,
+                         ::testing::Values(FaultCase{".v3d", &kHostAllocations},
+                                           FaultCase{".v3d", &kLibraryHooks},
+                                           FaultCase{".c4d", &kHostAllocations},
+                                           FaultCase{".c4d", &kLibraryHooks}),
+                         caseName);
+
+} // namespace
+} // namespace robustness
