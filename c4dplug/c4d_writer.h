@@ -9,9 +9,11 @@
 #define C4DPLUG_C4D_WRITER_H
 
 #include <cstdint>
+
+#include "host/types.h"
+
 #include "filter_state.h"
 #include "output_stream.h"
-#include "host/types.h"
 
 namespace c4dplug {
 
