@@ -19,6 +19,8 @@ struct UsageCase {
     std::string message;   // part of standard error
 };
 
+void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.label; }
+
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageError, ExitsWithTwo)
