@@ -36,8 +36,8 @@ TEST_P(UsageError, ExitsWithTwo)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "A subcommand is required"},
-        UsageCase{"UnknownCommand", {"explode"}, "A subcommand is required"},
+        UsageCase{"NoCommand", {}, "give a command: filters, convert or info"},
+        UsageCase{"UnknownCommand", {"explode"}, "not expected: explode"},
         UsageCase{"ConvertWithoutOutput", {"convert", "in.json"},
                   "convert: give at least one input and the output"},
         UsageCase{"InfoWithoutInput", {"info"}, "inputs"},
