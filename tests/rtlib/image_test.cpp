@@ -124,6 +124,14 @@ TEST_F(ImageTest, LoadCountsBytesAndReleaseSubtractsThem) {
   EXPECT_EQ(scene->image_bytes, 0u);
   EXPECT_EQ(host.operations,
             (std::vector<int>{RT_IMAGE_OP_LOAD, RT_IMAGE_OP_RELEASE}));
+  // Loading over loaded pixels replaces their bytes in the total.
+  ASSERT_EQ(rt_image_load(image), 0);
+  host.format = RT_IMAGE_RGBA;
+  ASSERT_EQ(rt_image_load(image), 0);
+  EXPECT_EQ(scene->image_bytes, 800u);
+  ASSERT_EQ(rt_image_unload(image), 0);
+  EXPECT_EQ(scene->image_bytes, 0u);
+  host.operations.resize(2);
   // Nothing loaded: nothing to release, the callback is not called.
   EXPECT_EQ(rt_image_unload(image), 0);
   EXPECT_EQ(host.operations.size(), 2u);
