@@ -72,6 +72,36 @@ TEST_F(SceneTest, ImageRegistryGetFindAndNamesWithoutUniqueness) {
   EXPECT_EQ(rt_foreach_image(scene, nullptr, nullptr), 2);
 }
 
+TEST_F(SceneTest, NewImageReadsBackZeroThroughEveryGetToken) {
+  rt_image *image = rt_image_new(scene);
+  char name[RT_NAME_SIZE] = "junk", file[RT_FILE_NAME_SIZE] = "junk";
+  unsigned char *pixels = reinterpret_cast<unsigned char *>(1);
+  int32_t format = -1, width = -1, height = -1, reload = -1;
+  float detail = -1;
+  unsigned char palette[1024];
+  std::memset(palette, 0xff, sizeof palette);
+  EXPECT_EQ(rt_image_interface(image, 1 | RT_GET, name, 2 | RT_GET, file,
+                               4 | RT_GET, &pixels, 5 | RT_GET, &format,
+                               6 | RT_GET, &width, 7 | RT_GET, &height,
+                               8 | RT_GET, palette, 9 | RT_GET, &detail,
+                               12 | RT_GET, &reload, RT_END),
+            0);
+  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(file, "");
+  EXPECT_EQ(pixels, nullptr);
+  EXPECT_EQ(format, 0);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(detail, 0.0f);
+  EXPECT_EQ(reload, 0);
+  for (unsigned char byte : palette) ASSERT_EQ(byte, 0);
+  EXPECT_EQ(image->scene, scene);
+  EXPECT_EQ(image->owns_pixels, 0);
+  EXPECT_EQ(image->byte_size, 0u);
+  EXPECT_EQ(image->modified, 0u);
+  rt_image_free(&image);
+}
+
 TEST_F(SceneTest, ImageFieldsThroughTheInterface) {
   rt_image *image = rt_image_new(scene);
   unsigned char palette[1024];
