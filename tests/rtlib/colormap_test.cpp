@@ -262,7 +262,6 @@ TEST_F(SceneTest, ColormapRegistry) {
   EXPECT_EQ(rt_colormap_interface(b, 1, "a", 1 | RT_GET, name, RT_END), 0);
   EXPECT_STREQ(name, "a.1");
   EXPECT_EQ(b->modified, 0x2u);
-  EXPECT_EQ(rt_colormap_interface(b, 2, RT_END), 1);  // block: not here yet
 }
 
 TEST_F(SceneTest, ColormapLinkPushesOnceAndMakesTheNameUnique) {

@@ -130,8 +130,6 @@ TEST_F(SceneTest, ImageFieldsThroughTheInterface) {
   EXPECT_EQ(std::memcmp(palette, palette_out, 1024), 0);
   EXPECT_EQ(detail, 0.5f);
   EXPECT_EQ(reload, 1);
-  // The block token is not served here yet.
-  EXPECT_EQ(rt_image_interface(image, 3, RT_END), 1);
   image->pixels = nullptr;
   rt_image_free(&image);
 }
