@@ -99,6 +99,9 @@ void rt_material_remove(rt_scene *scene, rt_material **material_ref) {
   if (!material_ref || !*material_ref) return;
   rt_material *material = *material_ref;
   if (scene) {
+    /* Removing the default material itself leaves its objects without one
+     * rather than on a freed record. */
+    if (scene->default_material == material) scene->default_material = NULL;
     for (rt_object *o = scene->objects; o; o = o->next)
       if (o->material == material) o->material = scene->default_material;
     unlink_material(scene, material);

@@ -186,6 +186,21 @@ TEST_F(SceneTest, RemovingAMaterialMovesItsObjectsToTheDefault) {
   EXPECT_EQ(keep->next, nullptr);
 }
 
+TEST_F(SceneTest, RemovingTheDefaultMaterialLeavesNoFreedReference) {
+  rt_material *fallback = scene->default_material;
+  rt_object *o = rt_scene_add_object(scene, fallback);
+  rt_material_remove(scene, &fallback);
+  EXPECT_EQ(scene->default_material, nullptr);
+  EXPECT_EQ(o->material, nullptr);
+  rt_colormap *ramp = scene->default_colormap;
+  rt_colormap_remove(scene, &ramp);
+  EXPECT_EQ(scene->default_colormap, nullptr);
+  // New procedural textures then start with an empty colour map.
+  rt_texture2d *t = rt_texture2d_new(scene);
+  EXPECT_EQ(rt_colormap_count(t->colormap), 0);
+  rt_texture2d_free(&t);
+}
+
 TEST_F(SceneTest, RemovingAnUnregisteredMaterialOnlyFreesIt) {
   rt_material *a = rt_material_add(scene, "a");
   rt_material *loose = rt_material_new(scene);
