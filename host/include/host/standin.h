@@ -143,6 +143,10 @@ HOST_API std::optional<std::string> readResource(void *library, const std::strin
 // One command: 'OPEN' with the arguments (the filter's registration sets the
 // transform while it runs), then 'EXIT'.  Returns toolSHL's result for 'OPEN'.
 HOST_API int32_t runCommand(Filter &filter, const std::vector<Argument> &arguments);
+// The registration whose scale and axis letters the transform and dialog
+// text use outside runCommand (nullopt: none, the identity).  runCommand
+// sets its filter's registration for the call and restores this afterwards.
+HOST_API void setActiveRegistration(const std::optional<Registration> &registration);
 
 } // namespace standin
 

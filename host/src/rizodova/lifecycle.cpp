@@ -1,0 +1,13 @@
+// lifecycle.cpp -- reset(): the stand-in back to its starting state.
+#include "hostinternal.h"
+#include "rizodova/running.h"
+
+namespace standin {
+
+void reset() {
+    internal::resetZureru();
+    internal::resetProtocol();
+    internal::resetView();
+}
+
+} // namespace standin

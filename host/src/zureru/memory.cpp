@@ -1,0 +1,160 @@
+// memory.cpp -- host blocks: Alloc/Realloc/Free, AllocSafe/FreeSafe, texts,
+// the live-block count and allocation fault injection.
+//
+// Every block handed out (plain blocks, arrays, texts) is preceded by one
+// header giving its kind and size, so Free releases any of them.  An array's
+// handle points at its first entry; its length and capacity live in the
+// same header.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "hostinternal.h"
+#include "zureru/blocks.h"
+
+namespace standin::internal {
+
+namespace {
+
+long gLiveBlocks = 0;
+long gAllocationCalls = 0;
+long gFailCountdown = 0;   // 0: no fault armed; 1: the next call fails
+
+constexpr std::size_t kMaxBlockBytes =
+    static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - sizeof(BlockHeader);
+
+// Counts one Alloc/Realloc/AllocSafe call; true when this one must fail.
+bool countCallAndCheckFault() {
+    ++gAllocationCalls;
+    if (gFailCountdown == 0) return false;
+    if (--gFailCountdown == 0) return true;
+    return false;
+}
+
+// Alloc and AllocSafe hand out at most INT32_MAX bytes, the most that
+// Realloc's int32 size can name.
+constexpr unsigned long long kMaxAllocBytes = INT32_MAX;
+
+// Bytes for count items of size bytes (multiplied in 64 bits); false when
+// negative or too large.
+bool blockBytes(int32_t count, int32_t size, std::size_t &bytes) {
+    if (count < 0 || size < 0) return false;
+    const unsigned long long product =
+        static_cast<unsigned long long>(count) * static_cast<unsigned long long>(size);
+    if (product > kMaxAllocBytes) return false;
+    bytes = static_cast<std::size_t>(product);
+    return true;
+}
+
+} // namespace
+
+BlockHeader *headerOf(const void *block) {
+    if (block == nullptr) return nullptr;
+    auto *header = reinterpret_cast<BlockHeader *>(
+        const_cast<unsigned char *>(static_cast<const unsigned char *>(block)) - sizeof(BlockHeader));
+    if (header->magic != kBlockMagic) return nullptr;
+    return header;
+}
+
+void *allocateBlock(BlockKind kind, std::size_t bytes) {
+    if (bytes > kMaxBlockBytes) return nullptr;
+    auto *header = static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes));
+    if (header == nullptr) return nullptr;
+    header->magic = kBlockMagic;
+    header->kind = static_cast<uint32_t>(kind);
+    header->size = bytes;
+    ++gLiveBlocks;
+    return header + 1;
+}
+
+BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
+    if (bytes > kMaxBlockBytes) return nullptr;
+    const std::size_t old = header->size;
+    auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + bytes));
+    if (moved == nullptr) return nullptr;
+    if (bytes > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, bytes - old);
+    moved->size = bytes;
+    return moved;
+}
+
+void releaseBlock(void *block) {
+    if (block == nullptr) return;
+    BlockHeader *header = headerOf(block);
+    if (header == nullptr) {
+        std::fprintf(stderr, "host: Free of a block the host did not hand out (%p)\n", block);
+        std::abort();
+    }
+    header->magic = 0;
+    if (header->uncounted == 0) --gLiveBlocks;
+    std::free(header);
+}
+
+long long blockSize(const void *block) {
+    const BlockHeader *header = headerOf(block);
+    return header == nullptr ? -1 : static_cast<long long>(header->size);
+}
+
+char *allocateText(const char *text, std::size_t length) {
+    auto *copy = static_cast<char *>(allocateBlock(BlockKind::Text, length + 1));
+    if (copy != nullptr && length > 0) std::memcpy(copy, text, length);
+    return copy;
+}
+
+void resetFault() { gFailCountdown = 0; }
+
+void uncount(void *block) {
+    BlockHeader *header = headerOf(block);
+    if (header == nullptr || header->uncounted != 0) return;
+    header->uncounted = 1;
+    --gLiveBlocks;
+}
+
+} // namespace standin::internal
+
+using namespace standin::internal;
+
+extern "C" {
+
+void *Alloc(int32_t count, int32_t size) {
+    if (countCallAndCheckFault()) return nullptr;
+    std::size_t bytes = 0;
+    if (!blockBytes(count, size, bytes)) return nullptr;
+    return allocateBlock(BlockKind::Plain, bytes);
+}
+
+// Realloc of null allocates; a failed Realloc leaves the block as it was.
+void *Realloc(void *block, int32_t newSize) {
+    if (countCallAndCheckFault()) return nullptr;
+    if (newSize < 0) return nullptr;
+    if (block == nullptr) return allocateBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
+    BlockHeader *header = headerOf(block);
+    if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array)) return nullptr;
+    BlockHeader *moved = resizeBlock(header, static_cast<std::size_t>(newSize));
+    return moved == nullptr ? nullptr : moved + 1;
+}
+
+void Free(void *block) { releaseBlock(block); }
+
+void *AllocSafe(int32_t count, int32_t size) {
+    if (countCallAndCheckFault()) return nullptr;
+    std::size_t bytes = 0;
+    if (!blockBytes(count, size, bytes)) return nullptr;
+    return allocateBlock(BlockKind::Safe, bytes);
+}
+
+void FreeSafe(void *block) { releaseBlock(block); }
+
+} // extern "C"
+
+namespace standin {
+
+long liveBlocks() { return internal::gLiveBlocks; }
+long allocationCalls() { return internal::gAllocationCalls; }
+void failAllocationAt(long k) { internal::gFailCountdown = k < 0 ? 0 : k; }
+
+char *newText(const std::string &text) {
+    return internal::allocateText(text.data(), text.size());
+}
+
+} // namespace standin

@@ -1,0 +1,259 @@
+// shapebuild.cpp -- building shapes on import: new shapes, edges, vertex
+// records, status bits and patch preparation; and the standin helpers that
+// fill a shape's geometry the way an import would.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "hostinternal.h"
+#include "zureru/meshaccess.h"
+#include "zureru/patch.h"
+
+namespace {
+
+constexpr const char *kDefaultShapeName = "Shape";
+
+// Each undirected edge once, as (low, high) vertex index pairs.
+std::vector<int32_t> buildEdges(const HostShape *shape) {
+    std::vector<uint64_t> keys;
+    keys.reserve(static_cast<std::size_t>(std::max(0, standin::internal::usableFaceWords(shape))));
+    standin::internal::forEachValidFace(shape, [&](const int32_t *corners, int32_t n) {
+        for (int32_t k = 0; k < n; ++k) {
+            const uint32_t a = static_cast<uint32_t>(corners[k]);
+            const uint32_t b = static_cast<uint32_t>(corners[(k + 1) % n]);
+            if (a == b) continue;
+            const uint64_t low = std::min(a, b), high = std::max(a, b);
+            keys.push_back((low << 32) | high);
+        }
+    });
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<int32_t> edges;
+    edges.reserve(keys.size() * 2);
+    for (uint64_t key : keys) {
+        edges.push_back(static_cast<int32_t>(key >> 32));
+        edges.push_back(static_cast<int32_t>(key & 0xffffffffu));
+    }
+    return edges;
+}
+
+void computeBounds(const HostShape *shape, HostShapePrivate &own, int32_t vertices) {
+    own.hasBounds = vertices > 0;
+    for (int axis = 0; axis < 3; ++axis) own.boundsMin[axis] = own.boundsMax[axis] = 0.0f;
+    if (vertices == 0) return;
+    for (int axis = 0; axis < 3; ++axis) own.boundsMin[axis] = own.boundsMax[axis] = shape->vertices[axis];
+    for (int32_t i = 1; i < vertices; ++i)
+        for (int axis = 0; axis < 3; ++axis) {
+            const float value = shape->vertices[3 * i + axis];
+            own.boundsMin[axis] = std::min(own.boundsMin[axis], value);
+            own.boundsMax[axis] = std::max(own.boundsMax[axis], value);
+        }
+}
+
+// Area-weighted face normals (Newell's method) summed at each corner.
+std::vector<float> vertexNormals(const HostShape *shape, int32_t vertices) {
+    std::vector<float> normals(static_cast<std::size_t>(vertices) * 3, 0.0f);
+    const float *v = shape->vertices;
+    standin::internal::forEachValidFace(shape, [&](const int32_t *corners, int32_t n) {
+        float normal[3] = {0, 0, 0};
+        for (int32_t k = 0; k < n; ++k) {
+            const float *a = v + 3 * corners[k];
+            const float *b = v + 3 * corners[(k + 1) % n];
+            normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+            normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+            normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        }
+        for (int32_t k = 0; k < n; ++k)
+            for (int axis = 0; axis < 3; ++axis) normals[3 * corners[k] + axis] += normal[axis];
+    });
+    for (int32_t i = 0; i < vertices; ++i) {
+        float *n = &normals[3 * static_cast<std::size_t>(i)];
+        const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (length > 0.0f)
+            for (int axis = 0; axis < 3; ++axis) n[axis] /= length;
+    }
+    return normals;
+}
+
+// The two axes of largest extent, in axis order: the plane of the planar
+// texture coordinates.
+void projectionAxes(const HostShapePrivate &own, int &first, int &second) {
+    float extent[3];
+    for (int axis = 0; axis < 3; ++axis) extent[axis] = own.boundsMax[axis] - own.boundsMin[axis];
+    int smallest = 2;
+    if (extent[0] < extent[smallest]) smallest = 0;
+    if (extent[1] < extent[smallest]) smallest = 1;
+    first = smallest == 0 ? 1 : 0;
+    second = smallest == 2 ? 1 : 2;
+}
+
+float planar(const HostShapePrivate &own, int axis, float value) {
+    const float extent = own.boundsMax[axis] - own.boundsMin[axis];
+    return extent > 0.0f ? (value - own.boundsMin[axis]) / extent : 0.0f;
+}
+
+void projectShape(HostShape *shape) {
+    HostShapePrivate &own = standin::internal::privateOf(shape);
+    int32_t vertices = standin::internal::usableVertices(shape);
+    const long long recordBytes = standin::internal::blockSize(shape->vertexRecords);
+    if (recordBytes >= 0) vertices = static_cast<int32_t>(std::min<long long>(vertices, recordBytes / 20));
+    computeBounds(shape, own, vertices);
+    const std::vector<float> normals = vertexNormals(shape, vertices);
+    int first = 0, second = 1;
+    projectionAxes(own, first, second);
+    auto *records = static_cast<unsigned char *>(shape->vertexRecords);
+    for (int32_t i = 0; i < vertices; ++i) {
+        const float *p = shape->vertices + 3 * i;
+        const float record[5] = {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2],
+                                 planar(own, first, p[first]), planar(own, second, p[second])};
+        std::memcpy(records + 20 * static_cast<std::size_t>(i), record, sizeof record);
+    }
+}
+
+} // namespace
+
+extern "C" {
+
+// A new shape outside the scene; `kind` becomes its status (8192: a mesh
+// shape, status 0x2000).  Named with the host's default name "Shape".
+HostShape *Init_GEN3D(int32_t kind, int32_t flags) {
+    (void)flags;
+    try {
+        return standin::newShape(static_cast<uint32_t>(kind), kDefaultShapeName);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void Cree_aretes_forme(HostShape *shape) {
+    if (shape == nullptr) return;
+    try {
+        standin::internal::privateOf(shape).edges = buildEdges(shape);
+    } catch (...) {
+        // Out of memory: the shape keeps no edges.
+    }
+}
+
+// Fills vertexRecords (20 bytes a vertex: the unit vertex normal, then the
+// planar texture coordinates u, v in [0, 1] over the two axes of largest
+// extent) and keeps the shape's bounds.  Vertices on no face get a zero
+// normal.  A null vertexRecords does nothing.
+void Project_GEN3D(HostShape *shape) {
+    if (shape == nullptr || shape->vertexRecords == nullptr) return;
+    try {
+        projectShape(shape);
+    } catch (...) {
+    }
+}
+
+void dataSetGEN3DStatus(HostShape *shape, uint32_t bits, int32_t on) {
+    if (shape == nullptr) return;
+    if (on != 0)
+        shape->status |= bits;
+    else
+        shape->status &= ~bits;
+}
+
+// Checks the patch record; only a sound patch is tessellated.
+void CreatePatchTopo(HostShape *shape) {
+    if (shape == nullptr) return;
+    standin::internal::privateOf(shape).patchReady = standin::internal::patchIsSound(shape->patch);
+}
+
+} // extern "C"
+
+namespace {
+
+void clearMesh(HostShape *shape) {
+    Free(shape->vertices);
+    Free(shape->faceList);
+    Free(shape->vertexRecords);
+    shape->vertices = nullptr;
+    shape->faceList = nullptr;
+    shape->vertexRecords = nullptr;
+    shape->vertexCount = shape->faceCount = shape->faceListLength = 0;
+}
+
+} // namespace
+
+namespace standin {
+
+void setMesh(HostShape *shape, const std::vector<float> &vertices,
+             const std::vector<std::vector<int32_t>> &faces) {
+    if (shape == nullptr) return;
+    clearMesh(shape);
+    const auto vertexCount = static_cast<int32_t>(vertices.size() / 3);
+    std::size_t words = 0;
+    for (const auto &face : faces) words += face.size() + 1;
+    shape->vertexCount = vertexCount;
+    shape->faceCount = static_cast<int32_t>(faces.size());
+    shape->faceListLength = static_cast<int32_t>(words);
+    shape->vertices = static_cast<float *>(internal::allocateBlock(internal::BlockKind::Plain,
+                                                                   sizeof(float) * 3 * vertexCount));
+    shape->faceList = static_cast<int32_t *>(internal::allocateBlock(internal::BlockKind::Plain,
+                                                                     sizeof(int32_t) * words));
+    shape->vertexRecords = internal::allocateBlock(internal::BlockKind::Plain, 20 * static_cast<std::size_t>(vertexCount));
+    if (shape->vertices == nullptr || shape->faceList == nullptr || shape->vertexRecords == nullptr) {
+        clearMesh(shape);
+        return;
+    }
+    if (vertexCount > 0) std::memcpy(shape->vertices, vertices.data(), sizeof(float) * 3 * vertexCount);
+    std::size_t at = 0;
+    for (const auto &face : faces) {
+        shape->faceList[at++] = static_cast<int32_t>(face.size());
+        for (int32_t index : face) shape->faceList[at++] = index;
+    }
+    Cree_aretes_forme(shape);
+    Project_GEN3D(shape);
+}
+
+void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double> &uKnots,
+              const std::vector<double> &vKnots, const std::vector<float> &pointsXYZW) {
+    if (shape == nullptr || nu <= 0 || nv <= 0) return;
+    const std::size_t count = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv);
+    if (pointsXYZW.size() < count * 4) return;
+    internal::releasePatchOf(shape);
+    auto *patch = static_cast<PatchRecord *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(PatchRecord)));
+    if (patch == nullptr) return;
+    patch->nu = nu;
+    patch->nv = nv;
+    patch->ku = static_cast<int32_t>(uKnots.size());
+    patch->kv = static_cast<int32_t>(vKnots.size());
+    patch->degreeU = patch->ku - nu - 1;
+    patch->degreeV = patch->kv - nv - 1;
+    patch->uKnots = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * uKnots.size()));
+    patch->vKnots = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * vKnots.size()));
+    std::copy(uKnots.begin(), uKnots.end(), patch->uKnots);
+    std::copy(vKnots.begin(), vKnots.end(), patch->vKnots);
+    patch->weights = static_cast<double **>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double *) * (nu + 1)));
+    patch->points = static_cast<float **>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(float *) * (nu + 1)));
+    auto *weights = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * count));
+    auto *points = static_cast<float *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(float) * 3 * count));
+    if (patch == nullptr || patch->uKnots == nullptr || patch->vKnots == nullptr ||
+        patch->weights == nullptr || patch->points == nullptr || weights == nullptr || points == nullptr) {
+        if (patch != nullptr) {
+            Free(patch->uKnots);
+            Free(patch->vKnots);
+            Free(patch->weights);
+            Free(patch->points);
+        }
+        Free(patch);
+        Free(weights);
+        Free(points);
+        return;
+    }
+    for (int32_t i = 0; i <= nu; ++i) {
+        patch->weights[i] = weights + static_cast<std::size_t>(i) * nv;
+        patch->points[i] = points + static_cast<std::size_t>(i) * nv * 3;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        for (int axis = 0; axis < 3; ++axis) points[3 * k + axis] = pointsXYZW[4 * k + axis];
+        weights[k] = pointsXYZW[4 * k + 3];
+    }
+    patch->last = 0;
+    shape->patch = patch;
+    shape->status |= HOST_STATUS_PATCH;
+    CreatePatchTopo(shape);
+}
+
+} // namespace standin
