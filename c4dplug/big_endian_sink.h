@@ -48,6 +48,13 @@ public:
         buffer_[used_++] = static_cast<unsigned char>(v >> 8);
         buffer_[used_++] = static_cast<unsigned char>(v);
     }
+    // Room for `bytes` more bytes (at most 64), to be filled by the caller.
+    unsigned char *claim(std::size_t bytes) {
+        if (kCapacity - used_ < bytes) flush();
+        unsigned char *at = buffer_ + used_;
+        used_ += bytes;
+        return at;
+    }
     // Raw bytes, unchanged (tags, name text).
     void putBytes(const void *data, std::size_t size);
     // A run of 32-bit values (ints or floats), each put big-endian.
@@ -57,7 +64,7 @@ public:
     void flush();
 
 private:
-    static constexpr std::size_t kCapacity = 32 * 1024;
+    static constexpr std::size_t kCapacity = 64 * 1024;
     std::FILE *file_;
     std::size_t used_ = 0;
     unsigned char buffer_[kCapacity];

@@ -20,6 +20,10 @@
 namespace c4dplug {
 namespace {
 
+// Stream buffer of an export: large enough that a big mesh reaches the
+// file in few large writes.
+constexpr int32_t kStreamBufferBytes = 1 << 20;
+
 bool isRegularFile(std::FILE *file) {
     struct stat info {};
     return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
@@ -64,6 +68,12 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     std::FILE *file = std::fopen(nativePath, "wb");
     if (file == nullptr) return false;
     const bool regular = isRegularFile(file);
+    // Without the large buffer the export still works, with stdio's own.
+    void *buffer = Alloc(1, kStreamBufferBytes);
+    if (buffer != nullptr && std::setvbuf(file, static_cast<char *>(buffer), _IOFBF, kStreamBufferBytes) != 0) {
+        Free(buffer);
+        buffer = nullptr;
+    }
     state->outFile = file;
     state->bodyLength = 0;
     state->seekFailed = false;
@@ -74,6 +84,7 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     _ARUN_CloseWait();
 
     if (std::fclose(file) != 0) written = false;
+    Free(buffer);
     state->outFile = nullptr;
     if (!written && regular) std::remove(nativePath);
     return written;

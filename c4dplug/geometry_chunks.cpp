@@ -20,15 +20,26 @@ public:
           length_(mesh->faceList != nullptr && mesh->faceListLength > 0 ? mesh->faceListLength : 0),
           faces_(mesh->faceCount > 0 ? mesh->faceCount : 0) {}
 
-    // Calls visit(corners, k) for every face in list order.
+    // Calls visit(corners, k) for every face in list order.  Triangles and
+    // quadrangles step by a constant, so the next face's position does not
+    // wait for this face's count to be loaded.
     template <class Visit>
     void forEach(Visit visit) const {
         int64_t position = 0;
         for (int64_t face = 0; face < faces_ && position < length_; ++face) {
             const int64_t k = list_[position];
-            if (k < 0 || k > length_ - position - 1) return;
-            visit(list_ + position + 1, k);
-            position += k + 1;
+            const int64_t left = length_ - position - 1;
+            if (k == 3 && left >= 3) {
+                visit(list_ + position + 1, int64_t{3});
+                position += 4;
+            } else if (k == 4 && left >= 4) {
+                visit(list_ + position + 1, int64_t{4});
+                position += 5;
+            } else {
+                if (k < 0 || k > left) return;
+                visit(list_ + position + 1, k);
+                position += k + 1;
+            }
         }
     }
 
@@ -76,9 +87,11 @@ int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
                        int64_t count, int64_t corners) {
     const int64_t bytes = writeListHead(state, type, count, 4 * corners);
     BigEndianSink sink(state->outFile);
+    const auto faceBytes = static_cast<std::size_t>(4 * corners);
     walk.forEach([&](const int32_t *indices, int64_t k) {
         if (k != corners) return;
-        for (int64_t i = 0; i < k; ++i) sink.putInt(indices[i]);
+        unsigned char *out = sink.claim(faceBytes);
+        for (int64_t i = 0; i < k; ++i) storeBigEndian32(out + 4 * i, static_cast<uint32_t>(indices[i]));
     });
     return bytes;
 }

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "document_reader.h"
 #include "filter_state.h"
+#include "host_hooks.h"
 #include "test_support.h"
 
 namespace {
@@ -135,10 +136,10 @@ TEST_F(ModuleTest, OpenWalksAndBuildsNothing) {
     const std::string path = dir_.path("in.c4d");
     ASSERT_EQ(run({text("save", path)}), 0);
     standin::reset();
-    for (const std::string &file : {path, dir_.path("missing.c4d"), std::string("/dev/null")}) {
+    for (const std::string &file : {path, dir_.path("missing.c4d"), std::string("/dev/null"), dir_.path("")}) {
         EXPECT_EQ(run({text("open", file)}), 0) << file;
     }
-    EXPECT_EQ(standin::protoReturns(), 3);
+    EXPECT_EQ(standin::protoReturns(), 4);
     EXPECT_TRUE(standin::topLevel().empty());
     EXPECT_TRUE(standin::alerts().empty());
     EXPECT_TRUE(standin::errors().empty());
@@ -232,6 +233,23 @@ TEST_F(ModuleTest, LinkedEntryTracksTheRecordOfTheRunningCommand) {
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(c4dplug::gFilterState, nullptr);
     standin::freeArgList(args);
+}
+
+TEST_F(ModuleTest, LinkedSaveWithoutAnArrayAlertsAndReleasesThePath) {
+    standin::appendTopLevel(testsupport::triangleShape("a"));
+    const std::string path = dir_.path("never.c4d");
+    HostArgList *args = standin::newArgList({text("save", path)});
+    void *slot = nullptr;
+    hosthooks::refuseArrayCopy(true);
+    const int32_t result = c4dplug::toolSHL(HOST_SELECTOR_OPEN, &slot, args);
+    hosthooks::refuseArrayCopy(false);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(standin::alerts(), (std::vector<int32_t>{5635}));
+    EXPECT_EQ(standin::protoReturns(), 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(c4dplug::toolSHL(HOST_SELECTOR_EXIT, &slot, nullptr), 0);
+    standin::freeArgList(args);
+    // The fixture checks that no host block (the path among them) is left.
 }
 
 // ---- both filters in one process ------------------------------------------

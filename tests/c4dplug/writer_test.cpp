@@ -11,7 +11,7 @@
 
 #include "c4d_writer.h"
 #include "document_reader.h"
-#include "generate_hook.h"
+#include "host_hooks.h"
 #include "test_support.h"
 
 namespace {
@@ -293,9 +293,9 @@ TEST_F(WriterTest, PatchMeshShapeIsWrittenFromItsTessellation) {
 }
 
 TEST_F(WriterTest, MeshShapeWithoutGeneratedMeshWritesNothing) {
-    generatehook::refuseShapesNamed("no mesh");
+    hosthooks::refuseShapesNamed("no mesh");
     const testdoc::Document doc = exportDocument({triangleShape("no mesh"), triangleShape("after")});
-    generatehook::refuseShapesNamed("");
+    hosthooks::refuseShapesNamed("");
     ASSERT_EQ(doc.objects.size(), 1u);
     EXPECT_EQ(testdoc::nameOf(doc.objects[0]), "after");
 }
@@ -305,9 +305,9 @@ TEST_F(WriterTest, EveryShapeIsGeneratedWithTheFilterOptionWord) {
     smoothed->status |= HOST_STATUS_SMOOTHED;
     smoothed->smoothing.flags = HOST_SMOOTHING_HAS_VALUE;
     smoothed->smoothing.value = 3;
-    generatehook::refuseShapesNamed("");
+    hosthooks::refuseShapesNamed("");
     exportDocument({triangleShape("plain"), smoothed});
-    EXPECT_EQ(generatehook::optionsSeen(), (std::vector<int>{4484, 4484}));
+    EXPECT_EQ(hosthooks::optionsSeen(), (std::vector<int>{4484, 4484}));
 }
 
 TEST_F(WriterTest, GroupsAreDissolvedDepthFirst) {

@@ -50,7 +50,9 @@ TEST_F(ArraysTest, SceneArrayFollowsTheTopLevelAndBelongsToTheHost) {
     standin::appendChild(second, standin::newShape(HOST_STATUS_MESH, "child"));
     standin::appendTopLevel(first);
     standin::appendTopLevel(second);
+    const long live = standin::liveBlocks();
     HostShape **scene = winGetScene();
+    EXPECT_EQ(standin::liveBlocks(), live) << "the host's own array is not counted";
     ASSERT_EQ(arraySize(scene), 2);
     EXPECT_EQ(scene[0], first);
     EXPECT_EQ(scene[1], second);

@@ -91,7 +91,7 @@ TEST_F(SceneTest, MaterialAttachesToTheShapeAndAllItsMembers) {
     EXPECT_EQ(stampGetData(leafA, kRender, kShader), nullptr);
 }
 
-TEST_F(SceneTest, RenderParametersExplicitImportedAndDefault) {
+TEST_F(SceneTest, RenderParametersOnlyWhenGiven) {
     HostShape *shape = standin::newShape(HOST_STATUS_MESH, "s");
     float params[21];
     for (float &word : params) word = -1.0f;
@@ -104,10 +104,9 @@ TEST_F(SceneTest, RenderParametersExplicitImportedAndDefault) {
     shape->shapeColour[0] = 255;
     shape->shapeColour[1] = 128;
     shape->shapeColour[2] = 0;
-    EXPECT_NE(_TRUN_rendu_get_basic_params(shape, params), 0);
-    EXPECT_EQ(params[4], 255.0f);
-    EXPECT_EQ(params[5], 128.0f);
-    EXPECT_EQ(params[6], 0.0f);
+    EXPECT_EQ(_TRUN_rendu_get_basic_params(shape, params), 0)
+        << "a shape's own colour is not a render parameter";
+    EXPECT_EQ(params[4], 204.0f);
     standin::setRender(shape, 10, 20, 30, 60);
     EXPECT_NE(_TRUN_rendu_get_basic_params(shape, params), 0);
     EXPECT_EQ(params[4], 10.0f);
@@ -124,4 +123,15 @@ TEST_F(SceneTest, WindowAndTargetContextExist) {
     ASSERT_NE(gTargetContext, nullptr);
     EXPECT_NE(gWindow->materialLibrary, nullptr); // made at start-up, remade by reset()
     EXPECT_NE(gTargetContext->identifier, 0);
+}
+
+TEST_F(SceneTest, FreeShapeLeavesSceneShapesToReset) {
+    HostShape *group = standin::newShape(HOST_STATUS_GROUP, "g");
+    HostShape *child = standin::newShape(HOST_STATUS_MESH, "c");
+    standin::appendChild(group, child);
+    standin::appendTopLevel(group);
+    standin::freeShape(child);
+    standin::freeShape(group);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    EXPECT_STREQ(standin::topLevel()[0]->firstChild->shapeName, "c");
 }

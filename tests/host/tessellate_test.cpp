@@ -16,6 +16,12 @@ HostShape *patchShape(int32_t nu, int32_t nv, const std::vector<double> &uKnots,
     return shape;
 }
 
+std::vector<double> rampKnots(int count) {
+    std::vector<double> knots;
+    for (int i = 0; i < count; ++i) knots.push_back(i);
+    return knots;
+}
+
 const float *vertexAt(const GeneratedMesh *mesh, int32_t columns, int32_t a, int32_t b) {
     return mesh->vertices + 3 * (a * columns + b);
 }
@@ -129,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPatch{"too_few_v_knots", 2, 2, {0, 0, 1, 1}, {0, 0}},
                       BadPatch{"decreasing_knots", 2, 2, {0, 1, 0, 1}, {0, 0, 1, 1}},
                       BadPatch{"empty_range", 2, 2, {0, 0, 0, 0}, {0, 0, 1, 1}},
-                      BadPatch{"not_finite", 2, 2, {0, 0, NAN, 1}, {0, 0, 1, 1}}),
+                      BadPatch{"not_finite", 2, 2, {0, 0, NAN, 1}, {0, 0, 1, 1}},
+                      BadPatch{"degree_too_high", 40, 2, rampKnots(74), {0, 0, 1, 1}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(TessellateTest, BrokenRowTableIsRefused) {

@@ -19,7 +19,8 @@ class VorBuilder {
 public:
     VorBuilder &tag(const char *text)
     {
-        bytes_.insert(bytes_.end(), text, text + 4);
+        for (int i = 0; i < 4; ++i)
+            bytes_.push_back(uint8_t(text[i]));
         return *this;
     }
     VorBuilder &i32(int32_t value)

@@ -14,8 +14,9 @@ constexpr float kDefaultColour = 204.0f;  // light grey on the 0..255 scale
 constexpr float kDefaultAngle = 30.0f;    // degrees
 
 // Words 4..6: colour (0..255), word 19: angle in degrees, the rest zero.
-// Explicit render parameters win; else an imported colour (hasColour) with
-// the default angle; else the defaults, and the result 0.
+// Only shapes given render parameters report them; every other shape gets
+// the defaults and the result 0, so an exporter falls back to the shape's
+// own colour.
 int32_t basicParamsImpl(HostShape *shape, float *params) {
     if (params == nullptr) return 0;
     std::memset(params, 0, sizeof(float) * kParamWords);
@@ -26,10 +27,6 @@ int32_t basicParamsImpl(HostShape *shape, float *params) {
         const RenderParams &render = *shape->host->render;
         for (int c = 0; c < 3; ++c) params[4 + c] = render.colour[c];
         params[19] = render.angle;
-        return 1;
-    }
-    if (shape->hasColour != 0) {
-        for (int c = 0; c < 3; ++c) params[4 + c] = shape->shapeColour[c];
         return 1;
     }
     return 0;

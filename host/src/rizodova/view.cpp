@@ -73,10 +73,14 @@ const char *realNameImpl(int32_t identifier, int32_t plural, int32_t count, int3
     (void)plural;
     (void)flags;
     setWaitCount(count);
-    std::string target = "file";
-    if (gRunning != nullptr) target = !gRunning->realName.empty() ? gRunning->realName : gRunning->name;
-    gRealNameText = "Exporting " + std::to_string(count) + (count == 1 ? " shape" : " shapes") +
-                    " to " + target;
+    try {
+        std::string target = "file";
+        if (gRunning != nullptr) target = !gRunning->realName.empty() ? gRunning->realName : gRunning->name;
+        gRealNameText = "Exporting " + std::to_string(count) + (count == 1 ? " shape" : " shapes") +
+                        " to " + target;
+    } catch (...) {
+        gRealNameText.clear();
+    }
     return gRealNameText.c_str();
 }
 

@@ -15,7 +15,7 @@ struct alignas(16) BlockHeader {
     uint32_t kind;      // BlockKind
     std::size_t size;   // bytes after the header (arrays: capacity in bytes)
     std::size_t length; // arrays: entries in use
-    std::size_t spare;
+    std::size_t uncounted; // 1: kept by the host itself, not in liveBlocks()
 };
 static_assert(sizeof(BlockHeader) == 32);
 
@@ -26,6 +26,8 @@ BlockHeader *headerOf(const void *block);
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes);
 void releaseBlock(void *block);
 void resetFault();
+// Takes a block the host keeps for itself out of the live-block count.
+void uncount(void *block);
 
 } // namespace standin::internal
 

@@ -86,8 +86,8 @@ void releaseBlock(void *block) {
         std::abort();
     }
     header->magic = 0;
+    if (header->uncounted == 0) --gLiveBlocks;
     std::free(header);
-    --gLiveBlocks;
 }
 
 long long blockSize(const void *block) {
@@ -102,6 +102,13 @@ char *allocateText(const char *text, std::size_t length) {
 }
 
 void resetFault() { gFailCountdown = 0; }
+
+void uncount(void *block) {
+    BlockHeader *header = headerOf(block);
+    if (header == nullptr || header->uncounted != 0) return;
+    header->uncounted = 1;
+    --gLiveBlocks;
+}
 
 } // namespace standin::internal
 

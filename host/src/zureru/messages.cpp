@@ -44,15 +44,28 @@ void drawBar(int32_t step) {
     gBarDrawn = true;
 }
 
+// Records never let an exception out to the C caller: a record that cannot
+// be stored for want of memory is dropped.
+template <typename Record>
+void keep(std::vector<Record> &records, Record record) {
+    try {
+        records.push_back(std::move(record));
+    } catch (...) {
+    }
+}
+
 int32_t alertImpl(int32_t message) {
-    gAlerts.push_back(message);
+    keep(gAlerts, message);
     return 1;
 }
 
 void initWaitImpl(const char *message) {
-    gWaitMessage = message == nullptr ? "" : message;
-    WaitEvent event{WaitEvent::Init, gWaitMessage, 0, gWaitCount};
-    gWaitEvents.push_back(event);
+    try {
+        gWaitMessage = message == nullptr ? "" : message;
+    } catch (...) {
+        gWaitMessage.clear();
+    }
+    keep(gWaitEvents, WaitEvent{WaitEvent::Init, gWaitMessage, 0, gWaitCount});
     if (drawsProgress()) {
         std::fprintf(stderr, "%s", gWaitMessage.c_str());
         std::fflush(stderr);
@@ -61,12 +74,12 @@ void initWaitImpl(const char *message) {
 }
 
 void doWaitImpl(int32_t step) {
-    gWaitEvents.push_back(WaitEvent{WaitEvent::Step, "", step, gWaitCount});
+    keep(gWaitEvents, WaitEvent{WaitEvent::Step, "", step, gWaitCount});
     drawBar(step);
 }
 
 void closeWaitImpl() {
-    gWaitEvents.push_back(WaitEvent{WaitEvent::Close, "", 0, gWaitCount});
+    keep(gWaitEvents, WaitEvent{WaitEvent::Close, "", 0, gWaitCount});
     if (gBarDrawn) {
         drawBar(gWaitCount);
         std::fputc('\n', stderr);
@@ -111,12 +124,16 @@ void (*_ARUN_InitWait)(const char *) = initWaitImpl;
 void (*_ARUN_DoWait)(int32_t) = doWaitImpl;
 void (*_ARUN_CloseWait)(void) = closeWaitImpl;
 
-void errSetError(int32_t error) { gErrors.push_back(error); }
+void errSetError(int32_t error) { keep(gErrors, error); }
 
 // The host keeps one message for the dialog; the text stays valid until the
 // next call or reset().
 const char *msgAddTempMessage(const char *text) {
-    gTempMessage = text == nullptr ? "" : text;
+    try {
+        gTempMessage = text == nullptr ? "" : text;
+    } catch (...) {
+        gTempMessage.clear();
+    }
     return gTempMessage.c_str();
 }
 

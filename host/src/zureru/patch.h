@@ -7,7 +7,7 @@
 namespace standin::internal {
 
 // True when the record is complete and consistent: positive counts, at
-// least one more knot than points in each direction, non-decreasing finite
+// least one more knot than points in each direction, degrees of at most 32, non-decreasing finite
 // knots with a non-empty parameter range, and the point and weight rows laid
 // out in one block each as the record describes.
 bool patchIsSound(const PatchRecord *patch);

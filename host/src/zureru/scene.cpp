@@ -51,6 +51,8 @@ void releaseOne(HostShape *shape) {
     delete shape;
 }
 
+void freeTree(HostShape *shape);
+
 void markInScene(HostShape *shape) {
     std::vector<HostShape *> pending{shape};
     while (!pending.empty()) {
@@ -91,7 +93,7 @@ bool checkIn(HostShape *shape) {
 }
 
 void resetZureru() {
-    for (HostShape *shape : gScene) standin::freeShape(shape);
+    for (HostShape *shape : gScene) freeTree(shape);
     gScene.clear();
     Free(gSceneArray);
     gSceneArray = nullptr;
@@ -108,11 +110,13 @@ using namespace standin::internal;
 extern "C" {
 
 // The array is rebuilt only when the scene has changed since the last call,
-// so a handle stays valid while the scene stays as it is.
+// so a handle stays valid while the scene stays as it is.  It belongs to the
+// host and is not counted in liveBlocks().
 HostShape **winGetScene(void) {
     if (gSceneArrayStale || gSceneArray == nullptr) {
         HostShape **fresh = standin::newArray(gScene);
         if (fresh == nullptr) return gSceneArray;
+        uncount(fresh);
         Free(gSceneArray);
         gSceneArray = fresh;
         gSceneArrayStale = false;
@@ -155,8 +159,19 @@ void appendChild(HostShape *group, HostShape *child) {
 
 std::vector<HostShape *> topLevel() { return gScene; }
 
-// Releases the shape, all its members and their blocks.
+// Shapes of the scene are released only by reset(); freeing one here would
+// leave the scene pointing at freed memory.
 void freeShape(HostShape *shape) {
+    if (shape == nullptr || (shape->host != nullptr && shape->host->inScene)) return;
+    freeTree(shape);
+}
+
+} // namespace standin
+
+namespace {
+
+// Releases the shape, all its members and their blocks.
+void freeTree(HostShape *shape) {
     std::vector<HostShape *> pending;
     if (shape != nullptr) pending.push_back(shape);
     while (!pending.empty()) {
@@ -167,6 +182,10 @@ void freeShape(HostShape *shape) {
         releaseOne(current);
     }
 }
+
+} // namespace
+
+namespace standin {
 
 void setPairs(HostShape *shape, const std::vector<int32_t> &pairWords) {
     if (shape != nullptr) privateOf(shape).pairs = pairWords;

@@ -162,14 +162,26 @@ void CreatePatchTopo(HostShape *shape) {
 
 } // extern "C"
 
+namespace {
+
+void clearMesh(HostShape *shape) {
+    Free(shape->vertices);
+    Free(shape->faceList);
+    Free(shape->vertexRecords);
+    shape->vertices = nullptr;
+    shape->faceList = nullptr;
+    shape->vertexRecords = nullptr;
+    shape->vertexCount = shape->faceCount = shape->faceListLength = 0;
+}
+
+} // namespace
+
 namespace standin {
 
 void setMesh(HostShape *shape, const std::vector<float> &vertices,
              const std::vector<std::vector<int32_t>> &faces) {
     if (shape == nullptr) return;
-    Free(shape->vertices);
-    Free(shape->faceList);
-    Free(shape->vertexRecords);
+    clearMesh(shape);
     const auto vertexCount = static_cast<int32_t>(vertices.size() / 3);
     std::size_t words = 0;
     for (const auto &face : faces) words += face.size() + 1;
@@ -181,6 +193,10 @@ void setMesh(HostShape *shape, const std::vector<float> &vertices,
     shape->faceList = static_cast<int32_t *>(internal::allocateBlock(internal::BlockKind::Plain,
                                                                      sizeof(int32_t) * words));
     shape->vertexRecords = internal::allocateBlock(internal::BlockKind::Plain, 20 * static_cast<std::size_t>(vertexCount));
+    if (shape->vertices == nullptr || shape->faceList == nullptr || shape->vertexRecords == nullptr) {
+        clearMesh(shape);
+        return;
+    }
     if (vertexCount > 0) std::memcpy(shape->vertices, vertices.data(), sizeof(float) * 3 * vertexCount);
     std::size_t at = 0;
     for (const auto &face : faces) {
@@ -198,6 +214,7 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
     if (pointsXYZW.size() < count * 4) return;
     internal::releasePatchOf(shape);
     auto *patch = static_cast<PatchRecord *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(PatchRecord)));
+    if (patch == nullptr) return;
     patch->nu = nu;
     patch->nv = nv;
     patch->ku = static_cast<int32_t>(uKnots.size());
@@ -212,6 +229,19 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
     patch->points = static_cast<float **>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(float *) * (nu + 1)));
     auto *weights = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * count));
     auto *points = static_cast<float *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(float) * 3 * count));
+    if (patch == nullptr || patch->uKnots == nullptr || patch->vKnots == nullptr ||
+        patch->weights == nullptr || patch->points == nullptr || weights == nullptr || points == nullptr) {
+        if (patch != nullptr) {
+            Free(patch->uKnots);
+            Free(patch->vKnots);
+            Free(patch->weights);
+            Free(patch->points);
+        }
+        Free(patch);
+        Free(weights);
+        Free(points);
+        return;
+    }
     for (int32_t i = 0; i <= nu; ++i) {
         patch->weights[i] = weights + static_cast<std::size_t>(i) * nv;
         patch->points[i] = points + static_cast<std::size_t>(i) * nv * 3;

@@ -3,7 +3,9 @@
 // Degrees come from the counts (k - n - 1).  The parameter range in u is
 // [u_degree, u_n] (likewise in v); each non-empty knot span is cut into
 // shapeParam1 steps in u and shapeParam2 steps in v (5 when zero or
-// negative, at most kMaxStepsPerSpan).  The surface is evaluated with the
+// negative, at most kMaxStepsPerSpan).  Degrees above kMaxDegree and grids
+// above kMaxGridVertices are refused, so a hostile record cannot make the
+// evaluation run for ever.  The surface is evaluated with the
 // weights honoured (homogeneous sum), and the grid points become the mesh's
 // vertices, row by u sample, joined by quads.
 #include <cmath>
@@ -19,6 +21,7 @@ constexpr int32_t kDefaultSteps = 5;
 constexpr int32_t kMaxStepsPerSpan = 1000;
 constexpr long long kMaxGridVertices = 1LL << 24;
 constexpr int32_t kMaxPatchPoints = 1 << 24;
+constexpr int32_t kMaxDegree = 32;
 
 // One parameter sample: its knot span and the degree + 1 basis values there.
 struct Sample {
@@ -141,6 +144,7 @@ bool patchIsSound(const PatchRecord *patch) {
     const int32_t nu = patch->nu, nv = patch->nv, ku = patch->ku, kv = patch->kv;
     if (nu <= 0 || nv <= 0 || ku <= nu || kv <= nv) return false;
     if (static_cast<long long>(nu) * nv > kMaxPatchPoints) return false;
+    if (ku - nu - 1 > kMaxDegree || kv - nv - 1 > kMaxDegree) return false;
     if (patch->uKnots == nullptr || patch->vKnots == nullptr) return false;
     if (!blockHolds(patch->uKnots, 8LL * ku) || !blockHolds(patch->vKnots, 8LL * kv)) return false;
     if (!knotsSound(patch->uKnots, ku, ku - nu - 1, nu)) return false;
@@ -155,7 +159,8 @@ GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform
     const int32_t stepsU = stepsFrom(shape->shapeParam1), stepsV = stepsFrom(shape->shapeParam2);
     const long long rows = sampleCount(patch->uKnots, p, patch->nu, stepsU);
     const long long columns = sampleCount(patch->vKnots, q, patch->nv, stepsV);
-    if (rows * columns > kMaxGridVertices) return allocateMesh(0, 0, 0, 0);
+    if (rows > kMaxGridVertices || columns > kMaxGridVertices || rows * columns > kMaxGridVertices)
+        return allocateMesh(0, 0, 0, 0);
     const auto vertexCount = static_cast<int32_t>(rows * columns);
     const auto faceCount = static_cast<int32_t>((rows - 1) * (columns - 1));
     GeneratedMesh *mesh = allocateMesh(vertexCount, faceCount, faceCount * 5, 0);
