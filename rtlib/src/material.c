@@ -72,8 +72,16 @@ rt_material *rt_material_get(rt_scene *scene, const char *name) {
   return material ? material : rt_material_add(scene, name);
 }
 
+static int is_registered(const rt_scene *scene, const rt_material *material) {
+  for (const rt_material *m = scene->materials; m; m = m->next)
+    if (m == material) return 1;
+  return 0;
+}
+
+/* Pushes the material as it is, name unchanged; a material already in the
+ * registry stays where it is, so the list can never loop. */
 void rt_material_link(rt_scene *scene, rt_material *material) {
-  if (!scene || !material) return;
+  if (!scene || !material || is_registered(scene, material)) return;
   material->next = scene->materials;
   scene->materials = material;
 }

@@ -165,7 +165,10 @@ TEST_F(SceneTest, MaterialLinkPushesWithoutRenaming) {
   EXPECT_EQ(scene->materials, m);
   EXPECT_STREQ(m->name, "wood");
   rt_material_link(nullptr, m);  // nothing
+  rt_material_link(scene, scene->materials->next);  // registered: nothing
+  rt_material_link(scene, m);
   EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 2);
+  EXPECT_EQ(scene->materials, m);
 }
 
 TEST_F(SceneTest, RemovingAMaterialMovesItsObjectsToTheDefault) {
