@@ -6,20 +6,17 @@
 #include <string>
 
 #include "host/standin.h"
-#include "rtlib/rtlib.h"
 #include "scratch.h"
 #include "shell/run_command.h"
 
 namespace {
 
-// Runs "open" on `path` with a fresh material library in the window record,
-// then releases the scene the import filled.
+// Runs "open" on `path`, then releases the scene the import filled (the
+// reset also remakes the window's material library, dropping the materials
+// the import made).
 void importThroughOpen(const std::string &path)
 {
     const long before = standin::liveBlocks();
-    rt_scene *library = rt_scene_new();
-    if (!library) reportFault("no material library");
-    gWindow->materialLibrary = library;
 
     HostArgList *args = standin::newArgList({{"open", HOST_ARG_TEXT, path, {}}});
     void *slot = nullptr;
@@ -28,8 +25,6 @@ void importThroughOpen(const std::string &path)
     standin::freeArgList(args);
 
     standin::reset();
-    gWindow->materialLibrary = nullptr;
-    rt_scene_free(&library);
     expectNoHostBlockLeft(before, "vor import");
 }
 

@@ -144,7 +144,7 @@ TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
         EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
         if (!r.reached) {
             EXPECT_TRUE(standin::alerts().empty());
-            EXPECT_EQ(readFileBytes(out), reference);
+            EXPECT_EQ(firstDifference(readFileBytes(out), reference), -1);
             break;
         }
         if (hasAlert(kExportFailedAlert)) {
@@ -152,7 +152,8 @@ TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
             EXPECT_FALSE(fs::exists(out)) << "a failed export left its file";
         } else {
             // A failure the export could pass over must not show in the file.
-            EXPECT_EQ(readFileBytes(out), reference) << "an unreported failure changed the file";
+            EXPECT_EQ(firstDifference(readFileBytes(out), reference), -1)
+                << "an unreported failure changed the file";
         }
         if (HasFailure()) break;
     }

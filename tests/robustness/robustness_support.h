@@ -59,6 +59,15 @@ inline void writeFileBytes(const std::string &path, const Bytes &bytes, size_t l
     out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(length));
 }
 
+// Where two byte strings first differ (the shorter length when one is a
+// prefix of the other), or -1 when they are equal.
+inline long firstDifference(const Bytes &a, const Bytes &b)
+{
+    const auto at = std::mismatch(a.begin(), a.begin() + long(std::min(a.size(), b.size())), b.begin());
+    if (at.first - a.begin() < long(std::min(a.size(), b.size()))) return at.first - a.begin();
+    return a.size() == b.size() ? -1 : long(std::min(a.size(), b.size()));
+}
+
 // What a run left in the host scene, shape by shape (top level, in order).
 struct ShapeSummary {
     uint32_t status;

@@ -97,6 +97,11 @@ bool writeErrorSoFar(std::FILE *file)
     return !file || gShortWrite || std::ferror(file) != 0;
 }
 
+void markWriteError()
+{
+    gShortWrite = true;
+}
+
 void resetWriteError()
 {
     gShortWrite = false;

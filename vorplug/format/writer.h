@@ -31,6 +31,9 @@ void writeByte(std::FILE *file, uint8_t value);
 
 // True when a write to `file` has failed so far (a null file counts as failed).
 bool writeErrorSoFar(std::FILE *file);
+// Counts the output as failed although no write did: a part of it could not
+// be made (memory ran short), so the file would silently lack it.
+void markWriteError();
 // Forgets a short write of an earlier export (called when an output opens).
 void resetWriteError();
 

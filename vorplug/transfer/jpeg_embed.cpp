@@ -129,6 +129,9 @@ bool createTemporaryFile(TemporaryFile &temporary)
 {
     temporary.path = temporaryPattern();
     if (temporary.path == nullptr) {
+        // Memory ran short: the image would be missing from a file that
+        // looks whole, so the export as a whole fails.
+        markWriteError();
         std::fprintf(stderr, "can't open %s\n", kTemporaryName);
         return false;
     }

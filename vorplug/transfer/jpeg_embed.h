@@ -35,7 +35,9 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
 // no image bytes follow, so the chunk stays readable, and the result is 0:
 // when the temporary file cannot be created (the message "can't open
 // <path>" then goes to standard error), when there are no pixels or the
-// size is not positive, or when the JPEG library reports an error.
+// size is not positive, or when the JPEG library reports an error.  When
+// memory for the temporary name runs short the export's output is also
+// marked failed (markWriteError), since the file would lack the image.
 int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components);
 
 #endif // VORPLUG_TRANSFER_JPEG_EMBED_H
