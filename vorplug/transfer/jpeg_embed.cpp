@@ -231,6 +231,10 @@ int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t
         compressJpeg(temporary.file, pixels, width, height, components, 100.0) != 0)
         length = completedLength(temporary.file);
     if (length < 0) {
+        // A stream that could not be written out (disk full, file-size
+        // limit) is a failed write of the export, not a refused image.
+        if (temporary.file && std::ferror(temporary.file) != 0)
+            markWriteError();
         writeInt32(out, 0);
         removeTemporaryFile(temporary);
         return 0;

@@ -37,7 +37,8 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
 // <path>" then goes to standard error), when there are no pixels or the
 // size is not positive, or when the JPEG library reports an error.  When
 // memory for the temporary name runs short the export's output is also
-// marked failed (markWriteError), since the file would lack the image.
+// marked failed (markWriteError), since the file would lack the image; so
+// it is when the temporary file cannot be written (disk full, size limit).
 int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components);
 
 #endif // VORPLUG_TRANSFER_JPEG_EMBED_H

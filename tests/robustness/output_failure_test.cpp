@@ -1,0 +1,148 @@
+// output_failure_test.cpp -- exports whose output cannot be written: a full
+// device, a file-size limit, and a temporary folder for the texture images
+// that cannot take a file.
+#include "robustness_support.h"
+
+#include <csignal>
+#include <cstdlib>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace robustness {
+namespace {
+
+class OutputFailure : public FilterFixture, public ::testing::WithParamInterface<const char *> {};
+
+std::string extensionName(const ::testing::TestParamInfo<const char *> &info)
+{
+    return info.param + 1;
+}
+
+TEST_P(OutputFailure, ExportToAFullDeviceIsReported)
+{
+    loadExample();
+    ASSERT_EQ(run(GetParam(), "save", "/dev/full"), 0);
+    EXPECT_TRUE(hasAlert(kExportFailedAlert));
+    struct stat info {};
+    ASSERT_EQ(stat("/dev/full", &info), 0);
+    EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced";
+}
+
+// What a child that exported under a file-size limit saw, as its exit code.
+constexpr int kAlerted = 1;
+constexpr int kFileLeft = 2;
+
+TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
+{
+    const std::string reference = dir_.file(std::string("whole") + GetParam());
+    loadExample();
+    ASSERT_EQ(run(GetParam(), "save", reference), 0);
+    const long whole = long(readFileBytes(reference).size());
+    ASSERT_GT(whole, 8);
+
+    for (long limit : {0L, 1L, 7L, whole / 2, whole - 1}) {
+        SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(whole));
+        const std::string out = dir_.file("limited" + std::to_string(limit) + GetParam());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit cap{rlim_t(limit), rlim_t(limit)};
+            if (setrlimit(RLIMIT_FSIZE, &cap) != 0) _exit(100);
+            run(GetParam(), "save", out);
+            _exit((hasAlert(kExportFailedAlert) ? kAlerted : 0) | (fs::exists(out) ? kFileLeft : 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "the export ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), kAlerted) << "1: alerted; 2: a partial file stayed";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, OutputFailure, ::testing::Values(".v3d", ".c4d"), extensionName);
+
+// Sets an environment variable for the length of a test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char *name, const char *value) : name_(name)
+    {
+        if (const char *old = std::getenv(name)) old_ = old, hadOld_ = true;
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
+    }
+    ~ScopedVariable()
+    {
+        if (hadOld_) setenv(name_, old_.c_str(), 1);
+        else unsetenv(name_);
+    }
+
+private:
+    const char *name_;
+    std::string old_;
+    bool hadOld_ = false;
+};
+
+// A temporary folder that cannot take a file (root ignores permissions, so
+// the folders here fail for other reasons).
+struct UnusableFolder {
+    const char *name;
+    std::string (*make)(const ScratchDir &dir);
+};
+
+const UnusableFolder kUnusableFolders[] = {
+    {"RegularFile",
+     [](const ScratchDir &dir) {
+         const std::string path = dir.file("not-a-folder");
+         writeFileBytes(path, Bytes{1, 2, 3}, 3);
+         return path;
+     }},
+    {"MissingFolder", [](const ScratchDir &dir) { return dir.file("missing/deeper"); }},
+};
+
+void PrintTo(const UnusableFolder &folder, std::ostream *out)
+{
+    *out << folder.name;
+}
+
+class UnusableTemporaryFolder : public FilterFixture,
+                                public ::testing::WithParamInterface<UnusableFolder> {};
+
+TEST_P(UnusableTemporaryFolder, ExportSaysSoAndWritesAReadableFile)
+{
+    const std::string whole = dir_.file("whole.v3d");
+    loadExample();
+    ASSERT_EQ(run(".v3d", "save", whole), 0);
+    standin::reset();
+    ASSERT_EQ(run(".v3d", "open", whole), 0);
+    const std::vector<ShapeSummary> reference = summariseScene();
+    ASSERT_FALSE(reference.empty());
+
+    const std::string out = dir_.file("without-images.v3d");
+    loadExample();
+    std::string messages;
+    {
+        ScopedVariable temp("TEMP", GetParam().make(dir_).c_str());
+        ScopedVariable tmp("TMP", nullptr);
+        ::testing::internal::CaptureStderr();
+        run(".v3d", "save", out);
+        messages = ::testing::internal::GetCapturedStderr();
+    }
+    EXPECT_NE(messages.find("can't open "), std::string::npos) << messages;
+    EXPECT_FALSE(hasAlert(kExportFailedAlert));
+
+    standin::reset();
+    ASSERT_EQ(run(".v3d", "open", out), 0);
+    EXPECT_TRUE(standin::alerts().empty());
+    EXPECT_EQ(summariseScene(), reference) << "the file without images does not read back whole";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UnusableTemporaryFolder, ::testing::ValuesIn(kUnusableFolders),
+                         [](const ::testing::TestParamInfo<UnusableFolder> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
+} // namespace robustness
