@@ -4,6 +4,7 @@
  * sampling that turns a number into a colour.
  */
 #include "rt_internal.h"
+#include "records_tokens.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -362,6 +363,8 @@ void rt_colormap_link(rt_scene *scene, rt_colormap *colormap) {
 void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
   if (!colormap_ref || !*colormap_ref) return;
   rt_colormap *colormap = *colormap_ref;
+  if (scene && scene->default_colormap == colormap)
+    scene->default_colormap = NULL;
   if (scene)
     for (rt_colormap **link = &scene->colormaps; *link; link = &(*link)->next)
       if (*link == colormap) {
@@ -397,10 +400,9 @@ static int apply_colormap_token(rt_colormap *c, int token, va_list *args) {
         c->modified |= 0x2;
       }
       return 1;
-    case 2:
-      /* Whole colour map as a memory block: served by the saved-record
-       * code; until it is wired in here it counts as unknown. */
-      return 0;
+    case 2: /* block, uint32 / void **, uint32_t * (null: release) */
+      rt_colormap_block_token(c, get, args);
+      return 1;
     default:
       return 0;
   }
