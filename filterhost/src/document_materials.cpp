@@ -223,7 +223,11 @@ constexpr size_t kLongestName = RT_NAME_SIZE - 1;
 // Material names are cut to this many characters when made unique.
 constexpr size_t kLongestMaterialName = RT_UNIQUE_BASE_MAX;
 constexpr size_t kLongestFileName = RT_FILE_NAME_SIZE - 1;
-constexpr size_t kMostEntries = 100000; // materials, textures or images in one document
+// Registry and texture-list operations walk their lists, so a document is
+// held to sizes they handle quickly.
+constexpr size_t kMostMaterials = 10000;
+constexpr size_t kMostImages = 10000;
+constexpr size_t kMostTextures = 1000; // in one material
 
 template <class Record>
 using Interface = int (*)(Record *, int, ...);
@@ -430,7 +434,7 @@ void readMaterial(const json &value, const std::string &place, rt_scene *scene, 
     readFields<rt_material>(rt_material_interface, material, kMaterialFields, value, place);
     if (value.contains("textures")) {
         const std::string at = member(place, "textures");
-        const json &textures = arrayAt(value["textures"], at, kMostEntries);
+        const json &textures = arrayAt(value["textures"], at, kMostTextures);
         for (size_t i = 0; i < textures.size(); ++i)
             readTexture(textures[i], element(at, i), material);
     }
@@ -439,7 +443,7 @@ void readMaterial(const json &value, const std::string &place, rt_scene *scene, 
 void readMaterials(const json &value, rt_scene *scene, bool build)
 {
     const std::string place = "materials";
-    arrayAt(value, place, kMostEntries);
+    arrayAt(value, place, kMostMaterials);
     std::set<std::string> seen;
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
@@ -463,7 +467,7 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
                 bool build)
 {
     const std::string place = "images";
-    arrayAt(value, place, kMostEntries);
+    arrayAt(value, place, kMostImages);
     const std::filesystem::path folder = documentFolder.empty() ? "." : documentFolder;
     const bool taken = imageFolderTaken(scene);
     const bool joinNames = taken && standin::imageFolder() != folder.string();

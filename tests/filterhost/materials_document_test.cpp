@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "images[0].reload_on_detail: expected true or false, found a number"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(MaterialsDocument, ColourMapHoldsAtMost256Entries)
+TEST_F(MaterialsDocument, ListsAreBounded)
 {
     json entries = json::array();
     for (int i = 0; i < 257; ++i)
@@ -215,6 +215,12 @@ TEST_F(MaterialsDocument, ColourMapHoldsAtMost256Entries)
                         {"textures", {{{"mapping", {{"texture2d", {{"colormap", entries}}}}}}}}}}}};
     EXPECT_EQ(read(document.dump()),
               "materials[0].textures[0].mapping.texture2d.colormap: 257 entries, at most 256");
+    json textures = json::array();
+    for (int i = 0; i < 1001; ++i)
+        textures.push_back(json::object());
+    document = {{"materials", {{{"name", "m"}, {"textures", textures}}}}};
+    EXPECT_EQ(read(document.dump()), "materials[0].textures: 1001 entries, at most 1000");
+    EXPECT_EQ(materialCount(), 0);
 }
 
 // A second document naming a material or image already in the scene is

@@ -216,6 +216,22 @@ TEST_F(TextureExport, MappingWithoutPixelsEndsWithLengthZero)
     }
 }
 
+// The image follows the chunk's own fields into the same file, whatever
+// the module-wide state points at.
+TEST_F(TextureExport, ImageGoesWhereTheChunkGoes)
+{
+    addImageFile("a", 2, 2);
+    addImageMapping(material(), "a");
+    FilterState other{};
+    gFilterState = &other;
+    const Bytes bytes = written();
+    ItemReader r(bytes, 84);
+    const int32_t length = r.i32();
+    ASSERT_GT(length, 0);
+    EXPECT_EQ(bytes.size(), 88u + size_t(length));
+    EXPECT_TRUE(decodeJpeg(r.take(size_t(length))));
+}
+
 TEST_F(TextureExport, UnwritableTemporaryDirectoryStillEndsTheChunk)
 {
     EnvironmentOverride t("TEMP", "/nonexistent-transfer-test");

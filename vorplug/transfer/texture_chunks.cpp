@@ -88,7 +88,7 @@ void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
 
     uint8_t *pixels = nullptr;
     rt_image_interface(image, RT_GET | 4, &pixels, RT_END);
-    embedJpegImage(pixels, width, height, components);
+    embedJpegImageInto(file, pixels, width, height, components);
 }
 
 } // namespace
