@@ -10,7 +10,8 @@
 #            --errors-for-leak-kinds=definite,indirect
 # side by side (VALGRIND_JOBS, default the number of cores).  Processes the
 # programs start (the end-to-end tests run the filterhost executable) are
-# followed too.  One log per process goes to BUILD_DIR/valgrind/.  Exits
+# followed too.  tests/robustness/valgrind.supp holds the suppressions (reports
+# that are not faults of this code).  One log per process goes to BUILD_DIR/valgrind/.  Exits
 # non-zero when any program failed, reported an error or lost memory.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,13 +37,14 @@ run_one() {
   set +e
   (cd "$build" && valgrind --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
+      --suppressions="$root/tests/robustness/valgrind.supp" \
       --trace-children=yes --child-silent-after-fork=no \
       --log-file="$logs/$name.%p.log" "$program" --gtest_brief=1 \
       >"$logs/$name.out" 2>&1)
   echo $? >"$logs/$name.status"
 }
 export -f run_one
-export build logs
+export root build logs
 printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
 
 status=0

@@ -57,7 +57,8 @@ std::vector<int16_t> tableFromChild() {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        noise_permutation = nullptr;  // forget the parent's copy, build anew
+        rt_release(noise_permutation);  // drop the parent's copy, build anew
+        noise_permutation = nullptr;
         rt_noise_init();
         const char *bytes = reinterpret_cast<const char *>(noise_permutation);
         size_t left = noise_permutation ? 4096 * sizeof(int16_t) : 0;
