@@ -38,6 +38,7 @@ done
 
 cxx=${CXX_FUZZ:-clang++-14}
 cc=${CC_FUZZ:-clang-14}
+[ "${FUZZ_NO_BUILD:-0}" = 1 ] || FILTERHOST_FUZZ_DEPS=1 "$root/scripts/install-deps.sh"
 [ "${FUZZ_NO_BUILD:-0}" = 1 ] || cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
   -DFILTERHOST_TESTS=OFF -DFILTERHOST_FUZZERS=ON \
