@@ -195,6 +195,103 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
     RecordProperty("allocations", std::to_string(k - 1));
 }
 
+// ---- saves of library records with the k-th library allocation failing --
+
+// One record of the example and the block token of its kind.
+struct SavedRecord {
+    const char *name;
+    void (*save)(void **block, uint32_t *size); // through the get form of the token
+};
+
+constexpr int kGet = 0x1000;
+
+const SavedRecord kSavedRecords[] = {
+    {"MaterialWithImageMapping",
+     [](void **block, uint32_t *size) {
+         rt_material_interface(rt_material_find(gWindow->materialLibrary, "Checker tiles"),
+                               kGet | 18, block, size, -1);
+     }},
+    {"MaterialWithProceduralTexture",
+     [](void **block, uint32_t *size) {
+         rt_material_interface(rt_material_find(gWindow->materialLibrary, "Marble"), kGet | 18,
+                               block, size, -1);
+     }},
+    {"Image",
+     [](void **block, uint32_t *size) {
+         rt_image_interface(rt_image_find(gWindow->materialLibrary, "checker"), kGet | 3, block,
+                            size, -1);
+     }},
+    {"ColourMap",
+     [](void **block, uint32_t *size) {
+         rt_colormap_interface(gWindow->materialLibrary->default_colormap, kGet | 2, block, size,
+                               -1);
+     }},
+};
+
+void PrintTo(const SavedRecord &record, std::ostream *out)
+{
+    *out << record.name;
+}
+
+class RecordSaveFaults : public FilterFixture, public ::testing::WithParamInterface<SavedRecord> {
+protected:
+    void SetUp() override
+    {
+        rt_set_memory_hooks(countingAllocate, countingResize, countingRelease);
+        FilterFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        FilterFixture::TearDown();
+        gLibraryCountdown = 0;
+    }
+};
+
+TEST_P(RecordSaveFaults, SaveHandsBackNoBlockWhenMemoryRunsShort)
+{
+    loadExample();
+    void *block = nullptr;
+    uint32_t size = 0;
+    GetParam().save(&block, &size);
+    ASSERT_NE(block, nullptr);
+    const Bytes reference(static_cast<uint8_t *>(block), static_cast<uint8_t *>(block) + size);
+    rt_release(block);
+
+    long k = 1;
+    for (; k < kMostCalls; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        const long before = gLibraryLive;
+        const long start = gLibraryCalls;
+        block = reinterpret_cast<void *>(1);
+        size = 77;
+        gLibraryCountdown = k;
+        GetParam().save(&block, &size);
+        gLibraryCountdown = 0;
+        const bool reached = gLibraryCalls - start >= k;
+        if (!reached) {
+            ASSERT_NE(block, nullptr);
+            EXPECT_EQ(firstDifference(Bytes(static_cast<uint8_t *>(block),
+                                            static_cast<uint8_t *>(block) + size),
+                                      reference),
+                      -1);
+            rt_release(block);
+            EXPECT_EQ(gLibraryLive, before) << "library blocks leaked";
+            break;
+        }
+        EXPECT_EQ(block, nullptr);
+        EXPECT_EQ(size, 0u);
+        EXPECT_EQ(gLibraryLive, before) << "library blocks leaked";
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(k, 1) << "the save allocated nothing";
+    RecordProperty("allocations", std::to_string(k - 1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Example, RecordSaveFaults, ::testing::ValuesIn(kSavedRecords),
+                         [](const ::testing::TestParamInfo<SavedRecord> &info) {
+                             return std::string(info.param.name);
+                         });
+
 INSTANTIATE_TEST_SUITE_P(Filters, AllocationFaults,
                          ::testing::Values(FaultCase{".v3d", &kHostAllocations},
                                            FaultCase{".v3d", &kLibraryHooks},
