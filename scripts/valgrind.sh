@@ -54,10 +54,14 @@ for program in "${programs[@]}"; do
   result=$(cat "$logs/$name.status")
   [ "$result" = 0 ] || { status=1; echo "$name: exit status $result (see $logs/$name.*)"; }
 done
+# The last count a log gives after `label` (0 when it gives none).
+count_in() {
+  grep -Eo "$1 [0-9,]+" "$2" | tail -1 | grep -Eo '[0-9,]+' | tr -d , || true
+}
 for log in "$logs"/*.log; do
-  e=$(grep -Eo 'ERROR SUMMARY: [0-9,]+' "$log" | grep -Eo '[0-9,]+' | tr -d , | tail -1)
-  d=$(grep -Eo 'definitely lost: [0-9,]+' "$log" | grep -Eo '[0-9,]+' | tr -d , | tail -1)
-  i=$(grep -Eo 'indirectly lost: [0-9,]+' "$log" | grep -Eo '[0-9,]+' | tr -d , | tail -1)
+  e=$(count_in 'ERROR SUMMARY:' "$log")
+  d=$(count_in 'definitely lost:' "$log")
+  i=$(count_in 'indirectly lost:' "$log")
   errors=$((errors + ${e:-0})) definite=$((definite + ${d:-0})) indirect=$((indirect + ${i:-0}))
   [ "${e:-0}${d:-0}${i:-0}" = 000 ] || echo "findings in $log"
 done

@@ -31,9 +31,10 @@ TEST_P(OutputFailure, ExportToAFullDeviceIsReported)
     EXPECT_TRUE(S_ISCHR(info.st_mode)) << "the device was replaced";
 }
 
-// What a child that exported under a file-size limit saw, as its exit code.
-constexpr int kAlerted = 1;
-constexpr int kFileLeft = 2;
+// What a child that exported under a file-size limit saw, as its exit code
+// (bits clear of the small codes a checker such as valgrind exits with).
+constexpr int kAlerted = 8;
+constexpr int kFileLeft = 16;
 
 TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
 {
@@ -58,7 +59,7 @@ TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFEXITED(status)) << "the export ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), kAlerted) << "1: alerted; 2: a partial file stayed";
+        EXPECT_EQ(WEXITSTATUS(status), kAlerted) << "8: alerted; 16: a partial file stayed";
     }
 }
 
