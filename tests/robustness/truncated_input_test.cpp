@@ -7,6 +7,9 @@
 
 #include "rtlib/rtlib.h"
 
+// The loaded room past a scene file's data is out of bounds for the
+// sanitizer (load_bounds.cpp).
+
 namespace robustness {
 namespace {
 
