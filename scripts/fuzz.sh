@@ -49,8 +49,11 @@ cc=${CC_FUZZ:-clang-14}
 
 if [ "$target" = all ]; then
   targets=("${all_targets[@]}")
-else
+elif [[ " ${all_targets[*]} " == *" $target "* ]]; then
   targets=("$target")
+else
+  echo "unknown target $target (one of: ${all_targets[*]}, all)" >&2
+  exit 2
 fi
 
 dictionary_of() {
