@@ -4,6 +4,7 @@
  * sampling that turns a number into a colour.
  */
 #include "rt_internal.h"
+#include "records_tokens.h"
 
 #include <math.h>
 #include <stdlib.h>
@@ -399,10 +400,9 @@ static int apply_colormap_token(rt_colormap *c, int token, va_list *args) {
         c->modified |= 0x2;
       }
       return 1;
-    case 2:
-      /* Whole colour map as a memory block: served by the saved-record
-       * code; until it is wired in here it counts as unknown. */
-      return 0;
+    case 2: /* block, uint32 / void **, uint32_t * (null: release) */
+      rt_colormap_block_token(c, get, args);
+      return 1;
     default:
       return 0;
   }

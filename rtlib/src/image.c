@@ -3,6 +3,7 @@
  * and releases; the scene keeps the total of loaded bytes.
  */
 #include "rt_internal.h"
+#include "records_tokens.h"
 
 #include <string.h>
 
@@ -165,10 +166,9 @@ static int apply_image_token(rt_image *image, int token, va_list *args,
       exchange_string(image->file_name, sizeof image->file_name, 0x2, image,
                       get, args);
       return 1;
-    case 3:
-      /* Whole image description as a memory block: served by the
-       * saved-record code; until it is wired in here it counts as unknown. */
-      return 0;
+    case 3: /* block, uint32 / void **, uint32_t * (null: release) */
+      rt_image_block_token(image, get, args);
+      return 1;
     case 4: /* pixels: unsigned char * / unsigned char ** */
       if (get) {
         unsigned char **out = va_arg(*args, unsigned char **);

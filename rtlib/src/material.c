@@ -3,6 +3,7 @@
  * ordered texture list each material owns.
  */
 #include "rt_internal.h"
+#include "records_tokens.h"
 
 #include <string.h>
 
@@ -353,10 +354,9 @@ static int apply_material_token(rt_material *m, int token, va_list *args) {
     case 13: case 17: /* int32 / int32* */
       exchange_integer(material_integer(m, field), get, args);
       break;
-    case 18:
-      /* Whole material as a memory block: served by the saved-record code.
-       * Until it is wired in here the token counts as unknown. */
-      return 0;
+    case 18: /* block, uint32 / void **, uint32_t * (null: release) */
+      rt_material_block_token(m, get, args);
+      return 1;
     default:
       return 0;
   }

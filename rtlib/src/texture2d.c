@@ -4,6 +4,7 @@
  * code.
  */
 #include "rt_internal.h"
+#include "records_tokens.h"
 
 int rt_apply_pattern_token(const rt_pattern_fields *f, int field, int get,
                            va_list *args) {
@@ -55,6 +56,7 @@ rt_texture2d *rt_texture2d_new(rt_scene *scene) {
   texture->bias = 0.5f;
   texture->gain = 0.5f;
   texture->colormap = default_colormap_copy(scene);
+  rt_texture2d_derive(texture);
   return texture;
 }
 
@@ -80,6 +82,7 @@ rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {
   copy->detail = texture->detail;
   copy->bias = texture->bias;
   copy->gain = texture->gain;
+  rt_texture2d_derive(copy);
   /* The copy's colour map belongs to no scene: it is never registered. */
   copy->colormap = rt_colormap_new(NULL);
   if (copy->colormap && texture->colormap)
@@ -94,17 +97,17 @@ static int apply_texture2d_token(rt_texture2d *t, int token, va_list *args) {
                               &t->detail,  &t->bias,          &t->gain,
                               &t->modified};
   switch (field) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
-      return rt_apply_pattern_token(&fields, field, get, args);
-    case 10:
-      /* Render to an image (width, height, mode, unsigned char **): served
-       * by the procedural code; until it is wired in here it counts as
-       * unknown. */
-      return 0;
-    case 11:
-      /* Release a rendered image (unsigned char **): served by the
-       * procedural code; until it is wired in here it counts as unknown. */
-      return 0;
+    case 1: case 2: case 3: case 4: case 5: case 6: {
+      int known = rt_apply_pattern_token(&fields, field, get, args);
+      if (!get) rt_texture2d_derive(t); /* keep the remap coefficients */
+      return known;
+    }
+    case 10: /* width, height, mode (int32), unsigned char ** */
+      rt_texture2d_render_token(t, args);
+      return 1;
+    case 11: /* unsigned char ** */
+      rt_texture2d_release_token(args);
+      return 1;
     default: /* 7, 8 and 9 included */
       return 0;
   }

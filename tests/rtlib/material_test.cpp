@@ -130,10 +130,14 @@ TEST_F(SceneTest, MaterialPairsApplyLeftToRight) {
   rt_material_free(&m);
 }
 
-TEST_F(SceneTest, MaterialBlockTokenIsNotServedHereYet) {
+TEST_F(SceneTest, MaterialBlockTokenIsKnown) {
   rt_material *m = rt_material_new(scene);
-  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, RT_END), 1);
-  EXPECT_EQ(error(), "rt_material_interface: unknown token 4114\n");
+  void *block = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, &block, &size, RT_END), 0);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, &block, nullptr, RT_END), 0);
+  EXPECT_EQ(block, nullptr);
   rt_material_free(&m);
 }
 

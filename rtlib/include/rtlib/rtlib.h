@@ -190,6 +190,9 @@ struct rt_texture2d {
   float bias;
   float gain;
   rt_colormap *colormap; /* owned, never registered */
+  /* Remap coefficients derived from bias and gain (rt_texture2d_derive):
+   * k1 = 2 - 1/bias, k2 = 1/bias - 1, k3 = 4 - 2/gain, k4 = 1/gain - 2. */
+  float derived[4];
   uint32_t modified;
 };
 
