@@ -58,14 +58,22 @@ std::vector<std::string> splitAt(const std::string &text, char separator)
     }
 }
 
-// The whole text as a finite number that a float holds; nullopt otherwise.
+// The whole text as a finite number; nullopt otherwise.
 std::optional<double> toNumber(const std::string &text)
 {
     double value = 0.0;
     const char *end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value) ||
-        std::fabs(value) > FLT_MAX)
+    if (text.empty() || error != std::errc() || stop != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// toNumber, limited to what a float holds.
+std::optional<double> toFloat(const std::string &text)
+{
+    std::optional<double> value = toNumber(text);
+    if (value && std::fabs(*value) > FLT_MAX)
         return std::nullopt;
     return value;
 }
@@ -118,7 +126,7 @@ ColormapEntry parseColormapEntry(const std::string &entry, size_t number)
     if (fields.size() < 2 || fields.size() > 4)
         problem("expected POS:#RRGGBB[:ALPHA[:INTERP]]");
     ColormapEntry result;
-    std::optional<double> position = toNumber(trimmed(fields[0]));
+    std::optional<double> position = toFloat(trimmed(fields[0]));
     if (!position)
         problem("position must be a number");
     result.position = static_cast<float>(*position);
