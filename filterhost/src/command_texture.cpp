@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include <stb_image_write.h>
 
@@ -220,10 +221,23 @@ void fillColormap(rt_texture2d *texture, const std::vector<ColormapEntry> &entri
     }
 }
 
-void appendBytes(void *context, void *data, int size)
+// What the PNG encoder has written so far.  The encoder is C, so running
+// out of memory is noted here rather than thrown through it.
+struct PngSink {
+    std::string bytes;
+    bool failed = false;
+};
+
+void appendBytes(void *context, void *data, int size) noexcept
 {
-    static_cast<std::string *>(context)->append(static_cast<const char *>(data),
-                                                static_cast<size_t>(size));
+    auto *sink = static_cast<PngSink *>(context);
+    if (sink->failed || size < 0)
+        return;
+    try {
+        sink->bytes.append(static_cast<const char *>(data), static_cast<size_t>(size));
+    } catch (...) {
+        sink->failed = true;
+    }
 }
 
 struct TextureOptions {
@@ -342,12 +356,15 @@ std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings 
 
 std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, int32_t height)
 {
-    std::string png;
-    if (static_cast<uint64_t>(pixels.size()) !=
+    PngSink sink;
+    if (width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide ||
+        static_cast<uint64_t>(pixels.size()) !=
             static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4 ||
-        stbi_write_png_to_func(appendBytes, &png, width, height, 4, pixels.data(), width * 4) == 0)
+        stbi_write_png_to_func(appendBytes, &sink, width, height, 4, pixels.data(), width * 4) ==
+            0 ||
+        sink.failed)
         fail("texture: cannot encode the PNG image");
-    return png;
+    return std::move(sink.bytes);
 }
 
 void runTexture(const TextureSettings &settings)

@@ -68,8 +68,9 @@ void configureTexture(rt_texture2d *texture, const TextureSettings &settings);
 // The texture is made for the call and freed before it returns.
 std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings &settings);
 
-// The PNG file (8-bit RGBA) of width x height pixels.  Fails when the
-// encoder does.
+// The PNG file (8-bit RGBA) of width x height pixels (each side at most
+// kMaxTextureSide).  Fails when the sizes do not match the pixels or the
+// encoder fails.
 std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, int32_t height);
 
 // The whole command: renders in the host's material library when it has
