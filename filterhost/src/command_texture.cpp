@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include <stb_image_write.h>
@@ -377,8 +378,13 @@ void runTexture(const TextureSettings &settings)
         if (!scene)
             fail("texture: cannot make a material library");
     }
-    std::string png =
-        encodePng(renderTexture(scene, settings), settings.width, settings.height);
+    std::string png;
+    try {
+        png = encodePng(renderTexture(scene, settings), settings.width, settings.height);
+    } catch (const std::bad_alloc &) {
+        fail("texture: not enough memory for a " + std::to_string(settings.width) + "x" +
+             std::to_string(settings.height) + " image");
+    }
     std::string problem = writeFileSafely(settings.output, png);
     if (!problem.empty())
         fail("cannot write " + settings.output + ": " + problem);
