@@ -4,6 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <stb_image.h>
 
 #include "command_texture.h"
@@ -130,6 +133,30 @@ TEST_F(HostLibrary, ConfigureSetsEveryFieldAndTheColourMap)
     EXPECT_THAT(entry, ::testing::ElementsAre(1.0f, 1.0f, 1.0f, 1.0f, 0.5f));
     EXPECT_EQ(interpolation, RT_INTERP_LINEAR);
     rt_texture2d_free(&texture);
+}
+
+// Refuses the one allocation the size of a 64 x 64 image.
+void *refuseImages(size_t count, size_t size)
+{
+    return count * size == 64 * 64 * 4 ? nullptr : calloc(count, size);
+}
+
+TEST_F(HostLibrary, ImageTheLibraryCannotAllocateFailsWithOne)
+{
+    filterhost::TextureSettings settings;
+    settings.width = 64;
+    settings.height = 64;
+    settings.output = dir.file("out.png");
+    rt_set_memory_hooks(refuseImages, nullptr, nullptr);
+    try {
+        filterhost::runTexture(settings);
+        ADD_FAILURE() << "no failure";
+    } catch (const filterhost::CommandFailure &failure) {
+        EXPECT_EQ(failure.status, filterhost::kExitFailed);
+        EXPECT_EQ(failure.message, "texture: no memory for a 64x64 image");
+    }
+    rt_set_memory_hooks(nullptr, nullptr, nullptr);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
 TEST(TextureEncode, MismatchedPixelCountFails)
