@@ -142,12 +142,13 @@ ColormapEntry parseColormapEntry(const std::string &entry, size_t number)
     }
     if (fields.size() > 3) {
         std::string interpolation = trimmed(fields[3]);
-        if (interpolation == "linear")
+        // The numbers are the library's own, as scene documents write them.
+        if (interpolation == "linear" || interpolation == "1")
             result.interpolation = RT_INTERP_LINEAR;
-        else if (interpolation == "hold")
+        else if (interpolation == "hold" || interpolation == "2")
             result.interpolation = RT_INTERP_HOLD;
         else
-            problem("interpolation must be linear or hold");
+            problem("interpolation must be linear (1) or hold (2)");
     }
     return result;
 }
@@ -415,7 +416,7 @@ Command addTextureCommand(CLI::App &app, Session &)
         {"--bias", &arguments.bias, "X", "Bias remap, 0 to 1 (default 0.5, no change)"},
         {"--gain", &arguments.gain, "X", "Gain remap, 0 to 1 (default 0.5, no change)"},
         {"--colormap", &arguments.colormap, "POS:#RRGGBB[:ALPHA[:INTERP]],...",
-         "Colour map entries, INTERP linear or hold (default: the library's default map)"},
+         "Colour map entries, INTERP linear (1) or hold (2) (default: the library's default map)"},
         {"--size", &arguments.size, "WxH", "Image size, 2 to 8192 each (default 256x256)"},
         {"--mode", &arguments.mode, "1|2", "1: alpha from the colour map (default); 2: alpha 0"},
     };

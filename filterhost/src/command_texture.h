@@ -48,7 +48,8 @@ struct TextureSettings {
     int32_t mode = 1;  // 1: alpha from the colour map; 2: alpha 0
 };
 
-// Parses "POS:#RRGGBB[:ALPHA[:INTERP]],..." (INTERP "linear" or "hold");
+// Parses "POS:#RRGGBB[:ALPHA[:INTERP]],..." (INTERP "linear" or "1",
+// "hold" or "2");
 // an empty text is a map without entries.  Throws a usage error naming
 // the entry and what is wrong with it.
 std::vector<ColormapEntry> parseColormap(const std::string &text);

@@ -189,8 +189,11 @@ TEST(TextureColormap, EntriesKeepTheirFieldsAndOrder)
 {
     // Entries stay in the order given; the library sorts them by position.
     std::vector<ColormapEntry> entries =
-        filterhost::parseColormap("1:#FF8000, 0.25 : #00ff7f : 0.5 : hold,-0.5:#0a0B0c:1:linear");
-    ASSERT_EQ(entries.size(), 3u);
+        filterhost::parseColormap("1:#FF8000, 0.25 : #00ff7f : 0.5 : hold,-0.5:#0a0B0c:1:linear,"
+                                  "0.5:#000000:0:2,0.75:#000000:0:1");
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[3].interpolation, 2);
+    EXPECT_EQ(entries[4].interpolation, 1);
     EXPECT_EQ(entries[0].position, 1.0f);
     EXPECT_EQ(entries[0].colour[0], 1.0f);
     EXPECT_EQ(entries[0].colour[1], 128.0f / 255.0f);
@@ -274,7 +277,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "--colormap: entry 1 \"0:#000000:\": alpha must be a number from 0 to 1"},
         ColormapCase{"InterpolationUnknown", "0:#000000:1:cubic",
                      "--colormap: entry 1 \"0:#000000:1:cubic\": interpolation must be linear "
-                     "or hold"},
+                     "(1) or hold (2)"},
+        ColormapCase{"InterpolationOtherNumber", "0:#000000:1:3",
+                     "--colormap: entry 1 \"0:#000000:1:3\": interpolation must be linear "
+                     "(1) or hold (2)"},
         ColormapCase{"TrailingComma", "0:#000000,",
                      "--colormap: entry 2 \"\": entry is empty"},
         ColormapCase{"DoubleComma", "0:#000000,,1:#ffffff",
