@@ -218,8 +218,8 @@ void fillColormap(rt_texture2d *texture, const std::vector<ColormapEntry> &entri
         const float values[5]{entry.position, entry.colour[0], entry.colour[1],
                               entry.colour[2], entry.alpha};
         if (rt_colormap_append(colormap, values, entry.interpolation) != 0)
-            fail("texture: the colour map took only " + std::to_string(rt_colormap_count(colormap)) +
-                 " entries");
+            fail("texture: the colour map took only " +
+                 std::to_string(rt_colormap_count(colormap)) + " entries");
     }
 }
 
@@ -422,7 +422,8 @@ Command addTextureCommand(CLI::App &app, Session &)
     };
     options->values.resize(fields.size());
     for (size_t i = 0; i < fields.size(); ++i) {
-        CLI::Option *option = command->add_option(fields[i].name, options->values[i], fields[i].help);
+        CLI::Option *option =
+            command->add_option(fields[i].name, options->values[i], fields[i].help);
         option->type_name(fields[i].type);
         options->given.emplace_back(option, fields[i].place);
     }

@@ -184,7 +184,8 @@ TEST(TextureRender, EmptyColourMapShowsThePatternValueAsGrey)
     DecodedImage image = decodePng(output);
     ASSERT_EQ(image.pixels.size(), 8u * 8u * 4u);
     for (size_t i = 0; i < image.pixels.size(); i += 4)
-        ASSERT_EQ(std::vector<unsigned char>(image.pixels.begin() + i, image.pixels.begin() + i + 4),
+        ASSERT_EQ(std::vector<unsigned char>(image.pixels.begin() + i,
+                                             image.pixels.begin() + i + 4),
                   (std::vector<unsigned char>{128, 128, 128, 255}))
             << "pixel " << i / 4;
 }
