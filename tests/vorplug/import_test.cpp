@@ -1,0 +1,620 @@
+// Import: loading, the record grammar, animation and texture-buffer
+// records, and what survives data that end early or do not hold together.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "format/export_driver.h"
+#include "host/standin.h"
+#include "import/import_driver.h"
+#include "import/read_cursor.h"
+#include "shell/filter_state.h"
+#include "vor_builder.h"
+
+namespace {
+
+class ImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::reset();
+        startBlocks_ = standin::liveBlocks();
+        state_ = FilterState{};
+        gFilterState = &state_;
+    }
+    void TearDown() override
+    {
+        gFilterState = nullptr;
+        standin::reset();
+        EXPECT_EQ(standin::liveBlocks(), startBlocks_);
+    }
+
+    // Writes the bytes to a file and imports it; the new shapes are in the scene.
+    int32_t importBytes(const Bytes &bytes)
+    {
+        std::string path = dir_.file("in.v3d");
+        writeFileBytes(path, bytes);
+        return importFile(path);
+    }
+    int32_t importFile(const std::string &path)
+    {
+        int32_t result = importScene(path.c_str());
+        EXPECT_EQ(state_.importedShapes, nullptr);
+        EXPECT_EQ(gReadBuffer, nullptr);
+        return result;
+    }
+    std::vector<HostShape *> shapes() { return standin::topLevel(); }
+
+    TempDir dir_;
+    FilterState state_{};
+    long startBlocks_ = 0;
+};
+
+TEST_F(ImportTest, MissingFileAndWrongMagicAddNothing)
+{
+    EXPECT_EQ(importFile(dir_.file("missing.v3d")), 0);
+    EXPECT_EQ(importBytes(VorBuilder().tag("avor").i32(1).tag("EOF ").bytes()), 0);
+    EXPECT_EQ(importBytes(Bytes{}), 0);
+    EXPECT_TRUE(shapes().empty());
+}
+
+TEST_F(ImportTest, FileWithoutViewOrShapesIsAccepted)
+{
+    EXPECT_EQ(importBytes(VorBuilder().header().tag("EOF ").bytes()), 1);
+    EXPECT_EQ(importBytes(VorBuilder().header().view().tag("EOF ").bytes()), 1);
+    EXPECT_TRUE(shapes().empty());
+}
+
+TEST_F(ImportTest, MeshRecordBuildsAMeshShape)
+{
+    Bytes bytes = VorBuilder().header().view().tag("SHAP").colour(10, 20, 30, 40)
+                      .geom({0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0}, {{0, 1, 2}, {}, {1, 3, 2}}, 7)
+                      .tag("ESHA").tag("EOF ").tag("SHAP").bytes(); // nothing after EOF is read
+    ASSERT_EQ(importBytes(bytes), 1);
+    ASSERT_EQ(shapes().size(), 1u);
+    HostShape *s = shapes()[0];
+    EXPECT_EQ(s->status & HOST_STATUS_MESH, HOST_STATUS_MESH);
+    EXPECT_EQ(s->vertexCount, 4);
+    EXPECT_EQ(s->faceCount, 3);
+    EXPECT_EQ(s->faceListLength, 9);
+    EXPECT_EQ(s->shapeParam1, 7);
+    EXPECT_EQ(s->vertices[9], 1.0f);
+    const int32_t faces[9] = {3, 0, 1, 2, 0, 3, 1, 3, 2};
+    EXPECT_TRUE(std::equal(faces, faces + 9, s->faceList));
+    EXPECT_NE(s->vertexRecords, nullptr);
+    EXPECT_EQ(s->shapeColour[0], 10);
+    EXPECT_EQ(s->shapeColour[1], 20);
+    EXPECT_EQ(s->shapeColour[2], 30);
+    EXPECT_EQ(s->hasColour, 1);
+    EXPECT_GT(standin::edgeCount(s), 0);
+}
+
+TEST_F(ImportTest, ShapeRecordWithoutGeometryGivesAnEmptyMesh)
+{
+    ASSERT_EQ(importBytes(VorBuilder().header().tag("SHAP").tag("ESHA").tag("EOF ").bytes()), 1);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0]->vertexCount, 0);
+    EXPECT_EQ(shapes()[0]->hasColour, 0);
+}
+
+TEST_F(ImportTest, GeomAndColourInEitherOrder)
+{
+    Bytes a = VorBuilder().header().tag("SHAP").colour(5, 6, 7).triangle().tag("ESHA")
+                  .tag("SHAP").triangle().colour(5, 6, 7).tag("ESHA").tag("EOF ").bytes();
+    ASSERT_EQ(importBytes(a), 1);
+    ASSERT_EQ(shapes().size(), 2u);
+    HostShape *first = shapes()[0], *second = shapes()[1];
+    EXPECT_EQ(first->vertexCount, second->vertexCount);
+    EXPECT_TRUE(std::equal(first->vertices, first->vertices + 9, second->vertices));
+    EXPECT_TRUE(std::equal(first->faceList, first->faceList + 4, second->faceList));
+    EXPECT_TRUE(std::equal(first->shapeColour, first->shapeColour + 3, second->shapeColour));
+    EXPECT_EQ(first->hasColour, second->hasColour);
+}
+
+struct PreambleCase {
+    const char *name;
+    Bytes preamble; // everything before the shape records
+    std::size_t shapesExpected;
+};
+
+class PreambleTest : public ImportTest, public ::testing::WithParamInterface<PreambleCase> {};
+
+TEST_P(PreambleTest, ShapesFollowThePreamble)
+{
+    Bytes bytes = VorBuilder().raw(GetParam().preamble).tag("SHAP").triangle().tag("ESHA")
+                      .tag("EOF ").bytes();
+    EXPECT_EQ(importBytes(bytes), 1);
+    EXPECT_EQ(shapes().size(), GetParam().shapesExpected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, PreambleTest,
+    ::testing::Values(
+        PreambleCase{"Version1", VorBuilder().header(1).view().bytes(), 1},
+        PreambleCase{"Version1NoView", VorBuilder().header(1).bytes(), 1},
+        PreambleCase{"Version2Iden", VorBuilder().header(2).tag("IDEN").i32(77).view().bytes(), 1},
+        PreambleCase{"Version2OtherTagUsedUp", VorBuilder().header(2).tag("XXXX").view().bytes(), 1},
+        PreambleCase{"Version2TagWithoutValue", VorBuilder().header(2).tag("VIEW").bytes(), 1},
+        PreambleCase{"Version3Iden", VorBuilder().header(3).tag("IDEN").i32(1).bytes(), 1},
+        PreambleCase{"NegativeVersion", VorBuilder().header(-4).view().bytes(), 1},
+        // In a version 1 file "IDEN" stands where a record starts: reading ends.
+        PreambleCase{"Version1IdenEndsReading", VorBuilder().header(1).tag("IDEN").i32(1).bytes(), 0},
+        PreambleCase{"SeveralAnimationBlocks",
+                     VorBuilder().header().view().anim(0).anim(2).anim(1).bytes(), 1},
+        PreambleCase{"EmptyAnimationBlock",
+                     VorBuilder().header().tag("ANIM").i32(0).i32(0).tag("EANI").bytes(), 1},
+        PreambleCase{"EveryAnimationRecord",
+                     VorBuilder().header().tag("ANIM").i32(0).i32(0)
+                         .tag("WAIT").i32(0).i32(0)
+                         .tag("SPIN").i32(0).i32(0).i32(1).i32(2)
+                         .tag("SCAL").i32(0).i32(0).f32(1).f32(2).f32(3).f32(4).f32(5).f32(6)
+                         .tag("FOGA").i32(0).i32(0).f32(1).f32(2)
+                         .tag("EANI").bytes(),
+                     1},
+        // An unknown record ends its block after the head; reading goes on from there.
+        PreambleCase{"UnknownAnimationRecordEndsBlock",
+                     VorBuilder().header().tag("ANIM").i32(0).i32(0).tag("ZZZZ").i32(0).i32(0)
+                         .bytes(),
+                     1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, MoveRecordSizes)
+{
+    // n = 0 takes 20 bytes, n = 2 takes 44: the shape after them is found.
+    for (int n : {0, 2}) {
+        VorBuilder b;
+        b.header().tag("ANIM").i32(0).i32(0);
+        const std::size_t start = b.size();
+        b.tag("MOVE").i32(0).i32(0).i32(0).i32(n);
+        for (int i = 0; i < 3 * n; ++i)
+            b.f32(0.5f);
+        EXPECT_EQ(b.size() - start, std::size_t(20 + 12 * n));
+        b.tag("EANI").tag("SHAP").triangle().tag("ESHA").tag("EOF ");
+        EXPECT_EQ(importBytes(b.bytes()), 1);
+    }
+    EXPECT_EQ(shapes().size(), 2u);
+}
+
+TEST_F(ImportTest, TextureBufferChunkIsPassedOverByItsLength)
+{
+    VorBuilder b;
+    b.header().tag("SHAP").tag("TXBU");
+    for (int i = 0; i < 4; ++i)
+        b.i32(i);
+    b.byte(1).byte(2).byte(3);
+    for (int i = 0; i < 9; ++i)
+        b.i32(i);
+    b.i32(5).fill(5, 0xEE); // the next tag stands 5 bytes on, off the 4-byte grid
+    b.colour(1, 2, 3).tag("ESHA").tag("EOF ");
+    ASSERT_EQ(importBytes(b.bytes()), 1);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0]->shapeColour[2], 3);
+}
+
+TEST_F(ImportTest, UnknownTagInsideAShapeCostsFourBytes)
+{
+    Bytes bytes = VorBuilder().header().tag("SHAP").tag("ABCD").tag("TX2Q").colour(9, 9, 9)
+                      .tag("ESHA").tag("EOF ").bytes();
+    ASSERT_EQ(importBytes(bytes), 1);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0]->shapeColour[0], 9);
+}
+
+TEST_F(ImportTest, MappingChunkIsSkippedWhole)
+{
+    for (int32_t length : {0, 7, 8, 1001}) {
+        Bytes bytes = VorBuilder().header().tag("SHAP").colour(4, 4, 4).mapp(length).triangle()
+                          .tag("ESHA").tag("EOF ").bytes();
+        EXPECT_EQ(importBytes(bytes), 1) << length;
+    }
+    ASSERT_EQ(shapes().size(), 4u);
+    for (HostShape *s : shapes())
+        EXPECT_EQ(s->vertexCount, 3);
+}
+
+TEST_F(ImportTest, PatchRecordBuildsAPatch)
+{
+    Bytes bytes = VorBuilder().header().tag("SHAP").patch(0, 0).tag("ESHA").tag("EOF ").bytes();
+    ASSERT_EQ(importBytes(bytes), 1);
+    ASSERT_EQ(shapes().size(), 1u);
+    HostShape *s = shapes()[0];
+    ASSERT_NE(s->patch, nullptr);
+    EXPECT_EQ(s->status & (HOST_STATUS_PATCH | HOST_STATUS_MESH), HOST_STATUS_PATCH | HOST_STATUS_MESH);
+    EXPECT_EQ(s->shapeParam1, 5); // zero stands for 5
+    EXPECT_EQ(s->shapeParam2, 5);
+    EXPECT_EQ(s->patch->degreeU, 1);
+    EXPECT_EQ(s->patch->degreeV, 1);
+    EXPECT_EQ(s->patch->last, 0);
+    // File order is v outermost: file point p is (i, j) = (p % 2, p / 2).
+    for (int p = 0; p < 4; ++p) {
+        const int i = p % 2, j = p / 2;
+        EXPECT_EQ(s->patch->points[i][3 * j], float(p));
+        EXPECT_EQ(s->patch->points[i][3 * j + 1], float(p) + 0.5f);
+    }
+    EXPECT_EQ(s->patch->points[2], s->patch->points[0] + 12);
+    EXPECT_EQ(s->patch->weights[2], s->patch->weights[0] + 4);
+}
+
+TEST_F(ImportTest, PatchWithoutWeightsGetsUnitWeights)
+{
+    VorBuilder b;
+    b.header().tag("SHAP").tag("NURB").i32(0).i32(2).i32(2).i32(4).i32(4).i32(0).i32(8).i32(0);
+    for (int k = 0; k < 8; ++k)
+        b.f32(k < 4 ? float(k / 2) : float((k - 4) / 2));
+    for (int p = 0; p < 4; ++p)
+        b.f32(float(p)).f32(0).f32(0);
+    b.tag("ESHA").tag("EOF ");
+    ASSERT_EQ(importBytes(b.bytes()), 1);
+    HostShape *s = shapes().at(0);
+    ASSERT_NE(s->patch, nullptr);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(s->patch->weights[0][k], 1.0);
+    EXPECT_EQ(s->patch->points[1][3], 3.0f);
+    EXPECT_EQ(s->shapeParam1, 8);
+    EXPECT_EQ(s->shapeParam2, 5);
+}
+
+// ---- export, then import -------------------------------------------------
+
+class RoundTripTest : public ImportTest {
+protected:
+    std::string exportScene(const std::vector<HostShape *> &list)
+    {
+        std::string path = dir_.file("round.v3d");
+        HostShape **array = standin::newArray(list);
+        char *text = standin::newText(path);
+        EXPECT_TRUE(::exportScene(&state_, array, text));
+        Free(text);
+        Free(array);
+        return path;
+    }
+};
+
+TEST_F(RoundTripTest, PatchAndMeshComeBackInFileOrder)
+{
+    HostShape *group = standin::newShape(HOST_STATUS_GROUP, "g");
+    HostShape *mesh = standin::newShape(HOST_STATUS_MESH, "m");
+    standin::setMesh(mesh, {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1}, {{0, 1, 2}, {0, 2, 3, 1}});
+    mesh->shapeColour[1] = 77;
+    HostShape *patch = standin::newShape(HOST_STATUS_MESH, "p");
+    std::vector<float> points;
+    for (int k = 0; k < 6; ++k)
+        points.insert(points.end(), {0.1f * float(k), 1.0f / 3.0f, float(k), 0.25f + 0.1f * float(k)});
+    standin::setPatch(patch, 3, 2, {0, 0, 0.3, 1, 1}, {0, 0, 1.0 / 3.0, 1, 1}, points);
+    patch->status |= HOST_STATUS_MESH;
+    patch->shapeParam1 = 11;
+    patch->shapeParam2 = 12;
+    standin::appendChild(group, mesh);
+    standin::appendChild(group, patch);
+    standin::appendTopLevel(group);
+
+    std::string path = exportScene({group});
+    ASSERT_EQ(importFile(path), 1);
+    std::vector<HostShape *> all = shapes();
+    ASSERT_EQ(all.size(), 3u); // the group, then its two leaves flattened
+    HostShape *m = all[1], *p = all[2];
+    EXPECT_EQ(m->vertexCount, 4);
+    EXPECT_EQ(m->faceCount, 2);
+    EXPECT_TRUE(std::equal(mesh->vertices, mesh->vertices + 12, m->vertices));
+    EXPECT_TRUE(std::equal(mesh->faceList, mesh->faceList + 9, m->faceList));
+    EXPECT_EQ(m->shapeColour[1], 77);
+
+    ASSERT_NE(p->patch, nullptr);
+    const PatchRecord &a = *patch->patch, &b = *p->patch;
+    EXPECT_EQ(b.nu, 3);
+    EXPECT_EQ(b.nv, 2);
+    EXPECT_EQ(b.ku, 5);
+    EXPECT_EQ(b.kv, 5);
+    EXPECT_EQ(b.degreeU, 1);
+    EXPECT_EQ(b.degreeV, 2);
+    for (int k = 0; k < 5; ++k) {
+        EXPECT_EQ(b.uKnots[k], double(float(a.uKnots[k])));
+        EXPECT_EQ(b.vKnots[k], double(float(a.vKnots[k])));
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 2; ++j) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_EQ(b.points[i][3 * j + c], a.points[i][3 * j + c]);
+            EXPECT_EQ(b.weights[i][j], double(float(a.weights[i][j])));
+        }
+    EXPECT_EQ(p->shapeParam1, 11);
+    EXPECT_EQ(p->shapeParam2, 12);
+}
+
+TEST_F(RoundTripTest, GzipCopyImportsLikeThePlainFile)
+{
+    HostShape *mesh = standin::newShape(HOST_STATUS_MESH, "m");
+    std::vector<float> xyz;
+    std::vector<std::vector<int32_t>> faces;
+    for (int i = 0; i < 3000; ++i) {
+        xyz.insert(xyz.end(), {float(i), float(i % 7), float(i % 13)});
+        if (i >= 2)
+            faces.push_back({i - 2, i - 1, i});
+    }
+    standin::setMesh(mesh, xyz, faces);
+    standin::appendTopLevel(mesh);
+    std::string plain = exportScene({mesh});
+    Bytes bytes = readFileBytes(plain);
+    ASSERT_GT(bytes.size(), 32000u); // several load steps
+
+    std::string packed = dir_.file("round.v3d.gz");
+    gzFile gz = gzopen(packed.c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    ASSERT_LT(readFileBytes(packed).size(), bytes.size());
+
+    ASSERT_EQ(importFile(plain), 1);
+    ASSERT_EQ(importFile(packed), 1);
+    std::vector<HostShape *> all = shapes();
+    ASSERT_EQ(all.size(), 3u);
+    for (HostShape *s : {all[1], all[2]}) {
+        ASSERT_EQ(s->vertexCount, 3000);
+        ASSERT_EQ(s->faceListLength, 4 * 2998);
+        EXPECT_TRUE(std::equal(mesh->vertices, mesh->vertices + 9000, s->vertices));
+        EXPECT_TRUE(std::equal(mesh->faceList, mesh->faceList + 4 * 2998, s->faceList));
+    }
+}
+
+TEST_F(ImportTest, FileOfExactlyOneLoadStep)
+{
+    VorBuilder b;
+    b.header().tag("SHAP").triangle();
+    while (b.size() < 16000 - 8)
+        b.tag("PADS");
+    b.tag("ESHA").tag("EOF ");
+    ASSERT_EQ(b.size(), 16000u);
+    ASSERT_EQ(importBytes(b.bytes()), 1);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0]->vertexCount, 3);
+}
+
+// ---- data that end early or do not hold together -------------------------
+
+struct MalformedCase {
+    const char *name;
+    Bytes bytes;
+    std::size_t shapesKept;
+    int32_t lastVertexCount; // of the last shape kept
+    bool lastHasColour;
+};
+
+class MalformedTest : public ImportTest, public ::testing::WithParamInterface<MalformedCase> {};
+
+TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
+{
+    const MalformedCase &c = GetParam();
+    EXPECT_EQ(importBytes(c.bytes), 0);
+    EXPECT_NE(readCorruptReason(), nullptr);
+    std::vector<HostShape *> all = shapes();
+    ASSERT_EQ(all.size(), c.shapesKept);
+    if (!all.empty()) {
+        HostShape *last = all.back();
+        EXPECT_EQ(last->vertexCount, c.lastVertexCount);
+        EXPECT_EQ(last->hasColour != 0, c.lastHasColour);
+        // Whatever is kept can be walked.
+        for (HostShape *s : all) {
+            int32_t at = 0;
+            for (int32_t f = 0; f < s->faceCount; ++f) {
+                ASSERT_LT(at, s->faceListLength);
+                int32_t n = s->faceList[at];
+                ASSERT_LE(n, s->faceListLength - at - 1);
+                for (int32_t k = 1; k <= n; ++k)
+                    ASSERT_LT(s->faceList[at + k], s->vertexCount);
+                at += n + 1;
+            }
+        }
+    }
+}
+
+// Two shape records before the one at fault: a triangle, then a coloured
+// record that receives the faulty chunk.
+VorBuilder goodThenColoured()
+{
+    VorBuilder b;
+    b.header(2).tag("IDEN").i32(0).view().tag("SHAP").triangle().tag("ESHA");
+    b.tag("SHAP").colour(1, 2, 3);
+    return b;
+}
+
+Bytes geomHead(int32_t v, int32_t f, int32_t w, const std::vector<int32_t> &tail)
+{
+    VorBuilder b = goodThenColoured();
+    b.tag("GEOM").i32(0).i32(v).i32(f).i32(w).i32(0);
+    for (int32_t word : tail)
+        b.i32(word);
+    return b.tag("ESHA").tag("EOF ").bytes();
+}
+
+Bytes nurbHead(int32_t nu, int32_t nv, int32_t ku, int32_t kv, int extraFloats)
+{
+    VorBuilder b = goodThenColoured();
+    b.tag("NURB").i32(0).i32(nu).i32(nv).i32(ku).i32(kv).i32(1).i32(0).i32(0);
+    for (int i = 0; i < extraFloats; ++i)
+        b.f32(0);
+    return b.tag("ESHA").tag("EOF ").bytes();
+}
+
+std::vector<int32_t> triangleWords(std::vector<int32_t> faces)
+{
+    std::vector<int32_t> words = {0, 0, 0, 0x3F800000, 0, 0, 0, 0x3F800000, 0};
+    words.insert(words.end(), faces.begin(), faces.end());
+    return words;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MalformedTest,
+    ::testing::Values(
+        MalformedCase{"TruncatedHeader", Bytes{'A', 'V', 'O', 'R', 0, 0}, 0, 0, false},
+        MalformedCase{"TruncatedView", VorBuilder().header().tag("VIEW").f32(1).bytes(), 0, 0, false},
+        MalformedCase{"TruncatedIden", VorBuilder().header(2).tag("IDEN").bytes(), 0, 0, false},
+        MalformedCase{"MoveCountBeyondData",
+                      VorBuilder().header().tag("ANIM").i32(0).i32(0).tag("MOVE").i32(0).i32(0)
+                          .i32(0).i32(0x7FFFFFFF).tag("EANI").tag("SHAP").tag("ESHA").bytes(),
+                      0, 0, false},
+        MalformedCase{"MoveCountNegative",
+                      VorBuilder().header().tag("ANIM").i32(0).i32(0).tag("MOVE").i32(0).i32(0)
+                          .i32(0).i32(-1).tag("EANI").bytes(),
+                      0, 0, false},
+        MalformedCase{"AnimationWithoutEnd", VorBuilder().header().tag("ANIM").i32(0).i32(0).bytes(),
+                      0, 0, false},
+        MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 0, true},
+        MalformedCase{"VertexCountNegative", geomHead(-1, 0, 0, {}), 2, 0, true},
+        MalformedCase{"FaceWordsNegative", geomHead(0, 0, -4, {}), 2, 0, true},
+        MalformedCase{"FaceCountNegative", geomHead(0, -1, 0, {}), 2, 0, true},
+        MalformedCase{"FaceWordsBeyondData", geomHead(0, 0, 0x40000000, {}), 2, 0, true},
+        MalformedCase{"IndexOutsideVertices", geomHead(3, 1, 4, triangleWords({3, 0, 1, 3})), 2, 0, true},
+        MalformedCase{"IndexNegative", geomHead(3, 1, 4, triangleWords({3, 0, -1, 2})), 2, 0, true},
+        MalformedCase{"FaceOverrunsList", geomHead(3, 1, 4, triangleWords({4, 0, 1, 2})), 2, 0, true},
+        MalformedCase{"MoreFacesThanWords", geomHead(3, 2, 4, triangleWords({3, 0, 1, 2})), 2, 0, true},
+        MalformedCase{"NegativeCornerCount", geomHead(3, 1, 4, triangleWords({-1, 0, 1, 2})), 2, 0, true},
+        MalformedCase{"PatchTooFewUKnots", nurbHead(2, 2, 2, 4, 24), 2, 0, true},
+        MalformedCase{"PatchTooFewVKnots", nurbHead(2, 2, 4, 1, 24), 2, 0, true},
+        MalformedCase{"PatchNoControlPoints", nurbHead(0, 2, 4, 4, 8), 2, 0, true},
+        MalformedCase{"PatchNegativeCounts", nurbHead(-3, -3, 4, 4, 8), 2, 0, true},
+        MalformedCase{"PatchProductOverflows",
+                      nurbHead(0x40000000, 0x40000000, 0x7FFFFFFF, 0x7FFFFFFF, 8), 2, 0, true},
+        MalformedCase{"PatchPointsBeyondData", nurbHead(2, 2, 4, 4, 20), 2, 0, true},
+        MalformedCase{"EndsAfterMapping", goodThenColoured().mapp(3).bytes(), 2, 0, true},
+        MalformedCase{"TruncatedColour", goodThenColoured().tag("COLR").byte(1).bytes(), 2, 0, true},
+        MalformedCase{"ShapeWithoutEnd", goodThenColoured().triangle().bytes(), 2, 3, true},
+        MalformedCase{"NoTrailer", goodThenColoured().tag("ESHA").bytes(), 2, 0, true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(ImportTest, NegativeAndOversizedLengthsInSkippedChunks)
+{
+    struct Case {
+        const char *name;
+        Bytes bytes;
+    };
+    auto mappWithLength = [](int32_t length) {
+        VorBuilder b = goodThenColoured();
+        b.tag("MAPP");
+        for (int i = 0; i < 20; ++i)
+            b.i32(0);
+        return b.i32(length).fill(8, 0).tag("ESHA").tag("EOF ").bytes();
+    };
+    auto txbuWithLength = [](int32_t length) {
+        VorBuilder b = goodThenColoured();
+        b.tag("TXBU");
+        for (int i = 0; i < 4; ++i)
+            b.i32(0);
+        b.byte(0).byte(0).byte(0);
+        for (int i = 0; i < 9; ++i)
+            b.i32(0);
+        return b.i32(length).fill(8, 0).tag("ESHA").tag("EOF ").bytes();
+    };
+    const Case cases[] = {{"MappNegative", mappWithLength(-1)},
+                          {"MappBeyond", mappWithLength(0x7FFFFFFF)},
+                          {"TxbuNegative", txbuWithLength(-8)},
+                          {"TxbuBeyond", txbuWithLength(1000)}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::reset();
+        EXPECT_EQ(importBytes(c.bytes), 0);
+        ASSERT_EQ(shapes().size(), 2u);
+        EXPECT_EQ(shapes()[1]->hasColour, 1);
+    }
+}
+
+// Every prefix of a file with several kinds of record: the shapes whose
+// records were complete, plus the one being read with the chunks it had.
+TEST_F(ImportTest, EveryPrefixKeepsWhatWasComplete)
+{
+    struct Chunk {
+        std::size_t end;
+        enum Kind { Colour, Mesh, Patch, Other } kind;
+    };
+    struct Record {
+        std::size_t tagEnd; // the record exists once its "SHAP" was read
+        std::vector<Chunk> chunks;
+    };
+    VorBuilder b;
+    b.header(2).tag("IDEN").i32(3).view().anim(2).anim(0);
+    std::vector<Record> records;
+    auto start = [&] {
+        b.tag("SHAP");
+        records.push_back({b.size(), {}});
+    };
+    auto chunk = [&](Chunk::Kind kind) { records.back().chunks.push_back({b.size(), kind}); };
+    start();
+    b.colour(1, 1, 1);
+    chunk(Chunk::Colour);
+    b.triangle();
+    chunk(Chunk::Mesh);
+    b.tag("ESHA");
+    start();
+    b.mapp(5);
+    chunk(Chunk::Other);
+    b.colour(2, 2, 2);
+    chunk(Chunk::Colour);
+    b.patch();
+    chunk(Chunk::Patch);
+    b.tag("ESHA");
+    start();
+    b.geom({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{0, 1, 2, 3}});
+    chunk(Chunk::Mesh);
+    b.tag("QQQQ");
+    chunk(Chunk::Other);
+    b.colour(3, 3, 3);
+    chunk(Chunk::Colour);
+    b.tag("ESHA").tag("EOF ");
+    const Bytes full = b.bytes();
+
+    for (std::size_t length = 0; length <= full.size(); ++length) {
+        SCOPED_TRACE("prefix of " + std::to_string(length) + " bytes");
+        standin::reset();
+        const int32_t result = importBytes(Bytes(full.begin(), full.begin() + long(length)));
+        EXPECT_EQ(result, length == full.size() ? 1 : 0);
+        std::vector<HostShape *> all = shapes();
+        std::size_t expected = 0;
+        for (const Record &r : records)
+            expected += r.tagEnd <= length;
+        ASSERT_EQ(all.size(), expected);
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            bool colour = false, mesh = false, patch = false;
+            for (const Chunk &c : records[i].chunks) {
+                if (c.end > length)
+                    break;
+                colour |= c.kind == Chunk::Colour;
+                mesh |= c.kind == Chunk::Mesh;
+                patch |= c.kind == Chunk::Patch;
+            }
+            EXPECT_EQ(all[i]->hasColour != 0, colour) << "shape " << i;
+            EXPECT_EQ(all[i]->vertexCount > 0, mesh) << "shape " << i;
+            EXPECT_EQ(all[i]->patch != nullptr, patch) << "shape " << i;
+        }
+    }
+}
+
+// Memory that cannot be had while loading or building: never a crash or a
+// leak; whatever was built before the failing call still reaches the scene.
+TEST_F(ImportTest, AllocationFailuresAtEveryStep)
+{
+    VorBuilder b;
+    b.header().tag("SHAP").colour(1, 1, 1).triangle().tag("ESHA").tag("SHAP").patch().tag("ESHA");
+    while (b.size() < 40000)
+        b.tag("SHAP").triangle().tag("ESHA");
+    b.tag("EOF ");
+    std::string path = dir_.file("big.v3d");
+    writeFileBytes(path, b.bytes());
+
+    const long before = standin::allocationCalls();
+    ASSERT_EQ(importFile(path), 1);
+    const long calls = standin::allocationCalls() - before;
+    const std::size_t allShapes = shapes().size();
+    ASSERT_GT(calls, 10);
+    for (long k = 1; k <= calls; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k) + " fails");
+        standin::reset();
+        standin::failAllocationAt(k);
+        const int32_t result = importFile(path);
+        standin::failAllocationAt(0);
+        EXPECT_LE(shapes().size(), allShapes);
+        if (result == 1) {
+            EXPECT_EQ(shapes().size(), allShapes);
+        }
+    }
+}
+
+} // namespace

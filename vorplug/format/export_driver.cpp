@@ -1,0 +1,100 @@
+// export_driver.cpp -- the export walk and the output file's life.
+#include "format/export_driver.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+#include "format/container.h"
+#include "format/mesh_chunk.h"
+#include "format/patch_chunk.h"
+#include "format/writer.h"
+#include "host/rizodova.h"
+
+namespace {
+
+void openWaitDialog(int32_t shapeCount)
+{
+    int32_t identifier = gTargetContext ? gTargetContext->identifier : 0;
+    const char *name = _TRUN_extFindRealNameById(identifier, 1, shapeCount, 0);
+    _ARUN_InitWait(msgAddTempMessage(name));
+}
+
+// Flushes and closes the output; true when nothing was lost on the way.
+bool closeOutput(FilterState *state)
+{
+    bool ok = std::fflush(state->outFile) == 0 && !writeErrorSoFar(state->outFile);
+    if (std::fclose(state->outFile) != 0)
+        ok = false;
+    state->outFile = nullptr;
+    return ok;
+}
+
+} // namespace
+
+int32_t generationOptions(const HostShape *shape)
+{
+    int32_t options = kGenerateBase;
+    if ((shape->status & HOST_STATUS_SMOOTHED) &&
+        !(shape->smoothing.flags & HOST_SMOOTHING_HAS_VALUE))
+        options |= kGenerateSmoothed;
+    return options;
+}
+
+bool openOutput(FilterState *state, char *path)
+{
+    resetWriteError();
+    state->outputIsRegularFile = 0;
+    state->outFile = std::fopen(UnixPath2MsDOSPath(path), "wb");
+    if (!state->outFile)
+        return false;
+    struct stat info;
+    if (fstat(fileno(state->outFile), &info) == 0 && S_ISREG(info.st_mode))
+        state->outputIsRegularFile = 1;
+    return true;
+}
+
+void writeShapeTree(FilterState *state, HostShape *shape)
+{
+    if (!shape || (shape->status & HOST_STATUS_HIDDEN))
+        return;
+    if (shape->status & HOST_STATUS_GROUP) {
+        for (HostShape *child = shape->firstChild; child; child = child->nextSibling)
+            writeShapeTree(state, child);
+        return;
+    }
+    if (!(shape->status & (HOST_STATUS_MESH | HOST_STATUS_GENERATED | HOST_STATUS_PATCH)))
+        return;
+    GeneratedMesh *mesh = Generate_New(shape, generationOptions(shape), _TRUN_ctxtTransformIO);
+    if (!mesh)
+        return; // nothing to give: the shape leaves no record
+    const uint32_t nurbs = HOST_STATUS_PATCH | HOST_STATUS_MESH;
+    if (shape->status & HOST_STATUS_GENERATED) {
+        // generated for the host's sake only
+    } else if ((shape->status & nurbs) == nurbs) {
+        writePatchShape(state, shape);
+    } else {
+        writeMeshShape(state, shape, mesh);
+    }
+    Generate_Close(mesh);
+}
+
+bool exportScene(FilterState *state, HostShape **shapes, char *path)
+{
+    if (!openOutput(state, path))
+        return false;
+    const int32_t count = shapes ? arraySize(shapes) : 0;
+    openWaitDialog(count);
+    writeHeader(state);
+    writeView(state);
+    for (int32_t i = 0; i < count; ++i) {
+        _ARUN_DoWait(i);
+        writeShapeTree(state, shapes[i]);
+    }
+    writeTrailer(state);
+    _ARUN_CloseWait();
+    if (closeOutput(state))
+        return true;
+    if (state->outputIsRegularFile)
+        std::remove(path);
+    return false;
+}

@@ -1,0 +1,37 @@
+// writer.h -- big-endian output primitives of the VOR scene file.
+//
+// Every byte of an export reaches the output file through the functions
+// here.  Multi-byte values are stored most significant byte first; tags are
+// four characters written as they stand.  Write errors are not reported per
+// call: they stick to the stream and are asked for with writeErrorSoFar()
+// (the export checks it, with the flush and the close, at the end).
+#ifndef VORPLUG_FORMAT_WRITER_H
+#define VORPLUG_FORMAT_WRITER_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Reverses the bytes of each of `count` items of `size` bytes, in place.
+void swapBytes(void *data, std::size_t count, std::size_t size);
+
+// Writes `count` items of `size` bytes from `data`, each byte-reversed (the
+// caller's data is left unchanged).  Size 1 writes the bytes as they are.
+// Whole arrays may be passed in one call.
+void writeSwapped(std::FILE *file, const void *data, std::size_t count, std::size_t size);
+
+// Writes `length` bytes unchanged (embedded image data and other byte runs).
+void writeBytes(std::FILE *file, const void *data, std::size_t length);
+
+// Convenience forms of writeSwapped for the file's items.
+void writeTag(std::FILE *file, const char tag[4]);
+void writeInt32(std::FILE *file, int32_t value);
+void writeFloat32(std::FILE *file, float value);
+void writeByte(std::FILE *file, uint8_t value);
+
+// True when a write to `file` has failed so far (a null file counts as failed).
+bool writeErrorSoFar(std::FILE *file);
+// Forgets a short write of an earlier export (called when an output opens).
+void resetWriteError();
+
+#endif // VORPLUG_FORMAT_WRITER_H

@@ -1,0 +1,206 @@
+// import_driver.cpp -- loading a VOR scene file and walking its records.
+#include "import/import_driver.h"
+
+#include <climits>
+#include <zlib.h>
+
+#include "format/mesh_chunk.h"
+#include "format/patch_chunk.h"
+#include "host/rizodova.h"
+#include "import/animation_records.h"
+#include "import/read_cursor.h"
+#include "shell/filter_state.h"
+#include "transfer/colour_chunk.h"
+#include "transfer/mapping_chunk_reader.h"
+#include "transfer/texture_buffer_chunk.h"
+
+namespace {
+
+constexpr int32_t kLoadStep = 16000;
+constexpr int32_t kMeshShapeKind = 8192;
+constexpr int32_t kVertexRecordBytes = 20;
+
+// Reads the whole stream into one host block; null (nothing held) when it
+// cannot be read or memory runs short.
+uint8_t *loadWholeFile(gzFile file, std::size_t *length)
+{
+    uint8_t *block = nullptr;
+    int64_t total = 0;
+    int count = 0;
+    do {
+        if (total > INT32_MAX - (kLoadStep + 1)) {
+            count = -1;
+            break;
+        }
+        const int32_t size = int32_t(total) + kLoadStep + 1;
+        void *grown = block ? Realloc(block, size) : Alloc(size, 1);
+        if (!grown) {
+            count = -1;
+            break;
+        }
+        block = static_cast<uint8_t *>(grown);
+        count = gzread(file, block + total, kLoadStep);
+        if (count > 0)
+            total += count;
+    } while (count > 0);
+    if (count < 0) {
+        if (block)
+            Free(block);
+        return nullptr;
+    }
+    *length = std::size_t(total);
+    return block;
+}
+
+// Magic, version, identification, view record and animation blocks.
+// Leaves in *tag the first tag after them.
+bool readPreamble(uint32_t *tag)
+{
+    uint32_t magic = 0;
+    int32_t version = 0;
+    if (!readTag(&magic) || magic != tagValue("AVOR"))
+        return markCorrupt("not a VOR file");
+    if (!readInt32(&version))
+        return false;
+    if (version >= 2) {
+        uint32_t ident = 0;
+        int32_t unused = 0;
+        if (!readTag(&ident) || (ident == tagValue("IDEN") && !readInt32(&unused)))
+            return false;
+    }
+    if (!readTag(tag))
+        return false;
+    if (*tag == tagValue("VIEW")) {
+        float view[9];
+        if (!readFloat32Array(view, 9) || !readTag(tag))
+            return false;
+    }
+    while (*tag == tagValue("ANIM")) {
+        if (!skipAnimation() || !readTag(tag))
+            return false;
+    }
+    return true;
+}
+
+bool readMeshChunk(HostShape *shape)
+{
+    if (!readMeshBody(shape))
+        return false;
+    shape->vertexRecords = Alloc(shape->vertexCount, kVertexRecordBytes);
+    if (!shape->vertexRecords)
+        return markCorrupt("GEOM: vertex records cannot be allocated");
+    Project_GEN3D(shape);
+    return true;
+}
+
+bool readColour(HostShape *shape)
+{
+    uint8_t bytes[4];
+    if (!readBytes(bytes, 4))
+        return false;
+    readColourChunk(shape, bytes);
+    return true;
+}
+
+// One sub-chunk of a shape record; false when it is at fault (not applied).
+bool readShapeChunk(uint32_t tag, HostShape *shape)
+{
+    switch (tag) {
+    case tagValue("NURB"):
+        return readPatchBody(shape) != 0;
+    case tagValue("COLR"):
+        return readColour(shape);
+    case tagValue("TXBU"):
+        return skipTextureBufferChunk() != 0;
+    case tagValue("GEOM"):
+        return readMeshChunk(shape);
+    case tagValue("MAPP"):
+        return skipMappingChunk() != 0;
+    default:
+        return true; // unrecognised: only its four tag bytes are used up
+    }
+}
+
+// Sub-chunks up to and including "ESHA"; false when reading must stop.
+bool readShapeRecord(HostShape *shape)
+{
+    uint32_t tag = 0;
+    if (!readTag(&tag))
+        return false;
+    while (tag != tagValue("ESHA")) {
+        if (!readShapeChunk(tag, shape) || !readTag(&tag))
+            return false;
+    }
+    return true;
+}
+
+void addImportedShape(FilterState *state, HostShape *shape)
+{
+    void *grown = arrayAddEntry(state->importedShapes, shape);
+    if (!grown) {
+        markCorrupt("shape list cannot grow");
+        return;
+    }
+    state->importedShapes = static_cast<HostShape **>(grown);
+}
+
+void readShapeRecords(FilterState *state, uint32_t tag)
+{
+    while (tag == tagValue("SHAP")) {
+        HostShape *shape = Init_GEN3D(kMeshShapeKind, 0);
+        if (!shape) {
+            markCorrupt("shape cannot be created");
+            return;
+        }
+        const bool complete = readShapeRecord(shape);
+        addImportedShape(state, shape);
+        if (!complete || !readTag(&tag))
+            return;
+    }
+}
+
+void checkInImportedShapes(FilterState *state)
+{
+    if (!state->importedShapes)
+        return;
+    _TRUN_CheckInQuiet_Array(state->importedShapes);
+    Free(state->importedShapes);
+    state->importedShapes = nullptr;
+}
+
+void releaseReadBuffer()
+{
+    if (gReadBuffer)
+        Free(gReadBuffer);
+    gReadBuffer = nullptr; // the corrupt mark stays until the next import
+    gReadCursor = gReadEnd = nullptr;
+}
+
+} // namespace
+
+int32_t importScene(const char *path)
+{
+    resetReadCursor(nullptr, 0);
+    gzFile file = gzopen(path, "rb");
+    if (!file)
+        return 0;
+    std::size_t length = 0;
+    uint8_t *block = loadWholeFile(file, &length);
+    gzclose(file);
+    if (!block)
+        return 0;
+    resetReadCursor(block, length);
+
+    FilterState fallback{};
+    FilterState *state = gFilterState ? gFilterState : &fallback;
+    uint32_t tag = 0;
+    if (!readPreamble(&tag)) {
+        releaseReadBuffer();
+        return 0;
+    }
+    readShapeRecords(state, tag);
+    const bool corrupt = readCorrupt();
+    releaseReadBuffer();
+    checkInImportedShapes(state);
+    return corrupt ? 0 : 1;
+}

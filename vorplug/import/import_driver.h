@@ -1,0 +1,15 @@
+// import_driver.h -- reads one VOR scene file into the host scene.
+#ifndef VORPLUG_IMPORT_IMPORT_DRIVER_H
+#define VORPLUG_IMPORT_IMPORT_DRIVER_H
+
+#include <cstdint>
+
+// Loads the file at `path` (plain or gzip-compressed), builds one host shape
+// per shape record and hands them to the scene in one call.
+// Returns 1 when the file was read through; 0 when it could not be opened
+// or loaded, is not a VOR file, or its data end early or do not hold
+// together.  In the last case every shape record read so far -- the one at
+// fault with what its earlier chunks gave it -- still reaches the scene.
+int32_t importScene(const char *path);
+
+#endif // VORPLUG_IMPORT_IMPORT_DRIVER_H

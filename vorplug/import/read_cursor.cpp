@@ -1,0 +1,118 @@
+// read_cursor.cpp -- bounds-checked reads over the loaded file.
+#include "import/read_cursor.h"
+
+#include <cstring>
+
+#include "format/writer.h"
+
+uint8_t *gReadBuffer = nullptr;
+const uint8_t *gReadCursor = nullptr;
+const uint8_t *gReadEnd = nullptr;
+
+namespace {
+const char *gCorruptReason = nullptr;
+}
+
+void resetReadCursor(uint8_t *buffer, std::size_t length)
+{
+    gReadBuffer = buffer;
+    gReadCursor = buffer;
+    gReadEnd = buffer ? buffer + length : nullptr;
+    gCorruptReason = nullptr;
+}
+
+bool markCorrupt(const char *why)
+{
+    if (!gCorruptReason)
+        gCorruptReason = why ? why : "corrupt input";
+    return false;
+}
+
+bool readCorrupt()
+{
+    return gCorruptReason != nullptr;
+}
+
+const char *readCorruptReason()
+{
+    return gCorruptReason;
+}
+
+std::size_t bytesRemaining()
+{
+    if (gCorruptReason || !gReadCursor)
+        return 0;
+    return std::size_t(gReadEnd - gReadCursor);
+}
+
+bool need(uint64_t count)
+{
+    if (gCorruptReason)
+        return false;
+    if (count > bytesRemaining())
+        return markCorrupt("data end inside a record");
+    return true;
+}
+
+bool readBytes(void *out, std::size_t length)
+{
+    if (!need(length))
+        return false;
+    if (length)
+        std::memcpy(out, gReadCursor, length);
+    gReadCursor += length;
+    return true;
+}
+
+bool skipBytes(uint64_t length)
+{
+    if (!need(length))
+        return false;
+    gReadCursor += length;
+    return true;
+}
+
+bool readTag(uint32_t *tag)
+{
+    uint8_t bytes[4];
+    if (!readBytes(bytes, 4))
+        return false;
+    *tag = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+           (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+    return true;
+}
+
+bool readInt32(int32_t *value)
+{
+    return readInt32Array(value, 1);
+}
+
+bool readFloat32(float *value)
+{
+    return readFloat32Array(value, 1);
+}
+
+bool readByte(uint8_t *value)
+{
+    return readBytes(value, 1);
+}
+
+bool readInt32Array(int32_t *out, uint64_t count)
+{
+    if (count > bytesRemaining() / 4)
+        return need(UINT64_MAX);
+    if (!readBytes(out, std::size_t(count) * 4))
+        return false;
+    swapBytes(out, std::size_t(count), 4);
+    return true;
+}
+
+bool readFloat32Array(float *out, uint64_t count)
+{
+    if (count > bytesRemaining() / 4)
+        return need(UINT64_MAX);
+    if (!readBytes(out, std::size_t(count) * 4))
+        return false;
+    swapBytes(out, std::size_t(count), 4);
+    return true;
+}

@@ -1,0 +1,53 @@
+// read_cursor.h -- the bounds-checked cursor over a loaded VOR scene file.
+//
+// The import loads the whole (decompressed) file into gReadBuffer; every
+// chunk reader takes its values through the functions here, which never
+// read past gReadEnd.  A read that would pass the end, or a value a reader
+// finds unusable, marks the input corrupt (markCorrupt); from then on every
+// read fails, so a reader can check once at the end of a body.  Readers
+// return 1 when their chunk was read and applied, 0 when it was not.
+#ifndef VORPLUG_IMPORT_READ_CURSOR_H
+#define VORPLUG_IMPORT_READ_CURSOR_H
+
+#include <cstddef>
+#include <cstdint>
+
+extern uint8_t *gReadBuffer;       // the loaded file (host block), or null
+extern const uint8_t *gReadCursor; // next byte to read
+extern const uint8_t *gReadEnd;    // one past the last loaded byte
+
+// Points the cursor at `length` bytes from `buffer` and clears the corrupt mark.
+void resetReadCursor(uint8_t *buffer, std::size_t length);
+
+// The one place every corrupt-input path goes through; `why` is a short text
+// kept for inspection.  Always returns false.
+bool markCorrupt(const char *why);
+bool readCorrupt();              // true once markCorrupt has been called
+const char *readCorruptReason(); // the first reason given, or null
+
+// Bytes left after the cursor (0 once corrupt).
+std::size_t bytesRemaining();
+// True when `count` bytes remain; marks the input corrupt otherwise.
+bool need(uint64_t count);
+
+// Tags are returned as the four characters packed first-most-significant
+// (see tagValue), so they can be switched on.
+bool readTag(uint32_t *tag);
+bool readInt32(int32_t *value);
+bool readFloat32(float *value);
+bool readByte(uint8_t *value);
+// Copies `length` bytes unchanged.
+bool readBytes(void *out, std::size_t length);
+bool skipBytes(uint64_t length);
+// Whole arrays of big-endian 4-byte values, after one bounds check.
+bool readInt32Array(int32_t *out, uint64_t count);
+bool readFloat32Array(float *out, uint64_t count);
+
+// "SHAP" -> 0x53484150.
+constexpr uint32_t tagValue(const char (&text)[5])
+{
+    return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
+           (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
+}
+
+#endif // VORPLUG_IMPORT_READ_CURSOR_H

@@ -1,0 +1,26 @@
+// filter_state.h -- the per-command record of the VOR filter.
+//
+// One FilterState is allocated (host Alloc) for every 'OPEN' call and kept
+// in the host's state slot until 'EXIT'.  gFilterState points at the record
+// of the command being run; the import keeps its new shapes in it and the
+// texture-image embedding writes through its outFile.
+#ifndef VORPLUG_SHELL_FILTER_STATE_H
+#define VORPLUG_SHELL_FILTER_STATE_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "host/types.h"
+
+struct FilterState {
+    std::FILE *outFile;          // export output while an export runs
+    HostShape **shapeArray;      // shapes to export (host array)
+    char *savePath;              // the "save" path, owned by the filter
+    HostShape **importedShapes;  // shapes the import has built, or null
+    int32_t outputIsRegularFile; // outFile is a regular file we may remove on failure
+};
+
+// The record of the command being run (module-wide; one command at a time).
+extern FilterState *gFilterState;
+
+#endif // VORPLUG_SHELL_FILTER_STATE_H
