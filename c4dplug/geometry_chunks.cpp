@@ -1,0 +1,137 @@
+// geometry_chunks.cpp -- the vertex, quadrangle, triangle, pair and angle
+// chunks of one object, written from the host's generated mesh.
+//
+// Vertex indices and pair words are copied as the host holds them.  Faces
+// other than triangles and quadrangles are written nowhere; the vertex list
+// is still written whole.
+#include "big_endian_sink.h"
+#include "c4d_format.h"
+#include "c4d_writer.h"
+
+namespace c4dplug {
+namespace {
+
+// The faces of a mesh's face list (each: corner count k, then k indices).
+// The walk stops at faceCount faces or where a face would run past the list.
+class FaceWalk {
+public:
+    explicit FaceWalk(const GeneratedMesh *mesh)
+        : list_(mesh->faceList),
+          length_(mesh->faceList != nullptr && mesh->faceListLength > 0 ? mesh->faceListLength : 0),
+          faces_(mesh->faceCount > 0 ? mesh->faceCount : 0) {}
+
+    // Calls visit(corners, k) for every face in list order.  Triangles and
+    // quadrangles step by a constant, so the next face's position does not
+    // wait for this face's count to be loaded.
+    template <class Visit>
+    void forEach(Visit visit) const {
+        int64_t position = 0;
+        for (int64_t face = 0; face < faces_ && position < length_; ++face) {
+            const int64_t k = list_[position];
+            const int64_t left = length_ - position - 1;
+            if (k == 3 && left >= 3) {
+                visit(list_ + position + 1, int64_t{3});
+                position += 4;
+            } else if (k == 4 && left >= 4) {
+                visit(list_ + position + 1, int64_t{4});
+                position += 5;
+            } else {
+                if (k < 0 || k > left) return;
+                visit(list_ + position + 1, k);
+                position += k + 1;
+            }
+        }
+    }
+
+private:
+    const int32_t *list_;
+    int64_t length_;
+    int64_t faces_;
+};
+
+struct FaceCounts {
+    int64_t quadrangles = 0;
+    int64_t triangles = 0;
+};
+
+FaceCounts countFaces(const FaceWalk &walk) {
+    FaceCounts counts;
+    walk.forEach([&](const int32_t *, int64_t k) {
+        if (k == 4) ++counts.quadrangles;
+        if (k == 3) ++counts.triangles;
+    });
+    return counts;
+}
+
+// Chunk header, then int32 count and int32 0; returns the header's and the
+// two words' bytes.
+int64_t writeListHead(FilterState *state, int32_t type, int64_t count, int64_t itemBytes) {
+    const int64_t length = itemBytes * count + 8;
+    c4dWriteChunkHeader(state, type, 0, static_cast<int32_t>(length));
+    unsigned char words[8];
+    storeBigEndian32(words, static_cast<uint32_t>(count));
+    storeBigEndian32(words + 4, 0);
+    std::fwrite(words, 1, sizeof words, state->outFile);
+    return kChunkHeaderSize + length;
+}
+
+int64_t writeVertexChunk(FilterState *state, const GeneratedMesh *mesh) {
+    const int32_t n = mesh->vertices != nullptr && mesh->vertexCount > 0 ? mesh->vertexCount : 0;
+    const int64_t bytes = writeListHead(state, kVertexChunk, n, 12);
+    c4dWriteVectors(state->outFile, mesh->vertices, n);
+    return bytes;
+}
+
+// The corner indices of every face with `corners` corners, in list order.
+int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
+                       int64_t count, int64_t corners) {
+    const int64_t bytes = writeListHead(state, type, count, 4 * corners);
+    BigEndianSink sink(state->outFile);
+    const auto faceBytes = static_cast<std::size_t>(4 * corners);
+    walk.forEach([&](const int32_t *indices, int64_t k) {
+        if (k != corners) return;
+        unsigned char *out = sink.claim(faceBytes);
+        for (int64_t i = 0; i < k; ++i) storeBigEndian32(out + 4 * i, static_cast<uint32_t>(indices[i]));
+    });
+    return bytes;
+}
+
+int64_t writePairChunk(FilterState *state, const GeneratedMesh *mesh) {
+    const int32_t p = mesh->pairList != nullptr && mesh->pairCount > 0 ? mesh->pairCount : 0;
+    const int64_t bytes = writeListHead(state, kPairChunk, p, 8);
+    BigEndianSink sink(state->outFile);
+    sink.putWords(mesh->pairList, 2 * static_cast<std::size_t>(p));
+    return bytes;
+}
+
+int64_t writeAngleChunk(FilterState *state, float angle) {
+    c4dWriteChunkHeader(state, kAngleChunk, 0, 12);
+    BigEndianSink sink(state->outFile);
+    sink.putInt(0);
+    sink.putInt(0);
+    sink.putFloat(angle);
+    return kChunkHeaderSize + 12;
+}
+
+} // namespace
+
+void c4dWriteVectors(std::FILE *file, const float *vectors, int32_t count) {
+    if (vectors == nullptr || count <= 0) return;
+    BigEndianSink sink(file);
+    sink.putWords(vectors, 3 * static_cast<std::size_t>(count));
+}
+
+int64_t c4dWriteGeometry(FilterState *state, const GeneratedMesh *mesh, float angle) {
+    const FaceWalk walk(mesh);
+    const FaceCounts counts = countFaces(walk);
+    int64_t bytes = writeVertexChunk(state, mesh);
+    if (counts.quadrangles > 0)
+        bytes += writeFaceChunk(state, walk, kQuadrangleChunk, counts.quadrangles, 4);
+    if (counts.triangles > 0)
+        bytes += writeFaceChunk(state, walk, kTriangleChunk, counts.triangles, 3);
+    bytes += writePairChunk(state, mesh);
+    bytes += writeAngleChunk(state, angle);
+    return bytes;
+}
+
+} // namespace c4dplug
