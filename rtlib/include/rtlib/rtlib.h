@@ -1,0 +1,431 @@
+/*
+ * rtlib: the material and texture library of a scene.
+ *
+ * Keeps the materials, texture slots, mappings, procedural 2D and 3D
+ * textures, images and colour maps of one scene context (rt_scene) in
+ * memory.  Plain C records and free functions; every operation is safe to
+ * call from C and C++ and no exception ever leaves the library.
+ *
+ * Ownership follows nesting: a scene owns its registries (materials, colour
+ * maps, images), its default material, default colour map and scene
+ * objects; a material owns its textures; a texture owns its mapping or 3D
+ * texture; a mapping owns its 2D texture; 2D and 3D textures own their
+ * colour maps.  Every "free" operation takes the address of a reference and
+ * sets it to null.
+ *
+ * Token interfaces (rt_*_interface) take the record and then (token,
+ * argument) pairs ended by the token -1, and return the number of tokens
+ * they did not understand.  A token is a field number (bits 0-11), plus
+ * RT_GET (0x1000) to read the field into the argument instead of setting it,
+ * plus, for materials only, RT_SCALED (0x2000) to exchange colours and
+ * coefficients on a 0 to 255 scale.  Float fields are set from a double and
+ * read into a float; integers from and into a 32-bit word; triples from and
+ * into a pointer to three floats; names from a string and into a buffer of
+ * 64 bytes (256 for image file names).  An unknown token takes no argument:
+ * the next word is read as the next token.
+ *
+ * Single-threaded: the memory hooks, the two automatic-name counters and
+ * the colour-map sort slot are process-wide and unguarded.
+ */
+#ifndef RTLIB_RTLIB_H
+#define RTLIB_RTLIB_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#if defined(RTLIB_BUILDING)
+#define RTLIB_API __attribute__((visibility("default")))
+#else
+#define RTLIB_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Token flags and the list terminator. */
+#define RT_END (-1)
+#define RT_GET 0x1000
+#define RT_SCALED 0x2000
+#define RT_FIELD_MASK 0xfff
+
+/* Capacities of the character fields, terminator included. */
+#define RT_NAME_SIZE 64
+#define RT_FILE_NAME_SIZE 256
+#define RT_ERROR_TEXT_SIZE 256
+/* Longest requested base kept when a material or colour-map name is made
+ * unique (room for ".999"). */
+#define RT_UNIQUE_BASE_MAX 59
+/* Most entries a colour map ever holds. */
+#define RT_COLORMAP_MAX_ENTRIES 256
+/* Entries a new colour map has room for, and the growth step. */
+#define RT_COLORMAP_INITIAL_CAPACITY 10
+
+/* Texture source kinds (rt_texture.kind). */
+#define RT_TEXTURE_NO_SOURCE 0
+#define RT_TEXTURE_SOURCE_3D 1
+#define RT_TEXTURE_SOURCE_MAPPING 2
+
+/* Image pixel formats (rt_image.format). */
+#define RT_IMAGE_RGBA 1
+#define RT_IMAGE_RGB 2
+#define RT_IMAGE_GREY 3
+#define RT_IMAGE_INDEXED 4
+
+/* Image callback operations. */
+#define RT_IMAGE_OP_LOAD 10
+#define RT_IMAGE_OP_RELEASE 11
+
+/* Colour-map interpolation: 2 holds an entry's colour up to the next one;
+ * any other value (RT_INTERP_LINEAR by convention) blends linearly. */
+#define RT_INTERP_LINEAR 1
+#define RT_INTERP_HOLD 2
+
+typedef struct rt_scene rt_scene;
+typedef struct rt_object rt_object;
+typedef struct rt_material rt_material;
+typedef struct rt_texture rt_texture;
+typedef struct rt_texture2d rt_texture2d;
+typedef struct rt_texture3d rt_texture3d;
+typedef struct rt_mapping rt_mapping;
+typedef struct rt_image rt_image;
+typedef struct rt_colormap rt_colormap;
+
+/* Memory hooks: allocate returns count*size zero-filled bytes; resize
+ * returns the moved block; release frees a block (null is allowed). */
+typedef void *(*rt_allocate_hook)(size_t count, size_t size);
+typedef void *(*rt_resize_hook)(void *block, size_t size);
+typedef void (*rt_release_hook)(void *block);
+
+/* The host's image callback: operation RT_IMAGE_OP_LOAD stores pixels,
+ * width, height and format (and may set loaded_detail and palette) through
+ * rt_image_interface; RT_IMAGE_OP_RELEASE releases the pixels it loaded.
+ * Returns 0 on success. */
+typedef int (*rt_image_callback)(rt_scene *scene, rt_image *image,
+                                 const char *file_name, float detail,
+                                 int operation, void *callback_data);
+
+typedef void (*rt_material_visitor)(rt_scene *scene, rt_material *material,
+                                    void *user);
+typedef void (*rt_colormap_visitor)(rt_scene *scene, rt_colormap *colormap,
+                                    void *user);
+typedef void (*rt_image_visitor)(rt_scene *scene, rt_image *image,
+                                 void *user);
+
+/* ------------------------------------------------------------------ */
+/* Records                                                             */
+/* ------------------------------------------------------------------ */
+
+/* The scene context. */
+struct rt_scene {
+  rt_material *default_material; /* what objects fall back to */
+  rt_colormap *default_colormap; /* copied into every new 2D/3D texture */
+  void *cameras;                 /* renderer lists, untouched here */
+  void *lights;
+  void *environments;
+  void *styles;
+  rt_material *materials; /* material registry, newest first */
+  rt_colormap *colormaps; /* colour-map registry, newest first */
+  rt_image *images;       /* image registry, newest first */
+  rt_object *objects;     /* scene objects, newest first */
+  float image_detail;     /* detail level handed to the image callback */
+  char error_text[RT_ERROR_TEXT_SIZE]; /* last message, last one wins */
+  rt_image_callback image_callback;    /* may be null */
+  void *image_callback_data;
+  uint32_t image_bytes; /* bytes of pixels loaded through the callback */
+};
+
+/* A scene object: holds the material it is drawn with. */
+struct rt_object {
+  rt_object *next;
+  rt_material *material;
+};
+
+struct rt_material {
+  char name[RT_NAME_SIZE];
+  rt_material *next;
+  rt_scene *scene;
+  float diffuse_colour[3]; /* red, green, blue, 0 to 1 */
+  float aux_colour[3];
+  float ambient_colour[3];
+  float ambient;
+  float diffuse;
+  float specular;
+  float specular_exponent;
+  float specular_colour[3];
+  float specular_mix;
+  float specular_threshold;
+  int32_t shading_flags;
+  float transmission_colour[3];
+  int32_t shading_model;
+  uint32_t *aux_values; /* owned, may be null */
+  uint32_t aux_value_count;
+  float shadow_cast;
+  float shadow_receive;
+  float reflection_colour[3];
+  float refraction_index;
+  rt_texture *textures; /* ordered texture list */
+  uint32_t modified;
+};
+
+struct rt_texture {
+  rt_texture *next;
+  rt_scene *scene;
+  int32_t kind; /* RT_TEXTURE_NO_SOURCE, _SOURCE_3D, _SOURCE_MAPPING */
+  int32_t operation;
+  int32_t target;
+  float amount;
+  int32_t enabled;
+  void *source; /* rt_texture3d or rt_mapping, as kind says; owned */
+  int32_t position; /* 1-based place in the material's list */
+  uint32_t modified;
+};
+
+struct rt_texture2d {
+  rt_scene *scene;
+  int32_t pattern;
+  float pattern_scale;
+  float turbulence;
+  float detail;
+  float bias;
+  float gain;
+  rt_colormap *colormap; /* owned, never registered */
+  /* Remap coefficients derived from bias and gain (rt_texture2d_derive):
+   * k1 = 2 - 1/bias, k2 = 1/bias - 1, k3 = 4 - 2/gain, k4 = 1/gain - 2. */
+  float derived[4];
+  uint32_t modified;
+};
+
+struct rt_texture3d {
+  rt_scene *scene;
+  int32_t pattern;
+  float pattern_scale;
+  float turbulence;
+  float detail;
+  float bias;
+  float gain;
+  rt_colormap *colormap; /* owned, never registered */
+  float solid_scale[3];
+  float solid_offset[3];
+  float solid_rotation[3];
+  float frame[3][3]; /* derived by the renderer; left zero here */
+  uint32_t modified;
+};
+
+struct rt_mapping {
+  rt_scene *scene;
+  int32_t projection;
+  float origin[3];
+  float axis_u[3];
+  float axis_v[3];
+  float axis_w[3];
+  rt_texture2d *texture2d; /* owned; takes precedence over the image */
+  char image_name[RT_NAME_SIZE];
+  int32_t sample_flags;
+  float repeat_u;
+  float repeat_v;
+  float uv_scale[2];
+  float uv_offset[2];
+  float uv_rotation;
+  float frame[3][3];        /* derived by the renderer */
+  float uv_transform[2][2]; /* derived by the renderer */
+  rt_image *image;          /* resolved by the renderer, not owned */
+  uint32_t modified;
+};
+
+struct rt_image {
+  rt_scene *scene;
+  rt_image *next;
+  char name[RT_NAME_SIZE];
+  char file_name[RT_FILE_NAME_SIZE];
+  unsigned char *pixels; /* rows from the top, pixels interleaved */
+  int32_t width;
+  int32_t height;
+  int32_t format; /* RT_IMAGE_RGBA, _RGB, _GREY, _INDEXED */
+  int32_t reload_on_detail;
+  float loaded_detail;
+  int32_t owns_pixels; /* non-zero: released with the release hook */
+  uint32_t byte_size;  /* counted into scene->image_bytes while loaded */
+  unsigned char palette[256][4];
+  uint32_t modified;
+};
+
+/* Entry i is (position[i], color[i], alpha[i], interpolation[i]), kept
+ * sorted by ascending position. */
+struct rt_colormap {
+  rt_colormap *next;
+  rt_scene *scene;
+  char name[RT_NAME_SIZE];
+  int32_t count;
+  int32_t capacity;
+  float (*color)[3];
+  float *position;
+  float *alpha;
+  int32_t *interpolation;
+  uint32_t modified;
+};
+
+/* ------------------------------------------------------------------ */
+/* Library-wide                                                        */
+/* ------------------------------------------------------------------ */
+
+/* Replaces the three memory hooks together; a null slot restores that
+ * slot's default (calloc, realloc, free). */
+RTLIB_API void rt_set_memory_hooks(rt_allocate_hook allocate,
+                                   rt_resize_hook resize,
+                                   rt_release_hook release);
+/* Allocation through the current hooks, for code that hands blocks to or
+ * takes blocks from the library. */
+RTLIB_API void *rt_allocate(size_t count, size_t size);
+RTLIB_API void *rt_resize(void *block, size_t size);
+RTLIB_API void rt_release(void *block);
+
+/* The scene's last message ("" when none); null scene gives "". */
+RTLIB_API const char *rt_last_error(const rt_scene *scene);
+/* Replaces the scene's message with a printf-style text, cut to fit. */
+RTLIB_API void rt_set_error(rt_scene *scene, const char *format, ...)
+    __attribute__((format(printf, 2, 3)));
+
+/* Scene contexts for callers without a host: the default material, a
+ * black-to-white default colour map, image_detail 1 and no callback.
+ * Freeing releases every record the scene owns. */
+RTLIB_API rt_scene *rt_scene_new(void);
+RTLIB_API void rt_scene_free(rt_scene **scene);
+/* Pushes a new scene object drawn with material at the head of objects. */
+RTLIB_API rt_object *rt_scene_add_object(rt_scene *scene,
+                                         rt_material *material);
+
+/* Registry walks: return the number of records; when visit is given it is
+ * called for each from the head, and may remove the record it is given. */
+RTLIB_API int rt_foreach_material(rt_scene *scene, rt_material_visitor visit,
+                                  void *user);
+RTLIB_API int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit,
+                                  void *user);
+RTLIB_API int rt_foreach_image(rt_scene *scene, rt_image_visitor visit,
+                               void *user);
+
+/* ------------------------------------------------------------------ */
+/* Materials                                                           */
+/* ------------------------------------------------------------------ */
+
+RTLIB_API rt_material *rt_material_new(rt_scene *scene);
+RTLIB_API rt_material *rt_material_find(rt_scene *scene, const char *name);
+RTLIB_API rt_material *rt_material_add(rt_scene *scene, const char *name);
+RTLIB_API rt_material *rt_material_get(rt_scene *scene, const char *name);
+RTLIB_API void rt_material_link(rt_scene *scene, rt_material *material);
+RTLIB_API void rt_material_remove(rt_scene *scene, rt_material **material);
+RTLIB_API void rt_material_free(rt_material **material);
+RTLIB_API rt_material *rt_material_duplicate(const rt_material *material);
+RTLIB_API int rt_material_interface(rt_material *material, int token, ...);
+
+RTLIB_API rt_texture *rt_material_add_texture(rt_material *material,
+                                              int position);
+RTLIB_API rt_texture *rt_material_texture(const rt_material *material,
+                                          int index);
+RTLIB_API int rt_material_texture_count(const rt_material *material);
+RTLIB_API void rt_material_remove_texture(rt_material *material,
+                                          rt_texture **texture);
+RTLIB_API void rt_material_remove_texture_at(rt_material *material,
+                                             int index);
+
+/* ------------------------------------------------------------------ */
+/* Textures                                                            */
+/* ------------------------------------------------------------------ */
+
+RTLIB_API rt_texture *rt_texture_new(rt_scene *scene);
+RTLIB_API rt_mapping *rt_texture_make_mapping(rt_texture *texture);
+RTLIB_API rt_texture3d *rt_texture_make_texture3d(rt_texture *texture);
+RTLIB_API rt_mapping *rt_texture_mapping(const rt_texture *texture);
+RTLIB_API rt_texture3d *rt_texture_texture3d(const rt_texture *texture);
+RTLIB_API void rt_texture_free(rt_texture **texture);
+RTLIB_API rt_texture *rt_texture_duplicate(const rt_texture *texture);
+RTLIB_API int rt_texture_interface(rt_texture *texture, int token, ...);
+
+RTLIB_API rt_texture2d *rt_texture2d_new(rt_scene *scene);
+RTLIB_API rt_colormap *rt_texture2d_colormap(const rt_texture2d *texture);
+RTLIB_API void rt_texture2d_free(rt_texture2d **texture);
+RTLIB_API rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture);
+RTLIB_API int rt_texture2d_interface(rt_texture2d *texture, int token, ...);
+
+RTLIB_API rt_texture3d *rt_texture3d_new(rt_scene *scene);
+RTLIB_API rt_colormap *rt_texture3d_colormap(const rt_texture3d *texture);
+RTLIB_API void rt_texture3d_free(rt_texture3d **texture);
+RTLIB_API rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture);
+RTLIB_API int rt_texture3d_interface(rt_texture3d *texture, int token, ...);
+
+/* ------------------------------------------------------------------ */
+/* Mappings                                                            */
+/* ------------------------------------------------------------------ */
+
+RTLIB_API rt_mapping *rt_mapping_new(rt_scene *scene);
+RTLIB_API rt_texture2d *rt_mapping_make_texture2d(rt_mapping *mapping);
+RTLIB_API rt_texture2d *rt_mapping_texture2d(const rt_mapping *mapping);
+RTLIB_API void rt_mapping_free(rt_mapping **mapping);
+RTLIB_API rt_mapping *rt_mapping_duplicate(const rt_mapping *mapping);
+RTLIB_API int rt_mapping_interface(rt_mapping *mapping, int token, ...);
+
+/* ------------------------------------------------------------------ */
+/* Images                                                              */
+/* ------------------------------------------------------------------ */
+
+RTLIB_API rt_image *rt_image_new(rt_scene *scene);
+RTLIB_API rt_image *rt_image_find(rt_scene *scene, const char *name);
+RTLIB_API rt_image *rt_image_get(rt_scene *scene, const char *name);
+/* Load, release and refresh the pixels through the callback: 0 or -1. */
+RTLIB_API int rt_image_load(rt_image *image);
+RTLIB_API int rt_image_unload(rt_image *image);
+RTLIB_API int rt_image_refresh(rt_image *image);
+RTLIB_API void rt_image_free(rt_image **image);
+RTLIB_API int rt_image_interface(rt_image *image, int token, ...);
+
+/* ------------------------------------------------------------------ */
+/* Colour maps                                                         */
+/* An entry is exchanged as five floats: position, red, green, blue,   */
+/* alpha; the interpolation word travels separately.                   */
+/* ------------------------------------------------------------------ */
+
+RTLIB_API rt_colormap *rt_colormap_new(rt_scene *scene);
+RTLIB_API rt_colormap *rt_colormap_find(rt_scene *scene, const char *name);
+RTLIB_API rt_colormap *rt_colormap_add(rt_scene *scene, const char *name);
+RTLIB_API rt_colormap *rt_colormap_get(rt_scene *scene, const char *name);
+RTLIB_API void rt_colormap_link(rt_scene *scene, rt_colormap *colormap);
+RTLIB_API void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap);
+RTLIB_API void rt_colormap_free(rt_colormap **colormap);
+RTLIB_API rt_colormap *rt_colormap_duplicate(const rt_colormap *colormap);
+RTLIB_API int rt_colormap_count(const rt_colormap *colormap);
+RTLIB_API void rt_colormap_reserve(rt_colormap *colormap, int entries);
+RTLIB_API void rt_colormap_clear(rt_colormap *colormap);
+/* 0, or -1 when the map is full (nothing changes). */
+RTLIB_API int rt_colormap_append(rt_colormap *colormap, const float entry[5],
+                                 int interpolation);
+/* The entry's index after sorting, or -1 for an index out of range. */
+RTLIB_API int rt_colormap_set_entry(rt_colormap *colormap, int index,
+                                    const float entry[5], int interpolation);
+/* 0, or -1 for an index out of range (nothing written). */
+RTLIB_API int rt_colormap_get_entry(const rt_colormap *colormap, int index,
+                                    float entry[5], int *interpolation);
+/* Index of the entry at position, or -1 when the map is full. */
+RTLIB_API int rt_colormap_insert_at(rt_colormap *colormap, float position);
+/* 0, or -1 for an index out of range. */
+RTLIB_API int rt_colormap_remove_entry(rt_colormap *colormap, int index);
+RTLIB_API int rt_colormap_nearest(const rt_colormap *colormap,
+                                  float position, float tolerance);
+RTLIB_API void rt_colormap_copy(const rt_colormap *source,
+                                rt_colormap *destination);
+/* The colour (and alpha, when alpha is not null) the map shows at value. */
+RTLIB_API void rt_colormap_sample(const rt_colormap *colormap, float value,
+                                  float colour[3], float *alpha);
+RTLIB_API int rt_colormap_interface(rt_colormap *colormap, int token, ...);
+
+#ifdef __cplusplus
+}
+#endif
+
+#if __has_include("rtlib/records.h")
+#include "rtlib/records.h"
+#endif
+#if __has_include("rtlib/procedural.h")
+#include "rtlib/procedural.h"
+#endif
+
+#endif /* RTLIB_RTLIB_H */

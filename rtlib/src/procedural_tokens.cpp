@@ -1,0 +1,33 @@
+// Tokens 10 and 11 of rt_texture2d_interface: a rendered RGBA image of the
+// pattern over the unit square, allocated through the library's hooks and
+// owned by the caller until it is released.
+#include "records_tokens.h"
+
+#include "rtlib/procedural.h"
+
+extern "C" {
+
+void rt_texture2d_render_token(rt_texture2d *texture2d, va_list *args) {
+    const int32_t width = va_arg(*args, int32_t);
+    const int32_t height = va_arg(*args, int32_t);
+    const int32_t mode = va_arg(*args, int32_t);
+    unsigned char **pixels = va_arg(*args, unsigned char **);
+    if (!pixels || width < 2 || height < 2 || (mode != 1 && mode != 2)) return;
+    const uint64_t count = uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
+    if (count > SIZE_MAX / 4) {
+        *pixels = nullptr;
+        return;
+    }
+    auto *image = static_cast<unsigned char *>(rt_allocate(static_cast<size_t>(count), 4));
+    *pixels = image;
+    if (image) rt_texture2d_render(texture2d, image, width, height, mode);
+}
+
+void rt_texture2d_release_token(va_list *args) {
+    unsigned char **pixels = va_arg(*args, unsigned char **);
+    if (!pixels) return;
+    if (*pixels) rt_release(*pixels);
+    *pixels = nullptr;
+}
+
+}  // extern "C"

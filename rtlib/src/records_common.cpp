@@ -1,0 +1,76 @@
+// Failure reporting and stream set-up shared by all record kinds.
+#include "records_internal.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace rtrecords {
+
+int fail(rt_scene *scene, const char *format, ...) {
+    if (scene) {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(scene->error_text, sizeof scene->error_text, format, args);
+        va_end(args);
+    }
+    return -1;
+}
+
+int versionFailure(rt_scene *scene, const char *record, unsigned version) {
+    return fail(scene, "unknown %s version %u\n", record, version);
+}
+
+int truncatedFailure(rt_scene *scene, const char *record) {
+    return fail(scene, "truncated %s record\n", record);
+}
+
+int stringFailure(rt_scene *scene, const char *record) {
+    return fail(scene, "bad string in %s record\n", record);
+}
+
+int readVersion(rt_stream *stream, rt_scene *scene, const char *record) {
+    uint16_t version = 0;
+    if (rt_stream_get_version(stream, &version)) return truncatedFailure(scene, record);
+    if (version != kVersion) return versionFailure(scene, record, version);
+    return 0;
+}
+
+int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
+               uint32_t field_size) {
+    const int r = rt_stream_get_string(stream, field, field_size);
+    if (r == -1) return truncatedFailure(scene, record);
+    if (r != 0) return stringFailure(scene, record);
+    return 0;
+}
+
+rt_stream *openReader(const void *block, uint32_t size) {
+    rt_stream *stream = rt_stream_new(0);
+    if (!stream) return nullptr;
+    // Readers never write: the caller's block is only read through here.
+    stream->buffer = static_cast<unsigned char *>(const_cast<void *>(block));
+    stream->capacity = block ? size : 0;
+    stream->cursor = 0;
+    return stream;
+}
+
+void closeReader(rt_stream **stream) {
+    if (*stream) (*stream)->buffer = nullptr;
+    rt_stream_free(stream);
+}
+
+int finishSave(rt_stream **stream, int result, void **block, uint32_t *size) {
+    rt_stream *s = *stream;
+    if (result != 0) {
+        if (s->buffer) rt_release(s->buffer);
+        *block = nullptr;
+        *size = 0;
+    } else {
+        *block = s->buffer;
+        *size = (s->cursor + 3u) & ~3u;
+    }
+    s->buffer = nullptr;
+    rt_stream_free(stream);
+    return result;
+}
+
+}  // namespace rtrecords

@@ -1,0 +1,46 @@
+// Helpers shared by the record writers and readers: the one place where
+// every failed read is reported, so one breakpoint catches them all.
+#ifndef RTLIB_RECORDS_INTERNAL_H
+#define RTLIB_RECORDS_INTERNAL_H
+
+#include "rtlib/records.h"
+
+namespace rtrecords {
+
+// Current version of every record.
+constexpr uint16_t kVersion = 1;
+
+// Writes the message into the scene's error_text (when there is a scene)
+// and returns -1, the result of a failed reader.
+int fail(rt_scene *scene, const char *format, ...) __attribute__((format(printf, 2, 3)));
+
+// "unknown <record> version %d\n"
+int versionFailure(rt_scene *scene, const char *record, unsigned version);
+// "truncated <record> record\n": the record runs past the end of its block.
+int truncatedFailure(rt_scene *scene, const char *record);
+// "bad string in <record> record\n": a stored length larger than its field
+// or bytes without a terminating zero.
+int stringFailure(rt_scene *scene, const char *record);
+
+// Reads and checks the version word that opens every record. Returns 0 for
+// version 1, otherwise the reported failure (-1).
+int readVersion(rt_stream *stream, rt_scene *scene, const char *record);
+
+// Reads a string field, reporting a truncated or malformed string.
+int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
+               uint32_t field_size);
+
+// Opens a reading stream over the caller's block; null when the stream
+// object cannot be allocated.
+rt_stream *openReader(const void *block, uint32_t size);
+
+// Detaches and frees a reading stream (the block stays the caller's).
+void closeReader(rt_stream **stream);
+
+// Ends a save: hands the caller the block and its size (cursor rounded up
+// to 4), or null and 0 when anything failed, and frees the stream.
+int finishSave(rt_stream **stream, int result, void **block, uint32_t *size);
+
+}  // namespace rtrecords
+
+#endif

@@ -1,0 +1,83 @@
+/*
+ * Helpers shared by the library's own source files; not part of the public
+ * interface.
+ */
+#ifndef RTLIB_RT_INTERNAL_H
+#define RTLIB_RT_INTERNAL_H
+
+#include "rtlib/rtlib.h"
+
+#include <stdarg.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Copies src (null counts as "") into dst of capacity bytes, cutting it to
+ * fit and always terminating it. */
+void rt_copy_string(char *dst, size_t capacity, const char *src);
+
+/* Reports whether a record other than self in the registry that starts at
+ * head carries name; next_of and name_of walk the kind's records. */
+typedef struct rt_name_walk {
+  const void *head;
+  const void *(*next_of)(const void *record);
+  const char *(*name_of)(const void *record);
+} rt_name_walk;
+
+/* Gives name (RT_NAME_SIZE bytes, owned by self) the requested name made
+ * unique among the records of walk: the base is cut to RT_UNIQUE_BASE_MAX
+ * characters, and on a clash replaced by "<base before its first dot>.N"
+ * with the least N that no other record carries. */
+void rt_make_unique_name(char *name, const void *self,
+                         const rt_name_walk *walk, const char *requested);
+
+/* Automatic names: "Untitled%d" from the next value of the kind's counter. */
+void rt_next_material_name(char *name);
+void rt_next_colormap_name(char *name);
+
+/* Writes "<interface>: unknown token %d\n" into the scene's error text. */
+void rt_report_unknown_token(rt_scene *scene, const char *interface_name,
+                             int token);
+
+/* Fills a freshly allocated material or colour map with its defaults,
+ * without taking an automatic name. */
+void rt_material_init_defaults(rt_material *material, rt_scene *scene);
+rt_colormap *rt_colormap_new_named(rt_scene *scene, const char *name);
+
+/* The pattern parameters that 2D and 3D textures share (tokens 1 to 6). */
+typedef struct rt_pattern_fields {
+  int32_t *pattern;
+  float *pattern_scale;
+  float *turbulence;
+  float *detail;
+  float *bias;
+  float *gain;
+  uint32_t *modified;
+} rt_pattern_fields;
+
+/* Applies pattern token field (1 to 6) and sets its mask bit on a set;
+ * returns 0 for any other field number, consuming nothing. */
+int rt_apply_pattern_token(const rt_pattern_fields *fields, int field,
+                           int get, va_list *args);
+
+/* Unlinks an image from its scene's registry when it is there. */
+void rt_image_unlink(rt_image *image);
+
+/* Reads a float triple / pair argument into dst, scaled down by divisor. */
+static inline void rt_store_floats(float *dst, const float *src, int n,
+                                   float divisor) {
+  if (!src) return;
+  for (int i = 0; i < n; ++i) dst[i] = src[i] / divisor;
+}
+static inline void rt_load_floats(float *dst, const float *src, int n,
+                                  float factor) {
+  if (!dst) return;
+  for (int i = 0; i < n; ++i) dst[i] = src[i] * factor;
+}
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
