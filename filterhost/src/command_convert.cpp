@@ -1,0 +1,44 @@
+// command_convert.cpp -- `filterhost convert IN... OUT [--shapes NAME,...]`:
+// reads every input into one scene, then writes the output.
+#include <memory>
+#include <optional>
+
+#include "commands.h"
+#include "scene_files.h"
+
+namespace filterhost {
+namespace {
+
+struct ConvertOptions {
+    std::vector<std::string> paths;   // the inputs, then the output
+    std::string shapes;
+    CLI::Option *shapesOption = nullptr;
+};
+
+void convert(Session &session, const ConvertOptions &options)
+{
+    if (options.paths.size() < 2)
+        usageError("convert: give at least one input and the output");
+    std::vector<std::string> inputs(options.paths.begin(), options.paths.end() - 1);
+    const std::string &output = options.paths.back();
+    checkFileKinds(session, inputs, &output);
+    readInputs(session, inputs);
+    std::optional<std::vector<HostShape *>> shapes;
+    if (options.shapesOption->count() > 0)
+        shapes = selectShapes(splitNames(options.shapes));
+    writeOutput(session, output, shapes);
+}
+
+} // namespace
+
+Command addConvertCommand(CLI::App &app, Session &session)
+{
+    auto options = std::make_shared<ConvertOptions>();
+    CLI::App *command = app.add_subcommand("convert", "Read the inputs into one scene and write it");
+    command->add_option("paths", options->paths, "IN... OUT")->required();
+    options->shapesOption = command->add_option(
+        "--shapes", options->shapes, "Write only these top-level shapes (comma-separated names)");
+    return {command, [&session, options] { convert(session, *options); }};
+}
+
+} // namespace filterhost

@@ -1,0 +1,43 @@
+// command_info.cpp -- `filterhost info IN... [--json]`: reads the inputs as
+// convert does and prints the scene.
+#include <cstdio>
+#include <memory>
+
+#include "commands.h"
+#include "document_writer.h"
+#include "scene_files.h"
+#include "scene_host.h"
+#include "scene_summary.h"
+
+namespace filterhost {
+namespace {
+
+struct InfoOptions {
+    std::vector<std::string> inputs;
+    bool json = false;
+};
+
+void info(Session &session, const InfoOptions &options)
+{
+    checkFileKinds(session, options.inputs, nullptr);
+    readInputs(session, options.inputs);
+    SceneData scene = captureHostScene();
+    std::string text = options.json ? formatDocument(writeSceneDocument(scene))
+                                    : summariseScene(scene);
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0)
+        fail("cannot write to standard output");
+}
+
+} // namespace
+
+Command addInfoCommand(CLI::App &app, Session &session)
+{
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App *command = app.add_subcommand("info", "Read the inputs into one scene and describe it");
+    command->add_option("inputs", options->inputs, "IN...")->required();
+    command->add_flag("--json", options->json, "Print the scene as a scene document");
+    return {command, [&session, options] { info(session, *options); }};
+}
+
+} // namespace filterhost

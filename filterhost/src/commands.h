@@ -1,0 +1,28 @@
+// commands.h -- the subcommands of filterhost.  Each adds itself to the
+// command line and returns what runs it once the line is parsed.
+#ifndef FILTERHOST_COMMANDS_H
+#define FILTERHOST_COMMANDS_H
+
+#include <functional>
+
+#include <CLI/CLI.hpp>
+
+#include "session.h"
+
+namespace filterhost {
+
+struct Command {
+    CLI::App *app;                // the subcommand
+    std::function<void()> run;    // throws CommandFailure when it fails
+};
+
+Command addFiltersCommand(CLI::App &app, Session &session);
+Command addConvertCommand(CLI::App &app, Session &session);
+Command addInfoCommand(CLI::App &app, Session &session);
+
+// Runs filterhost with a command line; returns the exit status.
+int runFilterhost(int argc, const char *const *argv);
+
+} // namespace filterhost
+
+#endif // FILTERHOST_COMMANDS_H

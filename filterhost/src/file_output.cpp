@@ -1,0 +1,106 @@
+// file_output.cpp -- whole-file reads and the write-and-rename of documents.
+#include "file_output.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filterhost {
+namespace {
+
+// Writes every byte to an open descriptor; "" or the problem.
+std::string writeAll(int fd, const std::string &bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::strerror(errno);
+        }
+        done += static_cast<size_t>(written);
+    }
+    return {};
+}
+
+std::string writeDirectly(const std::string &path, const std::string &bytes)
+{
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    std::string problem = writeAll(fd, bytes);
+    if (::close(fd) != 0 && problem.empty())
+        problem = std::strerror(errno);
+    return problem;
+}
+
+} // namespace
+
+std::string readWholeFile(const std::string &path, std::string &text)
+{
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return std::strerror(EISDIR);
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            int error = errno;
+            ::close(fd);
+            return std::strerror(error);
+        }
+        if (got == 0)
+            break;
+        if (static_cast<uint64_t>(got) > kMaxDocumentBytes - text.size()) {
+            ::close(fd);
+            return "larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
+        }
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(fd);
+    return {};
+}
+
+std::string writeFileSafely(const std::string &path, const std::string &bytes)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        if (S_ISDIR(info.st_mode))
+            return std::strerror(EISDIR);
+        return writeDirectly(path, bytes);
+    }
+    std::string temporary = path + ".XXXXXX";
+    int fd = ::mkstemp(temporary.data());
+    if (fd < 0)
+        return std::strerror(errno);
+    std::string problem = writeAll(fd, bytes);
+    if (problem.empty() && ::fsync(fd) != 0)
+        problem = std::strerror(errno);
+    if (::close(fd) != 0 && problem.empty())
+        problem = std::strerror(errno);
+    if (problem.empty()) {
+        // mkstemp makes the file private; give it the usual mode.
+        mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::chmod(temporary.c_str(), 0666 & ~mask);
+        if (::rename(temporary.c_str(), path.c_str()) != 0)
+            problem = std::strerror(errno);
+    }
+    if (!problem.empty())
+        ::unlink(temporary.c_str());
+    return problem;
+}
+
+} // namespace filterhost

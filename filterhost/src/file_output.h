@@ -1,0 +1,25 @@
+// file_output.h -- whole-file reads and writes for scene documents.
+#ifndef FILTERHOST_FILE_OUTPUT_H
+#define FILTERHOST_FILE_OUTPUT_H
+
+#include <cstdint>
+#include <string>
+
+namespace filterhost {
+
+// Largest document that is read.
+inline constexpr uint64_t kMaxDocumentBytes = uint64_t{1} << 30;
+
+// Reads a whole file into `text`.  Returns "" or the problem ("No such
+// file or directory", "larger than ... bytes").
+std::string readWholeFile(const std::string &path, std::string &text);
+
+// Writes `bytes` to `path` through a temporary file beside it that is
+// renamed over `path` once complete, so a failed write leaves nothing
+// half-written.  A path that names a device or pipe is written directly.
+// Returns "" or the problem.
+std::string writeFileSafely(const std::string &path, const std::string &bytes);
+
+} // namespace filterhost
+
+#endif // FILTERHOST_FILE_OUTPUT_H

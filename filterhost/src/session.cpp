@@ -1,0 +1,129 @@
+// session.cpp -- plug-in loading, filter lookup and the running of one
+// filter command.
+#include "session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+namespace filterhost {
+namespace {
+
+std::string lowerCase(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool endsWith(const std::string &text, const std::string &tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string executableDirectory()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return ".";
+    return exe.parent_path().string();
+}
+
+void reportHostMessages(const std::vector<int32_t> &numbers, size_t from, const char *what,
+                        const std::string &file)
+{
+    for (size_t i = from; i < numbers.size(); ++i)
+        report(file + ": " + what + " " + std::to_string(numbers[i]) + ": " +
+               standin::messageText(numbers[i]));
+}
+
+} // namespace
+
+void fail(const std::string &message)
+{
+    throw CommandFailure{kExitFailed, message};
+}
+
+void usageError(const std::string &message)
+{
+    throw CommandFailure{kExitUsage, message};
+}
+
+void report(const std::string &message)
+{
+    std::fprintf(stderr, "filterhost: %s\n", message.c_str());
+}
+
+bool isDocumentPath(const std::string &path)
+{
+    return endsWith(lowerCase(path), ".json");
+}
+
+std::string Session::pluginDirectory() const
+{
+    if (!pluginOption.empty())
+        return pluginOption;
+    if (const char *variable = std::getenv("FILTERHOST_PLUGINS"); variable && *variable)
+        return variable;
+    return (std::filesystem::path(executableDirectory()) / "../lib/filterhost/plugins")
+        .lexically_normal()
+        .string();
+}
+
+const std::vector<std::unique_ptr<standin::Filter>> &Session::filters()
+{
+    if (loaded_)
+        return filters_;
+    loaded_ = true;
+    std::string error;
+    filters_ = standin::loadFilters(pluginDirectory(), error);
+    if (filters_.empty())
+        fail(error.empty() ? pluginDirectory() + ": no plug-ins found" : error);
+    if (!error.empty())
+        report("warning: " + error);
+    return filters_;
+}
+
+standin::Filter *Session::filterFor(const std::string &path, bool allowGzip)
+{
+    std::string name = lowerCase(path);
+    for (const auto &filter : filters()) {
+        std::string extension = lowerCase(filter->registration.extension);
+        if (extension.empty())
+            continue;
+        if (endsWith(name, extension) || (allowGzip && endsWith(name, extension + ".gz")))
+            return filter.get();
+    }
+    return nullptr;
+}
+
+void Session::runFilter(standin::Filter &filter, const std::vector<standin::Argument> &arguments,
+                        const std::string &file)
+{
+    size_t alertsBefore = standin::alerts().size();
+    size_t errorsBefore = standin::errors().size();
+    standin::setQuiet(quiet);
+    int32_t result = standin::runCommand(filter, arguments);
+    std::vector<int32_t> alerts = standin::alerts();
+    std::vector<int32_t> errors = standin::errors();
+    reportHostMessages(alerts, alertsBefore, "alert", file);
+    reportHostMessages(errors, errorsBefore, "error", file);
+    if (alerts.size() > alertsBefore || errors.size() > errorsBefore)
+        throw CommandFailure{kExitFailed, ""};
+    if (result != 0)
+        fail(file + ": the " + filter.registration.realName + " filter did not take the command (" +
+             std::to_string(result) + ")");
+}
+
+Session::~Session()
+{
+    // Shapes built by a plug-in go before the plug-in's code does.
+    standin::reset();
+    for (auto &filter : filters_)
+        standin::unloadFilter(*filter);
+}
+
+} // namespace filterhost

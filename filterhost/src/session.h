@@ -1,0 +1,67 @@
+// session.h -- what one run of filterhost shares between its steps: the
+// options common to every command, the loaded filters, and the way a
+// command fails.
+#ifndef FILTERHOST_SESSION_H
+#define FILTERHOST_SESSION_H
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/standin.h"
+
+namespace filterhost {
+
+// Exit statuses.
+inline constexpr int kExitDone = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Thrown by a command step to end the command; the message names the file
+// and the problem and is printed after "filterhost: ".
+struct CommandFailure {
+    int status;
+    std::string message;
+};
+
+[[noreturn]] void fail(const std::string &message);        // exit status 1
+[[noreturn]] void usageError(const std::string &message);  // exit status 2
+
+// Prints "filterhost: <message>" on standard error.
+void report(const std::string &message);
+
+struct Session {
+    std::string pluginOption;   // --plugins, "" when not given
+    bool quiet = false;         // --quiet
+
+    // The plug-in directory: --plugins, else $FILTERHOST_PLUGINS, else
+    // <exe dir>/../lib/filterhost/plugins.
+    std::string pluginDirectory() const;
+
+    // Loads the filters once; fails when none can be loaded.  A plug-in
+    // that does not load is reported and passed over.
+    const std::vector<std::unique_ptr<standin::Filter>> &filters();
+
+    // The filter whose extension ends `path` (case-insensitive), also
+    // followed by ".gz" when `allowGzip`; null when none.
+    standin::Filter *filterFor(const std::string &path, bool allowGzip);
+
+    // Runs one command of a filter and fails, after printing the host's
+    // texts, when the filter raised an alert or an error, or did not take
+    // the command.  `file` names the file in the messages.
+    void runFilter(standin::Filter &filter, const std::vector<standin::Argument> &arguments,
+                   const std::string &file);
+
+    ~Session();
+
+private:
+    bool loaded_ = false;
+    std::vector<std::unique_ptr<standin::Filter>> filters_;
+};
+
+// True when `path` names a scene document (ends in ".json", any case).
+bool isDocumentPath(const std::string &path);
+
+} // namespace filterhost
+
+#endif // FILTERHOST_SESSION_H
