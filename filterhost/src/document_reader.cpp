@@ -98,11 +98,16 @@ bool booleanAt(const json &value, const std::string &place)
     return value.get<bool>();
 }
 
+// Host texts end at the first NUL, so a text holding one could not come
+// back as it was given.
 std::string stringAt(const json &value, const std::string &place)
 {
     if (!value.is_string())
         wrongType(place, value, "a string");
-    return value.get<std::string>();
+    std::string text = value.get<std::string>();
+    if (text.find('\0') != std::string::npos)
+        fault(place, "text holds a NUL character");
+    return text;
 }
 
 double numberAt(const json &value, const std::string &place)
@@ -125,7 +130,7 @@ int64_t integerAt(const json &value, const std::string &place, int64_t low, int6
 {
     if (value.is_number_unsigned()) {
         uint64_t number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(high))
+        if (number > static_cast<uint64_t>(high) || (low > 0 && number < static_cast<uint64_t>(low)))
             fault(place, std::to_string(number) + " out of range (" + std::to_string(low) +
                              " to " + std::to_string(high) + ")");
         return static_cast<int64_t>(number);
@@ -237,6 +242,7 @@ std::vector<float> readVertices(const json &value, const std::string &place)
     return vertices;
 }
 
+// Index faults are reported at the face or pair that holds the index.
 int32_t vertexIndexAt(const json &value, const std::string &place, size_t vertexCount)
 {
     if (!value.is_number_integer())
@@ -271,7 +277,7 @@ std::vector<std::vector<int32_t>> readFaces(const json &value, const std::string
         std::vector<int32_t> face;
         face.reserve(corners.size());
         for (size_t c = 0; c < corners.size(); ++c)
-            face.push_back(vertexIndexAt(corners[c], element(facePlace, c), vertexCount));
+            face.push_back(vertexIndexAt(corners[c], facePlace, vertexCount));
         faces.push_back(std::move(face));
     }
     return faces;
@@ -288,7 +294,7 @@ std::vector<int32_t> readPairs(const json &value, const std::string &place, size
         if (value[p].size() != 2)
             fault(pairPlace, "expected 2 vertex indices, found " + std::to_string(value[p].size()));
         for (size_t k = 0; k < 2; ++k)
-            words.push_back(vertexIndexAt(value[p][k], element(pairPlace, k), vertexCount));
+            words.push_back(vertexIndexAt(value[p][k], pairPlace, vertexCount));
     }
     return words;
 }
