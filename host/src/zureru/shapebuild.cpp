@@ -13,26 +13,50 @@ namespace {
 
 constexpr const char *kDefaultShapeName = "Shape";
 
-// Each undirected edge once, as (low, high) vertex index pairs.
-std::vector<int32_t> buildEdges(const HostShape *shape) {
-    std::vector<uint64_t> keys;
-    keys.reserve(static_cast<std::size_t>(std::max(0, standin::internal::usableFaceWords(shape))));
+// Each undirected edge once, as (low, high) vertex index pairs, ascending
+// by low and then by high.  The edges are bucketed by their low vertex (a
+// counting sort over the vertices) and each small bucket is sorted on its
+// own: the order of one sort of all the keys, in time linear in the mesh.
+template <typename Visit>
+void forEachEdge(const HostShape *shape, Visit visit) {
     standin::internal::forEachValidFace(shape, [&](const int32_t *corners, int32_t n) {
         for (int32_t k = 0; k < n; ++k) {
             const uint32_t a = static_cast<uint32_t>(corners[k]);
-            const uint32_t b = static_cast<uint32_t>(corners[(k + 1) % n]);
-            if (a == b) continue;
-            const uint64_t low = std::min(a, b), high = std::max(a, b);
-            keys.push_back((low << 32) | high);
+            const uint32_t b = static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]);
+            if (a != b) visit(std::min(a, b), std::max(a, b));
         }
     });
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<int32_t> edges;
-    edges.reserve(keys.size() * 2);
-    for (uint64_t key : keys) {
-        edges.push_back(static_cast<int32_t>(key >> 32));
-        edges.push_back(static_cast<int32_t>(key & 0xffffffffu));
+}
+
+std::vector<int32_t> buildEdges(const HostShape *shape) {
+    const auto vertices = static_cast<std::size_t>(std::max(0, standin::internal::usableVertices(shape)));
+    std::vector<uint32_t> bucketStart(vertices + 1, 0);
+    forEachEdge(shape, [&](uint32_t low, uint32_t) { ++bucketStart[low + 1]; });
+    for (std::size_t v = 0; v < vertices; ++v) bucketStart[v + 1] += bucketStart[v];
+    std::vector<uint32_t> highs(bucketStart[vertices]);
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    forEachEdge(shape, [&](uint32_t low, uint32_t high) { highs[fill[low]++] = high; });
+    // Sort and deduplicate each bucket in place, so the edge list is
+    // allocated at its final size.
+    std::size_t unique = 0;
+    for (std::size_t v = 0; v < vertices; ++v) {
+        const auto first = highs.begin() + bucketStart[v], last = highs.begin() + bucketStart[v + 1];
+        std::sort(first, last);
+        bucketStart[v] = static_cast<uint32_t>(unique);
+        uint32_t previous = 0;
+        for (auto at = first; at != last; ++at) {
+            const uint32_t high = *at;
+            if (at == first || high != previous) highs[unique++] = high;
+            previous = high;
+        }
+    }
+    bucketStart[vertices] = static_cast<uint32_t>(unique);
+    std::vector<int32_t> edges(unique * 2);
+    for (std::size_t v = 0, out = 0; v < vertices; ++v) {
+        for (uint32_t at = bucketStart[v]; at < bucketStart[v + 1]; ++at, out += 2) {
+            edges[out] = static_cast<int32_t>(v);
+            edges[out + 1] = static_cast<int32_t>(highs[at]);
+        }
     }
     return edges;
 }
@@ -58,7 +82,7 @@ std::vector<float> vertexNormals(const HostShape *shape, int32_t vertices) {
         float normal[3] = {0, 0, 0};
         for (int32_t k = 0; k < n; ++k) {
             const float *a = v + 3 * corners[k];
-            const float *b = v + 3 * corners[(k + 1) % n];
+            const float *b = v + 3 * corners[k + 1 < n ? k + 1 : 0];
             normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
             normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
             normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
