@@ -68,7 +68,10 @@ int64_t ownPeakKiB()
         const std::vector<HostShape *> shapes = standin::topLevel();
         if (shapes.size() == 1) {
             report.imported = 1;
-            report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength);
+            // The edge list (two indices an edge) is one of the host's
+            // arrays for the mesh too.
+            report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength) +
+                                uint64_t(standin::edgeCount(shapes[0])) * 8;
         }
     } catch (...) {
         report.imported = 0;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "bench_support.h"
@@ -15,12 +16,24 @@ namespace bench {
 
 namespace {
 
+std::string chooseBase()
+{
+    if (const char *chosen = std::getenv("BENCH_SCRATCH"); chosen && *chosen)
+        return chosen;
+    if (access("/dev/shm", W_OK) == 0)
+        return "/dev/shm";
+    const char *base = std::getenv("TMPDIR");
+    return base && *base ? base : "/tmp";
+}
+
 struct ScratchDirectory {
     std::string path;
+    // BENCH_SCRATCH names the directory to work in; else a memory-backed
+    // /dev/shm when there is one, so disk writeback does not blur the
+    // figures; else TMPDIR or /tmp.
     ScratchDirectory()
     {
-        const char *base = std::getenv("TMPDIR");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/filterhost-bench-XXXXXX";
+        std::string pattern = chooseBase() + "/filterhost-bench-XXXXXX";
         if (!mkdtemp(pattern.data()))
             throw std::runtime_error("cannot make a scratch directory");
         path = pattern;
