@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kStagingBytes = 16384;
+constexpr std::size_t kStagingBytes = 65536;
 
 // A short fwrite lost bytes even if the stream did not mark itself.
 bool gShortWrite = false;

@@ -86,6 +86,7 @@ bool compressImage(std::FILE *file, const uint8_t *pixels, JDIMENSION width, JDI
 constexpr char kTemporaryName[] = "tmpXXXXXX.jpg";
 constexpr int kTemporarySuffix = 4; // ".jpg" after the unique part
 constexpr size_t kCopyBlock = 64 * 1024;
+constexpr size_t kTemporaryBuffer = 64 * 1024;
 
 // "TEMP", else "TMP"; an empty value counts as unset (it would name the
 // root directory).  Null: the current directory.
@@ -143,6 +144,10 @@ bool createTemporaryFile(TemporaryFile &temporary)
         if (temporary.file == nullptr) {
             close(descriptor);
             unlink(temporary.path);
+        } else {
+            // The compressor hands over 4 KiB at a time; a larger stream
+            // buffer saves most of the system calls.
+            std::setvbuf(temporary.file, nullptr, _IOFBF, kTemporaryBuffer);
         }
     }
     if (temporary.file == nullptr)
