@@ -4,15 +4,16 @@
 // Every writer returns the number of bytes it wrote, chunk headers
 // included, computed from counts (the stream's own errors are checked once,
 // by the driver).  All of them write at the current position of
-// state->outFile.
+// state->outFile.  The file handle of the value writers is that stream.
 #ifndef C4DPLUG_C4D_WRITER_H
 #define C4DPLUG_C4D_WRITER_H
 
 #include <cstdint>
-#include <cstdio>
+
+#include "host/types.h"
 
 #include "filter_state.h"
-#include "host/types.h"
+#include "output_stream.h"
 
 namespace c4dplug {
 
@@ -29,9 +30,13 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path);
 
 // The 16-byte file header with state->bodyLength.
 int32_t c4dWriteHeader(FilterState *state);
+// The same header, encoded into 16 bytes.
+void c4dEncodeHeader(unsigned char out[16], int32_t bodyLength);
 // One chunk header: id word type + highByte * 2^24, then length.
 int32_t c4dWriteChunkHeader(FilterState *state, int32_t type, int32_t highByte,
                             int32_t length);
+// The same chunk header, encoded into 8 bytes.
+void c4dEncodeChunkHeader(unsigned char out[8], int32_t type, int32_t highByte, int32_t length);
 // A chunk header of type 0 and length 0.
 int32_t c4dWriteEndMarker(FilterState *state);
 
@@ -47,7 +52,7 @@ void c4dWriteShape(FilterState *state, HostShape *shape);
 // Vertex, quadrangle (if any), triangle (if any), pair and angle chunks.
 int64_t c4dWriteGeometry(FilterState *state, const GeneratedMesh *mesh, float angle);
 // count vectors of three floats, consecutive in memory.
-void c4dWriteVectors(std::FILE *file, const float *vectors, int32_t count);
+void c4dWriteVectors(OutputStream *file, const float *vectors, int32_t count);
 
 // ---- object description (object_description.cpp) -------------------------
 
@@ -56,7 +61,7 @@ void c4dWriteVectors(std::FILE *file, const float *vectors, int32_t count);
 int64_t c4dWriteObjectInfo(FilterState *state, const HostShape *shape);
 // 16-bit length (at most 32), then that many bytes of the name; a null name
 // counts as empty.
-void c4dWriteName(std::FILE *file, const char *text);
+void c4dWriteName(OutputStream *file, const char *text);
 // Bytes of the name that are written: its length, cut to 32.
 int32_t c4dNameLength(const char *text);
 

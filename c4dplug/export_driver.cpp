@@ -3,10 +3,9 @@
 // body length is back-patched at the end.
 //
 // A document is either written whole or not left behind: any write, seek or
-// close failure (a full disk, a pipe that cannot seek) makes the export fail
-// and removes the incomplete file, as long as it is a regular file.
+// close failure (a full disk, an output that cannot seek) makes the export
+// fail and removes the incomplete file, as long as it is a regular file.
 #include <sys/stat.h>
-#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,9 +19,11 @@
 namespace c4dplug {
 namespace {
 
-// Stream buffer of an export: large enough that a big mesh reaches the
-// file in few large writes.
-constexpr int32_t kStreamBufferBytes = 1 << 20;
+// Output buffer of an export: large enough that a big mesh reaches the file
+// in few large writes and that the lengths of most objects are patched in
+// memory.  Without it (no memory) the export still works, more slowly.
+constexpr int32_t kOutputBufferBytes = 1 << 20;
+constexpr std::size_t kFallbackBufferBytes = 16 * 1024;
 
 bool isRegularFile(std::FILE *file) {
     struct stat info {};
@@ -36,29 +37,29 @@ void openWaitDialog(int32_t shapeCount) {
 }
 
 // Rewrites the file header with the final body length.  False when the
-// document is too long for its 32-bit length or the seek fails.
+// document is too long for its 32-bit lengths.
 bool patchBodyLength(FilterState *state) {
-    std::FILE *file = state->outFile;
-    const off_t end = ftello(file);
-    if (end < kFileHeaderSize || end - kFileHeaderSize > INT32_MAX) return false;
+    const int64_t end = state->outFile->position();
+    if (end - kFileHeaderSize > INT32_MAX) return false;
     state->bodyLength = static_cast<int32_t>(end - kFileHeaderSize);
-    if (fseeko(file, 0, SEEK_SET) != 0) return false;
-    c4dWriteHeader(state);
+    unsigned char header[kFileHeaderSize];
+    c4dEncodeHeader(header, state->bodyLength);
+    state->outFile->patch(0, header, sizeof header);
     return true;
 }
 
-// Header, the shapes' object chunks, end marker, patched header.  False when
-// the stream failed on the way.
+// Header, the shapes' object chunks, end marker, patched header, all handed
+// to the file.  False when the stream failed on the way.
 bool writeDocument(FilterState *state, HostShape **shapes, int32_t shapeCount) {
-    std::FILE *file = state->outFile;
+    OutputStream &out = *state->outFile;
     c4dWriteHeader(state);
     for (int32_t i = 0; i < shapeCount; ++i) {
         _ARUN_DoWait(i);
         c4dWriteShape(state, shapes[i]);
-        if (std::ferror(file) || state->seekFailed) return false;
+        if (out.failed()) return false;
     }
     c4dWriteEndMarker(state);
-    return patchBodyLength(state) && !state->seekFailed && !std::ferror(file);
+    return patchBodyLength(state) && out.flush();
 }
 
 } // namespace
@@ -68,15 +69,15 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     std::FILE *file = std::fopen(nativePath, "wb");
     if (file == nullptr) return false;
     const bool regular = isRegularFile(file);
-    // Without the large buffer the export still works, with stdio's own.
-    void *buffer = Alloc(1, kStreamBufferBytes);
-    if (buffer != nullptr && std::setvbuf(file, static_cast<char *>(buffer), _IOFBF, kStreamBufferBytes) != 0) {
-        Free(buffer);
-        buffer = nullptr;
-    }
-    state->outFile = file;
+    // The stream does its own buffering.
+    std::setvbuf(file, nullptr, _IONBF, 0);
+
+    unsigned char fallback[kFallbackBufferBytes];
+    auto *buffer = static_cast<unsigned char *>(Alloc(1, kOutputBufferBytes));
+    OutputStream out(file, buffer != nullptr ? buffer : fallback,
+                     buffer != nullptr ? kOutputBufferBytes : sizeof fallback);
+    state->outFile = &out;
     state->bodyLength = 0;
-    state->seekFailed = false;
 
     const int32_t shapeCount = shapes != nullptr ? arraySize(shapes) : 0;
     openWaitDialog(shapeCount);
@@ -84,8 +85,8 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     _ARUN_CloseWait();
 
     if (std::fclose(file) != 0) written = false;
-    Free(buffer);
     state->outFile = nullptr;
+    Free(buffer);
     if (!written && regular) std::remove(nativePath);
     return written;
 }

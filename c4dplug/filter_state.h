@@ -6,18 +6,18 @@
 #define C4DPLUG_FILTER_STATE_H
 
 #include <cstdint>
-#include <cstdio>
 
 #include "host/types.h"
 
 namespace c4dplug {
 
+class OutputStream;
+
 struct FilterState {
-    std::FILE *outFile;      // the output file while an export runs, else null
+    OutputStream *outFile;   // the output file while an export runs, else null
     HostShape **shapeArray;  // the shapes to export (host array, ours to Free)
     char *savePath;          // the "save" path (host text, ours to Free)
     int32_t bodyLength;      // file size minus the 16-byte header
-    bool seekFailed;         // a back-patch could not seek: the file is not sound
 };
 
 // The record of the command being run; null outside a command.

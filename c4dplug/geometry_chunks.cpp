@@ -4,7 +4,6 @@
 // Vertex indices and pair words are copied as the host holds them.  Faces
 // other than triangles and quadrangles are written nowhere; the vertex list
 // is still written whole.
-#include "big_endian_sink.h"
 #include "c4d_format.h"
 #include "c4d_writer.h"
 
@@ -68,10 +67,8 @@ FaceCounts countFaces(const FaceWalk &walk) {
 int64_t writeListHead(FilterState *state, int32_t type, int64_t count, int64_t itemBytes) {
     const int64_t length = itemBytes * count + 8;
     c4dWriteChunkHeader(state, type, 0, static_cast<int32_t>(length));
-    unsigned char words[8];
-    storeBigEndian32(words, static_cast<uint32_t>(count));
-    storeBigEndian32(words + 4, 0);
-    std::fwrite(words, 1, sizeof words, state->outFile);
+    state->outFile->putInt(static_cast<int32_t>(count));
+    state->outFile->putInt(0);
     return kChunkHeaderSize + length;
 }
 
@@ -86,12 +83,12 @@ int64_t writeVertexChunk(FilterState *state, const GeneratedMesh *mesh) {
 int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
                        int64_t count, int64_t corners) {
     const int64_t bytes = writeListHead(state, type, count, 4 * corners);
-    BigEndianSink sink(state->outFile);
+    OutputStream &out = *state->outFile;
     const auto faceBytes = static_cast<std::size_t>(4 * corners);
     walk.forEach([&](const int32_t *indices, int64_t k) {
         if (k != corners) return;
-        unsigned char *out = sink.claim(faceBytes);
-        for (int64_t i = 0; i < k; ++i) storeBigEndian32(out + 4 * i, static_cast<uint32_t>(indices[i]));
+        unsigned char *at = out.claim(faceBytes);
+        for (int64_t i = 0; i < k; ++i) storeBigEndian32(at + 4 * i, static_cast<uint32_t>(indices[i]));
     });
     return bytes;
 }
@@ -99,26 +96,23 @@ int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
 int64_t writePairChunk(FilterState *state, const GeneratedMesh *mesh) {
     const int32_t p = mesh->pairList != nullptr && mesh->pairCount > 0 ? mesh->pairCount : 0;
     const int64_t bytes = writeListHead(state, kPairChunk, p, 8);
-    BigEndianSink sink(state->outFile);
-    sink.putWords(mesh->pairList, 2 * static_cast<std::size_t>(p));
+    if (p > 0) state->outFile->putWords(mesh->pairList, 2 * static_cast<std::size_t>(p));
     return bytes;
 }
 
 int64_t writeAngleChunk(FilterState *state, float angle) {
     c4dWriteChunkHeader(state, kAngleChunk, 0, 12);
-    BigEndianSink sink(state->outFile);
-    sink.putInt(0);
-    sink.putInt(0);
-    sink.putFloat(angle);
+    state->outFile->putInt(0);
+    state->outFile->putInt(0);
+    state->outFile->putFloat(angle);
     return kChunkHeaderSize + 12;
 }
 
 } // namespace
 
-void c4dWriteVectors(std::FILE *file, const float *vectors, int32_t count) {
+void c4dWriteVectors(OutputStream *file, const float *vectors, int32_t count) {
     if (vectors == nullptr || count <= 0) return;
-    BigEndianSink sink(file);
-    sink.putWords(vectors, 3 * static_cast<std::size_t>(count));
+    file->putWords(vectors, 3 * static_cast<std::size_t>(count));
 }
 
 int64_t c4dWriteGeometry(FilterState *state, const GeneratedMesh *mesh, float angle) {

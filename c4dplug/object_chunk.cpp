@@ -1,9 +1,5 @@
 // object_chunk.cpp -- the shape walk and the object chunk of one mesh shape,
 // whose length is back-patched once its nested chunks are written.
-#include <sys/types.h>
-
-#include <cstdio>
-
 #include "host/rizodova.h"
 #include "host/zureru.h"
 
@@ -20,25 +16,19 @@ float renderAngle(HostShape *shape) {
     return static_cast<float>(params[kRenderAngleIndex] * 0.017453292519943295);
 }
 
-// Rewrites the object chunk header at `start` with `length`, then returns to
-// where the writing stood.  A failed seek is noted in the state for
-// the driver.
-void patchObjectLength(FilterState *state, off_t start, int64_t length) {
-    std::FILE *file = state->outFile;
-    const off_t end = ftello(file);
-    if (end < 0 || fseeko(file, start, SEEK_SET) != 0) {
-        state->seekFailed = true;
-        return;
-    }
-    c4dWriteChunkHeader(state, kObjectChunk, 0, static_cast<int32_t>(length));
-    if (fseeko(file, end, SEEK_SET) != 0) state->seekFailed = true;
+// Rewrites the object chunk header at `start` with `length`; writing goes on
+// where it stood.
+void patchObjectLength(FilterState *state, int64_t start, int64_t length) {
+    unsigned char header[kChunkHeaderSize];
+    c4dEncodeChunkHeader(header, kObjectChunk, 0, static_cast<int32_t>(length));
+    state->outFile->patch(start, header, sizeof header);
 }
 
 // One object chunk for a mesh shape; nothing when the host yields no mesh.
 void writeMeshObject(FilterState *state, HostShape *shape) {
     GeneratedMesh *mesh = Generate_New(shape, kGenerateOptions, _TRUN_ctxtTransformIO);
     if (mesh == nullptr) return;
-    const off_t start = ftello(state->outFile);
+    const int64_t start = state->outFile->position();
     c4dWriteChunkHeader(state, kObjectChunk, 0, 0);
     const float angle = renderAngle(shape);
     int64_t length = c4dWriteChunkHeader(state, kObjectKindChunk, 0, 0);
@@ -46,10 +36,6 @@ void writeMeshObject(FilterState *state, HostShape *shape) {
     length += c4dWriteObjectInfo(state, shape);
     Generate_Close(mesh);
     length += c4dWriteEndMarker(state);
-    if (start < 0) {
-        state->seekFailed = true;
-        return;
-    }
     patchObjectLength(state, start, length);
 }
 

@@ -2,7 +2,6 @@
 // position, scale, rotation and name of one object.
 #include <cstring>
 
-#include "big_endian_sink.h"
 #include "c4d_format.h"
 #include "c4d_writer.h"
 
@@ -23,26 +22,23 @@ int32_t c4dNameLength(const char *text) {
     return static_cast<int32_t>(length);
 }
 
-void c4dWriteName(std::FILE *file, const char *text) {
+void c4dWriteName(OutputStream *file, const char *text) {
     const int32_t length = c4dNameLength(text);
-    BigEndianSink sink(file);
-    sink.putHalf(static_cast<uint16_t>(length));
-    if (length > 0) sink.putBytes(text, static_cast<std::size_t>(length));
+    file->putHalf(static_cast<uint16_t>(length));
+    if (length > 0) file->putBytes(text, static_cast<std::size_t>(length));
 }
 
 int64_t c4dWriteObjectInfo(FilterState *state, const HostShape *shape) {
     const int32_t nameLength = c4dNameLength(shape->shapeName);
     const int32_t length = kObjectInfoFixedBytes + nameLength;
     c4dWriteChunkHeader(state, kObjectInfoChunk, 0, length);
-    {
-        BigEndianSink sink(state->outFile);
-        sink.putInt(0);
-        sink.putInt(0);
-        sink.putWords(kIdentityMatrix, 12);
-        sink.putWords(shape->shapePosition, 3);
-        sink.putWords(kUnitScale, 3);
-        sink.putWords(kNoRotation, 3);
-    }
+    OutputStream &out = *state->outFile;
+    out.putInt(0);
+    out.putInt(0);
+    out.putWords(kIdentityMatrix, 12);
+    out.putWords(shape->shapePosition, 3);
+    out.putWords(kUnitScale, 3);
+    out.putWords(kNoRotation, 3);
     c4dWriteName(state->outFile, shape->shapeName);
     return kChunkHeaderSize + length;
 }

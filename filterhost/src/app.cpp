@@ -10,7 +10,8 @@ int runFilterhost(int argc, const char *const *argv)
 {
     CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
                  "loaded filter plug-ins."};
-    app.require_subcommand(1);
+    // No require_subcommand: an unknown command word is then reported as
+    // such rather than as a missing command.
     app.fallthrough();
     Session session;
     app.add_option("--plugins", session.pluginOption,
@@ -28,6 +29,10 @@ int runFilterhost(int argc, const char *const *argv)
         return app.exit(help);
     } catch (const CLI::ParseError &error) {
         app.exit(error);
+        return kExitUsage;
+    }
+    if (app.get_subcommands().empty()) {
+        report("give a command: filters, convert or info (see --help)");
         return kExitUsage;
     }
     try {

@@ -363,6 +363,8 @@ void rt_colormap_link(rt_scene *scene, rt_colormap *colormap) {
 void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
   if (!colormap_ref || !*colormap_ref) return;
   rt_colormap *colormap = *colormap_ref;
+  if (scene && scene->default_colormap == colormap)
+    scene->default_colormap = NULL;
   if (scene)
     for (rt_colormap **link = &scene->colormaps; *link; link = &(*link)->next)
       if (*link == colormap) {

@@ -73,7 +73,11 @@ int rt_image_load(rt_image *image) {
     rt_set_error(image->scene, "%s", k_no_callback);
     return -1;
   }
+  /* Pixels already loaded through the callback are replaced, so their
+   * bytes leave the scene's total. */
+  uint32_t counted = image->pixels && !image->owns_pixels ? image->byte_size : 0;
   if (call_back(image, RT_IMAGE_OP_LOAD) != 0 || !image->pixels) return -1;
+  image->scene->image_bytes -= counted;
   uint64_t size = (uint64_t)(uint32_t)image->width *
                   (uint32_t)image->height * bytes_per_pixel(image->format);
   image->byte_size = (uint32_t)size;

@@ -73,8 +73,16 @@ rt_material *rt_material_get(rt_scene *scene, const char *name) {
   return material ? material : rt_material_add(scene, name);
 }
 
+static int is_registered(const rt_scene *scene, const rt_material *material) {
+  for (const rt_material *m = scene->materials; m; m = m->next)
+    if (m == material) return 1;
+  return 0;
+}
+
+/* Pushes the material as it is, name unchanged; a material already in the
+ * registry stays where it is, so the list can never loop. */
 void rt_material_link(rt_scene *scene, rt_material *material) {
-  if (!scene || !material) return;
+  if (!scene || !material || is_registered(scene, material)) return;
   material->next = scene->materials;
   scene->materials = material;
 }
@@ -92,6 +100,9 @@ void rt_material_remove(rt_scene *scene, rt_material **material_ref) {
   if (!material_ref || !*material_ref) return;
   rt_material *material = *material_ref;
   if (scene) {
+    /* Removing the default material itself leaves its objects without one
+     * rather than on a freed record. */
+    if (scene->default_material == material) scene->default_material = NULL;
     for (rt_object *o = scene->objects; o; o = o->next)
       if (o->material == material) o->material = scene->default_material;
     unlink_material(scene, material);

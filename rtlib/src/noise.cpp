@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 extern "C" {
 
 int16_t *noise_permutation = nullptr;
@@ -78,15 +82,59 @@ struct ShuffleGenerator {
     }
 };
 
-// Splits a shifted coordinate into its lattice cell and the fraction inside
-// it. The cast truncates, so it is corrected for negative values; values
-// beyond the range of a 32-bit integer are folded by the lattice period
-// first (they are whole numbers in single precision anyway), and a NaN or
-// an infinity lands on cell 0.
+// The cell around a point: the fractions and, per corner in summation
+// order (0,0,0), (1,0,0), (0,1,0), (1,1,0), then the same four with z + 1,
+// the weight and the gradient group.
+struct LatticeCell {
+    float fx, fy, fz;
+    alignas(16) float weight[8];
+    const float *group[8];
+};
+
+// Corner weight (a ? sx : 1 - sx) * (b ? sy : 1 - sy) * (c ? sz : 1 - sz),
+// multiplied left to right; cubic weight s(t) = t * t * (3 - 2t).
+//
+// Coordinates are shifted by 10000 and split into cell and fraction; the
+// truncating cast is corrected for negative values. Values beyond +-2e9
+// (whole numbers in single precision) are held there so the cast stays
+// defined, and a NaN lands on the lower bound.
+//
+// Both versions below take the same single-precision steps in the same
+// order, so they give the same bits.
+#if defined(__SSE2__)
+
+inline void latticeSetUp(const float point[3], LatticeCell &cell) {
+    __m128 x = _mm_add_ps(_mm_set_ps(0.0f, point[2], point[1], point[0]), _mm_set1_ps(10000.0f));
+    x = _mm_max_ps(x, _mm_set1_ps(-2.0e9f));  // a NaN takes the second operand
+    x = _mm_min_ps(x, _mm_set1_ps(2.0e9f));
+    __m128i i = _mm_cvttps_epi32(x);
+    i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
+    const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
+    const __m128 one = _mm_set1_ps(1.0f);
+    const __m128 s = _mm_mul_ps(_mm_mul_ps(f, f), _mm_sub_ps(_mm_set1_ps(3.0f),
+                                                             _mm_mul_ps(_mm_set1_ps(2.0f), f)));
+    const __m128 lowXY = _mm_unpacklo_ps(_mm_sub_ps(one, s), s);  // 1-sx, sx, 1-sy, sy
+    const __m128 lowZ = _mm_unpackhi_ps(_mm_sub_ps(one, s), s);   // 1-sz, sz, ...
+    const __m128 wx = _mm_shuffle_ps(lowXY, lowXY, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m128 wy = _mm_shuffle_ps(lowXY, lowXY, _MM_SHUFFLE(3, 3, 2, 2));
+    const __m128 wxy = _mm_mul_ps(wx, wy);
+    _mm_store_ps(cell.weight, _mm_mul_ps(wxy, _mm_shuffle_ps(lowZ, lowZ, _MM_SHUFFLE(0, 0, 0, 0))));
+    _mm_store_ps(cell.weight + 4,
+                 _mm_mul_ps(wxy, _mm_shuffle_ps(lowZ, lowZ, _MM_SHUFFLE(1, 1, 1, 1))));
+    alignas(16) float fraction[4];
+    alignas(16) int32_t index[4];
+    _mm_store_ps(fraction, f);
+    _mm_store_si128(reinterpret_cast<__m128i *>(index), i);
+    cell.fx = fraction[0];
+    cell.fy = fraction[1];
+    cell.fz = fraction[2];
+    const int32_t *ijk = index;
+
+#else
+
 inline void latticeSplit(float x, int32_t &cell, float &fraction) {
-    if (!(x > -2.0e9f && x < 2.0e9f)) {
-        x = std::isfinite(x) ? std::fmod(x, float(RT_NOISE_PERMUTATION_SIZE)) : 0.0f;
-    }
+    x = x > -2.0e9f ? x : -2.0e9f;
+    x = x < 2.0e9f ? x : 2.0e9f;
     int32_t i = static_cast<int32_t>(x);
     if (x < static_cast<float>(i)) --i;
     cell = i;
@@ -95,54 +143,81 @@ inline void latticeSplit(float x, int32_t &cell, float &fraction) {
 
 inline float cubicWeight(float t) { return t * t * (3.0f - 2.0f * t); }
 
-// The corner keys and weights of the cell around a point, shared by the
-// scalar and the vector noise.
-struct LatticeCell {
-    float fx, fy, fz;
-    float sx, sy, sz;
-    int32_t key[8];  // corners (0,0,0), (1,0,0), (0,1,0), (1,1,0), then z + 1
-};
-
 inline void latticeSetUp(const float point[3], LatticeCell &cell) {
-    int32_t i, j, k;
-    latticeSplit(point[0] + 10000.0f, i, cell.fx);
-    latticeSplit(point[1] + 10000.0f, j, cell.fy);
-    latticeSplit(point[2] + 10000.0f, k, cell.fz);
-    cell.sx = cubicWeight(cell.fx);
-    cell.sy = cubicWeight(cell.fy);
-    cell.sz = cubicWeight(cell.fz);
+    int32_t ijk[3];
+    latticeSplit(point[0] + 10000.0f, ijk[0], cell.fx);
+    latticeSplit(point[1] + 10000.0f, ijk[1], cell.fy);
+    latticeSplit(point[2] + 10000.0f, ijk[2], cell.fz);
+    const float sx = cubicWeight(cell.fx), sy = cubicWeight(cell.fy), sz = cubicWeight(cell.fz);
+    const float wx0 = 1.0f - sx, wy0 = 1.0f - sy, wz0 = 1.0f - sz;
+    const float wxy[4] = {wx0 * wy0, sx * wy0, wx0 * sy, sx * sy};
+    for (int c = 0; c < 4; ++c) {
+        cell.weight[c] = wxy[c] * wz0;
+        cell.weight[c + 4] = wxy[c] * sz;
+    }
 
+#endif
+
+    // Shared tail of both versions: the keys of the eight corners.
     const int16_t *p = noise_permutation;
-    const uint32_t ui = static_cast<uint32_t>(i), uj = static_cast<uint32_t>(j),
-                   uk = static_cast<uint32_t>(k);
-    const uint32_t px0 = static_cast<uint32_t>(p[ui & kLatticeMask]);
-    const uint32_t px1 = static_cast<uint32_t>(p[(ui + 1) & kLatticeMask]);
+    const uint32_t ui = static_cast<uint32_t>(ijk[0]), uj = static_cast<uint32_t>(ijk[1]),
+                   uk = static_cast<uint32_t>(ijk[2]);
+    const uint32_t px0 = static_cast<uint16_t>(p[ui & kLatticeMask]);
+    const uint32_t px1 = static_cast<uint16_t>(p[(ui + 1) & kLatticeMask]);
     const uint32_t y0 = uj & kLatticeMask, y1 = (uj + 1) & kLatticeMask;
     const uint32_t z0 = uk & kLatticeMask, z1 = (uk + 1) & kLatticeMask;
-    const uint32_t pxy[4] = {
-        static_cast<uint32_t>(p[px0 ^ y0]), static_cast<uint32_t>(p[px1 ^ y0]),
-        static_cast<uint32_t>(p[px0 ^ y1]), static_cast<uint32_t>(p[px1 ^ y1])};
+    const uint32_t pxy[4] = {static_cast<uint16_t>(p[px0 ^ y0]), static_cast<uint16_t>(p[px1 ^ y0]),
+                             static_cast<uint16_t>(p[px0 ^ y1]), static_cast<uint16_t>(p[px1 ^ y1])};
     for (int c = 0; c < 4; ++c) {
-        cell.key[c] = p[pxy[c] ^ z0] & 255;
-        cell.key[c + 4] = p[pxy[c] ^ z1] & 255;
+        cell.group[c] = noise_gradients + (p[pxy[c] ^ z0] & 255);
+        cell.group[c + 4] = noise_gradients + (p[pxy[c] ^ z1] & 255);
     }
 }
 
-// Sum of the eight corner contributions for the groups starting at
-// key + offset.
+// Sum of the eight corner contributions w * (0.5 G0 + G1 dx + G2 dy + G3 dz)
+// for the groups starting `offset` floats after each corner's key, added in
+// corner order; four corners at a time where the vector unit allows.
 inline float latticeSum(const LatticeCell &cell, int offset) {
-    const float wx[2] = {1.0f - cell.sx, cell.sx};
-    const float wy[2] = {1.0f - cell.sy, cell.sy};
-    const float wz[2] = {1.0f - cell.sz, cell.sz};
-    float n = 0.0f;
-    for (int c = 0; c < 8; ++c) {
-        const int a = c & 1, b = (c >> 1) & 1, z = c >> 2;
-        const float *g = noise_gradients + cell.key[c] + offset;
-        const float dx = cell.fx - float(a), dy = cell.fy - float(b), dz = cell.fz - float(z);
-        const float w = wx[a] * wy[b] * wz[z];
-        n += w * (0.5f * g[0] + g[1] * dx + g[2] * dy + g[3] * dz);
+    alignas(16) float term[8];
+#if defined(__SSE2__)
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 dx = _mm_set_ps(cell.fx - 1.0f, cell.fx, cell.fx - 1.0f, cell.fx);
+    const __m128 dy = _mm_set_ps(cell.fy - 1.0f, cell.fy - 1.0f, cell.fy, cell.fy);
+    for (int h = 0; h < 2; ++h) {
+        __m128 g0 = _mm_loadu_ps(cell.group[4 * h] + offset);
+        __m128 g1 = _mm_loadu_ps(cell.group[4 * h + 1] + offset);
+        __m128 g2 = _mm_loadu_ps(cell.group[4 * h + 2] + offset);
+        __m128 g3 = _mm_loadu_ps(cell.group[4 * h + 3] + offset);
+        _MM_TRANSPOSE4_PS(g0, g1, g2, g3);  // g0: the four value terms, g1: x slopes, ...
+        const __m128 dz = _mm_set1_ps(h ? cell.fz - 1.0f : cell.fz);
+        __m128 t = _mm_add_ps(_mm_mul_ps(half, g0), _mm_mul_ps(g1, dx));
+        t = _mm_add_ps(t, _mm_mul_ps(g2, dy));
+        t = _mm_add_ps(t, _mm_mul_ps(g3, dz));
+        _mm_store_ps(term + 4 * h, _mm_mul_ps(_mm_load_ps(cell.weight + 4 * h), t));
     }
+#else
+    const float dx[2] = {cell.fx, cell.fx - 1.0f};
+    const float dy[2] = {cell.fy, cell.fy - 1.0f};
+    const float dz[2] = {cell.fz, cell.fz - 1.0f};
+    for (int c = 0; c < 8; ++c) {
+        const float *g = cell.group[c] + offset;
+        term[c] = cell.weight[c] *
+                  (0.5f * g[0] + g[1] * dx[c & 1] + g[2] * dy[(c >> 1) & 1] + g[3] * dz[c >> 2]);
+    }
+#endif
+    float n = term[0];
+    for (int c = 1; c < 8; ++c) n += term[c];
     return n;
+}
+
+// The scalar noise, shared by rt_noise and the octave sum.
+inline float scalarNoise(const float point[3]) {
+    LatticeCell cell;
+    latticeSetUp(point, cell);
+    const float n = latticeSum(cell, 0);
+    if (n < -0.5f) return -1.0f;
+    if (n > 0.5f) return 1.0f;
+    return 2.0f * n;
 }
 
 }  // namespace
@@ -170,12 +245,7 @@ float rt_noise(const float point[3]) {
         rt_noise_init();
         if (!noise_permutation) return 0.0f;
     }
-    LatticeCell cell;
-    latticeSetUp(point, cell);
-    const float n = latticeSum(cell, 0);
-    if (n < -0.5f) return -1.0f;
-    if (n > 0.5f) return 1.0f;
-    return 2.0f * n;
+    return scalarNoise(point);
 }
 
 void rt_noise_vector(const float point[3], float out[3]) {
@@ -194,10 +264,15 @@ void rt_noise_vector(const float point[3], float out[3]) {
 }
 
 float rt_noise_sum(const float point[3], int32_t octaves) {
+    if (octaves <= 0) return 0.0f;
+    if (!noise_permutation) {
+        rt_noise_init();
+        if (!noise_permutation) return 0.0f;
+    }
     float f = 1.0f, sum = 0.0f;
     for (int32_t o = 0; o < octaves; ++o) {
         const float p[3] = {point[0] * f, point[1] * f, point[2] * f};
-        sum += rt_noise(p) / f;
+        sum += scalarNoise(p) / f;
         f *= 2.0f;
     }
     return sum;

@@ -50,10 +50,17 @@ void rt_report_unknown_token(rt_scene *scene, const char *interface_name,
 
 /* ---- names ----------------------------------------------------------- */
 
+/* Length of text, counting at most limit characters. */
+static size_t bounded_length(const char *text, size_t limit) {
+  size_t length = 0;
+  while (length < limit && text[length] != '\0') ++length;
+  return length;
+}
+
 void rt_copy_string(char *dst, size_t capacity, const char *src) {
   if (!dst || capacity == 0) return;
   if (!src) src = "";
-  size_t length = strnlen(src, capacity - 1);
+  size_t length = bounded_length(src, capacity - 1);
   memmove(dst, src, length);
   dst[length] = '\0';
 }
@@ -83,7 +90,7 @@ static void format_suffixed(char *name, const char *base, unsigned n) {
   char suffix[16];
   int suffix_length = snprintf(suffix, sizeof suffix, ".%u", n);
   size_t room = RT_NAME_SIZE - 1 - (size_t)suffix_length;
-  size_t base_length = strnlen(base, room);
+  size_t base_length = bounded_length(base, room);
   memcpy(name, base, base_length);
   memcpy(name + base_length, suffix, (size_t)suffix_length + 1);
 }

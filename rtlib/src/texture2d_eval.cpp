@@ -180,9 +180,10 @@ void rt_texture2d_derive(rt_texture2d *texture2d) {
 
 void rt_texture2d_eval(rt_texture2d *texture2d, float u, float v, float w, float colour[3],
                        float *alpha) {
-    if (!texture2d) return;
+    if (!texture2d || !colour) return;
+    float ignored = 1.0f;
     rt_texture2d_derive(texture2d);
-    evaluate(texture2d, u, v, w, colour, alpha);
+    evaluate(texture2d, u, v, w, colour, alpha ? alpha : &ignored);
 }
 
 void rt_texture2d_render(rt_texture2d *texture2d, unsigned char *pixels, int32_t width,

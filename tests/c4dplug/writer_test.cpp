@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <thread>
 #include <cmath>
 #include <filesystem>
 
@@ -377,6 +378,52 @@ TEST_F(WriterTest, FullDeviceFailsAndIsNotRemoved) {
     const std::vector<standin::WaitEvent> events = standin::waitEvents();
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back().kind, standin::WaitEvent::Close) << "the dialog is closed on failure too";
+}
+
+// A named pipe in the test's directory, drained by a reader thread.
+class DrainedPipe {
+public:
+    explicit DrainedPipe(std::string path) : path_(std::move(path)) {
+        ok_ = ::mkfifo(path_.c_str(), 0600) == 0;
+        if (ok_) reader_ = std::thread([this] { bytes_ = testsupport::readBytes(path_); });
+    }
+    ~DrainedPipe() { join(); }
+    bool ok() const { return ok_; }
+    // Everything written, once the writer has closed the pipe.
+    const std::vector<unsigned char> &bytes() {
+        join();
+        return bytes_;
+    }
+
+private:
+    void join() {
+        if (reader_.joinable()) reader_.join();
+    }
+    std::string path_;
+    bool ok_ = false;
+    std::thread reader_;
+    std::vector<unsigned char> bytes_;
+};
+
+TEST_F(WriterTest, SmallDocumentIsWrittenWholeToAPipe) {
+    DrainedPipe pipe(dir_.path("pipe"));
+    if (!pipe.ok()) GTEST_SKIP() << "no named pipes";
+    EXPECT_TRUE(exportTo(dir_.path("pipe"), {triangleShape("abc")}));
+    std::string error;
+    const auto doc = testdoc::parse(pipe.bytes(), error);
+    ASSERT_TRUE(doc) << error;
+    EXPECT_EQ(doc->objects.size(), 1u);
+}
+
+TEST_F(WriterTest, DocumentThatNeedsASeekFailsOnAPipeAndThePipeStays) {
+    DrainedPipe pipe(dir_.path("pipe"));
+    if (!pipe.ok()) GTEST_SKIP() << "no named pipes";
+    std::vector<float> vertices(3 * 200000, 1.0f);
+    EXPECT_FALSE(exportTo(dir_.path("pipe"), {meshShape("big", vertices, {{0, 1, 2}})}));
+    pipe.bytes();
+    struct stat info {};
+    ASSERT_EQ(::stat(dir_.path("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
 // Lowers the file size limit for the scope, so writes past it fail as on a

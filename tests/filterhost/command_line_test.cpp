@@ -19,6 +19,8 @@ struct UsageCase {
     std::string message;   // part of standard error
 };
 
+void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.label; }
+
 class UsageError : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(UsageError, ExitsWithTwo)
@@ -34,8 +36,8 @@ TEST_P(UsageError, ExitsWithTwo)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "A subcommand is required"},
-        UsageCase{"UnknownCommand", {"explode"}, "A subcommand is required"},
+        UsageCase{"NoCommand", {}, "give a command: filters, convert or info"},
+        UsageCase{"UnknownCommand", {"explode"}, "not expected: explode"},
         UsageCase{"ConvertWithoutOutput", {"convert", "in.json"},
                   "convert: give at least one input and the output"},
         UsageCase{"InfoWithoutInput", {"info"}, "inputs"},

@@ -39,6 +39,8 @@ struct InvalidCase {
     std::string message;
 };
 
+void PrintTo(const InvalidCase &c, std::ostream *os) { *os << c.label; }
+
 class InvalidDocument : public ::testing::TestWithParam<InvalidCase> {};
 
 TEST_P(InvalidDocument, IsRefusedWithItsPlace)
@@ -177,6 +179,8 @@ struct StatusCase {
     std::string shape;
     uint32_t status;
 };
+
+void PrintTo(const StatusCase &c, std::ostream *os) { *os << c.shape; }
 
 class DocumentStatus : public ::testing::TestWithParam<StatusCase> {};
 

@@ -140,6 +140,18 @@ TEST_F(EndToEnd, FailedExportReportsTheHostAlert)
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
+TEST_F(EndToEnd, UnreadableFilterInputFailsBeforeTheFilterRuns)
+{
+    std::string folder = dir.file("folder.v3d");
+    std::filesystem::create_directory(folder);
+    for (const std::string &path : {dir.file("absent.v3d"), folder}) {
+        ProgramResult result = run({"convert", path, dir.file("out.json")});
+        EXPECT_EQ(result.status, 1) << path;
+        EXPECT_THAT(result.err, HasSubstr("cannot read " + path + ": ")) << path;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("out.json")));
+    }
+}
+
 TEST_F(EndToEnd, PluginDirectoryComesFromTheEnvironmentUnlessGiven)
 {
     TemporaryDirectory empty;

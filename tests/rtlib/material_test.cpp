@@ -130,10 +130,14 @@ TEST_F(SceneTest, MaterialPairsApplyLeftToRight) {
   rt_material_free(&m);
 }
 
-TEST_F(SceneTest, MaterialBlockTokenIsNotServedHereYet) {
+TEST_F(SceneTest, MaterialBlockTokenIsKnown) {
   rt_material *m = rt_material_new(scene);
-  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, RT_END), 1);
-  EXPECT_EQ(error(), "rt_material_interface: unknown token 4114\n");
+  void *block = nullptr;
+  uint32_t size = 0;
+  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, &block, &size, RT_END), 0);
+  EXPECT_NE(block, nullptr);
+  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, &block, nullptr, RT_END), 0);
+  EXPECT_EQ(block, nullptr);
   rt_material_free(&m);
 }
 
@@ -165,7 +169,10 @@ TEST_F(SceneTest, MaterialLinkPushesWithoutRenaming) {
   EXPECT_EQ(scene->materials, m);
   EXPECT_STREQ(m->name, "wood");
   rt_material_link(nullptr, m);  // nothing
+  rt_material_link(scene, scene->materials->next);  // registered: nothing
+  rt_material_link(scene, m);
   EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 2);
+  EXPECT_EQ(scene->materials, m);
 }
 
 TEST_F(SceneTest, RemovingAMaterialMovesItsObjectsToTheDefault) {
@@ -181,6 +188,21 @@ TEST_F(SceneTest, RemovingAMaterialMovesItsObjectsToTheDefault) {
   EXPECT_EQ(o3->material, scene->default_material);
   EXPECT_EQ(scene->materials, keep);
   EXPECT_EQ(keep->next, nullptr);
+}
+
+TEST_F(SceneTest, RemovingTheDefaultMaterialLeavesNoFreedReference) {
+  rt_material *fallback = scene->default_material;
+  rt_object *o = rt_scene_add_object(scene, fallback);
+  rt_material_remove(scene, &fallback);
+  EXPECT_EQ(scene->default_material, nullptr);
+  EXPECT_EQ(o->material, nullptr);
+  rt_colormap *ramp = scene->default_colormap;
+  rt_colormap_remove(scene, &ramp);
+  EXPECT_EQ(scene->default_colormap, nullptr);
+  // New procedural textures then start with an empty colour map.
+  rt_texture2d *t = rt_texture2d_new(scene);
+  EXPECT_EQ(rt_colormap_count(t->colormap), 0);
+  rt_texture2d_free(&t);
 }
 
 TEST_F(SceneTest, RemovingAnUnregisteredMaterialOnlyFreesIt) {

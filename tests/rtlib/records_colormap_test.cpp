@@ -128,3 +128,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+using namespace records_test;
+
+TEST_F(ColormapRecord, EveryTruncatedPrefixFailsWithinTheBlock) {
+    rt_colormap *source = rt_colormap_new(scene);
+    setEntries(source, {{0, 0, 0, 0, 1, 1}, {1, 1, 1, 1, 1, 1}});
+    const Bytes b = save(source);
+    for (size_t length = 0; length < 58; ++length) {
+        rt_colormap *target = rt_colormap_new(scene);
+        auto copy = exactCopy(b, length);
+        EXPECT_EQ(rt_colormap_load(target, copy.get(), static_cast<uint32_t>(length)), -1)
+            << length;
+        EXPECT_EQ(target->count, 0) << length;
+        rt_colormap_free(&target);
+    }
+    rt_colormap_free(&source);
+}
+
+}  // namespace

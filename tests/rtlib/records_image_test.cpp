@@ -120,3 +120,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.what); });
 
 }  // namespace
+
+namespace {
+
+using namespace records_test;
+
+TEST_F(ImageRecord, EveryTruncatedPrefixFailsWithinTheBlock) {
+    rt_image *source = image("sky", "sky.jpg");
+    const Bytes b = save(source);
+    for (size_t length = 0; length < 30; ++length) {
+        rt_image *target = image("old", "");
+        auto copy = exactCopy(b, length);
+        EXPECT_EQ(rt_image_load_block(target, copy.get(), static_cast<uint32_t>(length)), -1)
+            << length;
+        EXPECT_STREQ(target->name, "old") << length;
+        rt_image_free(&target);
+    }
+    rt_image_free(&source);
+}
+
+}  // namespace

@@ -150,6 +150,21 @@ TEST_F(ExportTest, EmptyMeshAndZeroCornerFace)
     EXPECT_EQ(r.i32(), 3); // a face of 0 corners takes one word
 }
 
+// A face count that the packed list cannot hold is written as the faces that
+// fit, so the file always walks.
+TEST_F(ExportTest, FacesThatDoNotFitTheListAreNotCounted)
+{
+    HostShape *s = triangleShape();
+    s->faceCount = 3;
+    Bytes bytes = exportShapes({s});
+    ByteReader r(bytes, kFirstRecord + 12);
+    ASSERT_EQ(r.tag(), "GEOM");
+    EXPECT_EQ(r.i32(), 68);
+    EXPECT_EQ(r.i32(), 3);
+    EXPECT_EQ(r.i32(), 1);
+    EXPECT_EQ(r.i32(), 4);
+}
+
 struct ColourCase {
     const char *name;
     bool render;

@@ -89,6 +89,24 @@ TEST_F(ImportTest, MeshRecordBuildsAMeshShape)
     EXPECT_GT(standin::edgeCount(s), 0);
 }
 
+// The face count is kept as stored: words past its faces are carried along,
+// and the length word plays no part.
+TEST_F(ImportTest, FaceCountAndLengthAreTakenAsStored)
+{
+    VorBuilder b;
+    b.header().tag("SHAP").tag("GEOM").i32(-99).i32(3).i32(1).i32(8).i32(0);
+    for (int i = 0; i < 9; ++i)
+        b.f32(float(i));
+    for (int32_t w : {3, 0, 1, 2, 3, 2, 1, 0})
+        b.i32(w);
+    b.tag("ESHA").tag("EOF ");
+    ASSERT_EQ(importBytes(b.bytes()), 1);
+    HostShape *s = shapes().at(0);
+    EXPECT_EQ(s->faceCount, 1);
+    EXPECT_EQ(s->faceListLength, 8);
+    EXPECT_EQ(s->faceList[7], 0);
+}
+
 TEST_F(ImportTest, ShapeRecordWithoutGeometryGivesAnEmptyMesh)
 {
     ASSERT_EQ(importBytes(VorBuilder().header().tag("SHAP").tag("ESHA").tag("EOF ").bytes()), 1);

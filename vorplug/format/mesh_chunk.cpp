@@ -9,18 +9,28 @@
 
 namespace {
 
-// Words taken by the first `faceCount` faces of a packed face list of
-// `available` words; stops at the end of the list.
-int32_t faceListWords(const int32_t *faceList, int32_t faceCount, int32_t available)
+// The faces of a generated mesh as written: at most `faceCount` faces, as
+// many as fit whole in the `available` words of its packed list.
+struct FaceSpan {
+    int32_t faces;
+    int32_t words;
+};
+
+FaceSpan writableFaces(const int32_t *faceList, int32_t faceCount, int32_t available)
 {
+    FaceSpan span{0, 0};
+    if (!faceList)
+        return span;
     int64_t words = 0;
-    for (int32_t face = 0; face < faceCount && words < available; ++face) {
-        int64_t corners = faceList[words];
-        if (corners < 0 || corners + 1 > available - words)
-            return available;
+    while (span.faces < faceCount && words < available) {
+        const int64_t corners = faceList[words];
+        if (corners < 0 || corners > available - words - 1)
+            break;
         words += corners + 1;
+        ++span.faces;
     }
-    return int32_t(words);
+    span.words = int32_t(words);
+    return span;
 }
 
 int32_t meshSmoothingValue(const HostShape *shape)
@@ -64,10 +74,9 @@ int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *me
 {
     std::FILE *out = state->outFile;
     const int32_t vertexCount = mesh->vertices ? mesh->vertexCount : 0;
-    const int32_t faceCount = mesh->faceList ? mesh->faceCount : 0;
-    const int32_t words = mesh->faceList ? faceListWords(mesh->faceList, faceCount,
-                                                         mesh->faceListLength)
-                                         : 0;
+    const FaceSpan span = writableFaces(mesh->faceList, mesh->faceCount, mesh->faceListLength);
+    const int32_t faceCount = span.faces;
+    const int32_t words = span.words;
     writeTag(out, "SHAP");
     writeColourChunk(state, shape);
     writeTextureChunks(state, shape);

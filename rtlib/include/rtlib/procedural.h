@@ -50,7 +50,8 @@ RTLIB_API void rt_texture2d_derive(rt_texture2d *texture2d);
 
 /* Evaluates texture2d at (u, v, w). colour receives red, green, blue; *alpha
  * must hold the caller's starting alpha and is multiplied by the alpha the
- * colour map yields (patterns that do not use the map leave it as it is). */
+ * colour map yields (patterns that do not use the map leave it as it is);
+ * alpha may be null when the caller does not need it. */
 RTLIB_API void rt_texture2d_eval(rt_texture2d *texture2d, float u, float v, float w,
                        float colour[3], float *alpha);
 

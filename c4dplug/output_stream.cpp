@@ -1,0 +1,61 @@
+// output_stream.cpp -- buffered big-endian output with in-place patches.
+#include "output_stream.h"
+
+#include <sys/types.h>
+
+#include <cstring>
+
+namespace c4dplug {
+
+void OutputStream::putBytes(const void *data, std::size_t size) {
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (size > 0) {
+        if (used_ == capacity_) flush();
+        std::size_t n = capacity_ - used_;
+        if (n > size) n = size;
+        std::memcpy(buffer_ + used_, bytes, n);
+        used_ += n;
+        bytes += n;
+        size -= n;
+    }
+}
+
+void OutputStream::putWords(const void *words, std::size_t count) {
+    const auto *in = static_cast<const unsigned char *>(words);
+    while (count > 0) {
+        if (capacity_ - used_ < 4) flush();
+        std::size_t n = (capacity_ - used_) / 4;
+        if (n > count) n = count;
+        unsigned char *out = buffer_ + used_;
+        for (std::size_t i = 0; i < n; ++i) {
+            uint32_t v;
+            std::memcpy(&v, in + 4 * i, 4);
+            storeBigEndian32(out + 4 * i, v);
+        }
+        used_ += 4 * n;
+        in += 4 * n;
+        count -= n;
+    }
+}
+
+bool OutputStream::flush() {
+    if (used_ > 0 && !failed_ && std::fwrite(buffer_, 1, used_, file_) != used_) failed_ = true;
+    flushed_ += static_cast<int64_t>(used_);
+    used_ = 0;
+    return !failed_;
+}
+
+void OutputStream::patch(int64_t offset, const unsigned char *bytes, std::size_t size) {
+    if (offset >= flushed_) {
+        std::memcpy(buffer_ + (offset - flushed_), bytes, size);
+        return;
+    }
+    // Part of it is in the file already: write everything out, then go back.
+    if (!flush()) return;
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0 ||
+        std::fwrite(bytes, 1, size, file_) != size ||
+        fseeko(file_, static_cast<off_t>(flushed_), SEEK_SET) != 0)
+        failed_ = true;
+}
+
+} // namespace c4dplug

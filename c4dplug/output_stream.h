@@ -1,0 +1,80 @@
+// output_stream.h -- the export's output: a large buffer in front of the
+// file that gathers big-endian values and lets lengths already written be
+// patched in place.
+//
+// Values reach the file in large writes, never one stream write per value.
+// A patch of bytes still in the buffer costs nothing; a patch of bytes
+// already written seeks there and back.  The first failed write, seek or
+// short write marks the stream failed; from then on nothing more is written.
+#ifndef C4DPLUG_OUTPUT_STREAM_H
+#define C4DPLUG_OUTPUT_STREAM_H
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace c4dplug {
+
+// Stores v most significant byte first.
+inline void storeBigEndian32(unsigned char *out, uint32_t v) {
+    out[0] = static_cast<unsigned char>(v >> 24);
+    out[1] = static_cast<unsigned char>(v >> 16);
+    out[2] = static_cast<unsigned char>(v >> 8);
+    out[3] = static_cast<unsigned char>(v);
+}
+
+class OutputStream {
+public:
+    // Largest claim() and patch(), in bytes.
+    static constexpr std::size_t kMaxClaim = 64;
+
+    // `file` is written from its start.  `buffer` (capacity bytes, at least
+    // kMaxClaim) stays the caller's.
+    OutputStream(std::FILE *file, unsigned char *buffer, std::size_t capacity)
+        : file_(file), buffer_(buffer), capacity_(capacity) {}
+    OutputStream(const OutputStream &) = delete;
+    OutputStream &operator=(const OutputStream &) = delete;
+
+    // Bytes put so far: the file position of the next byte.
+    int64_t position() const { return flushed_ + static_cast<int64_t>(used_); }
+    bool failed() const { return failed_; }
+
+    // Room for `bytes` more bytes (at most kMaxClaim), for the caller to fill.
+    unsigned char *claim(std::size_t bytes) {
+        if (capacity_ - used_ < bytes) flush();
+        unsigned char *at = buffer_ + used_;
+        used_ += bytes;
+        return at;
+    }
+    void putWord(uint32_t v) { storeBigEndian32(claim(4), v); }
+    void putInt(int32_t v) { putWord(static_cast<uint32_t>(v)); }
+    void putFloat(float v) { putWord(std::bit_cast<uint32_t>(v)); }
+    void putHalf(uint16_t v) {
+        unsigned char *out = claim(2);
+        out[0] = static_cast<unsigned char>(v >> 8);
+        out[1] = static_cast<unsigned char>(v);
+    }
+    // Raw bytes, unchanged (tags, name text).
+    void putBytes(const void *data, std::size_t size);
+    // A run of 32-bit values (ints or floats), each put big-endian.
+    void putWords(const void *words, std::size_t count);
+
+    // Replaces `size` bytes (at most kMaxClaim) put earlier at `offset`.
+    void patch(int64_t offset, const unsigned char *bytes, std::size_t size);
+
+    // Writes the buffered bytes to the file; false once the stream failed.
+    bool flush();
+
+private:
+    std::FILE *file_;
+    unsigned char *buffer_;
+    std::size_t capacity_;
+    std::size_t used_ = 0;
+    int64_t flushed_ = 0; // bytes already handed to the file
+    bool failed_ = false;
+};
+
+} // namespace c4dplug
+
+#endif // C4DPLUG_OUTPUT_STREAM_H

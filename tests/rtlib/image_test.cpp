@@ -1,0 +1,295 @@
+// Images: the registry, the token interface and the callback protocol that
+// loads and releases pixels with the scene's byte total.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rt_test_support.h"
+
+namespace {
+
+// A host callback that records its calls and serves one image size.
+struct FakeHost {
+  int load_result = 0;
+  int release_result = 0;
+  bool provide_pixels = true;
+  int32_t width = 10, height = 20, format = RT_IMAGE_RGB;
+  float detail_seen = -1;
+  std::vector<int> operations;
+  std::vector<std::string> files;
+  std::vector<unsigned char> pixels = std::vector<unsigned char>(4096);
+
+  static int callback(rt_scene *, rt_image *image, const char *file,
+                      float detail, int op, void *data) {
+    auto *host = static_cast<FakeHost *>(data);
+    host->operations.push_back(op);
+    host->files.push_back(file);
+    host->detail_seen = detail;
+    if (op == RT_IMAGE_OP_LOAD) {
+      if (host->provide_pixels)
+        rt_image_interface(image, 4, host->pixels.data(), 6, host->width, 7,
+                           host->height, 5, host->format, 9,
+                           static_cast<double>(detail), RT_END);
+      return host->load_result;
+    }
+    return host->release_result;
+  }
+};
+
+class ImageTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    scene->image_callback = FakeHost::callback;
+    scene->image_callback_data = &host;
+    image = rt_image_get(scene, "bricks");
+    rt_image_interface(image, 2, "/textures/bricks.png", RT_END);
+  }
+  FakeHost host;
+  rt_image *image = nullptr;
+};
+
+TEST_F(SceneTest, ImageRegistryGetFindAndNamesWithoutUniqueness) {
+  rt_image *a = rt_image_get(scene, "a");
+  EXPECT_EQ(a->scene, scene);
+  EXPECT_EQ(rt_image_get(scene, "a"), a);
+  EXPECT_EQ(rt_image_find(scene, "a"), a);
+  EXPECT_EQ(rt_image_find(scene, nullptr), nullptr);
+  rt_image *nameless = rt_image_get(scene, nullptr);
+  EXPECT_STREQ(nameless->name, "");
+  EXPECT_EQ(scene->images, nameless);
+  EXPECT_EQ(nameless->next, a);
+  // Renaming through the token allows duplicates.
+  EXPECT_EQ(rt_image_interface(nameless, 1, "a", RT_END), 0);
+  EXPECT_STREQ(nameless->name, "a");
+  EXPECT_EQ(nameless->modified, 0x1u);
+  EXPECT_EQ(rt_image_find(scene, "a"), nameless);
+  rt_image *loose = rt_image_new(scene);
+  EXPECT_EQ(loose->width, 0);
+  EXPECT_EQ(loose->pixels, nullptr);
+  EXPECT_EQ(rt_foreach_image(scene, nullptr, nullptr), 2);
+  rt_image_free(&loose);
+  EXPECT_EQ(rt_foreach_image(scene, nullptr, nullptr), 2);
+}
+
+TEST_F(SceneTest, NewImageReadsBackZeroThroughEveryGetToken) {
+  rt_image *image = rt_image_new(scene);
+  char name[RT_NAME_SIZE] = "junk", file[RT_FILE_NAME_SIZE] = "junk";
+  unsigned char *pixels = reinterpret_cast<unsigned char *>(1);
+  int32_t format = -1, width = -1, height = -1, reload = -1;
+  float detail = -1;
+  unsigned char palette[1024];
+  std::memset(palette, 0xff, sizeof palette);
+  EXPECT_EQ(rt_image_interface(image, 1 | RT_GET, name, 2 | RT_GET, file,
+                               4 | RT_GET, &pixels, 5 | RT_GET, &format,
+                               6 | RT_GET, &width, 7 | RT_GET, &height,
+                               8 | RT_GET, palette, 9 | RT_GET, &detail,
+                               12 | RT_GET, &reload, RT_END),
+            0);
+  EXPECT_STREQ(name, "");
+  EXPECT_STREQ(file, "");
+  EXPECT_EQ(pixels, nullptr);
+  EXPECT_EQ(format, 0);
+  EXPECT_EQ(width, 0);
+  EXPECT_EQ(height, 0);
+  EXPECT_EQ(detail, 0.0f);
+  EXPECT_EQ(reload, 0);
+  for (unsigned char byte : palette) ASSERT_EQ(byte, 0);
+  EXPECT_EQ(image->scene, scene);
+  EXPECT_EQ(image->owns_pixels, 0);
+  EXPECT_EQ(image->byte_size, 0u);
+  EXPECT_EQ(image->modified, 0u);
+  rt_image_free(&image);
+}
+
+TEST_F(SceneTest, ImageFieldsThroughTheInterface) {
+  rt_image *image = rt_image_new(scene);
+  unsigned char palette[1024];
+  for (int i = 0; i < 1024; ++i) palette[i] = static_cast<unsigned char>(i);
+  unsigned char pixel_block[4];
+  EXPECT_EQ(rt_image_interface(image, 2, "file.png", 4, pixel_block, 5, 4, 6,
+                               3, 7, 2, 8, palette, 9, 0.5, 12, 1, RT_END),
+            0);
+  EXPECT_EQ(image->modified, 0x2u);  // the other fields have no bit
+  char file[RT_FILE_NAME_SIZE];
+  unsigned char *pixels = nullptr;
+  int32_t format = 0, width = 0, height = 0, reload = 0;
+  float detail = 0;
+  unsigned char palette_out[1024] = {};
+  EXPECT_EQ(rt_image_interface(image, 2 | RT_GET, file, 4 | RT_GET, &pixels,
+                               5 | RT_GET, &format, 6 | RT_GET, &width,
+                               7 | RT_GET, &height, 8 | RT_GET, palette_out,
+                               9 | RT_GET, &detail, 12 | RT_GET, &reload,
+                               RT_END),
+            0);
+  EXPECT_STREQ(file, "file.png");
+  EXPECT_EQ(pixels, pixel_block);
+  EXPECT_EQ(format, 4);
+  EXPECT_EQ(width, 3);
+  EXPECT_EQ(height, 2);
+  EXPECT_EQ(std::memcmp(palette, palette_out, 1024), 0);
+  EXPECT_EQ(detail, 0.5f);
+  EXPECT_EQ(reload, 1);
+  image->pixels = nullptr;
+  rt_image_free(&image);
+}
+
+TEST_F(SceneTest, ImageNameAndFileNameAreCutToTheirFields) {
+  rt_image *image = rt_image_get(scene, std::string(80, 'n').c_str());
+  EXPECT_EQ(std::string(image->name), std::string(63, 'n'));
+  rt_image_interface(image, 2, std::string(300, 'f').c_str(), RT_END);
+  EXPECT_EQ(std::string(image->file_name), std::string(255, 'f'));
+}
+
+TEST_F(ImageTest, LoadCountsBytesAndReleaseSubtractsThem) {
+  ASSERT_EQ(rt_image_load(image), 0);
+  EXPECT_EQ(image->byte_size, 600u);
+  EXPECT_EQ(scene->image_bytes, 600u);
+  EXPECT_EQ(host.files, (std::vector<std::string>{"/textures/bricks.png"}));
+  EXPECT_EQ(host.detail_seen, 1.0f);
+  EXPECT_EQ(rt_image_unload(image), 0);
+  EXPECT_EQ(image->pixels, nullptr);
+  EXPECT_EQ(scene->image_bytes, 0u);
+  EXPECT_EQ(host.operations,
+            (std::vector<int>{RT_IMAGE_OP_LOAD, RT_IMAGE_OP_RELEASE}));
+  // Loading over loaded pixels replaces their bytes in the total.
+  ASSERT_EQ(rt_image_load(image), 0);
+  host.format = RT_IMAGE_RGBA;
+  ASSERT_EQ(rt_image_load(image), 0);
+  EXPECT_EQ(scene->image_bytes, 800u);
+  ASSERT_EQ(rt_image_unload(image), 0);
+  EXPECT_EQ(scene->image_bytes, 0u);
+  host.operations.resize(2);
+  // Nothing loaded: nothing to release, the callback is not called.
+  EXPECT_EQ(rt_image_unload(image), 0);
+  EXPECT_EQ(host.operations.size(), 2u);
+}
+
+struct FormatCase {
+  int32_t format;
+  uint32_t bytes;  // for 10 x 20
+};
+
+class ImageFormats : public ImageTest,
+                     public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(ImageFormats, ByteSizeFollowsTheFormat) {
+  host.format = GetParam().format;
+  ASSERT_EQ(rt_image_load(image), 0);
+  EXPECT_EQ(image->byte_size, GetParam().bytes);
+  EXPECT_EQ(scene->image_bytes, GetParam().bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageFormats,
+                         ::testing::Values(FormatCase{1, 800},
+                                           FormatCase{2, 600},
+                                           FormatCase{3, 200},
+                                           FormatCase{4, 200},
+                                           FormatCase{0, 200}));
+
+TEST_F(ImageTest, FailedLoads) {
+  host.load_result = 1;
+  EXPECT_EQ(rt_image_load(image), -1);
+  EXPECT_EQ(scene->image_bytes, 0u);
+  // Success without pixels is a failure too, with no message.
+  image->pixels = nullptr;
+  host.load_result = 0;
+  host.provide_pixels = false;
+  EXPECT_EQ(rt_image_load(image), -1);
+  EXPECT_EQ(error(), "");
+  EXPECT_EQ(scene->image_bytes, 0u);
+}
+
+TEST_F(ImageTest, FailedReleaseKeepsEverything) {
+  ASSERT_EQ(rt_image_load(image), 0);
+  host.release_result = 1;
+  EXPECT_EQ(rt_image_unload(image), -1);
+  EXPECT_NE(image->pixels, nullptr);
+  EXPECT_EQ(scene->image_bytes, 600u);
+  EXPECT_EQ(rt_image_interface(image, 11, RT_END), 1);
+  // Reload: the release fails, so nothing is loaded on top.
+  EXPECT_EQ(rt_image_interface(image, 10, RT_END), 1);
+  EXPECT_EQ(scene->image_bytes, 600u);
+  host.release_result = 0;
+}
+
+TEST_F(ImageTest, ReloadAndReleaseTokensTakeNoArgument) {
+  EXPECT_EQ(rt_image_interface(image, 10, 6 | RT_GET, &host.width, RT_END), 0);
+  EXPECT_EQ(scene->image_bytes, 600u);
+  EXPECT_EQ(rt_image_interface(image, 10, RT_END), 0);  // release, load again
+  EXPECT_EQ(scene->image_bytes, 600u);
+  EXPECT_EQ(host.operations,
+            (std::vector<int>{RT_IMAGE_OP_LOAD, RT_IMAGE_OP_RELEASE,
+                              RT_IMAGE_OP_LOAD}));
+  EXPECT_EQ(rt_image_interface(image, 11, 11, RT_END), 0);
+  EXPECT_EQ(scene->image_bytes, 0u);
+  EXPECT_EQ(image->pixels, nullptr);
+}
+
+TEST_F(SceneTest, WithoutACallbackLoadingFailsWithItsMessage) {
+  rt_image *image = rt_image_get(scene, "x");
+  // Token 10: the release succeeds (nothing loaded), the load fails.
+  EXPECT_EQ(rt_image_interface(image, 10, RT_END), 1);
+  EXPECT_EQ(error(), "No rt_image_callback");
+  std::strcpy(scene->error_text, "");
+  unsigned char pixel;
+  image->pixels = &pixel;
+  EXPECT_EQ(rt_image_unload(image), -1);
+  EXPECT_EQ(error(), "No rt_image_callback");
+  EXPECT_EQ(image->pixels, &pixel);
+  std::strcpy(scene->error_text, "");
+  image->reload_on_detail = 1;
+  EXPECT_EQ(rt_image_refresh(image), -1);
+  EXPECT_EQ(error(), "");  // refresh reports nothing
+  image->pixels = nullptr;
+}
+
+TEST_F(ImageTest, RefreshReloadsOnlyWhenAskedAndTheDetailChanged) {
+  // Not loaded: refresh loads.
+  ASSERT_EQ(rt_image_refresh(image), 0);
+  EXPECT_EQ(host.operations.size(), 1u);
+  // Loaded, no reload_on_detail: nothing, even at another detail.
+  scene->image_detail = 2.0f;
+  EXPECT_EQ(rt_image_refresh(image), 0);
+  EXPECT_EQ(host.operations.size(), 1u);
+  // Loaded with reload_on_detail at the same detail: nothing.
+  image->reload_on_detail = 1;
+  image->loaded_detail = 2.0f;
+  EXPECT_EQ(rt_image_refresh(image), 0);
+  EXPECT_EQ(host.operations.size(), 1u);
+  // Another detail: release and load at the new one.
+  scene->image_detail = 3.0f;
+  EXPECT_EQ(rt_image_refresh(image), 0);
+  EXPECT_EQ(host.operations,
+            (std::vector<int>{RT_IMAGE_OP_LOAD, RT_IMAGE_OP_RELEASE,
+                              RT_IMAGE_OP_LOAD}));
+  EXPECT_EQ(host.detail_seen, 3.0f);
+  EXPECT_EQ(image->loaded_detail, 3.0f);
+  EXPECT_EQ(scene->image_bytes, 600u);
+  // A failed release fails the refresh.
+  scene->image_detail = 4.0f;
+  host.release_result = 1;
+  EXPECT_EQ(rt_image_refresh(image), -1);
+  host.release_result = 0;
+}
+
+TEST_F(ImageTest, FreeReleasesThroughTheCallbackAndLeavesTheRegistry) {
+  rt_image *other = rt_image_get(scene, "other");
+  ASSERT_EQ(rt_image_load(image), 0);
+  rt_image_free(&image);
+  EXPECT_EQ(image, nullptr);
+  EXPECT_EQ(host.operations.back(), RT_IMAGE_OP_RELEASE);
+  EXPECT_EQ(scene->image_bytes, 0u);
+  EXPECT_EQ(scene->images, other);
+  EXPECT_EQ(other->next, nullptr);
+  EXPECT_EQ(rt_image_find(scene, "bricks"), nullptr);
+  // Pixels the library owns go back through the release hook instead.
+  other->pixels = static_cast<unsigned char *>(rt_allocate(8, 1));
+  other->owns_pixels = 1;
+  size_t calls = host.operations.size();
+  rt_image_free(&other);
+  EXPECT_EQ(host.operations.size(), calls);
+  EXPECT_EQ(scene->images, nullptr);
+}
+
+}  // namespace
