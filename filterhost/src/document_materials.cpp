@@ -1,23 +1,652 @@
 // document_materials.cpp -- the material sections of a scene document.
 //
-// Materials travel with shapes only as their names (the "material" key of a
-// shape); the sections themselves are accepted and not yet carried.
+//   "image_detail": number
+//   "images":    [{"name", "file", "reload_on_detail"}]
+//   "materials": [{"name", the material's values under their field names,
+//                  "textures": [texture, ...]}]
+//   texture:     {"target", "operation", "amount", "enabled",
+//                  and either "mapping": {..., "texture2d": {...}}
+//                  or "texture3d": {...}}
+//
+// Everything is built through the material library's own operations and
+// token interfaces, in the scene context of the host's current window, and
+// written back from them, so a document shows what the library holds.
+//
+// Reading runs twice over the sections: first checking every value (the
+// first fault ends it with a message naming its place), then building.  A
+// document at fault leaves the library as it was.
 #include "document_materials.h"
 
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+#include "host/standin.h"
+#include "rtlib/rtlib.h"
+
 namespace filterhost {
+namespace {
+
+using nlohmann::json;
+
+// ---- faults and value readers --------------------------------------------
+
+struct SectionFault {
+    std::string message;
+};
+
+[[noreturn]] void fault(const std::string &place, const std::string &problem)
+{
+    throw SectionFault{place + ": " + problem};
+}
+
+std::string member(const std::string &place, const std::string &key)
+{
+    return place.empty() ? key : place + "." + key;
+}
+
+std::string element(const std::string &place, size_t index)
+{
+    return place + "[" + std::to_string(index) + "]";
+}
+
+const char *typeName(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    default: return "a number";
+    }
+}
+
+[[noreturn]] void wrongType(const std::string &place, const json &value, const char *wanted)
+{
+    fault(place, std::string("expected ") + wanted + ", found " + typeName(value));
+}
+
+void checkObject(const json &value, const std::string &place, std::initializer_list<const char *> keys)
+{
+    if (!value.is_object())
+        wrongType(place, value, "an object");
+    for (const auto &item : value.items())
+        if (std::find_if(keys.begin(), keys.end(),
+                         [&](const char *k) { return item.key() == k; }) == keys.end())
+            fault(member(place, item.key()), "unknown key");
+}
+
+const json &arrayAt(const json &value, const std::string &place, size_t limit)
+{
+    if (!value.is_array())
+        wrongType(place, value, "an array");
+    if (value.size() > limit)
+        fault(place, std::to_string(value.size()) + " entries, at most " +
+                         std::to_string(limit));
+    return value;
+}
+
+bool booleanAt(const json &value, const std::string &place)
+{
+    if (!value.is_boolean())
+        wrongType(place, value, "true or false");
+    return value.get<bool>();
+}
+
+// A text of at most `longest` characters.
+std::string textAt(const json &value, const std::string &place, size_t longest)
+{
+    if (!value.is_string())
+        wrongType(place, value, "a string");
+    std::string text = value.get<std::string>();
+    if (text.find('\0') != std::string::npos)
+        fault(place, "text holds a NUL character");
+    if (text.size() > longest)
+        fault(place, "longer than " + std::to_string(longest) + " characters");
+    return text;
+}
+
+float floatAt(const json &value, const std::string &place)
+{
+    if (!value.is_number())
+        wrongType(place, value, "a number");
+    const double number = value.get<double>();
+    if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
+        fault(place, "number out of range");
+    return static_cast<float>(number);
+}
+
+int32_t int32At(const json &value, const std::string &place)
+{
+    if (value.is_number_float())
+        fault(place, "expected an integer, found " + value.dump());
+    if (!value.is_number())
+        wrongType(place, value, "an integer");
+    const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
+                                                 : value.get<int64_t>() >= INT32_MIN &&
+                                                       value.get<int64_t>() <= INT32_MAX;
+    if (!fits)
+        fault(place, value.dump() + " out of range (" + std::to_string(INT32_MIN) + " to " +
+                         std::to_string(INT32_MAX) + ")");
+    return static_cast<int32_t>(value.get<int64_t>());
+}
+
+template <size_t N>
+std::array<float, N> floatsAt(const json &value, const std::string &place)
+{
+    if (!value.is_array())
+        wrongType(place, value, "an array");
+    if (value.size() != N)
+        fault(place, "expected " + std::to_string(N) + " numbers, found " +
+                         std::to_string(value.size()));
+    std::array<float, N> result{};
+    for (size_t i = 0; i < N; ++i)
+        result[i] = floatAt(value[i], element(place, i));
+    return result;
+}
+
+// A float as the shortest decimal that reads back as the same float.
+json floatValue(float value)
+{
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text - 1, value);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
+
+template <size_t N>
+json floatsValue(const float *values)
+{
+    json array = json::array();
+    for (size_t i = 0; i < N; ++i)
+        array.push_back(floatValue(values[i]));
+    return array;
+}
+
+// ---- the fields of each kind, by token -------------------------------------
+
+enum class Form { Number, Integer, Flag, Pair, Triple, Name };
+
+struct Field {
+    const char *key;
+    int token;
+    Form form;
+};
+
+constexpr Field kMaterialFields[] = {
+    {"diffuse_colour", 2, Form::Triple},      {"aux_colour", 19, Form::Triple},
+    {"ambient_colour", 3, Form::Triple},      {"ambient", 6, Form::Number},
+    {"diffuse", 7, Form::Number},             {"specular", 8, Form::Number},
+    {"specular_exponent", 12, Form::Number},  {"specular_colour", 9, Form::Triple},
+    {"specular_mix", 11, Form::Number},       {"specular_threshold", 10, Form::Number},
+    {"shading_flags", 13, Form::Integer},     {"transmission_colour", 4, Form::Triple},
+    {"shading_model", 17, Form::Integer},     {"shadow_cast", 14, Form::Number},
+    {"shadow_receive", 15, Form::Number},     {"reflection_colour", 5, Form::Triple},
+    {"refraction_index", 16, Form::Number},
+};
+
+constexpr Field kTextureFields[] = {
+    {"target", 1, Form::Integer},
+    {"operation", 2, Form::Integer},
+    {"amount", 3, Form::Number},
+    {"enabled", 4, Form::Flag},
+};
+
+constexpr Field kMappingFields[] = {
+    {"projection", 2, Form::Integer}, {"origin", 3, Form::Triple},
+    {"axis_u", 4, Form::Triple},      {"axis_v", 5, Form::Triple},
+    {"axis_w", 6, Form::Triple},      {"image_name", 1, Form::Name},
+    {"sample_flags", 7, Form::Integer}, {"repeat_u", 11, Form::Number},
+    {"repeat_v", 12, Form::Number},   {"uv_scale", 8, Form::Pair},
+    {"uv_offset", 9, Form::Pair},     {"uv_rotation", 10, Form::Number},
+};
+
+constexpr Field kPatternFields[] = {
+    {"pattern", 1, Form::Integer}, {"pattern_scale", 2, Form::Number},
+    {"turbulence", 3, Form::Number}, {"detail", 4, Form::Number},
+    {"bias", 5, Form::Number},     {"gain", 6, Form::Number},
+};
+
+constexpr Field kSolidFields[] = {
+    {"solid_scale", 7, Form::Triple},
+    {"solid_offset", 8, Form::Triple},
+    {"solid_rotation", 9, Form::Triple},
+};
+
+constexpr size_t kLongestName = RT_NAME_SIZE - 1;
+// Material names are cut to this many characters when made unique.
+constexpr size_t kLongestMaterialName = RT_UNIQUE_BASE_MAX;
+constexpr size_t kLongestFileName = RT_FILE_NAME_SIZE - 1;
+// Registry and texture-list operations walk their lists, so a document is
+// held to sizes they handle quickly.
+constexpr size_t kMostMaterials = 10000;
+constexpr size_t kMostImages = 10000;
+constexpr size_t kMostTextures = 1000; // in one material
+
+template <class Record>
+using Interface = int (*)(Record *, int, ...);
+
+// Checks one field's value and, with a record, sets it through `set`.
+template <class Record>
+void readField(Interface<Record> set, Record *record, const Field &field, const json &value,
+               const std::string &place)
+{
+    switch (field.form) {
+    case Form::Number: {
+        const double number = floatAt(value, place);
+        if (record) set(record, field.token, number, RT_END);
+        break;
+    }
+    case Form::Integer: {
+        const int32_t number = int32At(value, place);
+        if (record) set(record, field.token, number, RT_END);
+        break;
+    }
+    case Form::Flag: {
+        const int32_t flag = booleanAt(value, place) ? 1 : 0;
+        if (record) set(record, field.token, flag, RT_END);
+        break;
+    }
+    case Form::Pair: {
+        const auto pair = floatsAt<2>(value, place);
+        if (record) set(record, field.token, pair.data(), RT_END);
+        break;
+    }
+    case Form::Triple: {
+        const auto triple = floatsAt<3>(value, place);
+        if (record) set(record, field.token, triple.data(), RT_END);
+        break;
+    }
+    case Form::Name: {
+        const std::string text = textAt(value, place, kLongestName);
+        if (record) set(record, field.token, text.c_str(), RT_END);
+        break;
+    }
+    }
+}
+
+template <class Record, size_t N>
+void readFields(Interface<Record> set, Record *record, const Field (&fields)[N], const json &object,
+                const std::string &place)
+{
+    for (const Field &field : fields)
+        if (object.contains(field.key))
+            readField(set, record, field, object[field.key], member(place, field.key));
+}
+
+template <class Record>
+json fieldValue(Interface<Record> get, Record *record, const Field &field)
+{
+    const int token = RT_GET | field.token;
+    switch (field.form) {
+    case Form::Number: {
+        float number = 0;
+        get(record, token, &number, RT_END);
+        return floatValue(number);
+    }
+    case Form::Integer: {
+        int32_t number = 0;
+        get(record, token, &number, RT_END);
+        return number;
+    }
+    case Form::Flag: {
+        int32_t flag = 0;
+        get(record, token, &flag, RT_END);
+        return flag != 0;
+    }
+    case Form::Pair: {
+        float pair[2] = {};
+        get(record, token, pair, RT_END);
+        return floatsValue<2>(pair);
+    }
+    case Form::Triple: {
+        float triple[3] = {};
+        get(record, token, triple, RT_END);
+        return floatsValue<3>(triple);
+    }
+    case Form::Name: {
+        char text[RT_NAME_SIZE] = {};
+        get(record, token, text, RT_END);
+        return std::string(text);
+    }
+    }
+    return nullptr;
+}
+
+template <class Record, size_t N>
+void writeFields(Interface<Record> get, Record *record, const Field (&fields)[N], json &object)
+{
+    for (const Field &field : fields)
+        object[field.key] = fieldValue(get, record, field);
+}
+
+// ---- reading -----------------------------------------------------------------
+//
+// Each reader checks its value; given a record (the building pass) it also
+// builds into it.  Null records: the checking pass.
+
+void readColourMap(const json &value, const std::string &place, rt_colormap *map)
+{
+    arrayAt(value, place, RT_COLORMAP_MAX_ENTRIES);
+    if (map)
+        rt_colormap_clear(map);
+    for (size_t i = 0; i < value.size(); ++i) {
+        const std::string at = element(place, i);
+        const json &entry = value[i];
+        checkObject(entry, at, {"position", "colour", "alpha", "interpolation"});
+        for (const char *required : {"position", "colour"})
+            if (!entry.contains(required))
+                fault(member(at, required), "missing");
+        const float position = floatAt(entry["position"], member(at, "position"));
+        const auto colour = floatsAt<3>(entry["colour"], member(at, "colour"));
+        const float alpha = entry.contains("alpha") ? floatAt(entry["alpha"], member(at, "alpha"))
+                                                    : 1.0f;
+        const int32_t interpolation =
+            entry.contains("interpolation")
+                ? int32At(entry["interpolation"], member(at, "interpolation"))
+                : RT_INTERP_LINEAR;
+        const float stored[5] = {position, colour[0], colour[1], colour[2], alpha};
+        if (map)
+            rt_colormap_append(map, stored, interpolation);
+    }
+}
+
+void readTexture2d(const json &value, const std::string &place, rt_mapping *mapping)
+{
+    checkObject(value, place,
+                {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
+    rt_texture2d *texture = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
+    readFields<rt_texture2d>(rt_texture2d_interface, texture, kPatternFields, value, place);
+    if (value.contains("colormap"))
+        readColourMap(value["colormap"], member(place, "colormap"),
+                      texture ? rt_texture2d_colormap(texture) : nullptr);
+}
+
+void readTexture3d(const json &value, const std::string &place, rt_texture *owner)
+{
+    checkObject(value, place,
+                {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain",
+                 "solid_scale", "solid_offset", "solid_rotation", "colormap"});
+    rt_texture3d *texture = owner ? rt_texture_make_texture3d(owner) : nullptr;
+    readFields<rt_texture3d>(rt_texture3d_interface, texture, kPatternFields, value, place);
+    readFields<rt_texture3d>(rt_texture3d_interface, texture, kSolidFields, value, place);
+    if (value.contains("colormap"))
+        readColourMap(value["colormap"], member(place, "colormap"),
+                      texture ? rt_texture3d_colormap(texture) : nullptr);
+}
+
+void readMapping(const json &value, const std::string &place, rt_texture *owner)
+{
+    checkObject(value, place,
+                {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name",
+                 "sample_flags", "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation",
+                 "texture2d"});
+    rt_mapping *mapping = owner ? rt_texture_make_mapping(owner) : nullptr;
+    readFields<rt_mapping>(rt_mapping_interface, mapping, kMappingFields, value, place);
+    if (value.contains("texture2d"))
+        readTexture2d(value["texture2d"], member(place, "texture2d"), mapping);
+}
+
+void readTexture(const json &value, const std::string &place, rt_material *material)
+{
+    checkObject(value, place,
+                {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
+    if (value.contains("mapping") && value.contains("texture3d"))
+        fault(place, "give either \"mapping\" or \"texture3d\", not both");
+    rt_texture *texture =
+        material ? rt_material_add_texture(material, rt_material_texture_count(material))
+                 : nullptr;
+    readFields<rt_texture>(rt_texture_interface, texture, kTextureFields, value, place);
+    if (value.contains("mapping"))
+        readMapping(value["mapping"], member(place, "mapping"), texture);
+    else if (value.contains("texture3d"))
+        readTexture3d(value["texture3d"], member(place, "texture3d"), texture);
+}
+
+std::vector<std::string> materialKeys()
+{
+    std::vector<std::string> keys = {"name", "textures"};
+    for (const Field &field : kMaterialFields)
+        keys.push_back(field.key);
+    return keys;
+}
+
+void readMaterial(const json &value, const std::string &place, rt_scene *scene, bool build)
+{
+    if (!value.is_object())
+        wrongType(place, value, "an object");
+    static const std::vector<std::string> keys = materialKeys();
+    for (const auto &item : value.items())
+        if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
+            fault(member(place, item.key()), "unknown key");
+    if (!value.contains("name"))
+        fault(member(place, "name"), "missing");
+    const std::string name = textAt(value["name"], member(place, "name"), kLongestMaterialName);
+    if (rt_material_find(scene, name.c_str()))
+        fault(member(place, "name"), "a material named \"" + name + "\" is already in the scene");
+    rt_material *material = build ? rt_material_add(scene, name.c_str()) : nullptr;
+    readFields<rt_material>(rt_material_interface, material, kMaterialFields, value, place);
+    if (value.contains("textures")) {
+        const std::string at = member(place, "textures");
+        const json &textures = arrayAt(value["textures"], at, kMostTextures);
+        for (size_t i = 0; i < textures.size(); ++i)
+            readTexture(textures[i], element(at, i), material);
+    }
+}
+
+void readMaterials(const json &value, rt_scene *scene, bool build)
+{
+    const std::string place = "materials";
+    arrayAt(value, place, kMostMaterials);
+    std::set<std::string> seen;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const std::string at = element(place, i);
+        readMaterial(value[i], at, scene, build);
+        const std::string name = value[i]["name"].get<std::string>();
+        if (!build && !seen.insert(name).second)
+            fault(member(at, "name"), "another material is named \"" + name + "\"");
+    }
+}
+
+// Relative file names of a document start at its folder.  The first
+// document with images makes its folder the host's image folder and keeps
+// its names as written; a later document from another folder has its
+// relative names joined with its own folder.
+bool imageFolderTaken(rt_scene *scene)
+{
+    return !standin::imageFolder().empty() || rt_foreach_image(scene, nullptr, nullptr) > 0;
+}
+
+void readImages(const json &value, rt_scene *scene, const std::filesystem::path &documentFolder,
+                bool build)
+{
+    const std::string place = "images";
+    arrayAt(value, place, kMostImages);
+    const std::filesystem::path folder = documentFolder.empty() ? "." : documentFolder;
+    const bool taken = imageFolderTaken(scene);
+    const bool joinNames = taken && standin::imageFolder() != folder.string();
+    if (build && !taken && !value.empty())
+        standin::setImageFolder(folder.string());
+    std::set<std::string> seen;
+    for (size_t i = 0; i < value.size(); ++i) {
+        const std::string at = element(place, i);
+        const json &image = value[i];
+        checkObject(image, at, {"name", "file", "reload_on_detail"});
+        if (!image.contains("name"))
+            fault(member(at, "name"), "missing");
+        const std::string name = textAt(image["name"], member(at, "name"), kLongestName);
+        if (!seen.insert(name).second)
+            fault(member(at, "name"), "another image is named \"" + name + "\"");
+        if (rt_image_find(scene, name.c_str()))
+            fault(member(at, "name"), "an image named \"" + name + "\" is already in the scene");
+        std::string file =
+            image.contains("file") ? textAt(image["file"], member(at, "file"), kLongestFileName)
+                                   : std::string();
+        if (joinNames && !file.empty() && std::filesystem::path(file).is_relative()) {
+            file = (folder / file).string();
+            if (file.size() > kLongestFileName)
+                fault(member(at, "file"), "longer than " + std::to_string(kLongestFileName) +
+                                              " characters with the document's folder");
+        }
+        const bool reload = image.contains("reload_on_detail") &&
+                            booleanAt(image["reload_on_detail"], member(at, "reload_on_detail"));
+        if (build) {
+            rt_image *record = rt_image_get(scene, name.c_str());
+            rt_image_interface(record, 2, file.c_str(), 12, reload ? 1 : 0, RT_END);
+        }
+    }
+}
+
+void readSections(const json &document, rt_scene *scene, const std::filesystem::path &folder,
+                  bool build)
+{
+    if (document.contains("image_detail")) {
+        const float detail = floatAt(document["image_detail"], "image_detail");
+        if (build)
+            scene->image_detail = detail;
+    }
+    if (document.contains("images"))
+        readImages(document["images"], scene, folder, build);
+    if (document.contains("materials"))
+        readMaterials(document["materials"], scene, build);
+}
+
+// ---- writing -------------------------------------------------------------------
+
+json colourMapValue(const rt_colormap *map)
+{
+    json entries = json::array();
+    for (int i = 0; i < rt_colormap_count(map); ++i) {
+        float e[5] = {};
+        int interpolation = 0;
+        rt_colormap_get_entry(map, i, e, &interpolation);
+        entries.push_back({{"position", floatValue(e[0])},
+                           {"colour", floatsValue<3>(e + 1)},
+                           {"alpha", floatValue(e[4])},
+                           {"interpolation", interpolation}});
+    }
+    return entries;
+}
+
+json textureValue(rt_texture *texture)
+{
+    json value = json::object();
+    writeFields<rt_texture>(rt_texture_interface, texture, kTextureFields, value);
+    if (rt_mapping *mapping = rt_texture_mapping(texture)) {
+        json &m = value["mapping"] = json::object();
+        writeFields<rt_mapping>(rt_mapping_interface, mapping, kMappingFields, m);
+        if (rt_texture2d *t2d = rt_mapping_texture2d(mapping)) {
+            json &p = m["texture2d"] = json::object();
+            writeFields<rt_texture2d>(rt_texture2d_interface, t2d, kPatternFields, p);
+            p["colormap"] = colourMapValue(rt_texture2d_colormap(t2d));
+        }
+    } else if (rt_texture3d *t3d = rt_texture_texture3d(texture)) {
+        json &s = value["texture3d"] = json::object();
+        writeFields<rt_texture3d>(rt_texture3d_interface, t3d, kPatternFields, s);
+        writeFields<rt_texture3d>(rt_texture3d_interface, t3d, kSolidFields, s);
+        s["colormap"] = colourMapValue(rt_texture3d_colormap(t3d));
+    }
+    return value;
+}
+
+json materialValue(rt_material *material)
+{
+    json value = json::object();
+    char name[RT_NAME_SIZE] = {};
+    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    value["name"] = std::string(name);
+    writeFields<rt_material>(rt_material_interface, material, kMaterialFields, value);
+    const int count = rt_material_texture_count(material);
+    if (count > 0) {
+        json &textures = value["textures"] = json::array();
+        for (int position = 1; position <= count; ++position)
+            textures.push_back(textureValue(rt_material_texture(material, position)));
+    }
+    return value;
+}
+
+json imageValue(rt_image *image)
+{
+    char name[RT_NAME_SIZE] = {};
+    char file[RT_FILE_NAME_SIZE] = {};
+    int32_t reload = 0;
+    rt_image_interface(image, RT_GET | 1, name, RT_GET | 2, file, RT_GET | 12, &reload, RT_END);
+    return {{"name", std::string(name)}, {"file", std::string(file)},
+            {"reload_on_detail", reload != 0}};
+}
+
+// Registries run newest first; documents list the oldest first.
+template <class Record>
+std::vector<Record *> oldestFirst(rt_scene *scene,
+                                  int (*walk)(rt_scene *, void (*)(rt_scene *, Record *, void *),
+                                              void *))
+{
+    std::vector<Record *> records;
+    walk(scene, [](rt_scene *, Record *record, void *user) {
+        static_cast<std::vector<Record *> *>(user)->push_back(record);
+    }, &records);
+    std::reverse(records.begin(), records.end());
+    return records;
+}
+
+rt_scene *currentScene()
+{
+    return gWindow ? gWindow->materialLibrary : nullptr;
+}
+
+} // namespace
 
 bool isMaterialSectionKey(const std::string &key)
 {
     return key == "materials" || key == "images" || key == "image_detail";
 }
 
-std::string readDocumentMaterials(const nlohmann::json &, const std::filesystem::path &)
+std::string readDocumentMaterials(const nlohmann::json &document,
+                                  const std::filesystem::path &folder)
 {
+    if (!document.is_object())
+        return {};
+    const bool any = document.contains("materials") || document.contains("images") ||
+                     document.contains("image_detail");
+    if (!any)
+        return {};
+    rt_scene *scene = currentScene();
+    if (!scene)
+        return "materials: the host has no material library";
+    try {
+        readSections(document, scene, folder, false);
+        readSections(document, scene, folder, true);
+    } catch (const SectionFault &failure) {
+        return failure.message;
+    }
     return {};
 }
 
-void writeDocumentMaterials(nlohmann::json &)
+void writeDocumentMaterials(nlohmann::json &document)
 {
+    rt_scene *scene = currentScene();
+    if (!scene)
+        return;
+    if (scene->image_detail != 1.0f)
+        document["image_detail"] = floatValue(scene->image_detail);
+    const auto images = oldestFirst<rt_image>(scene, rt_foreach_image);
+    if (!images.empty()) {
+        json &list = document["images"] = json::array();
+        for (rt_image *image : images)
+            list.push_back(imageValue(image));
+    }
+    const auto materials = oldestFirst<rt_material>(scene, rt_foreach_material);
+    if (!materials.empty()) {
+        json &list = document["materials"] = json::array();
+        for (rt_material *material : materials)
+            list.push_back(materialValue(material));
+    }
 }
 
 } // namespace filterhost

@@ -121,7 +121,7 @@ TEST_F(SceneTest, RenderParametersOnlyWhenGiven) {
 TEST_F(SceneTest, WindowAndTargetContextExist) {
     ASSERT_NE(gWindow, nullptr);
     ASSERT_NE(gTargetContext, nullptr);
-    EXPECT_EQ(gWindow->materialLibrary, nullptr);
+    EXPECT_NE(gWindow->materialLibrary, nullptr); // made at start-up, remade by reset()
     EXPECT_NE(gTargetContext->identifier, 0);
 }
 

@@ -16,6 +16,7 @@
 
 #include <jpeglib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace transfer_test {
 
@@ -265,6 +266,49 @@ inline Bytes rampImage(int width, int height, int components)
                 pixels[(size_t(y) * width + x) * components + c] =
                     uint8_t((x * 8 + y * 4 + c * 40) & 0xFF);
     return pixels;
+}
+
+// Writes a PNG of 8-bit samples: 1 channel grey, 2 grey and alpha, 3 RGB,
+// 4 RGBA.  False when the file cannot be written.
+inline bool writePng(const std::string &path, int width, int height, int channels,
+                     const Bytes &pixels)
+{
+    static const uint8_t colourType[5] = {0, 0, 4, 2, 6};
+    auto be32 = [](Bytes &out, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(uint8_t(v >> shift));
+    };
+    auto chunk = [&](Bytes &out, const char *type, const Bytes &data) {
+        be32(out, uint32_t(data.size()));
+        Bytes typed(type, type + 4);
+        typed.insert(typed.end(), data.begin(), data.end());
+        out.insert(out.end(), typed.begin(), typed.end());
+        be32(out, uint32_t(crc32(0, typed.data(), uInt(typed.size()))));
+    };
+    Bytes header;
+    be32(header, uint32_t(width));
+    be32(header, uint32_t(height));
+    header.insert(header.end(), {8, colourType[channels], 0, 0, 0});
+    Bytes raw;
+    const size_t row = size_t(width) * channels;
+    for (int y = 0; y < height; ++y) {
+        raw.push_back(0); // no filter
+        raw.insert(raw.end(), pixels.begin() + long(row * y), pixels.begin() + long(row * (y + 1)));
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    Bytes packed(packedSize);
+    if (compress(packed.data(), &packedSize, raw.data(), uLong(raw.size())) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    Bytes file = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    chunk(file, "IHDR", header);
+    chunk(file, "IDAT", packed);
+    chunk(file, "IEND", {});
+    std::FILE *out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
+    return std::fclose(out) == 0 && ok;
 }
 
 } // namespace transfer_test

@@ -12,6 +12,7 @@
 #include "shell/filter_state.h"
 #include "transfer/colour_chunk.h"
 #include "transfer/mapping_chunk_reader.h"
+#include "transfer/texture2d_chunk.h"
 #include "transfer/texture_buffer_chunk.h"
 
 namespace {
@@ -110,6 +111,8 @@ bool readShapeChunk(uint32_t tag, HostShape *shape)
         return readPatchBody(shape) != 0;
     case tagValue("COLR"):
         return readColour(shape);
+    case tagValue("TX2D"):
+        return readTexture2dChunk(shape) != 0;
     case tagValue("TXBU"):
         return skipTextureBufferChunk() != 0;
     case tagValue("GEOM"):

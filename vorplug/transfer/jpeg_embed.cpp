@@ -224,9 +224,9 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
                : 0;
 }
 
-int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components)
+int embedJpegImageInto(std::FILE *out, const uint8_t *pixels, int32_t width, int32_t height,
+                       int32_t components)
 {
-    std::FILE *out = gFilterState ? gFilterState->outFile : nullptr;
     TemporaryFile temporary;
     long length = -1;
     if (hasImage(pixels, width, height) && createTemporaryFile(temporary) &&
@@ -241,4 +241,10 @@ int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t
     copyStream(temporary.file, out, length);
     removeTemporaryFile(temporary);
     return 1;
+}
+
+int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components)
+{
+    return embedJpegImageInto(gFilterState ? gFilterState->outFile : nullptr, pixels, width,
+                              height, components);
 }

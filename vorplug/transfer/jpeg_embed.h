@@ -38,4 +38,8 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
 // size is not positive, or when the JPEG library reports an error.
 int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components);
 
+// The same into a given output file (the one the rest of the chunk went to).
+int embedJpegImageInto(std::FILE *out, const uint8_t *pixels, int32_t width, int32_t height,
+                       int32_t components);
+
 #endif // VORPLUG_TRANSFER_JPEG_EMBED_H

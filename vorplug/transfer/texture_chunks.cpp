@@ -1,12 +1,116 @@
-// texture_chunks.cpp -- texture chunks of a shape record.
+// texture_chunks.cpp -- the texture chunks of a shape record.
 //
-// The material library does not yet reach this module, so no shape has
-// textures to write for now.
+// The shape's material is found by the name the host stamps on the shape,
+// in the scene context of the current window.  Its textures are taken in
+// position order: every image mapping becomes a "MAPP" chunk until the
+// first procedural (2D) texture, which becomes the "TX2D" chunk and ends
+// the list; textures without a mapping are passed over.
 #include "transfer/texture_chunks.h"
+
+#include <cmath>
+
+#include "format/writer.h"
+#include "host/zureru.h"
+#include "rtlib/rtlib.h"
+#include "transfer/jpeg_embed.h"
+#include "transfer/mapping_frame.h"
+#include "transfer/texture2d_chunk.h"
+
+namespace {
+
+constexpr int32_t kStampRender = 0x726e6420; // 'rnd '
+constexpr int32_t kStampShader = 0x73686164; // 'shad'
+
+rt_scene *currentScene()
+{
+    return gWindow ? gWindow->materialLibrary : nullptr;
+}
+
+rt_material *shapeMaterial(rt_scene *scene, HostShape *shape)
+{
+    const char *name = stampGetData(shape, kStampRender, kStampShader);
+    if (name == nullptr || scene == nullptr)
+        return nullptr;
+    return rt_material_find(scene, name);
+}
+
+int32_t componentsOf(int32_t format)
+{
+    switch (format) {
+    case RT_IMAGE_RGBA: return 4;
+    case RT_IMAGE_RGB: return 3;
+    default: return 1;
+    }
+}
+
+// Truncation toward zero; values no int32 can hold are held to its range
+// and NaN gives 0.
+int32_t truncatedRepeat(float value)
+{
+    const double t = std::trunc(double(value));
+    if (!(t == t))
+        return 0;
+    if (t >= 2147483647.0)
+        return INT32_MAX;
+    if (t <= -2147483648.0)
+        return INT32_MIN;
+    return int32_t(t);
+}
+
+// "MAPP": the image's size and components, the placement, the texture's
+// target and operation, the repeats, then the image as JPEG.
+void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
+                       rt_mapping *mapping, const MappingFrame &frame)
+{
+    writeTag(file, "MAPP");
+    char imageName[RT_NAME_SIZE] = {};
+    rt_mapping_interface(mapping, RT_GET | 1, imageName, RT_END);
+    rt_image *image = rt_image_get(scene, imageName);
+    rt_image_interface(image, 10, RT_END); // reload through the host's callback
+    int32_t width = 0, height = 0, format = 0;
+    rt_image_interface(image, RT_GET | 6, &width, RT_GET | 7, &height, RT_GET | 5, &format,
+                       RT_END);
+    const int32_t components = componentsOf(format);
+    writeInt32(file, width);
+    writeInt32(file, height);
+    writeInt32(file, components);
+    writeFrameAxes(file, frame);
+    writeFrameUv(file, frame);
+
+    int32_t target = 0, operation = 0;
+    rt_texture_interface(texture, RT_GET | 1, &target, RT_GET | 2, &operation, RT_END);
+    writeInt32(file, target);
+    writeInt32(file, operation);
+    float repeatU = 0.0f, repeatV = 0.0f;
+    rt_mapping_interface(mapping, RT_GET | 11, &repeatU, RT_GET | 12, &repeatV, RT_END);
+    writeInt32(file, truncatedRepeat(repeatU));
+    writeInt32(file, truncatedRepeat(repeatV));
+
+    uint8_t *pixels = nullptr;
+    rt_image_interface(image, RT_GET | 4, &pixels, RT_END);
+    embedJpegImageInto(file, pixels, width, height, components);
+}
+
+} // namespace
 
 int writeTextureChunks(FilterState *state, HostShape *shape)
 {
-    (void)state;
-    (void)shape;
+    rt_scene *scene = currentScene();
+    rt_material *material = shapeMaterial(scene, shape);
+    if (material == nullptr)
+        return 1;
+    const int count = rt_material_texture_count(material);
+    for (int position = 1; position <= count; ++position) {
+        rt_texture *texture = rt_material_texture(material, position);
+        rt_mapping *mapping = rt_texture_mapping(texture);
+        if (mapping == nullptr)
+            continue;
+        const MappingFrame frame = getMappingFrame(mapping);
+        if (rt_texture2d *texture2d = rt_mapping_texture2d(mapping)) {
+            writeTexture2dChunk(state->outFile, frame, texture2d);
+            break;
+        }
+        writeMappingChunk(state->outFile, scene, texture, mapping, frame);
+    }
     return 1;
 }

@@ -23,10 +23,20 @@ namespace standin {
 // ---- lifecycle -----------------------------------------------------------
 
 // Frees every shape of the scene and clears the records (alerts, errors,
-// protocol returns, wait events), the view (back to the default) and any
-// allocation fault.  Live-block accounting is not reset: blocks still alive
-// after reset() are leaks.
+// protocol returns, wait events), the view (back to the default), any
+// allocation fault and the material library (below).  Live-block
+// accounting is not reset: blocks still alive after reset() are leaks.
 HOST_API void reset();
+
+// ---- material library ----------------------------------------------------
+
+// The window's material library (gWindow->materialLibrary) is a scene
+// context made at start-up with the host's image callback installed;
+// reset() frees it with everything in it and makes a fresh one.  Relative
+// image file names are resolved against the image folder ("" = the current
+// directory; reset() sets it back to "").
+HOST_API void setImageFolder(const std::string &folder);
+HOST_API std::string imageFolder();
 
 // ---- memory accounting and fault injection -------------------------------
 

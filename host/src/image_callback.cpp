@@ -1,0 +1,158 @@
+// image_callback.cpp -- the host side of the material library: the scene
+// context of the current window and the image callback that reads image
+// files for it.
+//
+// Image files are read with stb_image.  Relative file names are resolved
+// against the image folder (filterhost sets it to the folder of the scene
+// document the images came from).  Pixels the callback hands to an image
+// are the callback's own until it is asked to release them; buffers set on
+// an image by anyone else are never freed here.
+#include "image_callback.h"
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include <stb/stb_image.h>
+
+#include "host/standin.h"
+#include "rtlib/rtlib.h"
+
+namespace {
+
+std::string gImageFolder;
+std::set<const void *> gLoadedPixels; // buffers from stbi_load not yet released
+rt_scene *gOwnScene = nullptr;        // the context this host made
+
+// stb_image channels to the library's formats; grey with alpha is asked
+// for as four channels.
+int wantedChannels(int channels)
+{
+    return channels == 1 ? 1 : channels == 3 ? 3 : 4;
+}
+
+int32_t formatOf(int channels)
+{
+    switch (channels) {
+    case 4: return RT_IMAGE_RGBA;
+    case 3: return RT_IMAGE_RGB;
+    default: return RT_IMAGE_GREY;
+    }
+}
+
+std::string resolvedPath(const char *fileName)
+{
+    std::filesystem::path path(fileName);
+    if (path.is_relative() && !gImageFolder.empty())
+        path = std::filesystem::path(gImageFolder) / path;
+    return path.string();
+}
+
+unsigned char *currentPixels(rt_image *image)
+{
+    unsigned char *pixels = nullptr;
+    rt_image_interface(image, RT_GET | 4, &pixels, RT_END);
+    return pixels;
+}
+
+// Frees the image's pixels when this callback loaded them.
+void releaseOwnPixels(rt_image *image)
+{
+    unsigned char *pixels = currentPixels(image);
+    if (pixels != nullptr && gLoadedPixels.erase(pixels) != 0)
+        stbi_image_free(pixels);
+}
+
+int loadImage(rt_image *image, const char *fileName, float detail)
+{
+    if (fileName == nullptr || fileName[0] == '\0')
+        return -1;
+    const std::string path = resolvedPath(fileName);
+    int width = 0, height = 0, channels = 0;
+    if (stbi_info(path.c_str(), &width, &height, &channels) == 0)
+        return -1;
+    const int wanted = wantedChannels(channels);
+    unsigned char *pixels = stbi_load(path.c_str(), &width, &height, &channels, wanted);
+    if (pixels == nullptr)
+        return -1;
+    // A second load without a release would otherwise lose the first buffer.
+    releaseOwnPixels(image);
+    gLoadedPixels.insert(pixels);
+    rt_image_interface(image, 4, pixels, 5, formatOf(wanted), 6, int32_t(width), 7,
+                       int32_t(height), 9, double(detail), RT_END);
+    return 0;
+}
+
+rt_scene *newHostScene()
+{
+    rt_scene *scene = rt_scene_new();
+    if (scene != nullptr) {
+        scene->image_callback = hostImageCallback;
+        scene->image_callback_data = nullptr;
+    }
+    return scene;
+}
+
+void installScene()
+{
+    gOwnScene = newHostScene();
+    gWindow->materialLibrary = gOwnScene;
+}
+
+// The context exists from the moment the host is loaded.
+struct StartUp {
+    StartUp() { installScene(); }
+    ~StartUp()
+    {
+        if (gWindow->materialLibrary == gOwnScene)
+            gWindow->materialLibrary = nullptr;
+        rt_scene_free(&gOwnScene);
+    }
+} gStartUp;
+
+} // namespace
+
+extern "C" int hostImageCallback(rt_scene *, rt_image *image, const char *fileName, float detail,
+                                 int operation, void *)
+{
+    if (image == nullptr)
+        return -1;
+    try {
+        switch (operation) {
+        case RT_IMAGE_OP_LOAD:
+            return loadImage(image, fileName, detail);
+        case RT_IMAGE_OP_RELEASE:
+            releaseOwnPixels(image);
+            return 0;
+        default:
+            return -1;
+        }
+    } catch (...) {
+        return -1;
+    }
+}
+
+namespace standin::internal {
+
+void resetMaterialLibrary()
+{
+    rt_scene_free(&gOwnScene);
+    gImageFolder.clear();
+    installScene();
+}
+
+} // namespace standin::internal
+
+namespace standin {
+
+void setImageFolder(const std::string &folder)
+{
+    gImageFolder = folder;
+}
+
+std::string imageFolder()
+{
+    return gImageFolder;
+}
+
+} // namespace standin

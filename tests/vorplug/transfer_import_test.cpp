@@ -1,0 +1,312 @@
+// Texture chunks on import: the colour, the new material of a "TX2D" with
+// every value in its place, unique names across imports, bodies cut short,
+// "MAPP" passed over, and a procedural texture's way out and back.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "format/export_driver.h"
+#include "host/standin.h"
+#include "import/import_driver.h"
+#include "rtlib/rtlib.h"
+#include "shell/filter_state.h"
+#include "vor_builder.h"
+
+namespace {
+
+// The values of one "TX2D" body as a test writes them.
+struct Tx2d {
+    int32_t projection = 4;
+    float axes[9] = {1, 0, 0, 0, 0.5f, 0, 0, 0, 2};
+    int32_t pattern = 2;
+    float storedScale = 100.0f;
+    float parameters[4] = {0.5f, 3.0f, 0.25f, 0.75f}; // turbulence, detail, bias, gain
+    float uvScale[2] = {2, 3};
+    float uvRotation = 0.5f;
+    int32_t count = 2;
+    // red, green, blue, position, alpha, interpolation
+    std::vector<std::array<float, 6>> entries = {{0.1f, 0.2f, 0.3f, 0.6f, 0.9f, 2},
+                                                 {0.4f, 0.5f, 0.6f, 0.3f, 0.8f, 1}};
+};
+
+VorBuilder &fixedPart(VorBuilder &b, const Tx2d &t)
+{
+    b.tag("TX2D").i32(t.projection);
+    for (float a : t.axes)
+        b.f32(a);
+    b.i32(t.pattern).f32(t.storedScale);
+    for (float p : t.parameters)
+        b.f32(p);
+    return b.f32(t.uvScale[0]).f32(t.uvScale[1]).f32(t.uvRotation);
+}
+
+VorBuilder &tx2d(VorBuilder &b, const Tx2d &t)
+{
+    fixedPart(b, t).i32(t.count);
+    for (const auto &e : t.entries)
+        b.f32(e[0]).f32(e[1]).f32(e[2]).f32(e[3]).f32(e[4]).i32(int32_t(e[5]));
+    return b;
+}
+
+class TextureImport : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::reset();
+        scene_ = gWindow->materialLibrary;
+        ASSERT_NE(scene_, nullptr);
+        gFilterState = &state_;
+    }
+    void TearDown() override
+    {
+        gFilterState = nullptr;
+        standin::reset();
+    }
+
+    int32_t import(const Bytes &bytes)
+    {
+        const std::string path = dir_.file("in.v3d");
+        writeFileBytes(path, bytes);
+        return importScene(path.c_str());
+    }
+    // A whole file with one shape record holding the given chunks.
+    static Bytes fileWith(const std::function<void(VorBuilder &)> &chunks)
+    {
+        VorBuilder b;
+        b.header().view().tag("SHAP");
+        chunks(b);
+        b.triangle().tag("ESHA").tag("EOF ");
+        return b.bytes();
+    }
+    static std::vector<std::array<float, 6>> entriesOf(const rt_colormap *map)
+    {
+        std::vector<std::array<float, 6>> out;
+        for (int i = 0; i < rt_colormap_count(map); ++i) {
+            float e[5];
+            int interpolation = 0;
+            rt_colormap_get_entry(map, i, e, &interpolation);
+            out.push_back({e[1], e[2], e[3], e[0], e[4], float(interpolation)});
+        }
+        return out;
+    }
+    rt_texture2d *texture2dOf(const char *material)
+    {
+        rt_material *m = rt_material_find(scene_, material);
+        if (!m)
+            return nullptr;
+        return rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(m, 1)));
+    }
+
+    TempDir dir_;
+    FilterState state_{};
+    rt_scene *scene_ = nullptr;
+};
+
+TEST_F(TextureImport, ColourTakesThreeBytesAndDropsAlpha)
+{
+    ASSERT_EQ(import(fileWith([](VorBuilder &b) { b.colour(10, 20, 30, 40); })), 1);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    HostShape *shape = standin::topLevel()[0];
+    EXPECT_EQ(shape->shapeColour[0], 10);
+    EXPECT_EQ(shape->shapeColour[1], 20);
+    EXPECT_EQ(shape->shapeColour[2], 30);
+    EXPECT_EQ(shape->hasColour, 1);
+}
+
+TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
+{
+    const Tx2d t;
+    ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b.colour(9, 9, 9), t); })), 1);
+    HostShape *shape = standin::topLevel().at(0);
+    ASSERT_NE(shape->shapeName, nullptr);
+    const std::string name = shape->shapeName;
+    EXPECT_EQ(standin::materialStamp(shape), name);
+
+    rt_material *m = rt_material_find(scene_, name.c_str());
+    ASSERT_NE(m, nullptr);
+    float diffuse[3];
+    rt_material_interface(m, RT_GET | 2, diffuse, RT_END);
+    EXPECT_EQ(diffuse[0], 1.0f) << "the colour chunk is not copied into the material";
+    ASSERT_EQ(rt_material_texture_count(m), 1);
+    rt_texture *texture = rt_material_texture(m, 1);
+    int32_t target = 0, operation = 0, enabled = 0;
+    float amount = 0;
+    rt_texture_interface(texture, RT_GET | 1, &target, RT_GET | 2, &operation, RT_GET | 3, &amount,
+                         RT_GET | 4, &enabled, RT_END);
+    EXPECT_EQ(target, 1);
+    EXPECT_EQ(operation, 1);
+    EXPECT_EQ(amount, 0.5f);
+    EXPECT_EQ(enabled, 1);
+
+    rt_mapping *mapping = rt_texture_mapping(texture);
+    ASSERT_NE(mapping, nullptr);
+    int32_t projection = 0, sampleFlags = 0;
+    float u[3], v[3], w[3], origin[3], uvScale[2], uvOffset[2], rotation = 0, repeatU = 0;
+    char image[RT_NAME_SIZE] = "x";
+    rt_mapping_interface(mapping, RT_GET | 2, &projection, RT_GET | 4, u, RT_GET | 5, v,
+                         RT_GET | 6, w, RT_GET | 8, uvScale, RT_GET | 10, &rotation, RT_GET | 3,
+                         origin, RT_GET | 9, uvOffset, RT_GET | 7, &sampleFlags, RT_GET | 11,
+                         &repeatU, RT_GET | 1, image, RT_END);
+    EXPECT_EQ(projection, 4);
+    EXPECT_EQ(std::vector<float>(u, u + 3), (std::vector<float>{1, 0, 0}));
+    EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{0, 0.5f, 0}));
+    EXPECT_EQ(std::vector<float>(w, w + 3), (std::vector<float>{0, 0, 2}));
+    EXPECT_EQ(uvScale[0], 2.0f);
+    EXPECT_EQ(uvScale[1], 3.0f);
+    EXPECT_EQ(rotation, 0.5f);
+    // What the chunk does not carry keeps its default.
+    EXPECT_EQ(std::vector<float>(origin, origin + 3), (std::vector<float>{0, 0, 0}));
+    EXPECT_EQ(uvOffset[0], 0.0f);
+    EXPECT_EQ(sampleFlags, 64);
+    EXPECT_EQ(repeatU, 1.0f);
+    EXPECT_STREQ(image, "");
+
+    rt_texture2d *t2d = rt_mapping_texture2d(mapping);
+    ASSERT_NE(t2d, nullptr);
+    int32_t pattern = 0;
+    float scale = 0, turbulence = 0, detail = 0, bias = 0, gain = 0;
+    rt_texture2d_interface(t2d, RT_GET | 1, &pattern, RT_GET | 2, &scale, RT_GET | 3, &turbulence,
+                           RT_GET | 4, &detail, RT_GET | 5, &bias, RT_GET | 6, &gain, RT_END);
+    EXPECT_EQ(pattern, 2);
+    EXPECT_NEAR(scale, 10.0f, 1e-6f);
+    EXPECT_EQ(turbulence, 0.5f);
+    EXPECT_EQ(detail, 3.0f);
+    EXPECT_EQ(bias, 0.25f);
+    EXPECT_EQ(gain, 0.75f);
+
+    // The default map's two entries and the two read, sorted by position.
+    const auto entries = entriesOf(rt_texture2d_colormap(t2d));
+    const std::vector<std::array<float, 6>> expected = {{0, 0, 0, 0, 1, 1},
+                                                        {0.4f, 0.5f, 0.6f, 0.3f, 0.8f, 1},
+                                                        {0.1f, 0.2f, 0.3f, 0.6f, 0.9f, 2},
+                                                        {1, 1, 1, 1, 1, 1}};
+    EXPECT_EQ(entries, expected);
+}
+
+TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap)
+{
+    Tx2d t;
+    t.count = 0;
+    t.entries.clear();
+    ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b, t); })), 1);
+    rt_texture2d *t2d = texture2dOf("Shape");
+    ASSERT_NE(t2d, nullptr);
+    EXPECT_EQ(entriesOf(rt_texture2d_colormap(t2d)), entriesOf(scene_->default_colormap));
+}
+
+TEST_F(TextureImport, SecondImportGivesSuffixedNames)
+{
+    const Bytes bytes = fileWith([](VorBuilder &b) { tx2d(b, Tx2d{}); });
+    ASSERT_EQ(import(bytes), 1);
+    ASSERT_EQ(import(bytes), 1);
+    ASSERT_EQ(standin::topLevel().size(), 2u);
+    EXPECT_NE(rt_material_find(scene_, "Shape"), nullptr);
+    EXPECT_NE(rt_material_find(scene_, "Shape.1"), nullptr);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.1");
+}
+
+// A record with an image chunk of odd length before the procedural one:
+// the image chunk is passed over whole and the rest reads in step.
+TEST_F(TextureImport, ImageChunkIsPassedOverWhole)
+{
+    ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
+    EXPECT_NE(texture2dOf("Shape"), nullptr);
+}
+
+struct CutCase {
+    const char *name;
+    std::function<void(VorBuilder &)> chunks; // the last record, cut or bad
+    bool materialMade;
+    int entriesKept; // beyond the default map's two
+};
+
+class TextureImportCut : public TextureImport, public ::testing::WithParamInterface<CutCase> {};
+
+// The first record is whole; the second holds the chunk at fault.  The
+// import reports the file as not read through and keeps both shapes.
+TEST_P(TextureImportCut, KeepsWhatWasReadBeforeTheFault)
+{
+    const CutCase &c = GetParam();
+    VorBuilder b;
+    b.header().view().tag("SHAP").triangle().tag("ESHA").tag("SHAP");
+    c.chunks(b);
+    EXPECT_EQ(import(b.bytes()), 0);
+    EXPECT_EQ(standin::topLevel().size(), 2u);
+    rt_texture2d *t2d = texture2dOf("Shape");
+    EXPECT_EQ(t2d != nullptr, c.materialMade);
+    if (t2d) {
+        EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + c.entriesKept);
+        EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, TextureImportCut,
+    ::testing::Values(
+        CutCase{"CutInTheFixedPart",
+                [](VorBuilder &b) { b.tag("TX2D").i32(4).f32(1).f32(0); },
+                false, 0},
+        CutCase{"CutBeforeTheCount", [](VorBuilder &b) { fixedPart(b, Tx2d{}).fill(2, 0); },
+                false, 0},
+        CutCase{"NegativeCount",
+                [](VorBuilder &b) {
+                    Tx2d t;
+                    t.count = -1;
+                    t.entries.clear();
+                    tx2d(b, t).tag("ESHA").tag("EOF ");
+                },
+                false, 0},
+        CutCase{"CutInTheEntries",
+                [](VorBuilder &b) {
+                    Tx2d t;
+                    t.count = 3;
+                    tx2d(b, t).fill(10, 0);
+                },
+                true, 2},
+        CutCase{"HugeCount",
+                [](VorBuilder &b) {
+                    Tx2d t;
+                    t.count = INT32_MAX;
+                    t.entries.resize(1);
+                    tx2d(b, t);
+                },
+                true, 1}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// Out through the export and back: the pattern scale survives the factor
+// ten, and the colour map comes back after the default map's entries.
+TEST_F(TextureImport, ProceduralTextureRoundTrip)
+{
+    HostShape *box = standin::newShape(HOST_STATUS_MESH, "Box");
+    standin::setMesh(box, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
+    standin::setMaterialStamp(box, "painted");
+    rt_material *m = rt_material_add(scene_, "painted");
+    rt_texture2d *t2d = rt_mapping_make_texture2d(rt_texture_make_mapping(rt_material_add_texture(m, 0)));
+    rt_texture2d_interface(t2d, 2, 10.0, 1, 5, RT_END);
+    const float extra[5] = {0.5f, 0.2f, 0.4f, 0.6f, 1.0f};
+    rt_colormap_append(rt_texture2d_colormap(t2d), extra, 2);
+
+    const std::string path = dir_.file("round.v3d");
+    HostShape **array = standin::newArray({box});
+    char *text = standin::newText(path);
+    ASSERT_TRUE(exportScene(&state_, array, text));
+    Free(text);
+    Free(array);
+    standin::freeShape(box);
+    ASSERT_EQ(importScene(path.c_str()), 1);
+
+    rt_texture2d *back = texture2dOf("Shape");
+    ASSERT_NE(back, nullptr);
+    int32_t pattern = 0;
+    float scale = 0;
+    rt_texture2d_interface(back, RT_GET | 1, &pattern, RT_GET | 2, &scale, RT_END);
+    EXPECT_EQ(pattern, 5);
+    EXPECT_NEAR(scale, 10.0f, 1e-5f);
+    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(back)), 2 + 3);
+}
+
+} // namespace
