@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <zlib.h>
 
 #include "bench_support.h"
@@ -70,18 +71,23 @@ void importVor(benchmark::State &state, int64_t triangles, bool gzip)
     setUnits(state, triangles, fileSize(files.vorPlain));
 }
 
+// Reading the file into memory: a block of its decompressed size, new for
+// every run as the import's is, filled by gzread in the import's steps.
 void gzreadFile(benchmark::State &state, int64_t triangles, bool gzip)
 {
     const SizeFiles &files = filesFor(triangles);
     const std::string &path = gzip ? files.vorGzip : files.vorPlain;
-    std::vector<uint8_t> memory(fileSize(files.vorPlain) + kLoadStep);
+    const size_t capacity = fileSize(files.vorPlain) + kLoadStep;
     for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> memory(new uint8_t[capacity]);
         gzFile file = gzopen(path.c_str(), "rb");
         size_t total = 0;
         int count = 0;
-        while ((count = gzread(file, memory.data() + total, kLoadStep)) > 0)
+        while (total + kLoadStep <= capacity &&
+               (count = gzread(file, memory.get() + total, kLoadStep)) > 0)
             total += size_t(count);
         gzclose(file);
+        benchmark::DoNotOptimize(memory.get());
         benchmark::DoNotOptimize(total);
     }
     setUnits(state, triangles, fileSize(files.vorPlain));
