@@ -27,6 +27,7 @@ const std::vector<Figure> &figures()
 {
     static const std::vector<Figure> list = {
         {"1  VOR export 1M (save) / fwrite", "vor_export/1M", "fwrite_vor_bytes/1M", 1, false, 0, 2.0},
+        {"1a   host mesh generation / fwrite", "host_generate_mesh/1M", "fwrite_vor_bytes/1M"},
         {"2  VOR import 1M plain / gzread", "vor_import_plain/1M", "gzread_plain/1M", 1, false, 0, 2.5},
         {"2a   plug-in parse of GEOM / gzread", "vor_parse_mesh/1M", "gzread_plain/1M"},
         {"2b   host build (edges, records) / gzread", "host_build_mesh/1M", "gzread_plain/1M"},

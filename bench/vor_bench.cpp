@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "bench_support.h"
+#include "host/rizodova.h"
 #include "host/zureru.h"
 #include "import/read_cursor.h"
 
@@ -47,6 +48,23 @@ void fwriteSameBytes(benchmark::State &state, int64_t triangles)
         std::fclose(file);
     }
     setUnits(state, triangles, bytes.size());
+}
+
+// The host's share of an export: the mesh in file space as Generate_New
+// gives it to the filters (a copy, every vertex through the transform).
+void generateHostMesh(benchmark::State &state, int64_t triangles)
+{
+    standin::reset();
+    HostShape *shape = newGridShape(gridFor(triangles));
+    standin::setActiveRegistration(vorFilter().registration);
+    for (auto _ : state) {
+        GeneratedMesh *mesh = Generate_New(shape, 0x80, _TRUN_ctxtTransformIO);
+        benchmark::DoNotOptimize(mesh);
+        Generate_Close(mesh);
+    }
+    standin::setActiveRegistration(std::nullopt);
+    standin::freeShape(shape);
+    setUnits(state, triangles, 0);
 }
 
 // Imports the file through "open"; only the command is timed, the scene is
@@ -160,6 +178,7 @@ void registerVorBenchmarks()
     for (int64_t size : {kSmallMesh, kMainMesh, kLargeMesh})
         registerSized("vor_export", exportVor, size);
     registerSized("fwrite_vor_bytes", fwriteSameBytes, kMainMesh);
+    registerSized("host_generate_mesh", generateHostMesh, kMainMesh);
     for (int64_t size : {kSmallMesh, kMainMesh, kLargeMesh})
         registerSized("vor_import_plain", [](benchmark::State &s, int64_t n) { importVor(s, n, false); },
                       size, true);
