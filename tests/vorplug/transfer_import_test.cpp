@@ -11,6 +11,7 @@
 #include "import/import_driver.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
+#include "transfer_support.h"
 #include "vor_builder.h"
 
 namespace {
@@ -307,6 +308,37 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
     EXPECT_EQ(pattern, 5);
     EXPECT_NEAR(scale, 10.0f, 1e-5f);
     EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(back)), 2 + 3);
+}
+
+// An image that could not be embedded (no temporary file) leaves a chunk
+// with image length 0: the file still reads through.
+TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
+{
+    transfer_test::EnvironmentOverride temp("TEMP", "/nonexistent-transfer-test");
+    HostShape *box = standin::newShape(HOST_STATUS_MESH, "Box");
+    standin::setMesh(box, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
+    standin::setMaterialStamp(box, "painted");
+    rt_material *m = rt_material_add(scene_, "painted");
+    const std::string png = dir_.file("image.png");
+    ASSERT_TRUE(transfer_test::writePng(png, 2, 2, 3, transfer_test::Bytes(12, 5)));
+    rt_image_interface(rt_image_get(scene_, "picture"), 2, png.c_str(), RT_END);
+    rt_mapping_interface(rt_texture_make_mapping(rt_material_add_texture(m, 0)), 1, "picture",
+                         RT_END);
+    rt_mapping_make_texture2d(rt_texture_make_mapping(rt_material_add_texture(m, 1)));
+    const std::string path = dir_.file("empty-image.v3d");
+    HostShape **array = standin::newArray({box});
+    char *text = standin::newText(path);
+    testing::internal::CaptureStderr();
+    const bool written = exportScene(&state_, array, text);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't open"), std::string::npos);
+    Free(text);
+    Free(array);
+    standin::freeShape(box);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(importScene(path.c_str()), 1);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
+    EXPECT_NE(texture2dOf("Shape"), nullptr);
 }
 
 } // namespace
