@@ -170,10 +170,13 @@ bool CollectingReporter::ReportContext(const Context &)
     return true;
 }
 
+// With repetitions, the median of each benchmark stands for it; without,
+// its one run.
 void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
 {
     for (const Run &run : runs) {
-        if (run.run_type != Run::RT_Iteration)
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type != Run::RT_Iteration && !median)
             continue;
         Measured m;
         m.failed = run.error_occurred;
@@ -184,14 +187,15 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
             m.units = units->second.value;
         if (auto bytes = run.counters.find("block_bytes"); bytes != run.counters.end())
             m.blockBytes = bytes->second.value;
-        std::string name = run.benchmark_name();
+        std::string name = run.run_name.str();
         const std::string manual = "/manual_time";
         if (name.size() > manual.size() && name.ends_with(manual))
             name.resize(name.size() - manual.size());
-        std::cerr << "  " << name << ": "
+        std::cerr << "  " << name << (median ? " (median)" : "") << ": "
                   << (m.failed ? "failed: " + m.why : formatSeconds(m.secondsPerIteration))
                   << " (" << run.iterations << " iterations)\n";
-        results_[name] = m;
+        if (median || !results_.count(name) || run.repetitions <= 1)
+            results_[name] = m;
     }
 }
 
