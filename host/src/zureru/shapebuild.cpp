@@ -128,9 +128,13 @@ void projectShape(HostShape *shape) {
     auto *records = static_cast<unsigned char *>(shape->vertexRecords);
     for (int32_t i = 0; i < vertices; ++i) {
         const float *p = shape->vertices + 3 * i;
-        const float record[5] = {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2],
-                                 planar(own, first, p[first]), planar(own, second, p[second])};
-        std::memcpy(records + 20 * static_cast<std::size_t>(i), record, sizeof record);
+        // Field by field: a 20-byte copy of a record just built on the
+        // stack waits for its five stores every vertex.
+        unsigned char *record = records + 20 * static_cast<std::size_t>(i);
+        const float u = planar(own, first, p[first]), v = planar(own, second, p[second]);
+        std::memcpy(record, &normals[3 * static_cast<std::size_t>(i)], 12);
+        std::memcpy(record + 12, &u, 4);
+        std::memcpy(record + 16, &v, 4);
     }
 }
 
