@@ -45,6 +45,8 @@ uint64_t hostMeshBytes(int32_t vertexCount, int32_t faceListWords);
 std::string scratchPath(const std::string &name);
 uint64_t fileSize(const std::string &path);
 std::vector<uint8_t> readWholeFile(const std::string &path);
+// One fopen, one bulk fwrite, fclose: the baseline of the exports.
+bool writeAtOnce(const std::string &path, const std::vector<uint8_t> &bytes);
 // Writes `bytes` to a gzip file at `path` (default compression level).
 void writeGzipFile(const std::string &path, const std::vector<uint8_t> &bytes);
 

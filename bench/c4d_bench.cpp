@@ -20,9 +20,16 @@ void exportC4d(benchmark::State &state, int64_t triangles)
     const std::string path = exportPath(triangles);
     standin::reset();
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
+    std::remove(path.c_str());
     for (auto _ : state)
         saveScene(c4dFilter(), path);
     standin::reset();
+    std::FILE *written = std::fopen(path.c_str(), "rb");
+    if (!written) {
+        state.SkipWithError("the export wrote no file");
+        return;
+    }
+    std::fclose(written);
     state.counters["units"] = double(triangles);
     state.SetBytesProcessed(int64_t(fileSize(path)) * state.iterations());
 }
@@ -37,9 +44,10 @@ void fwriteC4dBytes(benchmark::State &state, int64_t triangles)
     const std::vector<uint8_t> bytes = readWholeFile(source);
     const std::string path = scratchPath("fwrite-" + sizeLabel(triangles) + ".c4d.bin");
     for (auto _ : state) {
-        std::FILE *file = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        if (!writeAtOnce(path, bytes)) {
+            state.SkipWithError("cannot write the scratch file");
+            break;
+        }
     }
     state.counters["units"] = double(triangles);
     state.SetBytesProcessed(int64_t(bytes.size()) * state.iterations());

@@ -45,6 +45,10 @@ void embedImage(benchmark::State &state)
     const std::string path = scratchPath("embed.v3d");
     FilterState filterState{};
     filterState.outFile = std::fopen(path.c_str(), "wb");
+    if (!filterState.outFile) {
+        state.SkipWithError("cannot open the export file");
+        return;
+    }
     setenv("TEMP", scratchPath("").c_str(), 1);
     gFilterState = &filterState;
     for (auto _ : state) {

@@ -104,10 +104,21 @@ std::vector<uint8_t> readWholeFile(const std::string &path)
 {
     std::vector<uint8_t> bytes(fileSize(path));
     std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (!file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    const bool read = file && std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    if (file)
+        std::fclose(file);
+    if (!read)
         throw std::runtime_error("cannot read " + path);
-    std::fclose(file);
     return bytes;
+}
+
+bool writeAtOnce(const std::string &path, const std::vector<uint8_t> &bytes)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written;
 }
 
 void writeGzipFile(const std::string &path, const std::vector<uint8_t> &bytes)

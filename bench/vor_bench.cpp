@@ -32,10 +32,16 @@ void exportVor(benchmark::State &state, int64_t triangles)
     const std::string path = scratchPath("export-" + sizeLabel(triangles) + ".v3d");
     standin::reset();
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
+    std::remove(path.c_str());
     for (auto _ : state)
         saveScene(vorFilter(), path);
-    setUnits(state, triangles, fileSize(path));
     standin::reset();
+    if (std::FILE *written = std::fopen(path.c_str(), "rb")) {
+        std::fclose(written);
+        setUnits(state, triangles, fileSize(path));
+    } else {
+        state.SkipWithError("the export wrote no file");
+    }
 }
 
 void fwriteSameBytes(benchmark::State &state, int64_t triangles)
@@ -43,9 +49,10 @@ void fwriteSameBytes(benchmark::State &state, int64_t triangles)
     const std::vector<uint8_t> bytes = readWholeFile(filesFor(triangles).vorPlain);
     const std::string path = scratchPath("fwrite-" + sizeLabel(triangles) + ".bin");
     for (auto _ : state) {
-        std::FILE *file = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), file);
-        std::fclose(file);
+        if (!writeAtOnce(path, bytes)) {
+            state.SkipWithError("cannot write the scratch file");
+            break;
+        }
     }
     setUnits(state, triangles, bytes.size());
 }
