@@ -75,20 +75,33 @@ void computeBounds(const HostShape *shape, HostShapePrivate &own, int32_t vertic
 }
 
 // Area-weighted face normals (Newell's method) summed at each corner.
-std::vector<float> vertexNormals(const HostShape *shape, int32_t vertices) {
+// One edge's term of Newell's sum, added to normal.
+inline void addNewellTerm(float normal[3], const float *a, const float *b) {
+    normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+}
+
+// Sized for every vertex a valid face may name, whatever part of them the
+// caller goes on to use.
+std::vector<float> vertexNormals(const HostShape *shape) {
+    const int32_t vertices = standin::internal::usableVertices(shape);
     std::vector<float> normals(static_cast<std::size_t>(vertices) * 3, 0.0f);
     const float *v = shape->vertices;
+    float *sums = normals.data();
     standin::internal::forEachValidFace(shape, [&](const int32_t *corners, int32_t n) {
         float normal[3] = {0, 0, 0};
-        for (int32_t k = 0; k < n; ++k) {
-            const float *a = v + 3 * corners[k];
-            const float *b = v + 3 * corners[k + 1 < n ? k + 1 : 0];
-            normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
-            normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
-            normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        if (n == 3) { // the common case, unrolled; the same sums in the same order
+            const float *p0 = v + 3 * corners[0], *p1 = v + 3 * corners[1], *p2 = v + 3 * corners[2];
+            addNewellTerm(normal, p0, p1);
+            addNewellTerm(normal, p1, p2);
+            addNewellTerm(normal, p2, p0);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                addNewellTerm(normal, v + 3 * corners[k], v + 3 * corners[k + 1 < n ? k + 1 : 0]);
         }
         for (int32_t k = 0; k < n; ++k)
-            for (int axis = 0; axis < 3; ++axis) normals[3 * corners[k] + axis] += normal[axis];
+            for (int axis = 0; axis < 3; ++axis) sums[3 * corners[k] + axis] += normal[axis];
     });
     for (int32_t i = 0; i < vertices; ++i) {
         float *n = &normals[3 * static_cast<std::size_t>(i)];
@@ -122,7 +135,7 @@ void projectShape(HostShape *shape) {
     const long long recordBytes = standin::internal::blockSize(shape->vertexRecords);
     if (recordBytes >= 0) vertices = static_cast<int32_t>(std::min<long long>(vertices, recordBytes / 20));
     computeBounds(shape, own, vertices);
-    const std::vector<float> normals = vertexNormals(shape, vertices);
+    const std::vector<float> normals = vertexNormals(shape);
     int first = 0, second = 1;
     projectionAxes(own, first, second);
     auto *records = static_cast<unsigned char *>(shape->vertexRecords);
