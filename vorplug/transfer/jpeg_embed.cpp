@@ -121,7 +121,8 @@ char *temporaryPattern()
 
 struct TemporaryFile {
     std::FILE *file = nullptr;
-    char *path = nullptr; // AllocSafe block; the name actually created
+    char *path = nullptr;   // AllocSafe block; the name actually created
+    char *buffer = nullptr; // AllocSafe block; the file's stream buffer, or null
 };
 
 // Creates the file exclusively under a unique name (mode 0600), open for
@@ -146,8 +147,13 @@ bool createTemporaryFile(TemporaryFile &temporary)
             unlink(temporary.path);
         } else {
             // The compressor hands over 4 KiB at a time; a larger stream
-            // buffer saves most of the system calls.
-            std::setvbuf(temporary.file, nullptr, _IOFBF, kTemporaryBuffer);
+            // buffer of our own saves most of the system calls.
+            temporary.buffer = static_cast<char *>(AllocSafe(int32_t(kTemporaryBuffer), 1));
+            if (temporary.buffer &&
+                std::setvbuf(temporary.file, temporary.buffer, _IOFBF, kTemporaryBuffer) != 0) {
+                FreeSafe(temporary.buffer);
+                temporary.buffer = nullptr;
+            }
         }
     }
     if (temporary.file == nullptr)
@@ -163,6 +169,8 @@ void removeTemporaryFile(TemporaryFile &temporary)
         std::fclose(temporary.file);
         unlink(temporary.path);
     }
+    if (temporary.buffer)
+        FreeSafe(temporary.buffer); // only once the stream that used it is closed
     if (temporary.path)
         FreeSafe(temporary.path);
     temporary = TemporaryFile{};
