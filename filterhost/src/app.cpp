@@ -20,7 +20,7 @@ int runFilterhost(int argc, const char *const *argv)
     app.add_flag("--quiet", session.quiet, "Show no progress");
 
     std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
-                                  addInfoCommand(app, session)};
+                                  addInfoCommand(app, session), addTextureCommand(app, session)};
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &help) {

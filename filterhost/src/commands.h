@@ -19,6 +19,7 @@ struct Command {
 Command addFiltersCommand(CLI::App &app, Session &session);
 Command addConvertCommand(CLI::App &app, Session &session);
 Command addInfoCommand(CLI::App &app, Session &session);
+Command addTextureCommand(CLI::App &app, Session &session);
 
 // Runs filterhost with a command line; returns the exit status.
 int runFilterhost(int argc, const char *const *argv);

@@ -105,6 +105,20 @@ TEST_F(ShapeBuildTest, FlatQuadGetsPlanarTextureCoordinates) {
     standin::freeShape(shape);
 }
 
+// A record block shorter than the vertices fills the records it has; the
+// faces that name later vertices still count for the normals of the rest.
+TEST_F(ShapeBuildTest, ShortRecordBlockFillsOnlyItsRecords) {
+    HostShape *shape = meshShape(kCubeVertices, kCubeFaces);
+    const Record full = recordOf(shape, 1);
+    Free(shape->vertexRecords);
+    shape->vertexRecords = Alloc(2, 20);
+    Project_GEN3D(shape);
+    const Record shortened = recordOf(shape, 1);
+    for (int axis = 0; axis < 3; ++axis)
+        EXPECT_EQ(shortened.normal[axis], full.normal[axis]) << "axis " << axis;
+    standin::freeShape(shape);
+}
+
 TEST_F(ShapeBuildTest, ProjectWithoutRecordsDoesNothing) {
     HostShape *shape = Init_GEN3D(8192, 0);
     shape->vertexCount = 3;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr std::size_t kStagingBytes = 16384;
+constexpr std::size_t kStagingBytes = 65536;
 
 // A short fwrite lost bytes even if the stream did not mark itself.
 bool gShortWrite = false;
@@ -20,6 +20,17 @@ void swapItem(unsigned char *item, std::size_t size)
         unsigned char t = item[lo];
         item[lo] = item[hi];
         item[hi] = t;
+    }
+}
+
+// Copies `count` 4-byte items from `from` to `to`, each byte-reversed.
+void copySwapped4(unsigned char *to, const unsigned char *from, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, from + i * 4, 4);
+        v = __builtin_bswap32(v);
+        std::memcpy(to + i * 4, &v, 4);
     }
 }
 
@@ -64,8 +75,12 @@ void writeSwapped(std::FILE *file, const void *data, std::size_t count, std::siz
     const auto *source = static_cast<const unsigned char *>(data);
     while (count > 0) {
         std::size_t items = count < perPiece ? count : perPiece;
-        std::memcpy(staging, source, items * size);
-        swapBytes(staging, items, size);
+        if (size == 4) {
+            copySwapped4(staging, source, items); // one pass: copy and swap together
+        } else {
+            std::memcpy(staging, source, items * size);
+            swapBytes(staging, items, size);
+        }
         writeBytes(file, staging, items * size);
         source += items * size;
         count -= items;

@@ -1,7 +1,9 @@
 // import_driver.cpp -- loading a VOR scene file and walking its records.
 #include "import/import_driver.h"
 
+#include <algorithm>
 #include <climits>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "format/mesh_chunk.h"
@@ -21,25 +23,50 @@ constexpr int32_t kLoadStep = 16000;
 constexpr int32_t kMeshShapeKind = 8192;
 constexpr int32_t kVertexRecordBytes = 20;
 
-// Reads the whole stream into one host block; null (nothing held) when it
-// cannot be read or memory runs short.
-uint8_t *loadWholeFile(gzFile file, std::size_t *length)
+// The size of a plain file, which zlib reads as it stands: the load
+// buffer's starting size, so such a file is read without resizing.  0 for a
+// compressed file (its trailer's length is the file's word only, and is not
+// taken to size memory) or when the size cannot be had.
+int64_t plainFileLength(const char *path, gzFile file)
 {
+    struct stat info;
+    if (!gzdirect(file) || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
+        return 0;
+    return int64_t(info.st_size);
+}
+
+// Reads the whole stream into one host block, kLoadStep bytes a read, with
+// room for one more step after the data; null (nothing held) when it cannot
+// be read or memory runs short.  The block starts at `expected` bytes (plus
+// that step) and, when the data run past it, grows by half of what it holds
+// (at least by what the next step needs), so a long stream costs a few
+// dozen resizes rather than one a step: an allocator that moves a block on
+// every resize would otherwise copy the data over and over.
+uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
+{
+    constexpr int64_t kMostBlock = INT32_MAX;
     uint8_t *block = nullptr;
-    int64_t total = 0;
+    int64_t total = 0, capacity = 0;
     int count = 0;
+    if (expected < 0 || expected > kMostBlock - (kLoadStep + 1))
+        expected = 0;
     do {
-        if (total > INT32_MAX - (kLoadStep + 1)) {
+        if (total > kMostBlock - (kLoadStep + 1)) {
             count = -1;
             break;
         }
-        const int32_t size = int32_t(total) + kLoadStep + 1;
-        void *grown = block ? Realloc(block, size) : Alloc(size, 1);
-        if (!grown) {
-            count = -1;
-            break;
+        const int64_t needed = total + kLoadStep + 1;
+        if (needed > capacity) {
+            const int64_t size = block ? std::min(kMostBlock, std::max(needed, capacity + capacity / 2))
+                                       : std::max(needed, expected + kLoadStep + 1);
+            void *grown = block ? Realloc(block, int32_t(size)) : Alloc(int32_t(size), 1);
+            if (!grown) {
+                count = -1;
+                break;
+            }
+            block = static_cast<uint8_t *>(grown);
+            capacity = size;
         }
-        block = static_cast<uint8_t *>(grown);
         count = gzread(file, block + total, kLoadStep);
         if (count > 0)
             total += count;
@@ -188,7 +215,7 @@ int32_t importScene(const char *path)
     if (!file)
         return 0;
     std::size_t length = 0;
-    uint8_t *block = loadWholeFile(file, &length);
+    uint8_t *block = loadWholeFile(file, plainFileLength(path, file), &length);
     gzclose(file);
     if (!block)
         return 0;

@@ -86,6 +86,7 @@ bool compressImage(std::FILE *file, const uint8_t *pixels, JDIMENSION width, JDI
 constexpr char kTemporaryName[] = "tmpXXXXXX.jpg";
 constexpr int kTemporarySuffix = 4; // ".jpg" after the unique part
 constexpr size_t kCopyBlock = 64 * 1024;
+constexpr size_t kTemporaryBuffer = 64 * 1024;
 
 // "TEMP", else "TMP"; an empty value counts as unset (it would name the
 // root directory).  Null: the current directory.
@@ -120,7 +121,8 @@ char *temporaryPattern()
 
 struct TemporaryFile {
     std::FILE *file = nullptr;
-    char *path = nullptr; // AllocSafe block; the name actually created
+    char *path = nullptr;   // AllocSafe block; the name actually created
+    char *buffer = nullptr; // AllocSafe block; the file's stream buffer, or null
 };
 
 // Creates the file exclusively under a unique name (mode 0600), open for
@@ -146,6 +148,15 @@ bool createTemporaryFile(TemporaryFile &temporary)
         if (temporary.file == nullptr) {
             close(descriptor);
             unlink(temporary.path);
+        } else {
+            // The compressor hands over 4 KiB at a time; a larger stream
+            // buffer of our own saves most of the system calls.
+            temporary.buffer = static_cast<char *>(AllocSafe(int32_t(kTemporaryBuffer), 1));
+            if (temporary.buffer &&
+                std::setvbuf(temporary.file, temporary.buffer, _IOFBF, kTemporaryBuffer) != 0) {
+                FreeSafe(temporary.buffer);
+                temporary.buffer = nullptr;
+            }
         }
     }
     if (temporary.file == nullptr)
@@ -161,6 +172,8 @@ void removeTemporaryFile(TemporaryFile &temporary)
         std::fclose(temporary.file);
         unlink(temporary.path);
     }
+    if (temporary.buffer)
+        FreeSafe(temporary.buffer); // only once the stream that used it is closed
     if (temporary.path)
         FreeSafe(temporary.path);
     temporary = TemporaryFile{};

@@ -51,10 +51,19 @@ bool axisMap(const Registration &registration, AxisMap &map) {
     return true;
 }
 
+// The running registration's map, worked out once when it is set (the
+// transform runs for every vertex of an export).
+AxisMap gRunningMap{};
+bool gRunningMapUsable = false;
+
+void setRunning(const Registration *registration) {
+    gRunning = registration;
+    gRunningMapUsable = registration != nullptr && axisMap(*registration, gRunningMap);
+}
+
 void transformImpl(float *vector, int32_t mode) {
-    if (vector == nullptr || gRunning == nullptr) return;
-    AxisMap map{};
-    if (!axisMap(*gRunning, map)) return;
+    if (vector == nullptr || gRunning == nullptr || !gRunningMapUsable) return;
+    const AxisMap &map = gRunningMap;
     const float in[3] = {vector[0], vector[1], vector[2]};
     if (mode == 1) {
         for (int axis = 0; axis < 3; ++axis) vector[axis] = in[map.source[axis]] * map.factor[axis];
@@ -100,7 +109,7 @@ bool transformIsSound(const Registration &registration) {
 void resetView() {
     gView = kDefaultView;
     gActive.reset();
-    gRunning = nullptr;
+    setRunning(nullptr);
     gRealNameText.clear();
 }
 
@@ -120,7 +129,7 @@ void setView(const HostView &view) { internal::gView = view; }
 
 void setActiveRegistration(const std::optional<Registration> &registration) {
     internal::gActive = registration;
-    internal::gRunning = internal::gActive ? &*internal::gActive : nullptr;
+    internal::setRunning(internal::gActive ? &*internal::gActive : nullptr);
 }
 HostView view() { return internal::gView; }
 

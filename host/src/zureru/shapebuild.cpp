@@ -13,26 +13,50 @@ namespace {
 
 constexpr const char *kDefaultShapeName = "Shape";
 
-// Each undirected edge once, as (low, high) vertex index pairs.
-std::vector<int32_t> buildEdges(const HostShape *shape) {
-    std::vector<uint64_t> keys;
-    keys.reserve(static_cast<std::size_t>(std::max(0, standin::internal::usableFaceWords(shape))));
+// Each undirected edge once, as (low, high) vertex index pairs, ascending
+// by low and then by high.  The edges are bucketed by their low vertex (a
+// counting sort over the vertices) and each small bucket is sorted on its
+// own: the order of one sort of all the keys, in time linear in the mesh.
+template <typename Visit>
+void forEachEdge(const HostShape *shape, Visit visit) {
     standin::internal::forEachValidFace(shape, [&](const int32_t *corners, int32_t n) {
         for (int32_t k = 0; k < n; ++k) {
             const uint32_t a = static_cast<uint32_t>(corners[k]);
-            const uint32_t b = static_cast<uint32_t>(corners[(k + 1) % n]);
-            if (a == b) continue;
-            const uint64_t low = std::min(a, b), high = std::max(a, b);
-            keys.push_back((low << 32) | high);
+            const uint32_t b = static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]);
+            if (a != b) visit(std::min(a, b), std::max(a, b));
         }
     });
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<int32_t> edges;
-    edges.reserve(keys.size() * 2);
-    for (uint64_t key : keys) {
-        edges.push_back(static_cast<int32_t>(key >> 32));
-        edges.push_back(static_cast<int32_t>(key & 0xffffffffu));
+}
+
+std::vector<int32_t> buildEdges(const HostShape *shape) {
+    const auto vertices = static_cast<std::size_t>(std::max(0, standin::internal::usableVertices(shape)));
+    std::vector<uint32_t> bucketStart(vertices + 1, 0);
+    forEachEdge(shape, [&](uint32_t low, uint32_t) { ++bucketStart[low + 1]; });
+    for (std::size_t v = 0; v < vertices; ++v) bucketStart[v + 1] += bucketStart[v];
+    std::vector<uint32_t> highs(bucketStart[vertices]);
+    std::vector<uint32_t> fill(bucketStart.begin(), bucketStart.end() - 1);
+    forEachEdge(shape, [&](uint32_t low, uint32_t high) { highs[fill[low]++] = high; });
+    // Sort and deduplicate each bucket in place, so the edge list is
+    // allocated at its final size.
+    std::size_t unique = 0;
+    for (std::size_t v = 0; v < vertices; ++v) {
+        const auto first = highs.begin() + bucketStart[v], last = highs.begin() + bucketStart[v + 1];
+        std::sort(first, last);
+        bucketStart[v] = static_cast<uint32_t>(unique);
+        uint32_t previous = 0;
+        for (auto at = first; at != last; ++at) {
+            const uint32_t high = *at;
+            if (at == first || high != previous) highs[unique++] = high;
+            previous = high;
+        }
+    }
+    bucketStart[vertices] = static_cast<uint32_t>(unique);
+    std::vector<int32_t> edges(unique * 2);
+    for (std::size_t v = 0, out = 0; v < vertices; ++v) {
+        for (uint32_t at = bucketStart[v]; at < bucketStart[v + 1]; ++at, out += 2) {
+            edges[out] = static_cast<int32_t>(v);
+            edges[out + 1] = static_cast<int32_t>(highs[at]);
+        }
     }
     return edges;
 }
@@ -51,20 +75,33 @@ void computeBounds(const HostShape *shape, HostShapePrivate &own, int32_t vertic
 }
 
 // Area-weighted face normals (Newell's method) summed at each corner.
-std::vector<float> vertexNormals(const HostShape *shape, int32_t vertices) {
+// One edge's term of Newell's sum, added to normal.
+inline void addNewellTerm(float normal[3], const float *a, const float *b) {
+    normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+}
+
+// Sized for every vertex a valid face may name, whatever part of them the
+// caller goes on to use.
+std::vector<float> vertexNormals(const HostShape *shape) {
+    const int32_t vertices = standin::internal::usableVertices(shape);
     std::vector<float> normals(static_cast<std::size_t>(vertices) * 3, 0.0f);
     const float *v = shape->vertices;
+    float *sums = normals.data();
     standin::internal::forEachValidFace(shape, [&](const int32_t *corners, int32_t n) {
         float normal[3] = {0, 0, 0};
-        for (int32_t k = 0; k < n; ++k) {
-            const float *a = v + 3 * corners[k];
-            const float *b = v + 3 * corners[(k + 1) % n];
-            normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
-            normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
-            normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+        if (n == 3) { // the common case, unrolled; the same sums in the same order
+            const float *p0 = v + 3 * corners[0], *p1 = v + 3 * corners[1], *p2 = v + 3 * corners[2];
+            addNewellTerm(normal, p0, p1);
+            addNewellTerm(normal, p1, p2);
+            addNewellTerm(normal, p2, p0);
+        } else {
+            for (int32_t k = 0; k < n; ++k)
+                addNewellTerm(normal, v + 3 * corners[k], v + 3 * corners[k + 1 < n ? k + 1 : 0]);
         }
         for (int32_t k = 0; k < n; ++k)
-            for (int axis = 0; axis < 3; ++axis) normals[3 * corners[k] + axis] += normal[axis];
+            for (int axis = 0; axis < 3; ++axis) sums[3 * corners[k] + axis] += normal[axis];
     });
     for (int32_t i = 0; i < vertices; ++i) {
         float *n = &normals[3 * static_cast<std::size_t>(i)];
@@ -98,15 +135,19 @@ void projectShape(HostShape *shape) {
     const long long recordBytes = standin::internal::blockSize(shape->vertexRecords);
     if (recordBytes >= 0) vertices = static_cast<int32_t>(std::min<long long>(vertices, recordBytes / 20));
     computeBounds(shape, own, vertices);
-    const std::vector<float> normals = vertexNormals(shape, vertices);
+    const std::vector<float> normals = vertexNormals(shape);
     int first = 0, second = 1;
     projectionAxes(own, first, second);
     auto *records = static_cast<unsigned char *>(shape->vertexRecords);
     for (int32_t i = 0; i < vertices; ++i) {
         const float *p = shape->vertices + 3 * i;
-        const float record[5] = {normals[3 * i], normals[3 * i + 1], normals[3 * i + 2],
-                                 planar(own, first, p[first]), planar(own, second, p[second])};
-        std::memcpy(records + 20 * static_cast<std::size_t>(i), record, sizeof record);
+        // Field by field: a 20-byte copy of a record just built on the
+        // stack waits for its five stores every vertex.
+        unsigned char *record = records + 20 * static_cast<std::size_t>(i);
+        const float u = planar(own, first, p[first]), v = planar(own, second, p[second]);
+        std::memcpy(record, &normals[3 * static_cast<std::size_t>(i)], 12);
+        std::memcpy(record + 12, &u, 4);
+        std::memcpy(record + 16, &v, 4);
     }
 }
 

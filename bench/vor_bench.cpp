@@ -1,0 +1,202 @@
+// vor_bench.cpp -- VOR export and import through the filter's entry, the
+// import's parse and host building on their own, and their baselines: a
+// bulk fwrite of the same bytes and a gzread of the same file.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <zlib.h>
+
+#include "bench_support.h"
+#include "host/rizodova.h"
+#include "host/zureru.h"
+#include "import/read_cursor.h"
+
+namespace bench {
+
+namespace {
+
+constexpr int kLoadStep = 16000; // the step of the filter's own loading loop
+
+void setUnits(benchmark::State &state, int64_t units, uint64_t bytes)
+{
+    state.counters["units"] = double(units);
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+}
+
+void exportVor(benchmark::State &state, int64_t triangles)
+{
+    const std::string path = scratchPath("export-" + sizeLabel(triangles) + ".v3d");
+    standin::reset();
+    standin::appendTopLevel(newGridShape(gridFor(triangles)));
+    std::remove(path.c_str());
+    for (auto _ : state)
+        saveScene(vorFilter(), path);
+    standin::reset();
+    if (std::FILE *written = std::fopen(path.c_str(), "rb")) {
+        std::fclose(written);
+        setUnits(state, triangles, fileSize(path));
+    } else {
+        state.SkipWithError("the export wrote no file");
+    }
+}
+
+void fwriteSameBytes(benchmark::State &state, int64_t triangles)
+{
+    const std::vector<uint8_t> bytes = readWholeFile(filesFor(triangles).vorPlain);
+    const std::string path = scratchPath("fwrite-" + sizeLabel(triangles) + ".bin");
+    for (auto _ : state) {
+        if (!writeAtOnce(path, bytes)) {
+            state.SkipWithError("cannot write the scratch file");
+            break;
+        }
+    }
+    setUnits(state, triangles, bytes.size());
+}
+
+// The host's share of an export: the mesh in file space as Generate_New
+// gives it to the filters (a copy, every vertex through the transform).
+void generateHostMesh(benchmark::State &state, int64_t triangles)
+{
+    standin::reset();
+    HostShape *shape = newGridShape(gridFor(triangles));
+    standin::setActiveRegistration(vorFilter().registration);
+    for (auto _ : state) {
+        GeneratedMesh *mesh = Generate_New(shape, 0x80, _TRUN_ctxtTransformIO);
+        benchmark::DoNotOptimize(mesh);
+        Generate_Close(mesh);
+    }
+    standin::setActiveRegistration(std::nullopt);
+    standin::freeShape(shape);
+    setUnits(state, triangles, 0);
+}
+
+// Imports the file through "open"; only the command is timed, the scene is
+// emptied between runs.
+void importVor(benchmark::State &state, int64_t triangles, bool gzip)
+{
+    const SizeFiles &files = filesFor(triangles);
+    const std::string &path = gzip ? files.vorGzip : files.vorPlain;
+    standin::reset();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        openFile(vorFilter(), path);
+        const auto stop = std::chrono::steady_clock::now();
+        const std::vector<HostShape *> shapes = standin::topLevel();
+        if (shapes.size() != 1 || shapes[0]->faceCount != gridFor(triangles).faceCount()) {
+            state.SkipWithError("the import did not rebuild the mesh");
+            break;
+        }
+        standin::reset();
+        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+    }
+    setUnits(state, triangles, fileSize(files.vorPlain));
+}
+
+// Reading the file into memory: a block of its decompressed size, new for
+// every run as the import's is, filled by gzread in the import's steps.
+void gzreadFile(benchmark::State &state, int64_t triangles, bool gzip)
+{
+    const SizeFiles &files = filesFor(triangles);
+    const std::string &path = gzip ? files.vorGzip : files.vorPlain;
+    const size_t capacity = fileSize(files.vorPlain) + kLoadStep;
+    for (auto _ : state) {
+        std::unique_ptr<uint8_t[]> memory(new uint8_t[capacity]);
+        gzFile file = gzopen(path.c_str(), "rb");
+        size_t total = 0;
+        int count = 0;
+        while (total + kLoadStep <= capacity &&
+               (count = gzread(file, memory.get() + total, kLoadStep)) > 0)
+            total += size_t(count);
+        gzclose(file);
+        benchmark::DoNotOptimize(memory.get());
+        benchmark::DoNotOptimize(total);
+    }
+    setUnits(state, triangles, fileSize(files.vorPlain));
+}
+
+// The plug-in's decoding of the mesh chunk's arrays through the
+// bounds-checked cursor, from a file already in memory.
+void parseMeshChunk(benchmark::State &state, int64_t triangles)
+{
+    std::vector<uint8_t> bytes = readWholeFile(filesFor(triangles).vorPlain);
+    const uint8_t tag[4] = {'G', 'E', 'O', 'M'};
+    const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
+    if (at == bytes.end()) {
+        state.SkipWithError("no mesh chunk in the exported file");
+        return;
+    }
+    uint8_t *body = bytes.data() + (at - bytes.begin()) + 4;
+    const size_t length = size_t(bytes.data() + bytes.size() - body);
+    for (auto _ : state) {
+        resetReadCursor(body, length);
+        int32_t chunkLength = 0, vertexCount = 0, faceCount = 0, words = 0, smoothing = 0;
+        readInt32(&chunkLength);
+        readInt32(&vertexCount);
+        readInt32(&faceCount);
+        readInt32(&words);
+        readInt32(&smoothing);
+        auto *vertices = static_cast<float *>(Alloc(vertexCount, 12));
+        auto *faceList = static_cast<int32_t *>(Alloc(words, 4));
+        readFloat32Array(vertices, uint64_t(vertexCount) * 3);
+        readInt32Array(faceList, uint64_t(words));
+        benchmark::DoNotOptimize(faceList[words - 1]);
+        Free(vertices);
+        Free(faceList);
+    }
+    resetReadCursor(nullptr, 0);
+    setUnits(state, triangles, length);
+}
+
+// The host's share of an import: edges and vertex records of the mesh.
+void buildHostMesh(benchmark::State &state, int64_t triangles)
+{
+    standin::reset();
+    HostShape *shape = newGridShape(gridFor(triangles));
+    for (auto _ : state) {
+        Cree_aretes_forme(shape);
+        shape->vertexRecords = Alloc(shape->vertexCount, 20);
+        Project_GEN3D(shape);
+        Free(shape->vertexRecords);
+        shape->vertexRecords = nullptr;
+    }
+    standin::freeShape(shape);
+    const GridMesh &grid = gridFor(triangles);
+    setUnits(state, triangles, hostMeshBytes(grid.vertexCount(), int32_t(grid.faceList.size())));
+}
+
+void registerSized(const std::string &name, void (*run)(benchmark::State &, int64_t),
+                   int64_t triangles, bool manualTime = false)
+{
+    auto *b = benchmark::RegisterBenchmark((name + "/" + sizeLabel(triangles)).c_str(), run,
+                                           triangles);
+    b->Unit(benchmark::kMillisecond);
+    if (manualTime)
+        b->UseManualTime();
+}
+
+} // namespace
+
+void registerVorBenchmarks()
+{
+    for (int64_t size : {kSmallMesh, kMainMesh, kLargeMesh})
+        registerSized("vor_export", exportVor, size);
+    registerSized("fwrite_vor_bytes", fwriteSameBytes, kMainMesh);
+    registerSized("host_generate_mesh", generateHostMesh, kMainMesh);
+    for (int64_t size : {kSmallMesh, kMainMesh, kLargeMesh})
+        registerSized("vor_import_plain", [](benchmark::State &s, int64_t n) { importVor(s, n, false); },
+                      size, true);
+    registerSized("vor_import_gzip", [](benchmark::State &s, int64_t n) { importVor(s, n, true); },
+                  kMainMesh, true);
+    registerSized("gzread_plain", [](benchmark::State &s, int64_t n) { gzreadFile(s, n, false); },
+                  kMainMesh);
+    registerSized("gzread_gzip", [](benchmark::State &s, int64_t n) { gzreadFile(s, n, true); },
+                  kMainMesh);
+    registerSized("vor_parse_mesh", parseMeshChunk, kMainMesh);
+    registerSized("host_build_mesh", buildHostMesh, kMainMesh);
+}
+
+} // namespace bench
