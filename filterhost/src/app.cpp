@@ -32,7 +32,7 @@ int runFilterhost(int argc, const char *const *argv)
         return kExitUsage;
     }
     if (app.get_subcommands().empty()) {
-        report("give a command: filters, convert or info (see --help)");
+        report("give a command: filters, convert, info or texture (see --help)");
         return kExitUsage;
     }
     try {
