@@ -118,9 +118,6 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
         standin::Filter *filter = session.filterFor(input, true);
         if (!filter)
             usageError(input + ": unknown file type (no filter reads this extension)");
-        if (!filter->registration.canImport)
-            usageError(input + ": the " + filter->registration.realName +
-                       " filter cannot import");
     }
     if (!output || isDocumentPath(*output))
         return;

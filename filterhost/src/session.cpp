@@ -89,15 +89,22 @@ const std::vector<std::unique_ptr<standin::Filter>> &Session::filters()
 
 standin::Filter *Session::filterFor(const std::string &path, bool allowGzip)
 {
+    // Reading prefers a filter that registers import; a filter that only
+    // exports still has its "open" run for its own files.
     std::string name = lowerCase(path);
+    standin::Filter *found = nullptr;
     for (const auto &filter : filters()) {
         std::string extension = lowerCase(filter->registration.extension);
         if (extension.empty())
             continue;
-        if (endsWith(name, extension) || (allowGzip && endsWith(name, extension + ".gz")))
+        if (!endsWith(name, extension) && !(allowGzip && endsWith(name, extension + ".gz")))
+            continue;
+        if (!allowGzip || filter->registration.canImport)
             return filter.get();
+        if (!found)
+            found = filter.get();
     }
-    return nullptr;
+    return found;
 }
 
 void Session::runFilter(standin::Filter &filter, const std::vector<standin::Argument> &arguments,

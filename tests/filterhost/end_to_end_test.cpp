@@ -92,15 +92,20 @@ TEST_F(EndToEnd, ShapesArgumentChoosesWhatIsExported)
     EXPECT_EQ(result.err, "filterhost: no shapes were read from " + empty + "\n");
 }
 
-TEST_F(EndToEnd, CinemaExportWritesAFileThatCannotBeImported)
+TEST_F(EndToEnd, CinemaFileOpenWalksItAndBuildsNothing)
 {
     std::string c4d = dir.file("scene.c4d");
     ProgramResult result = run({"convert", FILTERHOST_EXAMPLE, c4d});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_GT(std::filesystem::file_size(c4d), 0u);
-    result = run({"info", c4d});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_THAT(result.err, HasSubstr(c4d + ": the Cinema4D filter cannot import"));
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"info", c4d},
+          std::vector<std::string>{"convert", c4d, dir.file("back.json")}}) {
+        result = run(command);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "filterhost: no shapes were read from " + c4d + "\n");
+    }
+    EXPECT_THAT(run({"info", c4d}).out, HasSubstr("0 shapes:"));
 }
 
 TEST_F(EndToEnd, FiltersAreListedWithTheirAbilities)
