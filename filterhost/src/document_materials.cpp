@@ -16,6 +16,7 @@
 // first fault ends it with a message naming its place), then building.  A
 // document at fault leaves the library as it was.
 #include "document_materials.h"
+#include "document_values.h"
 
 #include <algorithm>
 #include <array>
@@ -33,44 +34,6 @@ namespace filterhost {
 namespace {
 
 using nlohmann::json;
-
-// ---- faults and value readers --------------------------------------------
-
-struct SectionFault {
-    std::string message;
-};
-
-[[noreturn]] void fault(const std::string &place, const std::string &problem)
-{
-    throw SectionFault{place + ": " + problem};
-}
-
-std::string member(const std::string &place, const std::string &key)
-{
-    return place.empty() ? key : place + "." + key;
-}
-
-std::string element(const std::string &place, size_t index)
-{
-    return place + "[" + std::to_string(index) + "]";
-}
-
-const char *typeName(const json &value)
-{
-    switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    default: return "a number";
-    }
-}
-
-[[noreturn]] void wrongType(const std::string &place, const json &value, const char *wanted)
-{
-    fault(place, std::string("expected ") + wanted + ", found " + typeName(value));
-}
 
 void checkObject(const json &value, const std::string &place, std::initializer_list<const char *> keys)
 {
@@ -92,34 +55,13 @@ const json &arrayAt(const json &value, const std::string &place, size_t limit)
     return value;
 }
 
-bool booleanAt(const json &value, const std::string &place)
-{
-    if (!value.is_boolean())
-        wrongType(place, value, "true or false");
-    return value.get<bool>();
-}
-
 // A text of at most `longest` characters.
 std::string textAt(const json &value, const std::string &place, size_t longest)
 {
-    if (!value.is_string())
-        wrongType(place, value, "a string");
-    std::string text = value.get<std::string>();
-    if (text.find('\0') != std::string::npos)
-        fault(place, "text holds a NUL character");
+    std::string text = stringAt(value, place);
     if (text.size() > longest)
         fault(place, "longer than " + std::to_string(longest) + " characters");
     return text;
-}
-
-float floatAt(const json &value, const std::string &place)
-{
-    if (!value.is_number())
-        wrongType(place, value, "a number");
-    const double number = value.get<double>();
-    if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
-        fault(place, "number out of range");
-    return static_cast<float>(number);
 }
 
 int32_t int32At(const json &value, const std::string &place)
@@ -135,29 +77,6 @@ int32_t int32At(const json &value, const std::string &place)
         fault(place, value.dump() + " out of range (" + std::to_string(INT32_MIN) + " to " +
                          std::to_string(INT32_MAX) + ")");
     return static_cast<int32_t>(value.get<int64_t>());
-}
-
-template <size_t N>
-std::array<float, N> floatsAt(const json &value, const std::string &place)
-{
-    if (!value.is_array())
-        wrongType(place, value, "an array");
-    if (value.size() != N)
-        fault(place, "expected " + std::to_string(N) + " numbers, found " +
-                         std::to_string(value.size()));
-    std::array<float, N> result{};
-    for (size_t i = 0; i < N; ++i)
-        result[i] = floatAt(value[i], element(place, i));
-    return result;
-}
-
-// A float as the shortest decimal that reads back as the same float.
-json floatValue(float value)
-{
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text - 1, value);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
 }
 
 template <size_t N>
@@ -622,7 +541,7 @@ std::string readDocumentMaterials(const nlohmann::json &document,
     try {
         readSections(document, scene, folder, false);
         readSections(document, scene, folder, true);
-    } catch (const SectionFault &failure) {
+    } catch (const DocumentFault &failure) {
         return failure.message;
     }
     return {};

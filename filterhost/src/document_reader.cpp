@@ -13,50 +13,12 @@
 #include <set>
 
 #include "document_materials.h"
+#include "document_values.h"
 
 namespace filterhost {
 namespace {
 
 using nlohmann::json;
-
-// The one way out of the reader: every fault passes through here.
-struct DocumentFault {
-    std::string message;
-};
-
-[[noreturn]] void fault(const std::string &place, const std::string &problem)
-{
-    throw DocumentFault{place.empty() ? problem : place + ": " + problem};
-}
-
-std::string member(const std::string &place, const std::string &key)
-{
-    return place.empty() ? key : place + "." + key;
-}
-
-std::string element(const std::string &place, size_t index)
-{
-    return place + "[" + std::to_string(index) + "]";
-}
-
-const char *typeName(const json &value)
-{
-    switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::binary: return "binary data";
-    case json::value_t::discarded: return "nothing";
-    default: return "a number";
-    }
-}
-
-[[noreturn]] void wrongType(const std::string &place, const json &value, const char *wanted)
-{
-    fault(place, std::string("expected ") + wanted + ", found " + typeName(value));
-}
 
 const json &objectAt(const json &value, const std::string &place)
 {
@@ -91,40 +53,6 @@ void checkKeys(const json &object, const std::string &place, const std::set<std:
             fault(member(place, item.key()), "unknown key");
 }
 
-bool booleanAt(const json &value, const std::string &place)
-{
-    if (!value.is_boolean())
-        wrongType(place, value, "true or false");
-    return value.get<bool>();
-}
-
-// Host texts end at the first NUL, so a text holding one could not come
-// back as it was given.
-std::string stringAt(const json &value, const std::string &place)
-{
-    if (!value.is_string())
-        wrongType(place, value, "a string");
-    std::string text = value.get<std::string>();
-    if (text.find('\0') != std::string::npos)
-        fault(place, "text holds a NUL character");
-    return text;
-}
-
-double numberAt(const json &value, const std::string &place)
-{
-    if (!value.is_number())
-        wrongType(place, value, "a number");
-    return value.get<double>();
-}
-
-float floatAt(const json &value, const std::string &place)
-{
-    double number = numberAt(value, place);
-    if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
-        fault(place, "number out of range");
-    return static_cast<float>(number);
-}
-
 // An integer within [low, high]; 2.0 counts as an integer, 2.5 does not.
 int64_t integerAt(const json &value, const std::string &place, int64_t low, int64_t high)
 {
@@ -145,20 +73,6 @@ int64_t integerAt(const json &value, const std::string &place, int64_t low, int6
     if (value.is_number_float())
         fault(place, "expected an integer, found " + value.dump());
     wrongType(place, value, "an integer");
-}
-
-// A fixed-length array of numbers, e.g. a point [x, y, z].
-template <size_t N>
-std::array<float, N> floatsAt(const json &value, const std::string &place)
-{
-    arrayAt(value, place);
-    if (value.size() != N)
-        fault(place, "expected " + std::to_string(N) + " numbers, found " +
-                         std::to_string(value.size()));
-    std::array<float, N> result{};
-    for (size_t i = 0; i < N; ++i)
-        result[i] = floatAt(value[i], element(place, i));
-    return result;
 }
 
 std::array<uint8_t, 3> colourAt(const json &value, const std::string &place)

@@ -6,21 +6,12 @@
 #include <cstdlib>
 
 #include "document_materials.h"
+#include "document_values.h"
 
 namespace filterhost {
 namespace {
 
 using nlohmann::json;
-
-// A float as the shortest decimal that reads back as the same float, so
-// that 0.1f is written as 0.1 rather than 0.10000000149011612.
-json floatValue(float value)
-{
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text - 1, value);
-    *result.ptr = '\0';
-    return std::strtod(text, nullptr);
-}
 
 // A double that holds a float value is written as that float.
 json numberValue(double value)

@@ -17,7 +17,10 @@ std::string number(float value)
 
 std::string vector3(const std::array<float, 3> &v)
 {
-    return "(" + number(v[0]) + ", " + number(v[1]) + ", " + number(v[2]) + ")";
+    std::string text = "(";
+    for (size_t i = 0; i < v.size(); ++i)
+        text.append(i == 0 ? "" : ", ").append(number(v[i]));
+    return text.append(")");
 }
 
 std::string plural(size_t count, const char *one, const char *many)

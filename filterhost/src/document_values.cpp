@@ -1,0 +1,91 @@
+// document_values.cpp -- single values of a scene document.
+#include "document_values.h"
+
+#include <cfloat>
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace filterhost {
+
+using nlohmann::json;
+
+namespace {
+
+const char *typeName(const json &value)
+{
+    switch (value.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    case json::value_t::binary: return "binary data";
+    case json::value_t::discarded: return "nothing";
+    default: return "a number";
+    }
+}
+
+} // namespace
+
+void fault(const std::string &place, const std::string &problem)
+{
+    throw DocumentFault{place.empty() ? problem : place + ": " + problem};
+}
+
+void wrongType(const std::string &place, const json &value, const char *wanted)
+{
+    fault(place, std::string("expected ") + wanted + ", found " + typeName(value));
+}
+
+std::string member(const std::string &place, const std::string &key)
+{
+    return place.empty() ? key : place + "." + key;
+}
+
+std::string element(const std::string &place, std::size_t index)
+{
+    return place + "[" + std::to_string(index) + "]";
+}
+
+bool booleanAt(const json &value, const std::string &place)
+{
+    if (!value.is_boolean())
+        wrongType(place, value, "true or false");
+    return value.get<bool>();
+}
+
+std::string stringAt(const json &value, const std::string &place)
+{
+    if (!value.is_string())
+        wrongType(place, value, "a string");
+    std::string text = value.get<std::string>();
+    if (text.find('\0') != std::string::npos)
+        fault(place, "text holds a NUL character");
+    return text;
+}
+
+double numberAt(const json &value, const std::string &place)
+{
+    if (!value.is_number())
+        wrongType(place, value, "a number");
+    return value.get<double>();
+}
+
+float floatAt(const json &value, const std::string &place)
+{
+    double number = numberAt(value, place);
+    if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
+        fault(place, "number out of range");
+    return static_cast<float>(number);
+}
+
+json floatValue(float value)
+{
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text - 1, value);
+    *result.ptr = '\0';
+    return std::strtod(text, nullptr);
+}
+
+} // namespace filterhost

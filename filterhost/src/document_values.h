@@ -1,0 +1,59 @@
+// document_values.h -- reading and writing single values of a scene
+// document, shared by the shape and the material sections.
+//
+// Every reader takes the JSON value and its place in the document
+// ("shapes[2].faces[5]") and ends the reading through fault() with a
+// message that starts with that place.
+#ifndef FILTERHOST_DOCUMENT_VALUES_H
+#define FILTERHOST_DOCUMENT_VALUES_H
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace filterhost {
+
+// The one way out of the readers: every fault passes through fault().
+struct DocumentFault {
+    std::string message;
+};
+
+[[noreturn]] void fault(const std::string &place, const std::string &problem);
+[[noreturn]] void wrongType(const std::string &place, const nlohmann::json &value,
+                            const char *wanted);
+
+// Places: "a.b" for a member, "a[3]" for an element.
+std::string member(const std::string &place, const std::string &key);
+std::string element(const std::string &place, std::size_t index);
+
+bool booleanAt(const nlohmann::json &value, const std::string &place);
+// Host texts end at the first NUL, so a text holding one is refused.
+std::string stringAt(const nlohmann::json &value, const std::string &place);
+double numberAt(const nlohmann::json &value, const std::string &place);
+// A finite number within the float range.
+float floatAt(const nlohmann::json &value, const std::string &place);
+
+// A fixed-length array of numbers, e.g. a point [x, y, z].
+template <std::size_t N>
+std::array<float, N> floatsAt(const nlohmann::json &value, const std::string &place)
+{
+    if (!value.is_array())
+        wrongType(place, value, "an array");
+    if (value.size() != N)
+        fault(place, "expected " + std::to_string(N) + " numbers, found " +
+                         std::to_string(value.size()));
+    std::array<float, N> result{};
+    for (std::size_t i = 0; i < N; ++i)
+        result[i] = floatAt(value[i], element(place, i));
+    return result;
+}
+
+// A float as the shortest decimal that reads back as the same float, so
+// that 0.1f is written as 0.1 rather than 0.10000000149011612.
+nlohmann::json floatValue(float value);
+
+} // namespace filterhost
+
+#endif
