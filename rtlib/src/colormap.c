@@ -42,6 +42,12 @@ rt_colormap *rt_colormap_new_named(rt_scene *scene, const char *name) {
   return colormap;
 }
 
+rt_colormap *rt_colormap_new_copy(rt_scene *scene, const rt_colormap *source) {
+  rt_colormap *colormap = rt_colormap_new(scene);
+  if (colormap && source) rt_colormap_copy(source, colormap);
+  return colormap;
+}
+
 rt_colormap *rt_colormap_new(rt_scene *scene) {
   char name[RT_NAME_SIZE];
   rt_next_colormap_name(name);

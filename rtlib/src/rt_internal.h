@@ -56,6 +56,21 @@ typedef struct rt_pattern_fields {
   uint32_t *modified;
 } rt_pattern_fields;
 
+/* The pattern fields of a 2D or 3D texture record. */
+#define RT_PATTERN_FIELDS(t)                                          \
+  {&(t)->pattern, &(t)->pattern_scale, &(t)->turbulence, &(t)->detail, \
+   &(t)->bias,    &(t)->gain,          &(t)->modified}
+
+/* The defaults of a new texture: pattern 1, scale 10, turbulence 0.3,
+ * detail 4, bias and gain 0.5.  The mask is left alone. */
+void rt_pattern_set_defaults(const rt_pattern_fields *fields);
+/* Copies the six values (not the mask). */
+void rt_pattern_copy(const rt_pattern_fields *to, const rt_pattern_fields *from);
+
+/* A new colour map of `scene` (may be null) holding a copy of `source`
+ * when one is given. */
+rt_colormap *rt_colormap_new_copy(rt_scene *scene, const rt_colormap *source);
+
 /* Applies pattern token field (1 to 6) and sets its mask bit on a set;
  * returns 0 for any other field number, consuming nothing. */
 int rt_apply_pattern_token(const rt_pattern_fields *fields, int field,

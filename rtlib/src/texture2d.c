@@ -37,25 +37,32 @@ int rt_apply_pattern_token(const rt_pattern_fields *f, int field, int get,
   return 1;
 }
 
-/* A new colour map holding a copy of the scene's default colour map. */
-static rt_colormap *default_colormap_copy(rt_scene *scene) {
-  rt_colormap *colormap = rt_colormap_new(scene);
-  if (colormap && scene && scene->default_colormap)
-    rt_colormap_copy(scene->default_colormap, colormap);
-  return colormap;
+void rt_pattern_set_defaults(const rt_pattern_fields *f) {
+  *f->pattern = 1;
+  *f->pattern_scale = 10.0f;
+  *f->turbulence = 0.3f;
+  *f->detail = 4.0f;
+  *f->bias = 0.5f;
+  *f->gain = 0.5f;
+}
+
+void rt_pattern_copy(const rt_pattern_fields *to, const rt_pattern_fields *from) {
+  *to->pattern = *from->pattern;
+  *to->pattern_scale = *from->pattern_scale;
+  *to->turbulence = *from->turbulence;
+  *to->detail = *from->detail;
+  *to->bias = *from->bias;
+  *to->gain = *from->gain;
 }
 
 rt_texture2d *rt_texture2d_new(rt_scene *scene) {
   rt_texture2d *texture = rt_allocate(1, sizeof *texture);
   if (!texture) return NULL;
   texture->scene = scene;
-  texture->pattern = 1;
-  texture->pattern_scale = 10.0f;
-  texture->turbulence = 0.3f;
-  texture->detail = 4.0f;
-  texture->bias = 0.5f;
-  texture->gain = 0.5f;
-  texture->colormap = default_colormap_copy(scene);
+  const rt_pattern_fields fields = RT_PATTERN_FIELDS(texture);
+  rt_pattern_set_defaults(&fields);
+  texture->colormap =
+      rt_colormap_new_copy(scene, scene ? scene->default_colormap : NULL);
   rt_texture2d_derive(texture);
   return texture;
 }
@@ -76,26 +83,19 @@ rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {
   rt_texture2d *copy = rt_allocate(1, sizeof *copy);
   if (!copy) return NULL;
   copy->scene = texture->scene;
-  copy->pattern = texture->pattern;
-  copy->pattern_scale = texture->pattern_scale;
-  copy->turbulence = texture->turbulence;
-  copy->detail = texture->detail;
-  copy->bias = texture->bias;
-  copy->gain = texture->gain;
+  const rt_pattern_fields to = RT_PATTERN_FIELDS(copy);
+  const rt_pattern_fields from = RT_PATTERN_FIELDS((rt_texture2d *)texture);
+  rt_pattern_copy(&to, &from);
   rt_texture2d_derive(copy);
   /* The copy's colour map belongs to no scene: it is never registered. */
-  copy->colormap = rt_colormap_new(NULL);
-  if (copy->colormap && texture->colormap)
-    rt_colormap_copy(texture->colormap, copy->colormap);
+  copy->colormap = rt_colormap_new_copy(NULL, texture->colormap);
   return copy;
 }
 
 static int apply_texture2d_token(rt_texture2d *t, int token, va_list *args) {
   int field = token & RT_FIELD_MASK;
   int get = (token & RT_GET) != 0;
-  rt_pattern_fields fields = {&t->pattern, &t->pattern_scale, &t->turbulence,
-                              &t->detail,  &t->bias,          &t->gain,
-                              &t->modified};
+  rt_pattern_fields fields = RT_PATTERN_FIELDS(t);
   switch (field) {
     case 1: case 2: case 3: case 4: case 5: case 6: {
       int known = rt_apply_pattern_token(&fields, field, get, args);

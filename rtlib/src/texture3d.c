@@ -10,15 +10,10 @@ rt_texture3d *rt_texture3d_new(rt_scene *scene) {
   rt_texture3d *texture = rt_allocate(1, sizeof *texture);
   if (!texture) return NULL;
   texture->scene = scene;
-  texture->pattern = 1;
-  texture->pattern_scale = 10.0f;
-  texture->turbulence = 0.3f;
-  texture->detail = 4.0f;
-  texture->bias = 0.5f;
-  texture->gain = 0.5f;
-  texture->colormap = rt_colormap_new(scene);
-  if (texture->colormap && scene && scene->default_colormap)
-    rt_colormap_copy(scene->default_colormap, texture->colormap);
+  const rt_pattern_fields fields = RT_PATTERN_FIELDS(texture);
+  rt_pattern_set_defaults(&fields);
+  texture->colormap =
+      rt_colormap_new_copy(scene, scene ? scene->default_colormap : NULL);
   for (int i = 0; i < 3; ++i) texture->solid_scale[i] = 4.0f;
   return texture;
 }
@@ -39,20 +34,15 @@ rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
   rt_texture3d *copy = rt_allocate(1, sizeof *copy);
   if (!copy) return NULL;
   copy->scene = texture->scene;
-  copy->pattern = texture->pattern;
-  copy->pattern_scale = texture->pattern_scale;
-  copy->turbulence = texture->turbulence;
-  copy->detail = texture->detail;
-  copy->bias = texture->bias;
-  copy->gain = texture->gain;
+  const rt_pattern_fields to = RT_PATTERN_FIELDS(copy);
+  const rt_pattern_fields from = RT_PATTERN_FIELDS((rt_texture3d *)texture);
+  rt_pattern_copy(&to, &from);
   memcpy(copy->solid_scale, texture->solid_scale, sizeof copy->solid_scale);
   memcpy(copy->solid_offset, texture->solid_offset, sizeof copy->solid_offset);
   memcpy(copy->solid_rotation, texture->solid_rotation,
          sizeof copy->solid_rotation);
   /* The copy's colour map belongs to no scene: it is never registered. */
-  copy->colormap = rt_colormap_new(NULL);
-  if (copy->colormap && texture->colormap)
-    rt_colormap_copy(texture->colormap, copy->colormap);
+  copy->colormap = rt_colormap_new_copy(NULL, texture->colormap);
   return copy;
 }
 
@@ -67,9 +57,7 @@ static float *solid_triple(rt_texture3d *t, int field) {
 static int apply_texture3d_token(rt_texture3d *t, int token, va_list *args) {
   int field = token & RT_FIELD_MASK;
   int get = (token & RT_GET) != 0;
-  rt_pattern_fields fields = {&t->pattern, &t->pattern_scale, &t->turbulence,
-                              &t->detail,  &t->bias,          &t->gain,
-                              &t->modified};
+  rt_pattern_fields fields = RT_PATTERN_FIELDS(t);
   switch (field) {
     case 1: case 2: case 3: case 4: case 5: case 6:
       return rt_apply_pattern_token(&fields, field, get, args);

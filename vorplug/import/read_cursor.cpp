@@ -97,7 +97,10 @@ bool readByte(uint8_t *value)
     return readBytes(value, 1);
 }
 
-bool readInt32Array(int32_t *out, uint64_t count)
+namespace {
+
+// count four-byte values, each turned into machine order.
+bool readWordArray(void *out, uint64_t count)
 {
     if (count > bytesRemaining() / 4)
         return need(UINT64_MAX);
@@ -107,12 +110,14 @@ bool readInt32Array(int32_t *out, uint64_t count)
     return true;
 }
 
+} // namespace
+
+bool readInt32Array(int32_t *out, uint64_t count)
+{
+    return readWordArray(out, count);
+}
+
 bool readFloat32Array(float *out, uint64_t count)
 {
-    if (count > bytesRemaining() / 4)
-        return need(UINT64_MAX);
-    if (!readBytes(out, std::size_t(count) * 4))
-        return false;
-    swapBytes(out, std::size_t(count), 4);
-    return true;
+    return readWordArray(out, count);
 }
