@@ -57,15 +57,25 @@ BlockHeader *headerOf(const void *block) {
     return header;
 }
 
-void *allocateBlock(BlockKind kind, std::size_t bytes) {
-    if (bytes > kMaxBlockBytes) return nullptr;
-    auto *header = static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes));
+namespace {
+
+void *startBlock(BlockHeader *header, BlockKind kind, std::size_t bytes) {
     if (header == nullptr) return nullptr;
-    header->magic = kBlockMagic;
-    header->kind = static_cast<uint32_t>(kind);
-    header->size = bytes;
+    *header = BlockHeader{kBlockMagic, static_cast<uint32_t>(kind), bytes, 0, 0};
     ++gLiveBlocks;
     return header + 1;
+}
+
+} // namespace
+
+void *allocateBlock(BlockKind kind, std::size_t bytes) {
+    if (bytes > kMaxBlockBytes) return nullptr;
+    return startBlock(static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes)), kind, bytes);
+}
+
+void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes) {
+    if (bytes > kMaxBlockBytes) return nullptr;
+    return startBlock(static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + bytes)), kind, bytes);
 }
 
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {

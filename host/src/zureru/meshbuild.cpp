@@ -1,0 +1,481 @@
+// meshbuild.cpp -- a mesh shape's edges and vertex records, built in one
+// checked walk over its faces.
+//
+// The vertex records are the working space: while the faces are walked,
+// each record holds its vertex's running normal sum (the first 12 bytes)
+// and two counters for the edges whose lower vertex it is.  Edges are
+// bucketed by their lower vertex: the checked walk counts every bucket (and
+// sums the normals); a second walk, over faces now known to be sound and
+// without checks, drops each edge's higher vertex into its bucket; each
+// small bucket is sorted and its repeats dropped; the list is then widened
+// in place into (low, high) pairs.  The list's block is the only memory
+// besides the shape's own arrays.  A last pass over the vertices turns the
+// sums into unit normals and writes the planar texture coordinates.
+//
+// On several threads each thread owns a range of vertices: it clears and
+// bounds them, walks all faces in order and takes only the normal terms of
+// its own vertices and the edges whose lower vertex is its own, so every
+// sum is made of the same terms in the same order as on one thread, and the
+// results are the same to the bit.
+#include "zureru/meshbuild.h"
+
+#include <algorithm>
+#include <barrier>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "zureru/meshaccess.h"
+
+namespace standin::internal {
+
+namespace {
+
+// One vertex record while the building runs; the finished record (normal,
+// u, v) takes the same 20 bytes.
+struct WorkRecord {
+    float sum[3];
+    uint32_t start; // the bucket's first entry in the edge block
+    uint32_t count; // the bucket's size; then its fill cursor; then its edges
+};
+static_assert(sizeof(WorkRecord) == 20);
+
+constexpr int kDefaultThreads = 4;
+constexpr int kMostThreads = 64;
+constexpr int64_t kDefaultParallelWords = 1 << 18;   // about 65k triangles
+constexpr std::size_t kSmallBucket = 16;
+
+int gThreads = 0; // 0: from the environment
+int64_t gParallelWords = kDefaultParallelWords;
+
+int configuredThreads() {
+    if (gThreads > 0) return gThreads;
+    if (const char *text = std::getenv("FILTERHOST_BUILD_THREADS"); text != nullptr && *text != '\0') {
+        char *end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (*end == '\0' && value >= 1) return static_cast<int>(std::min<long>(value, kMostThreads));
+    }
+    const unsigned hardware = std::thread::hardware_concurrency();
+    return hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, kDefaultThreads));
+}
+
+// The faces as the shape's blocks hold them.
+struct FaceSource {
+    const int32_t *list = nullptr;
+    int32_t words = 0;
+    int32_t faces = 0;
+    uint32_t vertices = 0;
+};
+
+// Calls visit(corners, n) for each face in order.  A negative corner count
+// or a face running past the list ends the walk; with kCheck a face naming
+// a vertex outside the list is passed over and *skipped set.
+template <bool kCheck, typename Visit>
+void walkFaces(const FaceSource &source, bool *skipped, Visit visit) {
+    const int32_t *list = source.list;
+    int32_t at = 0;
+    for (int32_t face = 0; face < source.faces && at < source.words; ++face) {
+        const int32_t n = list[at];
+        if (n < 0 || n > source.words - at - 1) return;
+        const int32_t *corners = list + at + 1;
+        at += n + 1;
+        if constexpr (kCheck) {
+            bool valid = true;
+            for (int32_t k = 0; k < n; ++k) valid &= static_cast<uint32_t>(corners[k]) < source.vertices;
+            if (!valid) {
+                *skipped = true;
+                continue;
+            }
+        }
+        visit(corners, n);
+    }
+}
+
+// One edge's term of Newell's sum, added to normal.
+inline void addNewellTerm(float normal[3], const float *a, const float *b) {
+    normal[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    normal[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    normal[2] += (a[0] - b[0]) * (a[1] + b[1]);
+}
+
+// The area-weighted normal of a face (Newell's method).
+inline void faceNormal(const float *v, const int32_t *corners, int32_t n, float normal[3]) {
+    normal[0] = normal[1] = normal[2] = 0.0f;
+    if (n == 3) { // the common case, unrolled; the same sums in the same order
+        const float *p0 = v + 3 * corners[0], *p1 = v + 3 * corners[1], *p2 = v + 3 * corners[2];
+        addNewellTerm(normal, p0, p1);
+        addNewellTerm(normal, p1, p2);
+        addNewellTerm(normal, p2, p0);
+    } else {
+        for (int32_t k = 0; k < n; ++k)
+            addNewellTerm(normal, v + 3 * corners[k], v + 3 * corners[k + 1 < n ? k + 1 : 0]);
+    }
+}
+
+// Sorts a bucket and drops its repeats; returns the entries kept.
+uint32_t sortUnique(int32_t *first, uint32_t size) {
+    if (size <= kSmallBucket) {
+        for (uint32_t i = 1; i < size; ++i) {
+            const int32_t value = first[i];
+            uint32_t j = i;
+            for (; j > 0 && first[j - 1] > value; --j) first[j] = first[j - 1];
+            first[j] = value;
+        }
+    } else {
+        std::sort(first, first + size);
+    }
+    return static_cast<uint32_t>(std::unique(first, first + size) - first);
+}
+
+struct Bounds {
+    float min[3] = {0, 0, 0};
+    float max[3] = {0, 0, 0};
+};
+
+// What one thread gathers; padded so threads do not share a cache line.
+struct alignas(64) ThreadState {
+    uint32_t first = 0, last = 0; // its vertices
+    Bounds bounds;
+    uint64_t offset = 0;          // its first entry in the edge block
+    uint64_t entries = 0;         // edge entries (with repeats), then edges
+    bool skipped = false;         // a face with an index out of range
+};
+
+class Builder {
+public:
+    Builder(HostShape *shape, WorkRecord *work, uint32_t vertices, uint32_t records, unsigned parts)
+        : shape_(shape), own_(privateOf(shape)), work_(work), vertices_(vertices),
+          records_(records), edges_((parts & kBuildEdges) != 0),
+          normals_((parts & kBuildRecords) != 0) {
+        faces_.list = shape->faceList;
+        faces_.words = usableFaceWords(shape);
+        faces_.faces = std::max(0, shape->faceCount);
+        faces_.vertices = vertices;
+    }
+
+    int64_t faceWords() const { return faces_.words; }
+
+    void setThreads(int threads) {
+        threads_.assign(static_cast<std::size_t>(threads), ThreadState{});
+        for (int t = 0; t < threads; ++t) {
+            threads_[t].first = static_cast<uint32_t>(uint64_t(vertices_) * t / threads);
+            threads_[t].last = static_cast<uint32_t>(uint64_t(vertices_) * (t + 1) / threads);
+        }
+    }
+
+    // Clears the thread's records and bounds its share of the vertices
+    // that get records, folding from the first vertex as one thread would.
+    void clearAndBound(int t) {
+        ThreadState &state = threads_[t];
+        for (uint32_t v = state.first; v < state.last; ++v) {
+            WorkRecord &record = work_[v];
+            record.sum[0] = record.sum[1] = record.sum[2] = 0.0f;
+            record.count = 0;
+        }
+        if (!normals_ || records_ == 0) return;
+        const float *p = shape_->vertices;
+        for (int axis = 0; axis < 3; ++axis) state.bounds.min[axis] = state.bounds.max[axis] = p[axis];
+        const uint32_t last = std::min(state.last, records_);
+        for (uint32_t v = state.first; v < last; ++v)
+            for (int axis = 0; axis < 3; ++axis) {
+                const float value = p[3 * std::size_t(v) + axis];
+                state.bounds.min[axis] = std::min(state.bounds.min[axis], value);
+                state.bounds.max[axis] = std::max(state.bounds.max[axis], value);
+            }
+    }
+
+    // The checked walk: normal sums of the thread's vertices and the sizes
+    // of the buckets of its edges.
+    void countFaces(int t) {
+        ThreadState &state = threads_[t];
+        const uint32_t first = state.first, span = state.last - state.first;
+        const float *v = shape_->vertices;
+        WorkRecord *work = work_;
+        uint64_t entries = 0;
+        const bool normals = normals_, edges = edges_;
+        walkFaces<true>(faces_, &state.skipped, [&](const int32_t *corners, int32_t n) {
+            if (normals) {
+                bool touches = false;
+                for (int32_t k = 0; k < n; ++k) touches |= static_cast<uint32_t>(corners[k]) - first < span;
+                if (touches) {
+                    float normal[3];
+                    faceNormal(v, corners, n, normal);
+                    for (int32_t k = 0; k < n; ++k) {
+                        const auto c = static_cast<uint32_t>(corners[k]);
+                        if (c - first >= span) continue;
+                        for (int axis = 0; axis < 3; ++axis) work[c].sum[axis] += normal[axis];
+                    }
+                }
+            }
+            if (edges) {
+                for (int32_t k = 0; k < n; ++k) {
+                    const auto a = static_cast<uint32_t>(corners[k]);
+                    const auto b = static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]);
+                    const uint32_t low = std::min(a, b);
+                    if (a != b && low - first < span) {
+                        ++work[low].count;
+                        ++entries;
+                    }
+                }
+            }
+        });
+        state.entries = entries;
+    }
+
+    // One thread, between the walks: the bounds, where each thread's
+    // buckets begin, and the edge block.
+    void afterCounting() {
+        for (const ThreadState &state : threads_) skipped_ = skipped_ || state.skipped;
+        if (normals_) mergeBounds();
+        if (!edges_) return;
+        uint64_t total = 0;
+        for (ThreadState &state : threads_) {
+            state.offset = total;
+            total += state.entries;
+        }
+        capacity_ = total;
+        block_ = static_cast<int32_t *>(std::malloc(std::max<uint64_t>(total, 1) * sizeof(int32_t)));
+        if (block_ == nullptr) failed_ = true;
+    }
+
+    // Bucket starts, the unchecked walk that fills the buckets, then each
+    // bucket sorted without repeats and packed to the front of the
+    // thread's part of the block.
+    void fillBuckets(int t) {
+        if (!edges_ || failed_) return;
+        ThreadState &state = threads_[t];
+        WorkRecord *work = work_;
+        uint64_t at = state.offset;
+        for (uint32_t v = state.first; v < state.last; ++v) {
+            const uint32_t size = work[v].count;
+            work[v].start = work[v].count = static_cast<uint32_t>(at);
+            at += size;
+        }
+        const uint32_t first = state.first, span = state.last - state.first;
+        int32_t *block = block_;
+        auto fill = [&](const int32_t *corners, int32_t n) {
+            for (int32_t k = 0; k < n; ++k) {
+                const auto a = static_cast<uint32_t>(corners[k]);
+                const auto b = static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]);
+                const uint32_t low = std::min(a, b);
+                if (a != b && low - first < span) block[work[low].count++] = static_cast<int32_t>(std::max(a, b));
+            }
+        };
+        bool ignored = false;
+        if (skipped_)
+            walkFaces<true>(faces_, &ignored, fill);
+        else
+            walkFaces<false>(faces_, &ignored, fill);
+        uint64_t out = state.offset;
+        for (uint32_t v = state.first; v < state.last; ++v) {
+            const uint32_t start = work[v].start;
+            const uint32_t kept = sortUnique(block + start, work[v].count - start);
+            if (out != start) std::memmove(block + out, block + start, sizeof(int32_t) * kept);
+            out += kept;
+            work[v].count = kept;
+        }
+        state.entries = out - state.offset;
+    }
+
+    // One thread, after the buckets: the threads' edges brought together,
+    // then widened from the back into (low, high) pairs in the same block.
+    void afterBuckets() {
+        if (!edges_ || failed_) return;
+        uint64_t edges = 0;
+        for (const ThreadState &state : threads_) {
+            if (state.offset != edges)
+                std::memmove(block_ + edges, block_ + state.offset, sizeof(int32_t) * state.entries);
+            edges += state.entries;
+        }
+        const uint64_t words = 2 * edges;
+        if (words > capacity_) {
+            auto *grown = static_cast<int32_t *>(std::realloc(block_, words * sizeof(int32_t)));
+            if (grown == nullptr) {
+                std::free(block_);
+                block_ = nullptr;
+                failed_ = true;
+                return;
+            }
+            block_ = grown;
+            capacity_ = words;
+        }
+        uint64_t from = edges;
+        for (uint32_t v = vertices_; v-- > 0;) {
+            for (uint32_t k = work_[v].count; k > 0; --k) {
+                const int32_t high = block_[--from];
+                block_[2 * from] = static_cast<int32_t>(v);
+                block_[2 * from + 1] = high;
+            }
+        }
+        if (capacity_ > words && words > 0) {
+            if (auto *fitted = static_cast<int32_t *>(std::realloc(block_, words * sizeof(int32_t))))
+                block_ = fitted;
+        }
+        own_.edges.adopt(block_, words);
+        block_ = nullptr;
+    }
+
+    // Unit normals and planar coordinates of the thread's vertices that
+    // have records.
+    void finishRecords(int t) {
+        if (!normals_) return;
+        const ThreadState &state = threads_[t];
+        auto *records = static_cast<unsigned char *>(shape_->vertexRecords);
+        const float *p = shape_->vertices;
+        const uint32_t last = std::min(state.last, records_);
+        for (uint32_t i = state.first; i < last; ++i) {
+            float n[3] = {work_[i].sum[0], work_[i].sum[1], work_[i].sum[2]};
+            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+            if (length > 0.0f)
+                for (int axis = 0; axis < 3; ++axis) n[axis] /= length;
+            const float *vertex = p + 3 * std::size_t(i);
+            const float u = planar(first_, vertex[first_]), v = planar(second_, vertex[second_]);
+            unsigned char *record = records + 20 * std::size_t(i);
+            std::memcpy(record, n, 12);
+            std::memcpy(record + 12, &u, 4);
+            std::memcpy(record + 16, &v, 4);
+        }
+    }
+
+    bool failed() const { return failed_; }
+    ~Builder() { std::free(block_); }
+
+private:
+    void mergeBounds() {
+        own_.hasBounds = records_ > 0;
+        for (int axis = 0; axis < 3; ++axis) own_.boundsMin[axis] = own_.boundsMax[axis] = 0.0f;
+        if (records_ > 0) {
+            Bounds merged = threads_[0].bounds;
+            for (std::size_t t = 1; t < threads_.size(); ++t)
+                for (int axis = 0; axis < 3; ++axis) {
+                    merged.min[axis] = std::min(merged.min[axis], threads_[t].bounds.min[axis]);
+                    merged.max[axis] = std::max(merged.max[axis], threads_[t].bounds.max[axis]);
+                }
+            for (int axis = 0; axis < 3; ++axis) {
+                own_.boundsMin[axis] = merged.min[axis];
+                own_.boundsMax[axis] = merged.max[axis];
+            }
+        }
+        // The two axes of largest extent, in axis order: the plane of the
+        // planar texture coordinates.
+        float extent[3];
+        for (int axis = 0; axis < 3; ++axis) extent[axis] = own_.boundsMax[axis] - own_.boundsMin[axis];
+        int smallest = 2;
+        if (extent[0] < extent[smallest]) smallest = 0;
+        if (extent[1] < extent[smallest]) smallest = 1;
+        first_ = smallest == 0 ? 1 : 0;
+        second_ = smallest == 2 ? 1 : 2;
+    }
+
+    float planar(int axis, float value) const {
+        const float extent = own_.boundsMax[axis] - own_.boundsMin[axis];
+        return extent > 0.0f ? (value - own_.boundsMin[axis]) / extent : 0.0f;
+    }
+
+    HostShape *shape_;
+    HostShapePrivate &own_;
+    WorkRecord *work_;
+    uint32_t vertices_, records_;
+    bool edges_, normals_;
+    FaceSource faces_;
+    std::vector<ThreadState> threads_;
+    int first_ = 0, second_ = 1;
+    bool skipped_ = false, failed_ = false;
+    int32_t *block_ = nullptr;
+    uint64_t capacity_ = 0;
+};
+
+void buildOnOneThread(Builder &builder) {
+    builder.setThreads(1);
+    builder.clearAndBound(0);
+    builder.countFaces(0);
+    builder.afterCounting();
+    builder.fillBuckets(0);
+    builder.afterBuckets();
+    builder.finishRecords(0);
+}
+
+// The same steps on `threads` threads (the caller's among them); threads
+// that cannot be started leave their vertices to the others.
+void buildOnThreads(Builder &builder, int threads) {
+    int step = 0;
+    auto between = [&builder, &step]() noexcept {
+        switch (step++) {
+        case 1: builder.afterCounting(); break;
+        case 2: builder.afterBuckets(); break;
+        default: break; // 0: every thread has started
+        }
+    };
+    std::barrier sync(threads, between);
+    auto run = [&builder, &sync](int t) {
+        sync.arrive_and_wait();
+        builder.clearAndBound(t);
+        builder.countFaces(t);
+        sync.arrive_and_wait();
+        builder.fillBuckets(t);
+        sync.arrive_and_wait();
+        builder.finishRecords(t);
+    };
+    builder.setThreads(threads); // sized before any thread starts
+    std::vector<std::thread> workers;
+    try {
+        workers.reserve(static_cast<std::size_t>(threads - 1));
+        for (int t = 1; t < threads; ++t) workers.emplace_back(run, t);
+    } catch (...) {
+        // run with the threads that did start
+    }
+    const int started = static_cast<int>(workers.size()) + 1;
+    if (started < threads) builder.setThreads(started); // within the room already there
+    for (int missing = started; missing < threads; ++missing) sync.arrive_and_drop();
+    run(0);
+    for (std::thread &worker : workers) worker.join();
+}
+
+} // namespace
+
+bool buildMesh(HostShape *shape, unsigned parts) {
+    const auto vertices = static_cast<uint32_t>(std::max(0, usableVertices(shape)));
+    uint32_t records = 0;
+    if (shape->vertexRecords == nullptr) parts &= ~unsigned(kBuildRecords);
+    if ((parts & kBuildRecords) != 0) {
+        records = vertices;
+        const long long recordBytes = blockSize(shape->vertexRecords);
+        if (recordBytes >= 0) records = static_cast<uint32_t>(std::min<long long>(vertices, recordBytes / 20));
+    }
+    if ((parts & kBuildEdges) != 0) privateOf(shape).edges.clear();
+    // The records are the working space when there is one for each vertex;
+    // otherwise a block of the same layout stands in for them.
+    WorkRecord *work = nullptr;
+    void *scratch = nullptr;
+    if (vertices > 0 && records == vertices) {
+        work = static_cast<WorkRecord *>(shape->vertexRecords);
+    } else if (vertices > 0) {
+        scratch = std::malloc(sizeof(WorkRecord) * std::size_t(vertices));
+        if (scratch == nullptr) return false;
+        work = static_cast<WorkRecord *>(scratch);
+    }
+    Builder builder(shape, work, vertices, records, parts);
+    int threads = 1;
+    if (builder.faceWords() >= gParallelWords && vertices > 1)
+        threads = static_cast<int>(std::min<uint32_t>(uint32_t(configuredThreads()), vertices));
+    if (threads > 1)
+        buildOnThreads(builder, threads);
+    else
+        buildOnOneThread(builder);
+    std::free(scratch);
+    return !builder.failed();
+}
+
+void setBuildThreading(int threads, int64_t fromWords) {
+    gThreads = std::max(0, std::min(threads, kMostThreads));
+    gParallelWords = std::max<int64_t>(0, fromWords);
+}
+
+void resetBuildThreading() {
+    gThreads = 0;
+    gParallelWords = kDefaultParallelWords;
+}
+
+} // namespace standin::internal
