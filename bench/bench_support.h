@@ -61,7 +61,8 @@ void saveScene(standin::Filter &filter, const std::string &path);
 void openFile(standin::Filter &filter, const std::string &path);
 
 // The files of one mesh size, made on first use: the VOR file as the
-// filter writes it, its gzip copy and the binary PLY copy of the mesh.
+// filter writes it, its gzip copy and the binary PLY copy of the mesh
+// (the copies up to kLargeMesh; above, their names are empty).
 struct SizeFiles {
     int64_t triangles = 0;
     std::string vorPlain, vorGzip, ply;
@@ -74,7 +75,11 @@ const GridMesh &gridFor(int64_t triangles);
 inline constexpr int64_t kSmallMesh = 250'000;
 inline constexpr int64_t kMainMesh = 1'000'000;
 inline constexpr int64_t kLargeMesh = 4'000'000;
-std::string sizeLabel(int64_t triangles); // "250k", "1M", "4M"
+// Measured only when the machine has the memory (hugeMeshFits): it has
+// only the plain file, no gzip or PLY copy.
+inline constexpr int64_t kHugeMesh = 16'000'000;
+bool hugeMeshFits();
+std::string sizeLabel(int64_t triangles); // "250k", "1M", "4M", "16M"
 
 // ---- registration of the benchmark families -------------------------------
 

@@ -42,6 +42,7 @@ struct MemoryFigure {
     uint64_t peakBytes = 0;   // the child's peak minus its baseline
     uint64_t fileBytes = 0;   // decompressed file size
     uint64_t arrayBytes = 0;  // host arrays of the imported mesh
+    int64_t triangles = 0;    // faces of the imported mesh
 };
 
 void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory);

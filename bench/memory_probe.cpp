@@ -16,6 +16,7 @@ struct ChildReport {
     int64_t baselineKiB = 0;
     uint64_t arrayBytes = 0;
     int32_t imported = 0;
+    int32_t faces = 0;
 };
 
 bool readFully(int fd, void *data, size_t length)
@@ -68,6 +69,7 @@ int64_t ownPeakKiB()
         const std::vector<HostShape *> shapes = standin::topLevel();
         if (shapes.size() == 1) {
             report.imported = 1;
+            report.faces = shapes[0]->faceCount;
             // The edge list (two indices an edge) is one of the host's
             // arrays for the mesh too.
             report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength) +
@@ -143,6 +145,7 @@ MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path)
     figure.peakBytes = uint64_t(children.ru_maxrss - report.baselineKiB) * 1024;
     figure.fileBytes = fileSize(path);
     figure.arrayBytes = report.arrayBytes;
+    figure.triangles = report.faces;
     return figure;
 }
 

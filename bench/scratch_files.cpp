@@ -158,6 +158,14 @@ void openFile(standin::Filter &filter, const std::string &path)
     standin::runCommand(filter, {{"open", HOST_ARG_TEXT, path, {}}});
 }
 
+// The 16M-triangle figures hold the grid, its file and the imported mesh
+// at once, about 2.5 GB: run them only with 8 GB of memory available.
+bool hugeMeshFits()
+{
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 && double(pages) * double(pageSize) >= 8.0 * (1u << 30);
+}
+
 const GridMesh &gridFor(int64_t triangles)
 {
     static std::map<int64_t, GridMesh> grids;
@@ -185,8 +193,13 @@ const SizeFiles &filesFor(int64_t triangles)
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
     saveScene(vorFilter(), files.vorPlain);
     standin::reset();
-    writeGzipFile(files.vorGzip, readWholeFile(files.vorPlain));
-    writePly(files.ply, gridFor(triangles));
+    if (triangles <= kLargeMesh) {
+        writeGzipFile(files.vorGzip, readWholeFile(files.vorPlain));
+        writePly(files.ply, gridFor(triangles));
+    } else {
+        files.vorGzip.clear();
+        files.ply.clear();
+    }
     return made.emplace(triangles, files).first->second;
 }
 
