@@ -164,9 +164,10 @@ Row memoryRow(const MemoryFigure &memory)
     row.ratio = text;
     row.verdict = verdict(ratio, 0, 1.05);
     if (memory.triangles > 0) {
-        std::snprintf(text, sizeof text, "child process, %.1f B per triangle",
+        char note[64];
+        std::snprintf(note, sizeof note, "child process, %.1f B per triangle",
                       double(memory.peakBytes) / double(memory.triangles));
-        row.note = text;
+        row.note = note;
     }
     return row;
 }

@@ -170,6 +170,15 @@ MeshCase shuffledGrid(const char *name, int32_t side) {
     return c;
 }
 
+// The faces of a mesh given again and again: most edges met many times.
+MeshCase repeated(const char *name, MeshCase c, int times) {
+    c.name = name;
+    const std::vector<int32_t> once = c.faceList;
+    for (int i = 1; i < times; ++i) c.faceList.insert(c.faceList.end(), once.begin(), once.end());
+    c.faceCount *= times;
+    return c;
+}
+
 std::vector<MeshCase> meshCases() {
     const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0.5f, 1};
     return {
@@ -189,6 +198,7 @@ std::vector<MeshCase> meshCases() {
         randomMesh("random_bad_indices", 2, 500, 3000, true),
         randomMesh("random_large", 3, 20000, 40000, false),
         shuffledGrid("shuffled_grid", 120),
+        repeated("grid_faces_five_times", shuffledGrid("", 30), 5),
     };
 }
 

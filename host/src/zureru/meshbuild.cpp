@@ -13,10 +13,12 @@
 // sums into unit normals and writes the planar texture coordinates.
 //
 // On several threads each thread owns a range of vertices: it clears and
-// bounds them, walks all faces in order and takes only the normal terms of
+// bounds them, walks the faces in order and takes only the normal terms of
 // its own vertices and the edges whose lower vertex is its own, so every
 // sum is made of the same terms in the same order as on one thread, and the
-// results are the same to the bit.
+// results are the same to the bit.  The checked walk is then done once,
+// before the threads start, and notes for each run of faces the range of
+// vertices it names; each thread walks only the runs that reach its own.
 #include "zureru/meshbuild.h"
 
 #include <algorithm>
@@ -69,28 +71,49 @@ struct FaceSource {
     uint32_t vertices = 0;
 };
 
-// Calls visit(corners, n) for each face in order.  A negative corner count
-// or a face running past the list ends the walk; with kCheck a face naming
-// a vertex outside the list is passed over and *skipped set.
-template <bool kCheck, typename Visit>
-void walkFaces(const FaceSource &source, bool *skipped, Visit visit) {
-    const int32_t *list = source.list;
-    int32_t at = 0;
-    for (int32_t face = 0; face < source.faces && at < source.words; ++face) {
-        const int32_t n = list[at];
-        if (n < 0 || n > source.words - at - 1) return;
-        const int32_t *corners = list + at + 1;
-        at += n + 1;
-        if constexpr (kCheck) {
-            bool valid = true;
-            for (int32_t k = 0; k < n; ++k) valid &= static_cast<uint32_t>(corners[k]) < source.vertices;
-            if (!valid) {
-                *skipped = true;
-                continue;
-            }
-        }
-        visit(corners, n);
+// The faces in order, one at a time.  A negative corner count or a face
+// running past the list ends the walk.
+// A run of faces in the list, noted by the checked walk: where it starts,
+// the lowest and highest vertex its sound faces name, and whether it holds
+// a face that names a vertex outside the list.
+struct FaceRun {
+    int32_t at, face;
+    uint32_t low, high;
+    bool unsound;
+};
+constexpr int32_t kRunFaces = 128;
+
+class FaceWalk {
+public:
+    explicit FaceWalk(const FaceSource &source)
+        : list_(source.list), words_(source.words), faces_(source.faces) {}
+    // The faces of one run.
+    FaceWalk(const FaceSource &source, const FaceRun &run)
+        : list_(source.list), words_(source.words),
+          faces_(std::min<int64_t>(source.faces, int64_t(run.face) + kRunFaces)), at_(run.at),
+          face_(run.face) {}
+    int32_t at() const { return at_; }
+    int32_t face() const { return face_; }
+    bool next(const int32_t *&corners, int32_t &n) {
+        if (face_ >= faces_ || at_ >= words_) return false;
+        n = list_[at_];
+        if (n < 0 || n > words_ - at_ - 1) return false;
+        corners = list_ + at_ + 1;
+        at_ += n + 1;
+        ++face_;
+        return true;
     }
+
+private:
+    const int32_t *list_;
+    int32_t words_, faces_, at_ = 0, face_ = 0;
+};
+
+// True when every corner names one of `vertices` vertices.
+inline bool cornersValid(const int32_t *corners, int32_t n, uint32_t vertices) {
+    bool valid = true;
+    for (int32_t k = 0; k < n; ++k) valid &= static_cast<uint32_t>(corners[k]) < vertices;
+    return valid;
 }
 
 // One edge's term of Newell's sum, added to normal.
@@ -112,6 +135,28 @@ inline void faceNormal(const float *v, const int32_t *corners, int32_t n, float 
         for (int32_t k = 0; k < n; ++k)
             addNewellTerm(normal, v + 3 * corners[k], v + 3 * corners[k + 1 < n ? k + 1 : 0]);
     }
+}
+
+inline void addTo(float sum[3], const float normal[3]) {
+    sum[0] += normal[0];
+    sum[1] += normal[1];
+    sum[2] += normal[2];
+}
+
+// Counts the edge (a, b) in its lower vertex's bucket when that vertex is
+// in [first, first + span); returns the entries counted (0 or 1).
+inline uint32_t countEdge(WorkRecord *work, uint32_t a, uint32_t b, uint32_t first, uint32_t span) {
+    const uint32_t low = a < b ? a : b;
+    if (a == b || low - first >= span) return 0;
+    ++work[low].count;
+    return 1;
+}
+
+// Drops the edge (a, b) into its lower vertex's bucket, likewise.
+inline void fillEdge(WorkRecord *work, int32_t *block, uint32_t a, uint32_t b, uint32_t first,
+                     uint32_t span) {
+    const uint32_t low = a < b ? a : b;
+    if (a != b && low - first < span) block[work[low].count++] = static_cast<int32_t>(a ^ b ^ low);
 }
 
 // Sorts a bucket and drops its repeats; returns the entries kept.
@@ -186,42 +231,54 @@ public:
             }
     }
 
-    // The checked walk: normal sums of the thread's vertices and the sizes
-    // of the buckets of its edges.
+    // The checked walk, once for all threads: which faces are sound, and
+    // the vertices each run of faces names.
+    void summarise() {
+        FaceWalk walk(faces_);
+        const uint32_t vertices = vertices_;
+        const int32_t *corners = nullptr;
+        int32_t n = 0;
+        for (;;) {
+            const FaceRun start{walk.at(), walk.face(), UINT32_MAX, 0, false};
+            FaceRun run = start;
+            int32_t taken = 0;
+            for (; taken < kRunFaces && walk.next(corners, n); ++taken) {
+                uint32_t low = UINT32_MAX, high = 0;
+                for (int32_t k = 0; k < n; ++k) {
+                    const auto c = static_cast<uint32_t>(corners[k]);
+                    low = std::min(low, c);
+                    high = std::max(high, c);
+                }
+                if (n > 0 && high >= vertices) {
+                    run.unsound = skipped_ = true;
+                    continue;
+                }
+                run.low = std::min(run.low, low);
+                run.high = std::max(run.high, high);
+            }
+            if (taken == 0) break;
+            runs_.push_back(run);
+            if (taken < kRunFaces) break;
+        }
+        summarised_ = true;
+    }
+
+    // Normal sums of the thread's vertices and the sizes of the buckets of
+    // its edges: the checked walk on one thread, else the runs that reach
+    // the thread's vertices.
     void countFaces(int t) {
         ThreadState &state = threads_[t];
-        const uint32_t first = state.first, span = state.last - state.first;
-        const float *v = shape_->vertices;
-        WorkRecord *work = work_;
-        uint64_t entries = 0;
-        const bool normals = normals_, edges = edges_;
-        walkFaces<true>(faces_, &state.skipped, [&](const int32_t *corners, int32_t n) {
-            if (normals) {
-                bool touches = false;
-                for (int32_t k = 0; k < n; ++k) touches |= static_cast<uint32_t>(corners[k]) - first < span;
-                if (touches) {
-                    float normal[3];
-                    faceNormal(v, corners, n, normal);
-                    for (int32_t k = 0; k < n; ++k) {
-                        const auto c = static_cast<uint32_t>(corners[k]);
-                        if (c - first >= span) continue;
-                        for (int axis = 0; axis < 3; ++axis) work[c].sum[axis] += normal[axis];
-                    }
-                }
-            }
-            if (edges) {
-                for (int32_t k = 0; k < n; ++k) {
-                    const auto a = static_cast<uint32_t>(corners[k]);
-                    const auto b = static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]);
-                    const uint32_t low = std::min(a, b);
-                    if (a != b && low - first < span) {
-                        ++work[low].count;
-                        ++entries;
-                    }
-                }
-            }
-        });
-        state.entries = entries;
+        if (!summarised_) {
+            countWalk<true>(FaceWalk(faces_), state);
+            return;
+        }
+        for (const FaceRun &run : runs_) {
+            if (run.high < state.first || run.low >= state.last) continue;
+            if (run.unsound)
+                countWalk<true>(FaceWalk(faces_, run), state);
+            else
+                countWalk<false>(FaceWalk(faces_, run), state);
+        }
     }
 
     // One thread, between the walks: the bounds, where each thread's
@@ -235,8 +292,10 @@ public:
             state.offset = total;
             total += state.entries;
         }
-        capacity_ = total;
-        block_ = static_cast<int32_t *>(std::malloc(std::max<uint64_t>(total, 1) * sizeof(int32_t)));
+        // Room for the pairs as well, unless many edges lie on one face
+        // only (the block then grows once they are counted).
+        capacity_ = total + total / 16 + 64;
+        block_ = static_cast<int32_t *>(std::malloc(capacity_ * sizeof(int32_t)));
         if (block_ == nullptr) failed_ = true;
     }
 
@@ -253,41 +312,55 @@ public:
             work[v].start = work[v].count = static_cast<uint32_t>(at);
             at += size;
         }
-        const uint32_t first = state.first, span = state.last - state.first;
-        int32_t *block = block_;
-        auto fill = [&](const int32_t *corners, int32_t n) {
-            for (int32_t k = 0; k < n; ++k) {
-                const auto a = static_cast<uint32_t>(corners[k]);
-                const auto b = static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]);
-                const uint32_t low = std::min(a, b);
-                if (a != b && low - first < span) block[work[low].count++] = static_cast<int32_t>(std::max(a, b));
+        if (!summarised_) {
+            if (skipped_)
+                fillWalk<true>(FaceWalk(faces_), state);
+            else
+                fillWalk<false>(FaceWalk(faces_), state);
+        } else {
+            for (const FaceRun &run : runs_) {
+                if (run.high < state.first || run.low >= state.last) continue;
+                if (run.unsound)
+                    fillWalk<true>(FaceWalk(faces_, run), state);
+                else
+                    fillWalk<false>(FaceWalk(faces_, run), state);
             }
-        };
-        bool ignored = false;
-        if (skipped_)
-            walkFaces<true>(faces_, &ignored, fill);
-        else
-            walkFaces<false>(faces_, &ignored, fill);
+        }
+        int32_t *const block = block_;
         uint64_t out = state.offset;
         for (uint32_t v = state.first; v < state.last; ++v) {
             const uint32_t start = work[v].start;
             const uint32_t kept = sortUnique(block + start, work[v].count - start);
-            if (out != start) std::memmove(block + out, block + start, sizeof(int32_t) * kept);
+            if (out != start)
+                for (uint32_t k = 0; k < kept; ++k) block[out + k] = block[start + k];
             out += kept;
             work[v].count = kept;
         }
         state.entries = out - state.offset;
     }
 
-    // One thread, after the buckets: the threads' edges brought together,
-    // then widened from the back into (low, high) pairs in the same block.
+    // One thread, after the buckets: the threads' edges widened from the
+    // back into (low, high) pairs in the same block, each pair at its place
+    // in the one list.
     void afterBuckets() {
         if (!edges_ || failed_) return;
+        // Each edge is met at most twice in most meshes, so that the pairs
+        // of a thread start no lower than its packed edges; then every
+        // thread's edges are widened where they lie.  Otherwise they are
+        // first packed together.
         uint64_t edges = 0;
+        bool inPlace = true;
         for (const ThreadState &state : threads_) {
-            if (state.offset != edges)
-                std::memmove(block_ + edges, block_ + state.offset, sizeof(int32_t) * state.entries);
+            inPlace = inPlace && 2 * edges >= state.offset;
             edges += state.entries;
+        }
+        if (!inPlace) {
+            uint64_t at = 0;
+            for (ThreadState &state : threads_) {
+                std::memmove(block_ + at, block_ + state.offset, sizeof(int32_t) * state.entries);
+                state.offset = at;
+                at += state.entries;
+            }
         }
         const uint64_t words = 2 * edges;
         if (words > capacity_) {
@@ -301,12 +374,18 @@ public:
             block_ = grown;
             capacity_ = words;
         }
-        uint64_t from = edges;
-        for (uint32_t v = vertices_; v-- > 0;) {
-            for (uint32_t k = work_[v].count; k > 0; --k) {
-                const int32_t high = block_[--from];
-                block_[2 * from] = static_cast<int32_t>(v);
-                block_[2 * from + 1] = high;
+        int32_t *const block = block_;
+        uint64_t out = words;
+        for (std::size_t t = threads_.size(); t-- > 0;) {
+            const ThreadState &state = threads_[t];
+            uint64_t from = state.offset + state.entries;
+            for (uint32_t v = state.last; v-- > state.first;) {
+                for (uint32_t k = work_[v].count; k > 0; --k) {
+                    const int32_t high = block[--from];
+                    out -= 2;
+                    block[out] = static_cast<int32_t>(v);
+                    block[out + 1] = high;
+                }
             }
         }
         if (capacity_ > words && words > 0) {
@@ -343,6 +422,88 @@ public:
     ~Builder() { std::free(block_); }
 
 private:
+    // One walk's share of countFaces; with kCheck, faces naming a vertex
+    // outside the list are passed over.
+    template <bool kCheck>
+    void countWalk(FaceWalk walk, ThreadState &state) {
+        const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
+        const float *const v = shape_->vertices;
+        WorkRecord *const work = work_;
+        const bool normals = normals_, edges = edges_;
+        uint64_t entries = 0;
+        bool skipped = false;
+        const int32_t *corners = nullptr;
+        int32_t n = 0;
+        while (walk.next(corners, n)) {
+            if (n == 3) { // the common case, written out: the same sums in the same order
+                const auto a = static_cast<uint32_t>(corners[0]), b = static_cast<uint32_t>(corners[1]),
+                           c = static_cast<uint32_t>(corners[2]);
+                if (kCheck && !((a < vertices) & (b < vertices) & (c < vertices))) {
+                    skipped = true;
+                    continue;
+                }
+                const bool inA = a - first < span, inB = b - first < span, inC = c - first < span;
+                if (normals && (inA | inB | inC)) {
+                    float normal[3];
+                    faceNormal(v, corners, 3, normal);
+                    if (inA) addTo(work[a].sum, normal);
+                    if (inB) addTo(work[b].sum, normal);
+                    if (inC) addTo(work[c].sum, normal);
+                }
+                if (edges)
+                    entries += countEdge(work, a, b, first, span) + countEdge(work, b, c, first, span) +
+                               countEdge(work, c, a, first, span);
+                continue;
+            }
+            if (kCheck && !cornersValid(corners, n, vertices)) {
+                skipped = true;
+                continue;
+            }
+            if (normals) {
+                bool touches = false;
+                for (int32_t k = 0; k < n; ++k) touches |= static_cast<uint32_t>(corners[k]) - first < span;
+                if (touches) {
+                    float normal[3];
+                    faceNormal(v, corners, n, normal);
+                    for (int32_t k = 0; k < n; ++k) {
+                        const auto c = static_cast<uint32_t>(corners[k]);
+                        if (c - first < span) addTo(work[c].sum, normal);
+                    }
+                }
+            }
+            if (edges)
+                for (int32_t k = 0; k < n; ++k)
+                    entries += countEdge(work, static_cast<uint32_t>(corners[k]),
+                                         static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
+        }
+        state.entries += entries;
+        state.skipped = state.skipped || skipped;
+    }
+
+    // One walk's share of fillBuckets.
+    template <bool kCheck>
+    void fillWalk(FaceWalk walk, ThreadState &state) {
+        const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
+        WorkRecord *const work = work_;
+        int32_t *const block = block_;
+        const int32_t *corners = nullptr;
+        int32_t n = 0;
+        while (walk.next(corners, n)) {
+            if (kCheck && !cornersValid(corners, n, vertices)) continue;
+            if (n == 3) {
+                const auto a = static_cast<uint32_t>(corners[0]), b = static_cast<uint32_t>(corners[1]),
+                           c = static_cast<uint32_t>(corners[2]);
+                fillEdge(work, block, a, b, first, span);
+                fillEdge(work, block, b, c, first, span);
+                fillEdge(work, block, c, a, first, span);
+                continue;
+            }
+            for (int32_t k = 0; k < n; ++k)
+                fillEdge(work, block, static_cast<uint32_t>(corners[k]),
+                         static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
+        }
+    }
+
     void mergeBounds() {
         own_.hasBounds = records_ > 0;
         for (int axis = 0; axis < 3; ++axis) own_.boundsMin[axis] = own_.boundsMax[axis] = 0.0f;
@@ -382,7 +543,8 @@ private:
     FaceSource faces_;
     std::vector<ThreadState> threads_;
     int first_ = 0, second_ = 1;
-    bool skipped_ = false, failed_ = false;
+    bool skipped_ = false, failed_ = false, summarised_ = false;
+    std::vector<FaceRun> runs_;
     int32_t *block_ = nullptr;
     uint64_t capacity_ = 0;
 };
@@ -418,6 +580,7 @@ void buildOnThreads(Builder &builder, int threads) {
         sync.arrive_and_wait();
         builder.finishRecords(t);
     };
+    builder.summarise();
     builder.setThreads(threads); // sized before any thread starts
     std::vector<std::thread> workers;
     try {
