@@ -179,6 +179,24 @@ MeshCase repeated(const char *name, MeshCase c, int times) {
     return c;
 }
 
+// Low vertices whose few edges are met many times, then high vertices with
+// many edges met once: on three threads the last thread's pairs reach the
+// place of the middle thread's edges before these are read.
+MeshCase crowdedThenSparse(const char *name) {
+    std::mt19937 random(11);
+    MeshCase c{name, randomVertices(random, 3000), {}, 0};
+    for (int times = 0; times < 5; ++times)
+        for (int32_t i = 0; i < 1000; ++i)
+            for (int32_t word : {3, i, i + 1, i + 2}) c.faceList.push_back(word);
+    for (int32_t i = 1000; i < 2000; ++i)
+        for (int32_t word : {3, i, i + 1, i + 2}) c.faceList.push_back(word);
+    std::uniform_int_distribution<int32_t> high(2000, 2999);
+    for (int32_t f = 0; f < 2500; ++f)
+        for (int32_t word : {3, high(random), high(random), high(random)}) c.faceList.push_back(word);
+    c.faceCount = 5000 + 1000 + 2500;
+    return c;
+}
+
 std::vector<MeshCase> meshCases() {
     const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0.5f, 1};
     return {
@@ -199,6 +217,7 @@ std::vector<MeshCase> meshCases() {
         randomMesh("random_large", 3, 20000, 40000, false),
         shuffledGrid("shuffled_grid", 120),
         repeated("grid_faces_five_times", shuffledGrid("", 30), 5),
+        crowdedThenSparse("crowded_then_sparse"),
     };
 }
 
