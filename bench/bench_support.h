@@ -47,6 +47,10 @@ uint64_t fileSize(const std::string &path);
 std::vector<uint8_t> readWholeFile(const std::string &path);
 // One fopen, one bulk fwrite, fclose: the baseline of the exports.
 bool writeAtOnce(const std::string &path, const std::vector<uint8_t> &bytes);
+// Reads the file into memory as the import does: a block of `capacity`
+// bytes, new for every run, filled by gzread in the import's 16000-byte
+// steps.  Returns the seconds it took.
+double timedGzread(const std::string &path, size_t capacity);
 // Writes `bytes` to a gzip file at `path` (default compression level).
 void writeGzipFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
@@ -89,6 +93,10 @@ void registerPlyBenchmarks();
 void registerNoiseBenchmarks();
 void registerJpegBenchmarks();
 void registerRecordBenchmarks();
+
+// Assimp's ReadFile of a PLY file with no post-processing; false when it
+// did not load a mesh of `triangles` faces (or the library is absent).
+bool readPlyOnce(const std::string &path, int64_t triangles);
 
 } // namespace bench
 

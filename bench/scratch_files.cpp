@@ -1,5 +1,8 @@
 // scratch_files.cpp -- the scratch directory, the loaded filters and the
 // test files of each mesh size.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -119,6 +122,25 @@ bool writeAtOnce(const std::string &path, const std::vector<uint8_t> &bytes)
         return false;
     const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     return std::fclose(file) == 0 && written;
+}
+
+double timedGzread(const std::string &path, size_t capacity)
+{
+    constexpr int kLoadStep = 16000; // the step of the filter's own loading loop
+    const auto start = std::chrono::steady_clock::now();
+    auto *memory = static_cast<uint8_t *>(std::malloc(capacity));
+    gzFile file = gzopen(path.c_str(), "rb");
+    size_t total = 0;
+    int count = 0;
+    while (memory && file && total + kLoadStep <= capacity &&
+           (count = gzread(file, memory + total, kLoadStep)) > 0)
+        total += size_t(count);
+    if (file)
+        gzclose(file);
+    benchmark::DoNotOptimize(memory);
+    benchmark::DoNotOptimize(total);
+    std::free(memory);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void writeGzipFile(const std::string &path, const std::vector<uint8_t> &bytes)

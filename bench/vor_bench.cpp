@@ -80,27 +80,6 @@ double secondsSince(std::chrono::steady_clock::time_point start)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Reading the file into memory as the import does: a block of its
-// decompressed size, new for every run, filled by gzread in the import's
-// steps.  Returns the seconds it took.
-double timedGzread(const std::string &path, size_t capacity)
-{
-    const auto start = std::chrono::steady_clock::now();
-    auto *memory = static_cast<uint8_t *>(std::malloc(capacity));
-    gzFile file = gzopen(path.c_str(), "rb");
-    size_t total = 0;
-    int count = 0;
-    while (memory && file && total + kLoadStep <= capacity &&
-           (count = gzread(file, memory + total, kLoadStep)) > 0)
-        total += size_t(count);
-    if (file)
-        gzclose(file);
-    benchmark::DoNotOptimize(memory);
-    benchmark::DoNotOptimize(total);
-    std::free(memory);
-    return secondsSince(start);
-}
-
 // Imports the file through "open" and releases the scene it built; both
 // are timed.  Each run is preceded by the baseline, a gzread of the same
 // file (timedGzread), so that the two meet the same state of the caches
