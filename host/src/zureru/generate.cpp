@@ -71,13 +71,14 @@ bool leavesVerticesAlone(HostTransformFn transform, const float *vertices, int32
 
 // The mesh of a mesh shape.  Its face list and pairs are the shape's own
 // (the stand-in changes neither); so are its vertices when the transform
-// leaves them alone and no smoothed mesh is asked for, otherwise they are
-// transformed straight into a block of the mesh's own.
+// leaves them alone and no smoothed mesh is asked for; otherwise they are
+// copied (transformed, where the transform changes them) straight into a
+// block of the mesh's own.
 GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransformFn transform) {
     const int32_t vertices = usableVertices(shape);
     const int32_t words = usableFaceWords(shape);
-    const bool borrowVertices =
-        (options & kOptionSmoothed) == 0 && leavesVerticesAlone(transform, shape->vertices, vertices);
+    const bool unchanged = leavesVerticesAlone(transform, shape->vertices, vertices);
+    const bool borrowVertices = unchanged && (options & kOptionSmoothed) == 0;
     GeneratedMesh *mesh = newMeshRecord(borrowVertices ? 0 : kOwnsVertices);
     if (mesh == nullptr) return nullptr;
     mesh->vertexCount = vertices;
@@ -100,6 +101,10 @@ GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransfor
     }
     const float *from = shape->vertices;
     float *to = mesh->vertices;
+    if (unchanged) {
+        if (vertices > 0) std::memcpy(to, from, sizeof(float) * 3 * static_cast<std::size_t>(vertices));
+        return mesh;
+    }
     for (int32_t i = 0; i < vertices; ++i, from += 3, to += 3) {
         to[0] = from[0];
         to[1] = from[1];
