@@ -185,6 +185,9 @@ struct alignas(64) ThreadState {
     Bounds bounds;
     uint64_t offset = 0;          // its first entry in the edge block
     uint64_t entries = 0;         // edge entries (with repeats), then edges
+    uint64_t pairsAt = 0;         // its first word in the widened list
+    uint64_t saved = 0;           // its first edges, kept aside while widening
+    int32_t *keep = nullptr;      // where they are kept
     bool skipped = false;         // a face with an index out of range
 };
 
@@ -339,15 +342,14 @@ public:
         state.entries = out - state.offset;
     }
 
-    // One thread, after the buckets: the threads' edges widened from the
-    // back into (low, high) pairs in the same block, each pair at its place
-    // in the one list.
+    // One thread, after the buckets: where each thread's pairs go.  Each
+    // edge is met at most twice in most meshes, so a thread's pairs start
+    // no lower than its edges lie; otherwise the edges are first packed
+    // together, which makes it so.  A thread's pairs then reach no edges but
+    // the first ones of later threads, which these keep aside before any
+    // thread widens.
     void afterBuckets() {
         if (!edges_ || failed_) return;
-        // Each edge is met at most twice in most meshes, so that the pairs
-        // of a thread start no lower than its packed edges; then every
-        // thread's edges are widened where they lie.  Otherwise they are
-        // first packed together.
         uint64_t edges = 0;
         bool inPlace = true;
         for (const ThreadState &state : threads_) {
@@ -362,37 +364,73 @@ public:
                 at += state.entries;
             }
         }
-        const uint64_t words = 2 * edges;
-        if (words > capacity_) {
-            auto *grown = static_cast<int32_t *>(std::realloc(block_, words * sizeof(int32_t)));
+        words_ = 2 * edges;
+        if (words_ > capacity_) {
+            auto *grown = static_cast<int32_t *>(std::realloc(block_, words_ * sizeof(int32_t)));
             if (grown == nullptr) {
-                std::free(block_);
-                block_ = nullptr;
                 failed_ = true;
                 return;
             }
             block_ = grown;
-            capacity_ = words;
+            capacity_ = words_;
         }
-        int32_t *const block = block_;
-        uint64_t out = words;
-        for (std::size_t t = threads_.size(); t-- > 0;) {
-            const ThreadState &state = threads_[t];
-            uint64_t from = state.offset + state.entries;
-            for (uint32_t v = state.last; v-- > state.first;) {
-                for (uint32_t k = work_[v].count; k > 0; --k) {
-                    const int32_t high = block[--from];
-                    out -= 2;
-                    block[out] = static_cast<int32_t>(v);
-                    block[out + 1] = high;
-                }
+        uint64_t pairs = 0, kept = 0;
+        for (ThreadState &state : threads_) {
+            state.pairsAt = pairs;
+            state.saved = std::min(state.entries, pairs - state.offset);
+            kept += state.saved;
+            pairs += 2 * state.entries;
+        }
+        if (kept > 0) {
+            keep_ = static_cast<int32_t *>(std::malloc(kept * sizeof(int32_t)));
+            if (keep_ == nullptr) {
+                failed_ = true;
+                return;
+            }
+            kept = 0;
+            for (ThreadState &state : threads_) {
+                state.keep = keep_ + kept;
+                kept += state.saved;
             }
         }
-        if (capacity_ > words && words > 0) {
-            if (auto *fitted = static_cast<int32_t *>(std::realloc(block_, words * sizeof(int32_t))))
+    }
+
+    // Keeps aside the thread's first edges that earlier threads' pairs
+    // will cover.
+    void keepFirstEdges(int t) {
+        if (!edges_ || failed_) return;
+        const ThreadState &state = threads_[t];
+        if (state.saved > 0) std::memcpy(state.keep, block_ + state.offset, sizeof(int32_t) * state.saved);
+    }
+
+    // The thread's edges widened from the back into (low, high) pairs, at
+    // their place in the one list.
+    void widen(int t) {
+        if (!edges_ || failed_) return;
+        const ThreadState &state = threads_[t];
+        int32_t *const block = block_;
+        const int32_t *const source = block + state.offset;
+        uint64_t from = state.entries, out = state.pairsAt + 2 * state.entries;
+        for (uint32_t v = state.last; v-- > state.first;) {
+            for (uint32_t k = work_[v].count; k > 0; --k) {
+                --from;
+                const int32_t high = from < state.saved ? state.keep[from] : source[from];
+                out -= 2;
+                block[out] = static_cast<int32_t>(v);
+                block[out + 1] = high;
+            }
+        }
+    }
+
+    // One thread, at the end: the list handed to the shape.
+    void adoptEdges() {
+        if (!edges_) return;
+        if (failed_) return;
+        if (capacity_ > words_ && words_ > 0) {
+            if (auto *fitted = static_cast<int32_t *>(std::realloc(block_, words_ * sizeof(int32_t))))
                 block_ = fitted;
         }
-        own_.edges.adopt(block_, words);
+        own_.edges.adopt(block_, words_);
         block_ = nullptr;
     }
 
@@ -419,7 +457,10 @@ public:
     }
 
     bool failed() const { return failed_; }
-    ~Builder() { std::free(block_); }
+    ~Builder() {
+        std::free(block_);
+        std::free(keep_);
+    }
 
 private:
     // One walk's share of countFaces; with kCheck, faces naming a vertex
@@ -546,7 +587,8 @@ private:
     bool skipped_ = false, failed_ = false, summarised_ = false;
     std::vector<FaceRun> runs_;
     int32_t *block_ = nullptr;
-    uint64_t capacity_ = 0;
+    int32_t *keep_ = nullptr;
+    uint64_t capacity_ = 0, words_ = 0;
 };
 
 void buildOnOneThread(Builder &builder) {
@@ -556,7 +598,10 @@ void buildOnOneThread(Builder &builder) {
     builder.afterCounting();
     builder.fillBuckets(0);
     builder.afterBuckets();
+    builder.keepFirstEdges(0);
+    builder.widen(0);
     builder.finishRecords(0);
+    builder.adoptEdges();
 }
 
 // The same steps on `threads` threads (the caller's among them); threads
@@ -567,7 +612,7 @@ void buildOnThreads(Builder &builder, int threads) {
         switch (step++) {
         case 1: builder.afterCounting(); break;
         case 2: builder.afterBuckets(); break;
-        default: break; // 0: every thread has started
+        default: break; // 0: every thread has started; 3: the first edges kept
         }
     };
     std::barrier sync(threads, between);
@@ -578,6 +623,9 @@ void buildOnThreads(Builder &builder, int threads) {
         sync.arrive_and_wait();
         builder.fillBuckets(t);
         sync.arrive_and_wait();
+        builder.keepFirstEdges(t);
+        sync.arrive_and_wait();
+        builder.widen(t);
         builder.finishRecords(t);
     };
     builder.summarise();
@@ -594,6 +642,7 @@ void buildOnThreads(Builder &builder, int threads) {
     for (int missing = started; missing < threads; ++missing) sync.arrive_and_drop();
     run(0);
     for (std::thread &worker : workers) worker.join();
+    builder.adoptEdges();
 }
 
 } // namespace
