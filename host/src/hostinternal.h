@@ -40,7 +40,7 @@ HOST_API void *allocateBlock(BlockKind kind, std::size_t bytes);
 enum class RecordUse { WithinLimit, Always };
 HOST_API void *allocateRecord(std::size_t bytes, RecordUse use = RecordUse::WithinLimit);
 HOST_API void releaseRecord(void *record, std::size_t bytes);
-// The memory limit when none is set: most of the memory the machine has
+// The memory limit when none is set: half of the memory the machine has
 // free when it is first asked for.
 std::size_t defaultMemoryLimit();
 

@@ -53,7 +53,7 @@ HOST_API std::size_t peakBytes();
 HOST_API void resetPeakBytes();
 // No allocation of the host passes the limit: Alloc, Realloc, AllocSafe,
 // arrays, texts and new shapes then give null.  0 sets the default back:
-// seven eighths of the memory the machine has available at the first
+// half of the memory the machine has available at the first
 // allocation.
 HOST_API void setMemoryLimit(std::size_t bytes);
 HOST_API std::size_t memoryLimit();

@@ -43,10 +43,12 @@ unsigned long long availableMemory() {
 
 } // namespace
 
+// Half of what is available: the program driving the host works on the
+// same shapes (a summary, a document, an export) and needs room of its own.
 std::size_t defaultMemoryLimit() {
     constexpr unsigned long long kUnknown = 1ULL << 30; // when the machine does not say
     unsigned long long bytes = availableMemory();
-    bytes = bytes == 0 ? kUnknown : bytes / 8 * 7;
+    bytes = bytes == 0 ? kUnknown : bytes / 2;
     const unsigned long long most = static_cast<std::size_t>(-1);
     return static_cast<std::size_t>(bytes > most ? most : bytes);
 }
