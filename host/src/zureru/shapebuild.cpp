@@ -53,9 +53,13 @@ HostShape *Init_GEN3D(int32_t kind, int32_t flags) {
 // when they are first asked for.
 void Cree_aretes_forme(HostShape *shape) {
     if (shape == nullptr) return;
-    HostShapePrivate &own = standin::internal::privateOf(shape);
-    own.edges.clear();
-    own.edgesPending = true;
+    try {
+        HostShapePrivate &own = standin::internal::privateOf(shape);
+        own.edges.clear();
+        own.edgesPending = true;
+    } catch (...) {
+        // No memory for the shape's private part: the shape keeps no edges.
+    }
 }
 
 // Fills vertexRecords (20 bytes a vertex: the unit vertex normal, then the
@@ -66,13 +70,13 @@ void Cree_aretes_forme(HostShape *shape) {
 void Project_GEN3D(HostShape *shape) {
     using namespace standin::internal;
     if (shape == nullptr || shape->vertexRecords == nullptr) return;
-    HostShapePrivate &own = privateOf(shape);
-    const unsigned parts = kBuildRecords | (own.edgesPending ? kBuildEdges : 0u);
-    own.edgesPending = false;
     try {
-        buildMesh(shape, parts);
+        HostShapePrivate &own = privateOf(shape);
+        const unsigned parts = kBuildRecords | (own.edgesPending ? kBuildEdges : 0u);
+        own.edgesPending = false;
+        if (!buildMesh(shape, parts)) own.edges.clear();
     } catch (...) {
-        own.edges.clear();
+        if (shape->host != nullptr) shape->host->edges.clear();
     }
 }
 
@@ -87,7 +91,11 @@ void dataSetGEN3DStatus(HostShape *shape, uint32_t bits, int32_t on) {
 // Checks the patch record; only a sound patch is tessellated.
 void CreatePatchTopo(HostShape *shape) {
     if (shape == nullptr) return;
-    standin::internal::privateOf(shape).patchReady = standin::internal::patchIsSound(shape->patch);
+    try {
+        standin::internal::privateOf(shape).patchReady = standin::internal::patchIsSound(shape->patch);
+    } catch (...) {
+        // No memory for the shape's private part: the patch stays unprepared.
+    }
 }
 
 } // extern "C"
