@@ -197,6 +197,18 @@ MeshCase crowdedThenSparse(const char *name) {
     return c;
 }
 
+// A grid of triangles changed at two thirds of its face list: `word`
+// written over the corner count there, or only the faces before it counted.
+MeshCase gridChangedAtTwoThirds(const char *name, int32_t word, bool countOnlyBefore, int32_t corner = 0) {
+    MeshCase c = shuffledGrid(name, 60);
+    const int32_t face = c.faceCount * 2 / 3;
+    if (countOnlyBefore)
+        c.faceCount = face;
+    else
+        c.faceList[4 * static_cast<std::size_t>(face) + corner] = word;
+    return c;
+}
+
 std::vector<MeshCase> meshCases() {
     const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0.5f, 1};
     return {
@@ -218,6 +230,11 @@ std::vector<MeshCase> meshCases() {
         shuffledGrid("shuffled_grid", 120),
         repeated("grid_faces_five_times", shuffledGrid("", 30), 5),
         crowdedThenSparse("crowded_then_sparse"),
+        gridChangedAtTwoThirds("grid_ending_at_a_negative_count", -1, false),
+        gridChangedAtTwoThirds("grid_ending_at_a_face_past_the_list", 1 << 30, false),
+        gridChangedAtTwoThirds("grid_with_a_lone_count_word", 0, false),
+        gridChangedAtTwoThirds("grid_counting_two_thirds_of_its_faces", 0, true),
+        gridChangedAtTwoThirds("grid_with_an_index_out_of_range", 61 * 61 + 7, false, 2),
     };
 }
 

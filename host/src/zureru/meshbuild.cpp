@@ -77,7 +77,7 @@ struct FaceSource {
 // the lowest and highest vertex its sound faces name, and whether it holds
 // a face that names a vertex outside the list.
 struct FaceRun {
-    int32_t at, face;
+    int32_t at, face, count;
     uint32_t low, high;
     bool unsound;
 };
@@ -90,7 +90,7 @@ public:
     // The faces of one run.
     FaceWalk(const FaceSource &source, const FaceRun &run)
         : list_(source.list), words_(source.words),
-          faces_(std::min<int64_t>(source.faces, int64_t(run.face) + kRunFaces)), at_(run.at),
+          faces_(std::min<int64_t>(source.faces, int64_t(run.face) + run.count)), at_(run.at),
           face_(run.face) {}
     int32_t at() const { return at_; }
     int32_t face() const { return face_; }
@@ -234,34 +234,67 @@ public:
             }
     }
 
-    // The checked walk, once for all threads: which faces are sound, and
-    // the vertices each run of faces names.
-    void summarise() {
-        FaceWalk walk(faces_);
-        const uint32_t vertices = vertices_;
-        const int32_t *corners = nullptr;
-        int32_t n = 0;
-        for (;;) {
-            const FaceRun start{walk.at(), walk.face(), UINT32_MAX, 0, false};
-            FaceRun run = start;
-            int32_t taken = 0;
-            for (; taken < kRunFaces && walk.next(corners, n); ++taken) {
-                uint32_t low = UINT32_MAX, high = 0;
-                for (int32_t k = 0; k < n; ++k) {
-                    const auto c = static_cast<uint32_t>(corners[k]);
-                    low = std::min(low, c);
-                    high = std::max(high, c);
-                }
-                if (n > 0 && high >= vertices) {
-                    run.unsound = skipped_ = true;
-                    continue;
-                }
-                run.low = std::min(run.low, low);
-                run.high = std::max(run.high, high);
+    // Room for the checked walk of several threads: each takes a stretch
+    // of the list, starting where a face would start if the faces all had
+    // the first one's size (a mesh of triangles, or of quads).
+    void planStretches(int threads) {
+        const int32_t words = faces_.words;
+        const int64_t step = words > 0 ? std::max<int64_t>(1, int64_t(faces_.list[0]) + 1) : 1;
+        stretches_.assign(static_cast<std::size_t>(threads), Stretch{});
+        std::size_t room = 0;
+        for (int t = 0; t < threads; ++t) {
+            Stretch &stretch = stretches_[t];
+            stretch.from = static_cast<int32_t>(int64_t(words) * t / threads / step * step);
+            stretch.to = t + 1 < threads ? static_cast<int32_t>(int64_t(words) * (t + 1) / threads / step * step)
+                                         : words;
+            stretch.to = std::max(stretch.to, stretch.from);
+            stretch.firstRun = room;
+            room += static_cast<std::size_t>(stretch.to - stretch.from) / kRunFaces + 1;
+        }
+        runs_.resize(std::max(room, static_cast<std::size_t>(words) / kRunFaces + 1));
+    }
+
+    // One thread's stretch of the checked walk (all faces that start in
+    // it, however many).
+    void summariseStretch(int t) { summarise(stretches_[t], INT32_MAX); }
+
+    // One thread, after the stretches: they are the walk when each one
+    // ended where the next began (or the walk ended in it); then their
+    // runs are put together.  Otherwise the walk is done again here, once,
+    // from the start.
+    void afterStretches() {
+        std::size_t kept = stretches_.size();
+        bool joined = true;
+        for (std::size_t t = 1; t < stretches_.size(); ++t) {
+            if (stretches_[t - 1].ended) {
+                kept = t;
+                break;
             }
-            if (taken == 0) break;
-            runs_.push_back(run);
-            if (taken < kRunFaces) break;
+            if (stretches_[t - 1].endAt != stretches_[t].from) {
+                joined = false;
+                break;
+            }
+        }
+        if (!joined) {
+            Stretch whole;
+            whole.to = faces_.words;
+            summarise(whole, faces_.faces);
+            runCount_ = whole.runs;
+            skipped_ = whole.skipped;
+        } else {
+            std::size_t out = 0;
+            int32_t face = 0;
+            for (std::size_t t = 0; t < kept; ++t) {
+                const Stretch &stretch = stretches_[t];
+                for (std::size_t r = 0; r < stretch.runs; ++r) {
+                    FaceRun run = runs_[stretch.firstRun + r];
+                    run.face += face;
+                    runs_[out++] = run;
+                }
+                face += stretch.faces;
+                skipped_ = skipped_ || stretch.skipped;
+            }
+            runCount_ = out;
         }
         summarised_ = true;
     }
@@ -275,7 +308,8 @@ public:
             countWalk<true>(FaceWalk(faces_), state);
             return;
         }
-        for (const FaceRun &run : runs_) {
+        for (std::size_t r = 0; r < runCount_; ++r) {
+            const FaceRun &run = runs_[r];
             if (run.high < state.first || run.low >= state.last) continue;
             if (run.unsound)
                 countWalk<true>(FaceWalk(faces_, run), state);
@@ -321,7 +355,8 @@ public:
             else
                 fillWalk<false>(FaceWalk(faces_), state);
         } else {
-            for (const FaceRun &run : runs_) {
+            for (std::size_t r = 0; r < runCount_; ++r) {
+                const FaceRun &run = runs_[r];
                 if (run.high < state.first || run.low >= state.last) continue;
                 if (run.unsound)
                     fillWalk<true>(FaceWalk(faces_, run), state);
@@ -463,6 +498,52 @@ public:
     }
 
 private:
+    // A stretch of the checked walk: the faces that start in words [from,
+    // to), at most `faceLimit` of them.
+    struct Stretch {
+        int32_t from = 0, to = 0;
+        std::size_t firstRun = 0, runs = 0; // its runs, from runs_[firstRun]
+        int32_t faces = 0;                  // faces walked
+        int32_t endAt = 0;                  // the word after its last face
+        bool ended = false;                 // the walk of the list ended in it
+        bool skipped = false;               // a face names a vertex outside the list
+    };
+
+    void summarise(Stretch &stretch, int32_t faceLimit) {
+        const int32_t *const list = faces_.list;
+        const int32_t words = faces_.words;
+        const uint32_t vertices = vertices_;
+        int32_t at = stretch.from, face = 0;
+        while (at < stretch.to && !stretch.ended) {
+            FaceRun run{at, face, 0, UINT32_MAX, 0, false};
+            while (run.count < kRunFaces && at < stretch.to) {
+                const int32_t n = list[at];
+                if (face >= faceLimit || n < 0 || n > words - at - 1) {
+                    stretch.ended = true;
+                    break;
+                }
+                uint32_t low = UINT32_MAX, high = 0;
+                for (int32_t k = 1; k <= n; ++k) {
+                    const auto c = static_cast<uint32_t>(list[at + k]);
+                    low = std::min(low, c);
+                    high = std::max(high, c);
+                }
+                at += n + 1;
+                ++face;
+                ++run.count;
+                if (n > 0 && high >= vertices) {
+                    run.unsound = stretch.skipped = true;
+                    continue;
+                }
+                run.low = std::min(run.low, low);
+                run.high = std::max(run.high, high);
+            }
+            if (run.count > 0) runs_[stretch.firstRun + stretch.runs++] = run;
+        }
+        stretch.faces = face;
+        stretch.endAt = at;
+    }
+
     // One walk's share of countFaces; with kCheck, faces naming a vertex
     // outside the list are passed over.
     template <bool kCheck>
@@ -585,7 +666,9 @@ private:
     std::vector<ThreadState> threads_;
     int first_ = 0, second_ = 1;
     bool skipped_ = false, failed_ = false, summarised_ = false;
+    std::vector<Stretch> stretches_;
     std::vector<FaceRun> runs_;
+    std::size_t runCount_ = 0;
     int32_t *block_ = nullptr;
     int32_t *keep_ = nullptr;
     uint64_t capacity_ = 0, words_ = 0;
@@ -610,13 +693,16 @@ void buildOnThreads(Builder &builder, int threads) {
     int step = 0;
     auto between = [&builder, &step]() noexcept {
         switch (step++) {
-        case 1: builder.afterCounting(); break;
-        case 2: builder.afterBuckets(); break;
-        default: break; // 0: every thread has started; 3: the first edges kept
+        case 1: builder.afterStretches(); break;
+        case 2: builder.afterCounting(); break;
+        case 3: builder.afterBuckets(); break;
+        default: break; // 0: every thread has started; 4: the first edges kept
         }
     };
     std::barrier sync(threads, between);
     auto run = [&builder, &sync](int t) {
+        sync.arrive_and_wait();
+        builder.summariseStretch(t);
         sync.arrive_and_wait();
         builder.clearAndBound(t);
         builder.countFaces(t);
@@ -628,8 +714,8 @@ void buildOnThreads(Builder &builder, int threads) {
         builder.widen(t);
         builder.finishRecords(t);
     };
-    builder.summarise();
     builder.setThreads(threads); // sized before any thread starts
+    builder.planStretches(threads);
     std::vector<std::thread> workers;
     try {
         workers.reserve(static_cast<std::size_t>(threads - 1));
@@ -638,7 +724,10 @@ void buildOnThreads(Builder &builder, int threads) {
         // run with the threads that did start
     }
     const int started = static_cast<int>(workers.size()) + 1;
-    if (started < threads) builder.setThreads(started); // within the room already there
+    if (started < threads) { // within the room already there
+        builder.setThreads(started);
+        builder.planStretches(started);
+    }
     for (int missing = started; missing < threads; ++missing) sync.arrive_and_drop();
     run(0);
     for (std::thread &worker : workers) worker.join();
