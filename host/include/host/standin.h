@@ -95,7 +95,7 @@ HOST_API int32_t edgeCount(const HostShape *shape);
 HOST_API std::vector<int32_t> edges(const HostShape *shape);
 // Meshes whose face list holds at least `fromFaceWords` words are built on
 // `threads` threads (0: the environment variable FILTERHOST_BUILD_THREADS,
-// else up to 4); reset() restores the defaults.
+// else up to 8); reset() restores the defaults.
 HOST_API void setBuildThreads(int threads, int64_t fromFaceWords);
 
 // Patch tessellation as Generate_New gives it for a patch shape.

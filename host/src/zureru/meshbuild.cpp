@@ -44,7 +44,7 @@ struct WorkRecord {
 };
 static_assert(sizeof(WorkRecord) == 20);
 
-constexpr int kDefaultThreads = 4;
+constexpr int kDefaultThreads = 8;
 constexpr int kMostThreads = 64;
 constexpr int64_t kDefaultParallelWords = 1 << 18;   // about 65k triangles
 constexpr std::size_t kSmallBucket = 16;
