@@ -97,9 +97,15 @@ public:
     bool next(const int32_t *&corners, int32_t &n) {
         if (face_ >= faces_ || at_ >= words_) return false;
         n = list_[at_];
-        if (n < 0 || n > words_ - at_ - 1) return false;
         corners = list_ + at_ + 1;
-        at_ += n + 1;
+        // A triangle steps on by a constant, so that finding the next face
+        // does not wait for this one's count to load.
+        if (__builtin_expect(n == 3 && at_ < words_ - 3, 1)) {
+            at_ += 4;
+        } else {
+            if (n < 0 || n > words_ - at_ - 1) return false;
+            at_ += n + 1;
+        }
         ++face_;
         return true;
     }
@@ -518,17 +524,29 @@ private:
             FaceRun run{at, face, 0, UINT32_MAX, 0, false};
             while (run.count < kRunFaces && at < stretch.to) {
                 const int32_t n = list[at];
-                if (face >= faceLimit || n < 0 || n > words - at - 1) {
+                if (face >= faceLimit) {
                     stretch.ended = true;
                     break;
                 }
                 uint32_t low = UINT32_MAX, high = 0;
-                for (int32_t k = 1; k <= n; ++k) {
-                    const auto c = static_cast<uint32_t>(list[at + k]);
-                    low = std::min(low, c);
-                    high = std::max(high, c);
+                if (__builtin_expect(n == 3 && at < words - 3, 1)) { // see FaceWalk
+                    const auto a = static_cast<uint32_t>(list[at + 1]), b = static_cast<uint32_t>(list[at + 2]),
+                               c = static_cast<uint32_t>(list[at + 3]);
+                    low = std::min(a, std::min(b, c));
+                    high = std::max(a, std::max(b, c));
+                    at += 4;
+                } else {
+                    if (n < 0 || n > words - at - 1) {
+                        stretch.ended = true;
+                        break;
+                    }
+                    for (int32_t k = 1; k <= n; ++k) {
+                        const auto c = static_cast<uint32_t>(list[at + k]);
+                        low = std::min(low, c);
+                        high = std::max(high, c);
+                    }
+                    at += n + 1;
                 }
-                at += n + 1;
                 ++face;
                 ++run.count;
                 if (n > 0 && high >= vertices) {
