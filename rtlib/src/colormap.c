@@ -44,7 +44,11 @@ rt_colormap *rt_colormap_new_named(rt_scene *scene, const char *name) {
 
 rt_colormap *rt_colormap_new_copy(rt_scene *scene, const rt_colormap *source) {
   rt_colormap *colormap = rt_colormap_new(scene);
-  if (colormap && source) rt_colormap_copy(source, colormap);
+  if (colormap && source) {
+    rt_colormap_copy(source, colormap);
+    if (colormap->count != (source->count > 0 ? source->count : 0))
+      rt_colormap_free(&colormap); /* the arrays could not grow: not whole */
+  }
   return colormap;
 }
 

@@ -154,7 +154,7 @@ bool patchIsSound(const PatchRecord *patch) {
 
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform) {
     const PatchRecord *patch = shape->patch;
-    if (!patchIsSound(patch)) return allocateMesh(0, 0, 0, 0);
+    if (!patchIsSound(patch) || !patchHasSurface(patch)) return allocateMesh(0, 0, 0, 0);
     const int32_t p = patch->ku - patch->nu - 1, q = patch->kv - patch->nv - 1;
     const int32_t stepsU = stepsFrom(shape->shapeParam1), stepsV = stepsFrom(shape->shapeParam2);
     const long long rows = sampleCount(patch->uKnots, p, patch->nu, stepsU);
