@@ -177,6 +177,15 @@ INSTANTIATE_TEST_SUITE_P(
                         b.i32(3).i32(0).i32(1).i32(2).tag("ESHA");
                         b.tag("SHAP").triangle().tag("ESHA");
                     }, 2},
+        CraftedCase{"FewerFacesThanTheList",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").tag("GEOM").i32(0).i32(3).i32(1).i32(8).i32(0);
+                        for (float c : kTriangle)
+                            b.f32(c);
+                        for (int32_t w : {3, 0, 1, 2, 3, 2, 1, 0})
+                            b.i32(w);
+                        b.tag("ESHA");
+                    }, 1},
         CraftedCase{"SmoothedMeshWithColour",
                     [](VorBuilder &b) {
                         b.tag("SHAP").colour(1, 2, 3).geom(kTriangle, {{0, 1, 2}}, 9).tag("ESHA");
@@ -214,6 +223,13 @@ INSTANTIATE_TEST_SUITE_P(
                         proceduralTexture(b, 0.5f, 0, {});
                         b.patch().tag("ESHA");
                     }, 2},
+        CraftedCase{"TwoProceduralTexturesInOneRecord",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP");
+                        proceduralTexture(b, 0.25f, 1, {{0.3f, 0.3f, 0.3f, 0.5f, 1, 1}});
+                        proceduralTexture(b, 0.75f, 0, {});
+                        b.triangle().tag("ESHA");
+                    }, 1},
         CraftedCase{"ProceduralTextureWithNonFiniteValues",
                     [](VorBuilder &b) {
                         b.tag("SHAP");
