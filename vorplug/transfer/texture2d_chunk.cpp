@@ -145,6 +145,14 @@ rt_scene *currentScene()
     return gWindow ? gWindow->materialLibrary : nullptr;
 }
 
+// The host attaches the material, by its final name, to the shape.
+void attachShapeMaterial(HostShape *shape, rt_material *material)
+{
+    char name[RT_NAME_SIZE] = {};
+    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    _TRUN_AttacheMatiereRecurs(shape, name);
+}
+
 } // namespace
 
 void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
@@ -181,8 +189,6 @@ int readTexture2dChunk(HostShape *shape)
         rt_material_remove(scene, &material);
         return markCorrupt("TX2D: the material cannot be made");
     }
-    char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
-    _TRUN_AttacheMatiereRecurs(shape, name);
+    attachShapeMaterial(shape, material);
     return entries == EntriesRead::Whole ? 1 : 0;
 }
