@@ -40,6 +40,14 @@ void writeText(const std::string &path, const std::string &text)
     std::ofstream(path, std::ios::binary) << text;
 }
 
+// (Not the builder's readFileBytes: this program has another function of
+// that name and those parameters.)
+Bytes fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 class SceneRoundTrip : public ::testing::Test {
 protected:
     void SetUp() override
@@ -63,7 +71,7 @@ protected:
     {
         const std::string path = dir_.file(name);
         writeOutput(session_, path, std::nullopt);
-        return readFileBytes(path);
+        return fileBytes(path);
     }
 
     // The scene the input gives, written as a document, read back alone:
