@@ -24,7 +24,8 @@ int fuzzC4dWalk(const uint8_t *data, size_t size);
 int fuzzMaterialRecords(const uint8_t *data, size_t size);
 
 // The scene document reader of filterhost; a document it accepts is built
-// into the host scene, which is then released.
+// into the host scene, written back as a document (which must read back to
+// the same document), and the scene is released.
 int fuzzSceneDocument(const uint8_t *data, size_t size);
 
 // Prints `what` and aborts.
