@@ -1,15 +1,37 @@
 // vor_import_entry.cpp -- one VOR import through vorplug's "open" command,
-// plain and gzip-wrapped.
+// plain and gzip-wrapped.  The scene the import gives, written as a scene
+// document, must be accepted and read back to the same document.
 #include "entries.h"
 
 #include <cstdio>
 #include <string>
 
+#include "document_reader.h"
+#include "document_writer.h"
 #include "host/standin.h"
+#include "scene_host.h"
 #include "scratch.h"
 #include "shell/run_command.h"
 
 namespace {
+
+std::string documentOfHostScene()
+{
+    return filterhost::formatDocument(filterhost::writeSceneDocument(filterhost::captureHostScene()));
+}
+
+// The host scene as a document, read back alone: the same document.
+void expectDocumentRoundTrip()
+{
+    const std::string written = documentOfHostScene();
+    standin::reset();
+    filterhost::SceneData scene;
+    if (!filterhost::readSceneDocumentText(written, scratchPath("no-such-folder"), scene).empty())
+        reportFault("the document of an imported scene is refused");
+    filterhost::buildHostScene(scene);
+    if (documentOfHostScene() != written)
+        reportFault("the document of an imported scene reads back differently");
+}
 
 // Runs "open" on `path`, then releases the scene the import filled (the
 // reset also remakes the window's material library, dropping the materials
@@ -24,6 +46,7 @@ void importThroughOpen(const std::string &path)
     releaseFilterState(&slot);
     standin::freeArgList(args);
 
+    expectDocumentRoundTrip();
     standin::reset();
     expectNoHostBlockLeft(before, "vor import");
 }
