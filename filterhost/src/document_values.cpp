@@ -73,6 +73,11 @@ constexpr const char *kNotANumber = "NaN";
 constexpr const char *kInfinity = "Infinity";
 constexpr const char *kMinusInfinity = "-Infinity";
 
+// The doubles below this in magnitude round to a finite float: FLT_MAX plus
+// half its last place (2^128 - 2^103).  The shortest decimal written for
+// FLT_MAX, 3.4028235e+38, lies above FLT_MAX itself.
+const double kFloatRoundingLimit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+
 } // namespace
 
 double numberAt(const json &value, const std::string &place)
@@ -98,7 +103,7 @@ double numberAt(const json &value, const std::string &place)
 float floatAt(const json &value, const std::string &place)
 {
     double number = numberAt(value, place);
-    if (std::isfinite(number) && std::fabs(number) > FLT_MAX)
+    if (std::isfinite(number) && !(std::fabs(number) < kFloatRoundingLimit))
         fault(place, "number out of range");
     return static_cast<float>(number);
 }

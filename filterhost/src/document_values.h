@@ -34,7 +34,7 @@ std::string stringAt(const nlohmann::json &value, const std::string &place);
 // A number; the strings "NaN", "Infinity" and "-Infinity" stand for the
 // values JSON has no literal for.
 double numberAt(const nlohmann::json &value, const std::string &place);
-// A number within the float range, or one of those three strings.
+// A number that rounds to a finite float, or one of those three strings.
 float floatAt(const nlohmann::json &value, const std::string &place);
 
 // A fixed-length array of numbers, e.g. a point [x, y, z].

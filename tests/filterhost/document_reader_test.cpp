@@ -66,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "view[2]: expected 3 numbers, found 2"},
         InvalidCase{"FloatOutOfRange", oneShape(R"({"position": [1e39, 0, 0]})"),
                     "shapes[0].position[0]: number out of range"},
+        InvalidCase{"FloatRoundingPastTheLargest", oneShape(R"({"position": [0, -3.4028236e38, 0]})"),
+                    "shapes[0].position[1]: number out of range"},
         InvalidCase{"UnknownShapeKey", oneShape(R"({"colr": [1,2,3]})"),
                     "shapes[0].colr: unknown key"},
         InvalidCase{"UnknownKind", oneShape(R"({"kind": "cone"})"),
