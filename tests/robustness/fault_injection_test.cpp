@@ -233,8 +233,9 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
             EXPECT_EQ(firstDifference(record, whole->second), -1) << "material " << name;
         }
         for (const std::string &stamp : materials.stamps) {
-            if (!stamp.empty())
+            if (!stamp.empty()) {
                 EXPECT_EQ(materials.records.count(stamp), 1u) << stamp;
+            }
         }
         if (HasFailure()) break;
     }
