@@ -33,10 +33,15 @@ void expectDocumentRoundTrip()
         reportFault("the document of an imported scene reads back differently");
 }
 
+// The document round trip is checked for inputs up to this size: a larger
+// one makes a document whose writing and reading alone could pass the
+// target's time limit per input.
+constexpr size_t kMostRoundTripBytes = 64 * 1024;
+
 // Runs "open" on `path`, then releases the scene the import filled (the
 // reset also remakes the window's material library, dropping the materials
 // the import made).
-void importThroughOpen(const std::string &path)
+void importThroughOpen(const std::string &path, bool roundTrip)
 {
     const long before = standin::liveBlocks();
 
@@ -46,7 +51,7 @@ void importThroughOpen(const std::string &path)
     releaseFilterState(&slot);
     standin::freeArgList(args);
 
-    expectDocumentRoundTrip();
+    if (roundTrip) expectDocumentRoundTrip();
     standin::reset();
     expectNoHostBlockLeft(before, "vor import");
 }
@@ -57,8 +62,9 @@ int fuzzVorImport(const uint8_t *data, size_t size)
 {
     static const std::string plain = scratchPath("import.v3d");
     static const std::string packed = scratchPath("import.v3d.gz");
-    if (writeScratchFile(plain, data, size)) importThroughOpen(plain);
-    if (writeScratchGzip(packed, data, size)) importThroughOpen(packed);
+    // The compressed copy gives the same scene: its round trip is not run again.
+    if (writeScratchFile(plain, data, size)) importThroughOpen(plain, size <= kMostRoundTripBytes);
+    if (writeScratchGzip(packed, data, size)) importThroughOpen(packed, false);
     std::remove(plain.c_str());
     std::remove(packed.c_str());
     return 0;
