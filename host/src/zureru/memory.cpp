@@ -1,5 +1,6 @@
 // memory.cpp -- host blocks: Alloc/Realloc/Free, AllocSafe/FreeSafe, texts,
-// the live-block count and allocation fault injection.
+// the live-block count, allocation fault injection, the record of requests
+// that could not be satisfied, and the material library's memory hooks.
 //
 // Every block handed out (plain blocks, arrays, texts) is preceded by one
 // header giving its kind and size, so Free releases any of them.  An array's
@@ -11,6 +12,7 @@
 #include <limits>
 
 #include "hostinternal.h"
+#include "rtlib/rtlib.h"
 #include "zureru/blocks.h"
 
 namespace standin::internal {
@@ -20,6 +22,7 @@ namespace {
 long gLiveBlocks = 0;
 long gAllocationCalls = 0;
 long gFailCountdown = 0;   // 0: no fault armed; 1: the next call fails
+long gAllocationFailures = 0; // requests the host or the library hooks could not satisfy
 
 constexpr std::size_t kMaxBlockBytes =
     static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - sizeof(BlockHeader);
@@ -49,6 +52,33 @@ bool blockBytes(int32_t count, int32_t size, std::size_t &bytes) {
 
 } // namespace
 
+void *recordAllocationFailure() {
+    ++gAllocationFailures;
+    return nullptr;
+}
+
+// The material library's memory hooks as the host installs them: the
+// system's allocator, with every request it cannot satisfy recorded.  Blocks
+// stay plain system blocks, so they mix with the library's defaults.
+void *libraryAllocate(std::size_t count, std::size_t size) {
+    void *block = std::calloc(count, size);
+    if (block == nullptr && count != 0 && size != 0) recordAllocationFailure();
+    return block;
+}
+
+void *libraryResize(void *block, std::size_t size) {
+    void *moved = std::realloc(block, size);
+    if (moved == nullptr && size != 0) recordAllocationFailure();
+    return moved;
+}
+
+void libraryRelease(void *block) { std::free(block); }
+
+// Installed when the host is loaded (static initialisation of zureru).
+struct LibraryHooks {
+    LibraryHooks() { rt_set_memory_hooks(libraryAllocate, libraryResize, libraryRelease); }
+} gLibraryHooks;
+
 BlockHeader *headerOf(const void *block) {
     if (block == nullptr) return nullptr;
     auto *header = reinterpret_cast<BlockHeader *>(
@@ -58,9 +88,9 @@ BlockHeader *headerOf(const void *block) {
 }
 
 void *allocateBlock(BlockKind kind, std::size_t bytes) {
-    if (bytes > kMaxBlockBytes) return nullptr;
+    if (bytes > kMaxBlockBytes) return recordAllocationFailure();
     auto *header = static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes));
-    if (header == nullptr) return nullptr;
+    if (header == nullptr) return recordAllocationFailure();
     header->magic = kBlockMagic;
     header->kind = static_cast<uint32_t>(kind);
     header->size = bytes;
@@ -69,10 +99,10 @@ void *allocateBlock(BlockKind kind, std::size_t bytes) {
 }
 
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
-    if (bytes > kMaxBlockBytes) return nullptr;
+    if (bytes > kMaxBlockBytes) return static_cast<BlockHeader *>(recordAllocationFailure());
     const std::size_t old = header->size;
     auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + bytes));
-    if (moved == nullptr) return nullptr;
+    if (moved == nullptr) return static_cast<BlockHeader *>(recordAllocationFailure());
     if (bytes > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, bytes - old);
     moved->size = bytes;
     return moved;
@@ -117,16 +147,16 @@ using namespace standin::internal;
 extern "C" {
 
 void *Alloc(int32_t count, int32_t size) {
-    if (countCallAndCheckFault()) return nullptr;
+    if (countCallAndCheckFault()) return recordAllocationFailure();
     std::size_t bytes = 0;
-    if (!blockBytes(count, size, bytes)) return nullptr;
+    if (!blockBytes(count, size, bytes)) return recordAllocationFailure();
     return allocateBlock(BlockKind::Plain, bytes);
 }
 
 // Realloc of null allocates; a failed Realloc leaves the block as it was.
 void *Realloc(void *block, int32_t newSize) {
-    if (countCallAndCheckFault()) return nullptr;
-    if (newSize < 0) return nullptr;
+    if (countCallAndCheckFault()) return recordAllocationFailure();
+    if (newSize < 0) return recordAllocationFailure();
     if (block == nullptr) return allocateBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
     BlockHeader *header = headerOf(block);
     if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array)) return nullptr;
@@ -137,9 +167,9 @@ void *Realloc(void *block, int32_t newSize) {
 void Free(void *block) { releaseBlock(block); }
 
 void *AllocSafe(int32_t count, int32_t size) {
-    if (countCallAndCheckFault()) return nullptr;
+    if (countCallAndCheckFault()) return recordAllocationFailure();
     std::size_t bytes = 0;
-    if (!blockBytes(count, size, bytes)) return nullptr;
+    if (!blockBytes(count, size, bytes)) return recordAllocationFailure();
     return allocateBlock(BlockKind::Safe, bytes);
 }
 
@@ -151,6 +181,7 @@ namespace standin {
 
 long liveBlocks() { return internal::gLiveBlocks; }
 long allocationCalls() { return internal::gAllocationCalls; }
+long allocationFailures() { return internal::gAllocationFailures; }
 void failAllocationAt(long k) { internal::gFailCountdown = k < 0 ? 0 : k; }
 
 char *newText(const std::string &text) {
