@@ -1,6 +1,7 @@
 // app.cpp -- the command line of filterhost: common options, subcommands,
 // and the mapping of failures to exit statuses.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
@@ -9,6 +10,27 @@
 
 namespace filterhost {
 namespace {
+
+// Memory held back for the unwinding after an allocation fails: some
+// destructors allocate (a large parsed document is taken apart through a
+// stack of its own), and an allocation failing there would end the program
+// unreported.  The first failure of operator new releases the reserve and
+// throws, so the unwinding has room.
+constexpr std::size_t kReserveBytes = std::size_t(16) << 20;
+void *gReserve = nullptr;
+
+void releaseReserveAndThrow()
+{
+    std::free(gReserve);
+    gReserve = nullptr;
+    throw std::bad_alloc();
+}
+
+void holdMemoryReserve()
+{
+    gReserve = std::malloc(kReserveBytes);
+    std::set_new_handler(releaseReserveAndThrow);
+}
 
 // Parses the command line.  Returns -1 when the commands are to run, else
 // the exit status (help shown, or a usage error reported).
@@ -52,6 +74,7 @@ int runFilterhost(int argc, const char *const *argv)
     // Nothing thrown ends the program unreported: a failure that escapes a
     // command (memory running out among them) removes the temporary files
     // and is a failure of the command.
+    holdMemoryReserve();
     try {
         CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
                      "loaded filter plug-ins."};
