@@ -42,14 +42,13 @@ int64_t plainFileLength(const char *path, gzFile file)
 // How the load of a file ended.
 enum class LoadEnd {
     Whole,           // every byte was read
-    Damaged,         // the compressed stream is damaged; the bytes before it are kept
-    CutShort,        // the compressed stream ends early; the bytes before it are kept
+    Damaged,         // the compressed stream is damaged or ends early; the bytes before it are kept
     OutOfMemory,     // nothing is kept
 };
 
 // Reads the whole stream into one host block, kLoadStep bytes a read, with
 // room for one more step after the data; null (nothing held) when memory
-// runs short.  A compressed stream that is damaged or cut short keeps what
+// runs short.  A compressed stream that is damaged or ends early keeps what
 // it gave before the fault, and `end` says so.  The block starts at
 // `expected` bytes (plus that step) and, when the data run past it, grows by
 // half of what it holds (at least by what the next step needs), so a long
@@ -89,7 +88,7 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadE
     int error = Z_OK;
     gzerror(file, &error);
     if (*end == LoadEnd::Whole && (count < 0 || error == Z_BUF_ERROR))
-        *end = error == Z_BUF_ERROR ? LoadEnd::CutShort : LoadEnd::Damaged;
+        *end = LoadEnd::Damaged;
     if (*end == LoadEnd::OutOfMemory) {
         if (block)
             Free(block);
@@ -308,8 +307,7 @@ int32_t importScene(const char *path)
         return 0;
     }
     if (end != LoadEnd::Whole) {
-        tellHost(end == LoadEnd::Damaged ? "compressed data damaged" : "compressed data cut short",
-                 kept);
+        tellHost("compressed data damaged", kept);
         return 0;
     }
     if (!corrupt)

@@ -14,9 +14,9 @@
 // data before the fault.  Whenever it returns 0 it hands the host one line
 // saying why, through sendHostDiagnostic: "not a VOR file", "damaged at
 // byte N: REASON (K shapes kept)" (N the offset in the decompressed file of
-// the chunk at fault), "compressed data damaged (K shapes kept)",
-// "compressed data cut short (...)", "out of memory (...)" or "the file
-// cannot be opened".
+// the chunk at fault), "compressed data damaged (K shapes kept)" (also for
+// a stream that ends early), "out of memory (...)" or "the file cannot be
+// opened".
 int32_t importScene(const char *path);
 
 #endif // VORPLUG_IMPORT_IMPORT_DRIVER_H
