@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host_fixture.h"
+#include "rtlib/rtlib.h"
 
 using MemoryTest = HostTest;
 
@@ -96,4 +97,30 @@ TEST_F(MemoryTest, TextsAreHostBlocks) {
     EXPECT_STREQ(text, "path/to/file");
     EXPECT_EQ(standin::liveBlocks(), baseline_ + 1);
     Free(text);
+}
+
+TEST_F(MemoryTest, RequestsThatCannotBeSatisfiedAreRecorded) {
+    const long before = standin::allocationFailures();
+    void *block = Alloc(4, 4);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(standin::allocationFailures(), before) << "a request that was met";
+    standin::failAllocationAt(1);
+    EXPECT_EQ(Alloc(4, 4), nullptr);
+    EXPECT_EQ(Realloc(block, -1), nullptr);
+    EXPECT_EQ(AllocSafe(INT32_MAX, 2), nullptr);
+    EXPECT_EQ(standin::allocationFailures(), before + 3);
+    // The material library's hooks are the host's from the start.
+    EXPECT_EQ(rt_allocate(std::size_t(1) << 62, 8), nullptr);
+    EXPECT_EQ(rt_resize(nullptr, SIZE_MAX), nullptr);
+    EXPECT_EQ(standin::allocationFailures(), before + 5);
+    Free(block);
+}
+
+TEST_F(MemoryTest, DiagnosticTextsAreKeptInOrderUntilReset) {
+    StandinDiagnostic("first");
+    StandinDiagnostic(nullptr);
+    StandinDiagnostic("second");
+    EXPECT_EQ(standin::diagnostics(), (std::vector<std::string>{"first", "second"}));
+    standin::reset();
+    EXPECT_TRUE(standin::diagnostics().empty());
 }
