@@ -109,11 +109,13 @@ TEST_F(MemoryTest, RequestsThatCannotBeSatisfiedAreRecorded) {
     EXPECT_EQ(Realloc(block, -1), nullptr);
     EXPECT_EQ(AllocSafe(INT32_MAX, 2), nullptr);
     EXPECT_EQ(standin::allocationFailures(), before + 3);
+    Free(block);
+#ifndef __SANITIZE_ADDRESS__ // where a request that large stops the program
     // The material library's hooks are the host's from the start.
     EXPECT_EQ(rt_allocate(std::size_t(1) << 62, 8), nullptr);
     EXPECT_EQ(rt_resize(nullptr, SIZE_MAX), nullptr);
     EXPECT_EQ(standin::allocationFailures(), before + 5);
-    Free(block);
+#endif
 }
 
 TEST_F(MemoryTest, DiagnosticTextsAreKeptInOrderUntilReset) {
