@@ -385,6 +385,8 @@ TEST(Signals, ClosedPipeEndsTheProgramQuietly)
 
 TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile)
 {
+    if (underValgrind())
+        GTEST_SKIP() << "the limit would cut the checker's own log";
     TemporaryDirectory dir;
     for (const char *extension : {".v3d", ".c4d", ".json"}) {
         SCOPED_TRACE(extension);

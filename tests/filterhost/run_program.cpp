@@ -145,6 +145,11 @@ bool underMemoryChecker()
     return true;
 #endif
 #endif
+    return underValgrind();
+}
+
+bool underValgrind()
+{
     const char *preload = std::getenv("LD_PRELOAD");
     return preload && std::string(preload).find("vgpreload") != std::string::npos;
 }

@@ -37,6 +37,8 @@ int finishProgram(int pid);
 // True when the tests run under valgrind or a sanitizer, where an
 // address-space limit measures the checker rather than the program.
 bool underMemoryChecker();
+// True under valgrind, whose logs a file-size limit would cut.
+bool underValgrind();
 
 // A fresh directory that is removed with the object.
 struct TemporaryDirectory {
