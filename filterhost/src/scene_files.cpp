@@ -124,7 +124,7 @@ void writeFilterOutput(Session &session, const std::string &output,
                " (written without pixels)");
     if (outcome.outOfMemory) {
         if (!salvage)
-            fail(output + ": out of memory (nothing written)");
+            fail(output + ": out of memory");
         report("warning: " + output + ": out of memory (written as far as it went)");
     }
     if (!temporary)
