@@ -48,10 +48,23 @@ HOST_API void failAllocationAt(long k);
 // Requests for memory that could not be satisfied since start: Alloc,
 // Realloc and AllocSafe returning null (an injected fault included), arrays
 // that could not grow, the host's own blocks (texts, generated meshes,
-// copies), Generate_New giving null for lack of memory, and the material
+// copies, shape records, also past the memory limit below), Generate_New
+// giving null for lack of memory, and the material
 // library's allocate and resize hooks, which the host installs when it is
 // loaded.  A caller compares the count before and after a command.
 HOST_API long allocationFailures();
+// Bytes of memory the host holds: its blocks with their headers, shape
+// records and their private parts, the scene's list.  peakBytes() is the
+// most held since the last resetPeakBytes().
+HOST_API std::size_t liveBytes();
+HOST_API std::size_t peakBytes();
+HOST_API void resetPeakBytes();
+// No allocation of the host passes the limit: Alloc, Realloc, AllocSafe,
+// arrays, texts and new shapes then give null.  0 sets the default back:
+// half of the memory the machine has available at the first
+// allocation.
+HOST_API void setMemoryLimit(std::size_t bytes);
+HOST_API std::size_t memoryLimit();
 
 // ---- host values ---------------------------------------------------------
 
