@@ -10,6 +10,7 @@
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
+#include "import/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "transfer_support.h"
@@ -437,6 +438,7 @@ TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
         } else {
             ++refused;
             EXPECT_EQ(result, 0);
+            EXPECT_TRUE(readOutOfMemory()) << "reported as memory running short, not damage";
             EXPECT_EQ(rt_foreach_material(scene_, nullptr, nullptr), 0);
             EXPECT_EQ(stamp, "");
         }

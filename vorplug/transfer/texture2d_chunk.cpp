@@ -187,7 +187,7 @@ int readTexture2dChunk(HostShape *shape)
     if (entries == EntriesRead::OutOfMemory) {
         // Not attached half-made, and not left in the library either.
         rt_material_remove(scene, &material);
-        return markCorrupt("TX2D: the material cannot be made");
+        return markOutOfMemory("TX2D: the material cannot be made");
     }
     attachShapeMaterial(shape, material);
     return entries == EntriesRead::Whole ? 1 : 0;

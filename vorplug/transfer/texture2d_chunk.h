@@ -32,7 +32,8 @@ void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2
 // body cut before its entry count creates nothing; an entry list cut short
 // keeps the material, attached, with the entries read before the end; a
 // material the library cannot make whole (memory running out) is neither
-// attached nor kept, and the input counts as failed.
+// attached nor kept, and reading stops as for any memory that cannot be
+// had (markOutOfMemory).
 int readTexture2dChunk(HostShape *shape);
 
 #endif // VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H
