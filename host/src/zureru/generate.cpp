@@ -152,6 +152,7 @@ GeneratedMesh *Generate_New(HostShape *shape, int32_t options, HostTransformFn t
         if (isPatchShape(shape)) return tessellatePatch(shape, transform);
         if (isMeshShape(shape)) return meshOfShape(shape, options, transform);
     } catch (...) {
+        recordAllocationFailure(); // the tessellation's own memory ran short
     }
     return nullptr;
 }

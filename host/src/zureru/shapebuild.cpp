@@ -25,9 +25,10 @@ const EdgeList &edgesOf(HostShape *shape) {
     if (own.edgesPending) {
         own.edgesPending = false;
         try {
-            buildMesh(shape, kBuildEdges);
+            if (!buildMesh(shape, kBuildEdges)) recordAllocationFailure();
         } catch (...) {
             own.edges.clear(); // out of memory: the shape keeps no edges
+            recordAllocationFailure();
         }
     }
     return own.edges;
@@ -59,6 +60,7 @@ void Cree_aretes_forme(HostShape *shape) {
         own.edgesPending = true;
     } catch (...) {
         // No memory for the shape's private part: the shape keeps no edges.
+        standin::internal::recordAllocationFailure();
     }
 }
 
@@ -74,9 +76,13 @@ void Project_GEN3D(HostShape *shape) {
         HostShapePrivate &own = privateOf(shape);
         const unsigned parts = kBuildRecords | (own.edgesPending ? kBuildEdges : 0u);
         own.edgesPending = false;
-        if (!buildMesh(shape, parts)) own.edges.clear();
+        if (!buildMesh(shape, parts)) {
+            own.edges.clear();
+            recordAllocationFailure();
+        }
     } catch (...) {
         if (shape->host != nullptr) shape->host->edges.clear();
+        recordAllocationFailure();
     }
 }
 
@@ -95,6 +101,7 @@ void CreatePatchTopo(HostShape *shape) {
         standin::internal::privateOf(shape).patchReady = standin::internal::patchIsSound(shape->patch);
     } catch (...) {
         // No memory for the shape's private part: the patch stays unprepared.
+        standin::internal::recordAllocationFailure();
     }
 }
 
@@ -147,7 +154,7 @@ void setMesh(HostShape *shape, const std::vector<float> &vertices,
 
 void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double> &uKnots,
               const std::vector<double> &vKnots, const std::vector<float> &pointsXYZW) {
-    if (shape == nullptr || nu <= 0 || nv <= 0) return;
+    if (shape == nullptr || nu < 0 || nv < 0) return;
     const std::size_t count = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv);
     if (pointsXYZW.size() < count * 4) return;
     internal::releasePatchOf(shape);
