@@ -16,9 +16,11 @@
 // bounds them, walks the faces in order and takes only the normal terms of
 // its own vertices and the edges whose lower vertex is its own, so every
 // sum is made of the same terms in the same order as on one thread, and the
-// results are the same to the bit.  The checked walk is then done once,
-// before the threads start, and notes for each run of faces the range of
-// vertices it names; each thread walks only the runs that reach its own.
+// results are the same to the bit.  There the checked walk notes for each
+// run of faces the range of vertices it names, and each thread walks only
+// the runs that reach its own.  The checked walk itself is split across the
+// threads where the faces all have the first one's size, and done again on
+// one where the stretches do not join up.
 #include "zureru/meshbuild.h"
 
 #include <algorithm>
@@ -92,15 +94,13 @@ public:
         : list_(source.list), words_(source.words),
           faces_(std::min<int64_t>(source.faces, int64_t(run.face) + run.count)), at_(run.at),
           face_(run.face) {}
-    int32_t at() const { return at_; }
-    int32_t face() const { return face_; }
     bool next(const int32_t *&corners, int32_t &n) {
         if (face_ >= faces_ || at_ >= words_) return false;
         n = list_[at_];
         corners = list_ + at_ + 1;
         // A triangle steps on by a constant, so that finding the next face
         // does not wait for this one's count to load.
-        if (__builtin_expect(n == 3 && at_ < words_ - 3, 1)) {
+        if (n == 3 && at_ < words_ - 3) [[likely]] {
             at_ += 4;
         } else {
             if (n < 0 || n > words_ - at_ - 1) return false;
@@ -529,7 +529,7 @@ private:
                     break;
                 }
                 uint32_t low = UINT32_MAX, high = 0;
-                if (__builtin_expect(n == 3 && at < words - 3, 1)) { // see FaceWalk
+                if (n == 3 && at < words - 3) [[likely]] { // see FaceWalk
                     const auto a = static_cast<uint32_t>(list[at + 1]), b = static_cast<uint32_t>(list[at + 2]),
                                c = static_cast<uint32_t>(list[at + 3]);
                     low = std::min(a, std::min(b, c));
