@@ -59,8 +59,8 @@ void Cree_aretes_forme(HostShape *shape) {
         own.edges.clear();
         own.edgesPending = true;
     } catch (...) {
-        // No memory for the shape's private part: the shape keeps no edges.
-        standin::internal::recordAllocationFailure();
+        // No memory for the shape's private part (the allocator counted the
+        // unmet request): the shape keeps no edges.
     }
 }
 
@@ -72,16 +72,21 @@ void Cree_aretes_forme(HostShape *shape) {
 void Project_GEN3D(HostShape *shape) {
     using namespace standin::internal;
     if (shape == nullptr || shape->vertexRecords == nullptr) return;
+    HostShapePrivate *own = nullptr;
     try {
-        HostShapePrivate &own = privateOf(shape);
-        const unsigned parts = kBuildRecords | (own.edgesPending ? kBuildEdges : 0u);
-        own.edgesPending = false;
+        own = &privateOf(shape);
+    } catch (...) {
+        return; // no memory for the private part (counted by the allocator)
+    }
+    const unsigned parts = kBuildRecords | (own->edgesPending ? kBuildEdges : 0u);
+    own->edgesPending = false;
+    try {
         if (!buildMesh(shape, parts)) {
-            own.edges.clear();
+            own->edges.clear();
             recordAllocationFailure();
         }
     } catch (...) {
-        if (shape->host != nullptr) shape->host->edges.clear();
+        own->edges.clear();
         recordAllocationFailure();
     }
 }
@@ -100,8 +105,8 @@ void CreatePatchTopo(HostShape *shape) {
     try {
         standin::internal::privateOf(shape).patchReady = standin::internal::patchIsSound(shape->patch);
     } catch (...) {
-        // No memory for the shape's private part: the patch stays unprepared.
-        standin::internal::recordAllocationFailure();
+        // No memory for the shape's private part (counted by the
+        // allocator): the patch stays unprepared.
     }
 }
 
