@@ -13,6 +13,9 @@ int runFilterhost(int argc, const char *const *argv)
     // No require_subcommand: an unknown command word is then reported as
     // such rather than as a missing command.
     app.fallthrough();
+    // Options start with "-" on every system: "/path" is a path, also on
+    // Windows (where CLI11 would otherwise take "/name" for an option).
+    app.allow_windows_style_options(false);
     Session session;
     app.add_option("--plugins", session.pluginOption,
                    "Plug-in directory (default: $FILTERHOST_PLUGINS, else "

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform.h"
+
 namespace filterhost {
 namespace {
 
@@ -29,7 +31,7 @@ std::string writeAll(int fd, const std::string &bytes)
 
 std::string writeDirectly(const std::string &path, const std::string &bytes)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = platform::openForWriting(path);
     if (fd < 0)
         return std::strerror(errno);
     std::string problem = writeAll(fd, bytes);
@@ -42,7 +44,7 @@ std::string writeDirectly(const std::string &path, const std::string &bytes)
 
 std::string readWholeFile(const std::string &path, std::string &text)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = platform::openForReading(path);
     if (fd < 0)
         return std::strerror(errno);
     struct stat info {};
@@ -82,21 +84,18 @@ std::string writeFileSafely(const std::string &path, const std::string &bytes)
         return writeDirectly(path, bytes);
     }
     std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
+    int fd = platform::createUniqueFile(temporary);
     if (fd < 0)
         return std::strerror(errno);
     std::string problem = writeAll(fd, bytes);
-    if (problem.empty() && ::fsync(fd) != 0)
+    if (problem.empty() && !platform::syncFile(fd))
         problem = std::strerror(errno);
     if (::close(fd) != 0 && problem.empty())
         problem = std::strerror(errno);
     if (problem.empty()) {
-        // mkstemp makes the file private; give it the usual mode.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.c_str(), 0666 & ~mask);
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            problem = std::strerror(errno);
+        // The temporary file is private; give it the usual permissions.
+        platform::giveUsualPermissions(temporary);
+        problem = platform::replaceFile(temporary, path);
     }
     if (!problem.empty())
         ::unlink(temporary.c_str());

@@ -12,6 +12,7 @@
 #include "document_reader.h"
 #include "document_writer.h"
 #include "file_output.h"
+#include "platform.h"
 #include "host/standin.h"
 #include "scene_host.h"
 
@@ -35,7 +36,7 @@ void readDocumentInput(const std::string &path)
 void readFilterInput(Session &session, const std::string &path)
 {
     standin::Filter *filter = session.filterFor(path, true);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = platform::openForReading(path);
     if (fd < 0)
         fail("cannot read " + path + ": " + std::strerror(errno));
     struct stat info {};
@@ -71,7 +72,7 @@ std::string exportTarget(const std::string &output)
     if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
         return output;
     std::string temporary = output + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
+    int fd = platform::createUniqueFile(temporary);
     if (fd < 0)
         fail("cannot write " + output + ": " + std::strerror(errno));
     ::close(fd);
@@ -97,13 +98,10 @@ void writeFilterOutput(Session &session, const std::string &output,
     }
     if (target == output)
         return;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(target.c_str(), 0666 & ~mask);
-    if (::rename(target.c_str(), output.c_str()) != 0) {
-        int error = errno;
+    platform::giveUsualPermissions(target);
+    if (std::string problem = platform::replaceFile(target, output); !problem.empty()) {
         ::unlink(target.c_str());
-        fail("cannot write " + output + ": " + std::strerror(error));
+        fail("cannot write " + output + ": " + problem);
     }
 }
 
