@@ -3,11 +3,13 @@
 #include <cstdio>
 
 #include "commands.h"
+#include "platform.h"
 
 namespace filterhost {
 
 int runFilterhost(int argc, const char *const *argv)
 {
+    platform::useBinaryStandardStreams();
     CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
                  "loaded filter plug-ins."};
     // No require_subcommand: an unknown command word is then reported as

@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "commands.h"
-#include "platform.h"
 
 namespace filterhost {
 namespace {
@@ -37,7 +36,6 @@ void writeResource(Session &session, const std::string &name)
         if (filter->registration.name != name)
             continue;
         const std::string &bytes = filter->resource;
-        platform::makeStandardOutputBinary();
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
             std::fflush(stdout) != 0)
             fail("cannot write to standard output");

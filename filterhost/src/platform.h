@@ -34,8 +34,10 @@ std::string replaceFile(const std::string &source, const std::string &target);
 // The running program's own path; empty when it cannot be found.
 std::filesystem::path programPath();
 
-// Standard output without line-end translation, so bytes go out unchanged.
-void makeStandardOutputBinary();
+// Standard output and error without line-end translation, so that what
+// filterhost prints (a resource, a document) goes out byte for byte and
+// alike on every system.
+void useBinaryStandardStreams();
 
 } // namespace filterhost::platform
 

@@ -39,6 +39,6 @@ std::filesystem::path programPath()
     return error ? std::filesystem::path() : exe;
 }
 
-void makeStandardOutputBinary() {}
+void useBinaryStandardStreams() {}
 
 } // namespace filterhost::platform

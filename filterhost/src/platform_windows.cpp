@@ -82,6 +82,10 @@ std::filesystem::path programPath()
     }
 }
 
-void makeStandardOutputBinary() { ::_setmode(::_fileno(stdout), _O_BINARY); }
+void useBinaryStandardStreams()
+{
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
 
 } // namespace filterhost::platform

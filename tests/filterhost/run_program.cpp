@@ -5,12 +5,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
 
-extern char **environ;
+#include "test_platform.h"
 
 ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments)
 {
@@ -18,24 +14,8 @@ ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments)
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::vector<std::string> words{FILTERHOST_EXE};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ProgramResult result;
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-        int status = 0;
-        if (waitpid(pid, &status, 0) == pid && WIFEXITED(status))
-            result.status = WEXITSTATUS(status);
-    }
-    posix_spawn_file_actions_destroy(&actions);
+    result.status = testplatform::runProgram(words, outPath, errPath);
     result.out = readFileBytes(outPath);
     result.err = readFileBytes(errPath);
     return result;
@@ -43,9 +23,8 @@ ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments)
 
 TemporaryDirectory::TemporaryDirectory()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "filterhost-test-XXXXXX").string();
-    if (mkdtemp(pattern.data()))
-        path = pattern;
+    std::string pattern = (testplatform::temporaryFolder() / "filterhost-test-XXXXXX").string();
+    path = testplatform::makeTemporaryDirectory(pattern);
 }
 
 TemporaryDirectory::~TemporaryDirectory()
