@@ -65,6 +65,10 @@ private:
 // Makes a named pipe (POSIX only; false on Windows).
 bool makeFifo(const std::string &path);
 
+// Bytes the C runtime's heap holds for the program now (every module of
+// the process allocates there), or -1 when it cannot say.
+long long heapBytesInUse();
+
 // Reads a child's bytes: runs `body` in a child process and returns what it
 // wrote to the descriptor it is given (empty on failure).  POSIX only.
 std::string outputOfChild(const std::function<void(int fd)> &body);

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <malloc.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -104,6 +105,15 @@ FileSizeLimit::~FileSizeLimit()
 }
 
 bool dropSuperuser() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
+long long heapBytesInUse()
+{
+#if defined(__GLIBC__)
+    return static_cast<long long>(mallinfo2().uordblks);
+#else
+    return -1;
+#endif
+}
 
 bool makeFifo(const std::string &path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 

@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <direct.h>
+#include <malloc.h>
 
 namespace testplatform {
 
@@ -122,6 +123,17 @@ bool dropSuperuser() { return true; }
 FileSizeLimit::FileSizeLimit(long long) {}
 
 FileSizeLimit::~FileSizeLimit() {}
+
+long long heapBytesInUse()
+{
+    _HEAPINFO entry{};
+    long long used = 0;
+    int status;
+    while ((status = _heapwalk(&entry)) == _HEAPOK)
+        if (entry._useflag == _USEDENTRY)
+            used += static_cast<long long>(entry._size);
+    return status == _HEAPEND ? used : -1;
+}
 
 bool makeFifo(const std::string &) { return false; }
 
