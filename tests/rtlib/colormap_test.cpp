@@ -1,6 +1,8 @@
 // Colour maps: entries kept in order, growth, insertion, nearest lookup,
 // copies, sampling and the registry name token.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,33 @@ TEST_F(ColormapTest, AppendKeepsPositionsAscendingAndMovesEntriesTogether) {
   EXPECT_EQ(Floats(e, e + 5), Floats(b, b + 5));
   ASSERT_EQ(rt_colormap_get_entry(map, 1, nullptr, &interp), 0);
   EXPECT_EQ(interp, 5);
+}
+
+// Entries that share a position may end in either order (the system's
+// qsort decides: glibc's keeps the order of appending, msvcrt's need not),
+// so a map read back on another system can list them differently; every
+// entry is kept whole and positions ascend all the same.
+TEST_F(ColormapTest, EntriesSharingAPositionAreKeptWholeInEitherOrder) {
+  append(1.0f, 0.9f, 2);
+  append(0.0f, 0.1f, 1);
+  append(0.0f, 0.2f, 2);
+  append(1.0f, 0.3f, 1);
+  append(0.5f, 0.4f, 1);
+  append(0.0f, 0.5f, 1);
+  EXPECT_EQ(positions(), (Floats{0, 0, 0, 0.5f, 1, 1}));
+  std::vector<std::pair<float, std::vector<float>>> entries;
+  for (int i = 0; i < rt_colormap_count(map); ++i) {
+    float e[5];
+    int interp = 0;
+    ASSERT_EQ(rt_colormap_get_entry(map, i, e, &interp), 0);
+    EXPECT_EQ(e[1], e[2]) << "colour channels stay together";
+    entries.push_back({e[0], {e[1], float(interp)}});
+  }
+  std::sort(entries.begin(), entries.end());
+  const std::vector<std::pair<float, std::vector<float>>> expected{
+      {0.0f, {0.1f, 1}}, {0.0f, {0.2f, 2}}, {0.0f, {0.5f, 1}},
+      {0.5f, {0.4f, 1}}, {1.0f, {0.3f, 1}}, {1.0f, {0.9f, 2}}};
+  EXPECT_EQ(entries, expected);
 }
 
 TEST_F(ColormapTest, EleventhAppendGrowsCapacityByTen) {
