@@ -22,8 +22,9 @@ function(filter_plugin name core)
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/${FILTERHOST_PLUGIN_SUBDIR})
   if(WIN32)
     target_sources(${name} PRIVATE ${plugin_RESOURCE_SCRIPT} ${CMAKE_SOURCE_DIR}/cmake/plugin.def)
+    # No auto-import: the host's data must be reached through dllimport.
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++
-                        -Wl,--no-undefined -Wl,--exclude-all-symbols)
+                        -Wl,--no-undefined -Wl,--exclude-all-symbols -Wl,--disable-auto-import)
   else()
     target_sources(${name} PRIVATE ${plugin_RESOURCE_TABLE})
     set_target_properties(${name} PROPERTIES
