@@ -83,6 +83,15 @@ for entry in vorplug:RADedurar c4dplug:C4Dfilter; do
   fi
 done
 
+# A plug-in folder as a user may fill it: names in upper case load too.
+mkdir "$checked/upper"
+cp "$plugins/vorplug.dll" "$checked/upper/VORPLUG.DLL"
+if wine "$filterhost" --plugins "$checked/upper" filters | grep -q '^RADedurar '; then
+  echo "VORPLUG.DLL: found and loaded under its upper-case name"
+else
+  fail "a plug-in named VORPLUG.DLL is not loaded"
+fi
+
 echo "== the same conversions on Linux and on Windows"
 # A document with its colour-map entries sorted, so that entries sharing a
 # position compare as a set (the documents are written one value a line).

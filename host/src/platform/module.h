@@ -11,8 +11,9 @@
 
 namespace standin::platform {
 
-// The file-name ending of plug-in libraries (".so", ".dll").
-extern const char kModuleSuffix[];
+// Whether a file name is that of a plug-in library: it ends in ".so", or
+// on Windows in ".dll" in any case.
+bool isModuleName(const std::string &fileName);
 
 // Loads the library at `path` with every symbol bound now; null on failure,
 // with the system's reason in `reason`.

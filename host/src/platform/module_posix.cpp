@@ -12,7 +12,11 @@ namespace {
 constexpr uint32_t kMaxResources = 4096;
 } // namespace
 
-const char kModuleSuffix[] = ".so";
+bool isModuleName(const std::string &fileName) {
+    static const std::string suffix = ".so";
+    return fileName.size() >= suffix.size() &&
+           fileName.compare(fileName.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
 
 void *openModule(const std::string &path, std::string &reason) {
     void *module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -27,7 +27,16 @@ std::string systemMessage(DWORD code) {
 
 } // namespace
 
-const char kModuleSuffix[] = ".dll";
+bool isModuleName(const std::string &fileName) {
+    static const char suffix[] = ".dll";
+    const std::size_t length = sizeof suffix - 1;
+    if (fileName.size() < length) return false;
+    for (std::size_t i = 0; i < length; ++i) {
+        const char c = fileName[fileName.size() - length + i];
+        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != suffix[i]) return false;
+    }
+    return true;
+}
 
 void *openModule(const std::string &path, std::string &reason) {
     // No error dialog for a library that cannot be loaded.

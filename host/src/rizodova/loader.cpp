@@ -18,11 +18,6 @@ constexpr const char *kRegistrationType = "PELO";
 constexpr const char *kRegistrationName = "MESSAGES";
 constexpr int32_t kRegistrationLanguage = 1036;
 
-bool endsWith(const std::string &text, const std::string &suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
 } // namespace
 
 std::optional<std::string> readResource(void *library, const std::string &type,
@@ -77,7 +72,7 @@ std::vector<std::unique_ptr<Filter>> loadFilters(const std::string &directory, s
     }
     std::vector<std::string> names;
     while (const dirent *entry = readdir(folder))
-        if (endsWith(entry->d_name, platform::kModuleSuffix)) names.emplace_back(entry->d_name);
+        if (platform::isModuleName(entry->d_name)) names.emplace_back(entry->d_name);
     closedir(folder);
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
