@@ -2,6 +2,7 @@
 # Builds the 32-bit Windows programs and plug-ins (scripts/build-windows.sh)
 # into DIR (default build-windows/) and tests them under Wine:
 #   1. every test program once (tests that need POSIX skip with their reason);
+#      the robustness programs included;
 #   2. each plug-in DLL from the outside: PE32 for i386, exports toolSHL alone,
 #      imports only from zureru.dll, rizodova.dll and system DLLs, and its
 #      registration resource, read by filterhost.exe, byte for byte the one
@@ -35,12 +36,18 @@ failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
 echo "== test programs under Wine"
-for program in "$build"/bin/*_tests.exe; do
+# All at once under the one wineserver; each writes its own log.
+declare -A running=()
+for program in "$build"/bin/*.exe; do
   name=$(basename "$program" .exe)
+  [[ "$name" == filterhost ]] && continue
+  wine "$program" --gtest_brief=1 >"$build/$name.log" 2>&1 &
+  running[$name]=$!
+done
+for name in $(printf '%s\n' "${!running[@]}" | sort); do
   log="$build/$name.log"
-  if wine "$program" --gtest_brief=1 >"$log" 2>&1; then
-    summary=$(grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tr -s ' ' | tr '\n' ' ')
-    echo "$name: $summary"
+  if wait "${running[$name]}"; then
+    echo "$name: $(grep -E '^\[  (PASSED|SKIPPED) ' "$log" | tr -s ' ' | tr '\n' ' ')"
   else
     cat "$log" >&2
     fail "$name (log in $log)"
