@@ -125,7 +125,7 @@ struct TemporaryFile {
     char *buffer = nullptr; // AllocSafe block; the file's stream buffer, or null
 };
 
-// Creates the file exclusively under a unique name (mode 0600), open for
+// Creates the file exclusively under a unique name (the user's alone), open for
 // reading and writing.  On failure prints "can't open <pattern>".
 bool createTemporaryFile(TemporaryFile &temporary)
 {
