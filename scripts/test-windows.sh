@@ -36,12 +36,13 @@ failures=0
 fail() { echo "FAILED: $*" >&2; failures=$((failures + 1)); }
 
 echo "== test programs under Wine"
-# All at once under the one wineserver; each writes its own log.
+# All at once under the one wineserver, each with its own log and at most
+# a quarter of an hour.
 declare -A running=()
 for program in "$build"/bin/*.exe; do
   name=$(basename "$program" .exe)
   [[ "$name" == filterhost ]] && continue
-  wine "$program" --gtest_brief=1 >"$build/$name.log" 2>&1 &
+  timeout 900 wine "$program" --gtest_brief=1 >"$build/$name.log" 2>&1 &
   running[$name]=$!
 done
 for name in $(printf '%s\n' "${!running[@]}" | sort); do
