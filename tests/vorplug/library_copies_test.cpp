@@ -110,4 +110,22 @@ TEST_F(LibraryCopies, TexturedSceneThroughTheModuleIsReleasedByTheHost)
     EXPECT_LT(after - before, 2048) << before << " bytes before, " << after << " after";
 }
 
+// The names the host's copy gave are seen by the module's copy: the scene
+// keeps the registry and its name index, whichever copy made the records.
+TEST_F(LibraryCopies, NamesMadeUniqueAcrossBothCopies)
+{
+    const std::string file = folder_.path() + "/textured.v3d";
+    buildTexturedScene();
+    ASSERT_EQ(run("save", file), 0);
+    standin::reset();
+    rt_scene *scene = gWindow->materialLibrary;
+    ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
+    ASSERT_NE(rt_material_add(scene, "Shape"), nullptr); // "Shape.1"
+    ASSERT_EQ(run("open", file), 0);
+    EXPECT_NE(rt_material_find(scene, "Shape.2"), nullptr) << "the import's material";
+    EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 3) << "Shape, Shape.1, Shape.2";
+    ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
+    EXPECT_NE(rt_material_find(scene, "Shape.3"), nullptr) << "the host sees the import's name";
+}
+
 } // namespace
