@@ -30,11 +30,12 @@ build_deps() {
   local work prefix
   mkdir -p "$cache_root"
   work=$(mktemp -d "$cache_root/work.XXXXXX")
+  chmod 755 "$work" # apt-get source fetches as the user _apt where it can
   trap 'rm -rf "$work"' RETURN
   prefix="$work/prefix"
   echo "building the Windows dependencies into $deps ($key)" >&2
   (cd "$work" && apt-get source -q "libjpeg-turbo=$jpeg_version" "googletest=$gtest_version" >/dev/null)
-  local toolchain=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
+  local toolchain=(-G Ninja -Wno-dev -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake"
                    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix")
   cmake -S "$work"/libjpeg-turbo-*/ -B "$work/jpeg" "${toolchain[@]}" \
     -DENABLE_SHARED=OFF -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF >/dev/null
