@@ -30,7 +30,6 @@ build_deps() {
   local work prefix
   mkdir -p "$cache_root"
   work=$(mktemp -d "$cache_root/work.XXXXXX")
-  chmod 755 "$work" # apt-get source fetches as the user _apt where it can
   trap 'rm -rf "$work"' RETURN
   prefix="$work/prefix"
   echo "building the Windows dependencies into $deps ($key)" >&2
