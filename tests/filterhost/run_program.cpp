@@ -21,6 +21,24 @@ ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments)
     return result;
 }
 
+bool underMemoryChecker()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return true;
+#endif
+#endif
+    return underValgrind();
+}
+
+bool underValgrind()
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload && std::string(preload).find("vgpreload") != std::string::npos;
+}
+
 TemporaryDirectory::TemporaryDirectory()
 {
     std::string pattern = (testplatform::temporaryFolder() / "filterhost-test-XXXXXX").string();

@@ -3,6 +3,8 @@
 // that cannot take a file.
 #include "robustness_support.h"
 
+#include "output_guard.h"
+
 #include <cstdlib>
 
 #include <sys/stat.h>
@@ -49,6 +51,10 @@ TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
         const std::string out = dir_.file("limited" + std::to_string(limit) + GetParam());
         const int status = testplatform::runInChild(
             [&] {
+                // The signal dispositions filterhost gives itself (a write
+                // past the limit is then a write error, not the end of the
+                // program).
+                filterhost::guardSignals();
                 run(GetParam(), "save", out);
                 return (hasAlert(kExportFailedAlert) ? kAlerted : 0) |
                        (fs::exists(out) ? kFileLeft : 0);

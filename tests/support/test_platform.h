@@ -37,8 +37,9 @@ int runProgram(const std::vector<std::string> &words, const std::string &outPath
                const std::string &errPath);
 
 // Runs `body` in a child process (fork) under a file-size limit of
-// `limitBytes` (none when negative; writes past it fail as on a full disk)
-// and returns the child's exit status, or -1.  POSIX only: -1 on Windows.
+// `limitBytes` (none when negative; SIGXFSZ at its default, so the body
+// sets the disposition it needs) and returns the child's exit status, or
+// -1.  POSIX only: -1 on Windows.
 int runInChild(const std::function<int()> &body, long long limitBytes = -1);
 
 // In a child of runInChild: gives up the superuser's identity (whom file
@@ -68,6 +69,23 @@ bool makeFifo(const std::string &path);
 // Bytes the C runtime's heap holds for the program now (every module of
 // the process allocates there), or -1 when it cannot say.
 long long heapBytesInUse();
+
+// The signals that end filterhost, by name, that a test can send it (on
+// Windows only their names stand: nothing is sent).
+struct SignalCase {
+    const char *name;
+    int number;
+};
+std::vector<SignalCase> endingSignals();
+// SIGPIPE, or -1 where there is none.
+extern const int kBrokenPipeSignal;
+
+// Sends `signal` to the process `pid`; false when it cannot (always on
+// Windows).
+bool sendSignal(int pid, int signal);
+
+// A pipe: ends[0] to read, ends[1] to write; false when none is made.
+bool makePipe(int ends[2]);
 
 // Reads a child's bytes: runs `body` in a child process and returns what it
 // wrote to the descriptor it is given (empty on failure).  POSIX only.

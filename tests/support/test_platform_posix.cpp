@@ -67,7 +67,7 @@ int runInChild(const std::function<int()> &body, long long limitBytes)
         return -1;
     if (child == 0) {
         if (limitBytes >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            std::signal(SIGXFSZ, SIG_DFL); // the body sets what it needs
             const rlimit cap{rlim_t(limitBytes), rlim_t(limitBytes)};
             if (setrlimit(RLIMIT_FSIZE, &cap) != 0)
                 _exit(100);
@@ -114,6 +114,17 @@ long long heapBytesInUse()
     return -1;
 #endif
 }
+
+std::vector<SignalCase> endingSignals()
+{
+    return {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+}
+
+const int kBrokenPipeSignal = SIGPIPE;
+
+bool sendSignal(int pid, int signal) { return ::kill(pid, signal) == 0; }
+
+bool makePipe(int ends[2]) { return ::pipe(ends) == 0; }
 
 bool makeFifo(const std::string &path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 

@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <direct.h>
+#include <fcntl.h>
+#include <io.h>
 #include <malloc.h>
 
 namespace testplatform {
@@ -134,6 +137,14 @@ long long heapBytesInUse()
             used += static_cast<long long>(entry._size);
     return status == _HEAPEND ? used : -1;
 }
+
+std::vector<SignalCase> endingSignals() { return {{"INT", SIGINT}, {"TERM", SIGTERM}}; }
+
+const int kBrokenPipeSignal = -1;
+
+bool sendSignal(int, int) { return false; }
+
+bool makePipe(int ends[2]) { return ::_pipe(ends, 4096, _O_BINARY) == 0; }
 
 bool makeFifo(const std::string &) { return false; }
 
