@@ -12,6 +12,11 @@
 
 namespace filterhost::platform {
 
+// Whether a backslash separates folders in a path, as "/" does (Windows).  Where
+// it does not, the host would still take it for a separator, so names
+// holding one are refused.
+extern const bool kBackslashSeparatesFolders;
+
 // An existing file opened for reading, or for writing in place, in binary
 // mode and not inherited by child processes; -1 with errno set.
 int openForReading(const std::string &path);

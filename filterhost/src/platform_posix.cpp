@@ -33,6 +33,8 @@ mode_t newFileMode()
 
 } // namespace
 
+const bool kBackslashSeparatesFolders = false;
+
 int openForReading(const std::string &path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
 
 int openForWriting(const std::string &path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }

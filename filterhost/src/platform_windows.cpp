@@ -40,6 +40,8 @@ std::string systemMessage(DWORD code)
 
 } // namespace
 
+const bool kBackslashSeparatesFolders = true;
+
 int openForReading(const std::string &path)
 {
     return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);

@@ -142,7 +142,7 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
     if (output)
         paths.push_back(*output);
     for (const std::string &path : paths)
-        if (path.find('\\') != std::string::npos)
+        if (!platform::kBackslashSeparatesFolders && path.find('\\') != std::string::npos)
             usageError(path + ": a backslash in a file name is not supported (the host takes it "
                               "for a folder separator)");
     for (const std::string &input : inputs) {

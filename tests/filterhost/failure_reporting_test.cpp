@@ -477,6 +477,8 @@ class RefusedPathTest : public ::testing::TestWithParam<RefusedPath> {};
 
 TEST_P(RefusedPathTest, IsAUsageErrorAndWritesNothing)
 {
+    if (GetParam().badPath.find('\\') != std::string::npos)
+        SKIP_WITHOUT_POSIX("a backslash that does not separate folders");
     TemporaryDirectory dir;
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
@@ -522,8 +524,8 @@ TEST(Warnings, UnreadableImageAndUndefinedMaterialAreNamed)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err,
               "filterhost: warning: shape \"Chair\": material \"Pine\" is not defined by any document\n"
-              "filterhost: warning: image \"wood\": cannot read " + dir.file("textures/wood.png") +
-                  " (written without pixels)\n");
+              "filterhost: warning: image \"wood\": cannot read " +
+                  (fs::path(dir.path) / "textures/wood.png").string() + " (written without pixels)\n");
     EXPECT_TRUE(fs::exists(dir.file("out.v3d")));
 }
 
@@ -538,7 +540,8 @@ TEST(CommandLineConventions, VersionNamesTheLibrariesAndPlugins)
         EXPECT_THAT(result.out, StartsWith("filterhost "));
         EXPECT_THAT(result.out, HasSubstr(std::string("\nzlib ") + zlibVersion() + "\n"));
         EXPECT_THAT(result.out, HasSubstr("\nlibjpeg "));
-        EXPECT_THAT(result.out, HasSubstr("plug-ins: C4Dfilter (c4dplug.so), RADedurar (vorplug.so)\n"));
+        EXPECT_THAT(result.out, HasSubstr("plug-ins: C4Dfilter (c4dplug" TEST_MODULE_SUFFIX
+                                          "), RADedurar (vorplug" TEST_MODULE_SUFFIX ")\n"));
     }
 }
 

@@ -87,6 +87,10 @@ bool sendSignal(int pid, int signal);
 // A pipe: ends[0] to read, ends[1] to write; false when none is made.
 bool makePipe(int ends[2]);
 
+// A pseudo-terminal: `master` reads what is written to `terminal`; false
+// when none can be had (always on Windows).
+bool openPseudoTerminal(int &master, int &terminal);
+
 // Reads a child's bytes: runs `body` in a child process and returns what it
 // wrote to the descriptor it is given (empty on failure).  POSIX only.
 std::string outputOfChild(const std::function<void(int fd)> &body);

@@ -126,6 +126,20 @@ bool sendSignal(int pid, int signal) { return ::kill(pid, signal) == 0; }
 
 bool makePipe(int ends[2]) { return ::pipe(ends) == 0; }
 
+bool openPseudoTerminal(int &master, int &terminal)
+{
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0)
+        return false;
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        (terminal = ::open(ptsname(master), O_RDWR | O_NOCTTY)) < 0) {
+        ::close(master);
+        master = -1;
+        return false;
+    }
+    return true;
+}
+
 bool makeFifo(const std::string &path) { return ::mkfifo(path.c_str(), 0600) == 0; }
 
 std::string outputOfChild(const std::function<void(int fd)> &body)

@@ -146,6 +146,8 @@ bool sendSignal(int, int) { return false; }
 
 bool makePipe(int ends[2]) { return ::_pipe(ends, 4096, _O_BINARY) == 0; }
 
+bool openPseudoTerminal(int &, int &) { return false; }
+
 bool makeFifo(const std::string &) { return false; }
 
 std::string outputOfChild(const std::function<void(int fd)> &) { return {}; }
