@@ -1,8 +1,7 @@
 // Colour maps: entries kept in order, growth, insertion, nearest lookup,
 // copies, sampling and the registry name token.
-#include <algorithm>
 #include <cstring>
-#include <utility>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -59,31 +58,28 @@ TEST_F(ColormapTest, AppendKeepsPositionsAscendingAndMovesEntriesTogether) {
   EXPECT_EQ(interp, 5);
 }
 
-// Entries that share a position may end in either order (the system's
-// qsort decides: glibc's keeps the order of appending, msvcrt's need not),
-// so a map read back on another system can list them differently; every
-// entry is kept whole and positions ascend all the same.
-TEST_F(ColormapTest, EntriesSharingAPositionAreKeptWholeInEitherOrder) {
-  append(1.0f, 0.9f, 2);
-  append(0.0f, 0.1f, 1);
-  append(0.0f, 0.2f, 2);
-  append(1.0f, 0.3f, 1);
-  append(0.5f, 0.4f, 1);
-  append(0.0f, 0.5f, 1);
-  EXPECT_EQ(positions(), (Floats{0, 0, 0, 0.5f, 1, 1}));
-  std::vector<std::pair<float, std::vector<float>>> entries;
-  for (int i = 0; i < rt_colormap_count(map); ++i) {
+// The order is total: NaN positions after every number, equal positions in
+// the order they were added.  So a map rebuilt by appending its own entries
+// in order comes out the same, whatever the entries.
+TEST_F(ColormapTest, OrderIsTheSameForEveryWayOfBuildingIt) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> added = {nan, 0.5f, 0.2f, nan, 0.5f, -0.0f, 0.0f, 1e30f};
+  for (size_t i = 0; i < added.size(); ++i) append(added[i], float(i));
+  std::vector<float> greys;
+  for (int i = 0; i < map->count; ++i) greys.push_back(map->color[i][0]);
+  EXPECT_EQ(greys, (Floats{5, 6, 2, 1, 4, 7, 0, 3}));
+
+  rt_colormap *rebuilt = rt_colormap_new(scene);
+  for (int i = 0; i < map->count; ++i) {
     float e[5];
-    int interp = 0;
-    ASSERT_EQ(rt_colormap_get_entry(map, i, e, &interp), 0);
-    EXPECT_EQ(e[1], e[2]) << "colour channels stay together";
-    entries.push_back({e[0], {e[1], float(interp)}});
+    int interpolation = 0;
+    rt_colormap_get_entry(map, i, e, &interpolation);
+    ASSERT_EQ(rt_colormap_append(rebuilt, e, interpolation), 0);
   }
-  std::sort(entries.begin(), entries.end());
-  const std::vector<std::pair<float, std::vector<float>>> expected{
-      {0.0f, {0.1f, 1}}, {0.0f, {0.2f, 2}}, {0.0f, {0.5f, 1}},
-      {0.5f, {0.4f, 1}}, {1.0f, {0.3f, 1}}, {1.0f, {0.9f, 2}}};
-  EXPECT_EQ(entries, expected);
+  ASSERT_EQ(rebuilt->count, map->count);
+  for (int i = 0; i < map->count; ++i)
+    EXPECT_EQ(rebuilt->color[i][0], map->color[i][0]) << i;
+  rt_colormap_free(&rebuilt);
 }
 
 TEST_F(ColormapTest, EleventhAppendGrowsCapacityByTen) {
