@@ -9,10 +9,7 @@
 #      the Linux build's table holds;
 #   3. the same conversions by the Linux build (LINUX_DIR, default build/,
 #      configured and built when it has no filterhost) and the Windows build
-#      give identical bytes.  The one difference the platform makes: entries
-#      of a colour map that share a position may be listed in another order
-#      (the C library's qsort decides), so documents read back from VOR
-#      files are compared with such entries taken as a set.
+#      give identical bytes.
 # Wine runs in a private prefix, DIR/wine (made once with wineboot -i); the
 # wineserver is stopped at the end.
 #   scripts/test-windows.sh [DIR [LINUX_DIR]]
@@ -101,26 +98,6 @@ else
 fi
 
 echo "== the same conversions on Linux and on Windows"
-# A document with its colour-map entries sorted, so that entries sharing a
-# position compare as a set (the documents are written one value a line).
-canonical() {
-  awk '
-    function flush(   i, j, t) {
-      for (i = 2; i <= n; i++) { t = e[i]; for (j = i - 1; j >= 1 && e[j] > t; j--) e[j + 1] = e[j]; e[j + 1] = t }
-      for (i = 1; i <= n; i++) print e[i]
-      n = 0
-    }
-    /"colormap": \[$/ { print; inmap = 1; depth = 0; n = 0; next }
-    inmap && depth == 0 && /^ *\],?$/ { flush(); inmap = 0; print; next }
-    inmap {
-      line = $0; sub(/,$/, "", line)
-      if (line ~ /\{$/) { depth++; entry = "" }
-      entry = entry line "\n"
-      if (line ~ /^ *\}$/ && --depth == 0) { e[++n] = entry }
-      next
-    }
-    { print }' "$1"
-}
 compare_runs() {  # NAME ARGS...: runs filterhost ARGS in two folders, compares what they made
   local name=$1; shift
   mkdir -p "$checked/linux/$name" "$checked/windows/$name"
@@ -158,7 +135,7 @@ sine --pattern 15 --scale 20 --size 128x128
 grid --pattern 17 --size 96x64
 bricks --pattern 18 --size 96x64
 EOF
-same=0 sets=0
+same=0
 while IFS= read -r -d '' file; do
   relative=${file#"$checked/linux/"}
   other="$checked/windows/$relative"
@@ -166,16 +143,12 @@ while IFS= read -r -d '' file; do
     fail "$relative: made on Linux only"
   elif cmp -s "$file" "$other"; then
     same=$((same + 1))
-  elif [[ "$relative" == read-* || "$relative" == info-textured/* ]] &&
-       cmp -s <(canonical "$file") <(canonical "$other"); then
-    sets=$((sets + 1))
-    echo "$relative: colour-map entries sharing a position in another order (the same set)"
   else
-    diff <(canonical "$file") <(canonical "$other") | head -20 >&2 || true
+    diff "$file" "$other" | head -20 >&2 || true
     fail "$relative differs between the builds"
   fi
 done < <(find "$checked/linux" -type f -print0 | sort -z)
-echo "$same outputs identical, $sets identical as sets of colour-map entries"
+echo "$same outputs identical on both builds"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures check(s) failed" >&2
