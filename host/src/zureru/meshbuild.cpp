@@ -50,6 +50,7 @@ constexpr int kDefaultThreads = 8;
 constexpr int kMostThreads = 64;
 constexpr int64_t kDefaultParallelWords = 1 << 18;   // about 65k triangles
 constexpr std::size_t kSmallBucket = 16;
+constexpr uint64_t kWorthGivingBack = 16384; // words of the edge block
 
 int gThreads = 0; // 0: from the environment
 int64_t gParallelWords = kDefaultParallelWords;
@@ -185,8 +186,8 @@ struct Bounds {
     float max[3] = {0, 0, 0};
 };
 
-// What one thread gathers; padded so threads do not share a cache line.
-struct alignas(64) ThreadState {
+// What one thread gathers (written at the ends of its walks only).
+struct ThreadState {
     uint32_t first = 0, last = 0; // its vertices
     Bounds bounds;
     uint64_t offset = 0;          // its first entry in the edge block
@@ -310,18 +311,22 @@ public:
     // the thread's vertices.
     void countFaces(int t) {
         ThreadState &state = threads_[t];
+        uint64_t entries = 0;
+        bool skipped = false;
         if (!summarised_) {
-            countWalk<true>(FaceWalk(faces_), state);
-            return;
+            countWalk<true>(FaceWalk(faces_), state, entries, skipped);
+        } else {
+            for (std::size_t r = 0; r < runCount_; ++r) {
+                const FaceRun &run = runs_[r];
+                if (run.high < state.first || run.low >= state.last) continue;
+                if (run.unsound)
+                    countWalk<true>(FaceWalk(faces_, run), state, entries, skipped);
+                else
+                    countWalk<false>(FaceWalk(faces_, run), state, entries, skipped);
+            }
         }
-        for (std::size_t r = 0; r < runCount_; ++r) {
-            const FaceRun &run = runs_[r];
-            if (run.high < state.first || run.low >= state.last) continue;
-            if (run.unsound)
-                countWalk<true>(FaceWalk(faces_, run), state);
-            else
-                countWalk<false>(FaceWalk(faces_, run), state);
-        }
+        state.entries = entries; // written once: the threads' states are neighbours
+        state.skipped = skipped;
     }
 
     // One thread, between the walks: the bounds, where each thread's
@@ -467,7 +472,9 @@ public:
     void adoptEdges() {
         if (!edges_) return;
         if (failed_) return;
-        if (capacity_ > words_ && words_ > 0) {
+        // Room left over is given back when it is worth a resize (small
+        // blocks keep theirs rather than splitting the heap).
+        if (words_ > 0 && capacity_ - words_ >= kWorthGivingBack) {
             if (auto *fitted = static_cast<int32_t *>(std::realloc(block_, words_ * sizeof(int32_t))))
                 block_ = fitted;
         }
@@ -565,7 +572,7 @@ private:
     // One walk's share of countFaces; with kCheck, faces naming a vertex
     // outside the list are passed over.
     template <bool kCheck>
-    void countWalk(FaceWalk walk, ThreadState &state) {
+    void countWalk(FaceWalk walk, const ThreadState &state, uint64_t &entriesSoFar, bool &skippedSoFar) {
         const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
         const float *const v = shape_->vertices;
         WorkRecord *const work = work_;
@@ -616,8 +623,8 @@ private:
                     entries += countEdge(work, static_cast<uint32_t>(corners[k]),
                                          static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
         }
-        state.entries += entries;
-        state.skipped = state.skipped || skipped;
+        entriesSoFar += entries;
+        skippedSoFar = skippedSoFar || skipped;
     }
 
     // One walk's share of fillBuckets.
