@@ -26,9 +26,15 @@ FaceSpan writableFaces(const int32_t *faceList, int32_t faceCount, int32_t avail
     int64_t words = 0;
     while (span.faces < faceCount && words < available) {
         const int64_t corners = faceList[words];
-        if (corners < 0 || corners > available - words - 1)
-            break;
-        words += corners + 1;
+        // A triangle steps on by a constant, so that finding the next face
+        // does not wait for this one's count to load.
+        if (corners == 3 && words + 4 <= available) {
+            words += 4;
+        } else {
+            if (corners < 0 || corners > available - words - 1)
+                break;
+            words += corners + 1;
+        }
         ++span.faces;
     }
     span.words = int32_t(words);

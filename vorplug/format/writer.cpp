@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "format/byte_order.h"
+
 namespace {
 
 constexpr std::size_t kStagingBytes = 65536;
@@ -23,31 +25,11 @@ void swapItem(unsigned char *item, std::size_t size)
     }
 }
 
-// Copies `count` 4-byte items from `from` to `to`, each byte-reversed.
-void copySwapped4(unsigned char *to, const unsigned char *from, std::size_t count)
-{
-    for (std::size_t i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, from + i * 4, 4);
-        v = __builtin_bswap32(v);
-        std::memcpy(to + i * 4, &v, 4);
-    }
-}
-
 } // namespace
 
 void swapBytes(void *data, std::size_t count, std::size_t size)
 {
     auto *bytes = static_cast<unsigned char *>(data);
-    if (size == 4) {
-        for (std::size_t i = 0; i < count; ++i) {
-            uint32_t v;
-            std::memcpy(&v, bytes + i * 4, 4);
-            v = __builtin_bswap32(v);
-            std::memcpy(bytes + i * 4, &v, 4);
-        }
-        return;
-    }
     if (size < 2)
         return;
     for (std::size_t i = 0; i < count; ++i)
@@ -76,7 +58,7 @@ void writeSwapped(std::FILE *file, const void *data, std::size_t count, std::siz
     while (count > 0) {
         std::size_t items = count < perPiece ? count : perPiece;
         if (size == 4) {
-            copySwapped4(staging, source, items); // one pass: copy and swap together
+            copyReversedWords(staging, source, items); // one pass: copy and swap together
         } else {
             std::memcpy(staging, source, items * size);
             swapBytes(staging, items, size);
