@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace c4dplug {
 
@@ -22,6 +23,19 @@ inline void storeBigEndian32(unsigned char *out, uint32_t v) {
     out[1] = static_cast<unsigned char>(v >> 16);
     out[2] = static_cast<unsigned char>(v >> 8);
     out[3] = static_cast<unsigned char>(v);
+}
+
+// Stores `count` 32-bit values from `in` (machine order) most significant
+// byte first at `out`, in one pass; shifts the compiler turns into vector
+// code.  The ranges must not overlap.
+inline void storeBigEndianWords(unsigned char *out, const void *in, std::size_t count) {
+    const auto *from = static_cast<const unsigned char *>(in);
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t v;
+        std::memcpy(&v, from + 4 * i, 4);
+        v = (v >> 24) | ((v >> 8) & 0x0000ff00u) | ((v << 8) & 0x00ff0000u) | (v << 24);
+        std::memcpy(out + 4 * i, &v, 4);
+    }
 }
 
 class OutputStream {

@@ -63,10 +63,23 @@ bool holdsSignallingNaN(const float *values, std::size_t count) {
     return found;
 }
 
-bool leavesVerticesAlone(HostTransformFn transform, const float *vertices, int32_t count) {
-    if (transform == nullptr) return true;
-    if (gIdentity == nullptr || transform != gIdentity) return false;
-    return count <= 0 || !holdsSignallingNaN(vertices, 3 * static_cast<std::size_t>(count));
+// True when the transform gives every vector back unchanged: none, or the
+// identity (a signalling NaN aside, which the caller looks for).
+bool isIdentity(HostTransformFn transform) {
+    return transform == nullptr || (gIdentity != nullptr && transform == gIdentity);
+}
+
+// Copies `count` floats, a cache-sized piece at a time, each piece looked
+// at for a signalling NaN while it is still in the cache; true when one
+// was found (the copy is then incomplete).
+bool copyUnlessSignallingNaN(float *to, const float *from, std::size_t count) {
+    constexpr std::size_t kPiece = 4096;
+    for (std::size_t at = 0; at < count; at += kPiece) {
+        const std::size_t n = std::min(kPiece, count - at);
+        if (holdsSignallingNaN(from + at, n)) return true;
+        std::memcpy(to + at, from + at, sizeof(float) * n);
+    }
+    return false;
 }
 
 // The mesh of a mesh shape.  Its face list and pairs are the shape's own
@@ -77,8 +90,10 @@ bool leavesVerticesAlone(HostTransformFn transform, const float *vertices, int32
 GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransformFn transform) {
     const int32_t vertices = usableVertices(shape);
     const int32_t words = usableFaceWords(shape);
-    const bool unchanged = leavesVerticesAlone(transform, shape->vertices, vertices);
-    const bool borrowVertices = unchanged && (options & kOptionSmoothed) == 0;
+    const std::size_t values = 3 * static_cast<std::size_t>(std::max(0, vertices));
+    const bool identity = isIdentity(transform);
+    const bool borrowVertices = identity && (options & kOptionSmoothed) == 0 &&
+                                (transform == nullptr || !holdsSignallingNaN(shape->vertices, values));
     GeneratedMesh *mesh = newMeshRecord(borrowVertices ? 0 : kOwnsVertices);
     if (mesh == nullptr) return nullptr;
     mesh->vertexCount = vertices;
@@ -101,10 +116,11 @@ GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransfor
     }
     const float *from = shape->vertices;
     float *to = mesh->vertices;
-    if (unchanged) {
-        if (vertices > 0) std::memcpy(to, from, sizeof(float) * 3 * static_cast<std::size_t>(vertices));
+    if (transform == nullptr) {
+        if (values > 0) std::memcpy(to, from, sizeof(float) * values);
         return mesh;
     }
+    if (identity && !copyUnlessSignallingNaN(to, from, values)) return mesh;
     for (int32_t i = 0; i < vertices; ++i, from += 3, to += 3) {
         to[0] = from[0];
         to[1] = from[1];
