@@ -117,8 +117,10 @@ void c4dWriteVectors(OutputStream *file, const float *vectors, int32_t count) {
 
 int64_t c4dWriteGeometry(FilterState *state, const GeneratedMesh *mesh, float angle) {
     const FaceWalk walk(mesh);
-    const FaceCounts counts = countFaces(walk);
     int64_t bytes = writeVertexChunk(state, mesh);
+    // Counted just before the faces are written, so that the list is still
+    // in the cache for them.
+    const FaceCounts counts = countFaces(walk);
     if (counts.quadrangles > 0)
         bytes += writeFaceChunk(state, walk, kQuadrangleChunk, counts.quadrangles, 4);
     if (counts.triangles > 0)
