@@ -6,8 +6,9 @@
 // and two counters for the edges whose lower vertex it is.  Edges are
 // bucketed by their lower vertex: the checked walk counts every bucket (and
 // sums the normals); a second walk, over faces now known to be sound and
-// without checks, drops each edge's higher vertex into its bucket; each
-// small bucket is sorted and its repeats dropped; the list is then widened
+// without checks, drops each edge's higher vertex into its bucket, where a
+// small bucket is kept sorted and without repeats as it fills (a large one
+// is sorted once full); the list is then widened
 // in place into (low, high) pairs.  The list's block is the only memory
 // besides the shape's own arrays.  A last pass over the vertices turns the
 // sums into unit normals and writes the planar texture coordinates.
@@ -159,25 +160,35 @@ inline uint32_t countEdge(WorkRecord *work, uint32_t a, uint32_t b, uint32_t fir
     return 1;
 }
 
-// Drops the edge (a, b) into its lower vertex's bucket, likewise.
+// Drops the edge (a, b) into its lower vertex's bucket, likewise.  Up to
+// kSmallBucket entries the bucket is kept sorted and without repeats as it
+// fills (its entries are in the cache then); past that, entries are added
+// at its end and the bucket is sorted once it is full (finishBucket).
 inline void fillEdge(WorkRecord *work, int32_t *block, uint32_t a, uint32_t b, uint32_t first,
                      uint32_t span) {
     const uint32_t low = a < b ? a : b;
-    if (a != b && low - first < span) block[work[low].count++] = static_cast<int32_t>(a ^ b ^ low);
+    if (a == b || low - first >= span) return;
+    WorkRecord &record = work[low];
+    const auto high = static_cast<int32_t>(a ^ b ^ low);
+    int32_t *const bucket = block + record.start;
+    const uint32_t size = record.count - record.start;
+    if (size >= kSmallBucket) {
+        bucket[size] = high;
+        ++record.count;
+        return;
+    }
+    uint32_t at = size;
+    while (at > 0 && bucket[at - 1] > high) --at;
+    if (at > 0 && bucket[at - 1] == high) return; // met before
+    for (uint32_t k = size; k > at; --k) bucket[k] = bucket[k - 1];
+    bucket[at] = high;
+    ++record.count;
 }
 
-// Sorts a bucket and drops its repeats; returns the entries kept.
-uint32_t sortUnique(int32_t *first, uint32_t size) {
-    if (size <= kSmallBucket) {
-        for (uint32_t i = 1; i < size; ++i) {
-            const int32_t value = first[i];
-            uint32_t j = i;
-            for (; j > 0 && first[j - 1] > value; --j) first[j] = first[j - 1];
-            first[j] = value;
-        }
-    } else {
-        std::sort(first, first + size);
-    }
+// A filled bucket's entries, sorted and without repeats; returns how many.
+uint32_t finishBucket(int32_t *first, uint32_t size) {
+    if (size <= kSmallBucket) return size; // kept so while filling
+    std::sort(first, first + size);
     return static_cast<uint32_t>(std::unique(first, first + size) - first);
 }
 
@@ -348,8 +359,8 @@ public:
     }
 
     // Bucket starts, the unchecked walk that fills the buckets, then each
-    // bucket sorted without repeats and packed to the front of the
-    // thread's part of the block.
+    // bucket finished (sorted, without repeats) and packed to the front of
+    // the thread's part of the block.
     void fillBuckets(int t) {
         if (!edges_ || failed_) return;
         ThreadState &state = threads_[t];
@@ -379,7 +390,7 @@ public:
         uint64_t out = state.offset;
         for (uint32_t v = state.first; v < state.last; ++v) {
             const uint32_t start = work[v].start;
-            const uint32_t kept = sortUnique(block + start, work[v].count - start);
+            const uint32_t kept = finishBucket(block + start, work[v].count - start);
             if (out != start)
                 for (uint32_t k = 0; k < kept; ++k) block[out + k] = block[start + k];
             out += kept;
