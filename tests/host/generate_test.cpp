@@ -119,20 +119,28 @@ TEST_F(GenerateTest, OwnArraysWhereNothingChangesThemElseATransformedCopy) {
         const char *name;
         standin::Registration registration;
         int32_t options;
-        bool withSignallingNaN;
+        std::size_t signallingAt; // the float replaced by a signalling NaN; 0: none
         bool borrowed;
+        int32_t vertexCount = 4;  // past the first four: more vertices no face names
     };
     const Case cases[] = {
-        {"identity", registrationWith("X", "Y", "Z", 1.0), 0x80, false, true},
-        {"identity_smoothed", registrationWith("X", "Y", "Z", 1.0), 0x1184, false, false},
-        {"identity_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x80, true, false},
-        {"swapped_axes", registrationWith("Y", "-X", "Z", 1.0), 0x80, false, false},
-        {"scaled", registrationWith("X", "Y", "Z", 2.5), 0x80, false, false},
+        {"identity", registrationWith("X", "Y", "Z", 1.0), 0x80, 0, true},
+        {"identity_smoothed", registrationWith("X", "Y", "Z", 1.0), 0x1184, 0, false},
+        {"identity_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x80, 4, false},
+        {"identity_smoothed_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x1184, 4, false},
+        {"identity_smoothed_many_vertices", registrationWith("X", "Y", "Z", 1.0), 0x1184, 0, false, 5000},
+        {"identity_smoothed_signalling_nan_far_on", registrationWith("X", "Y", "Z", 1.0), 0x1184, 14000,
+         false, 5000},
+        {"identity_signalling_nan_far_on", registrationWith("X", "Y", "Z", 1.0), 0x80, 9000, false, 5000},
+        {"swapped_axes", registrationWith("Y", "-X", "Z", 1.0), 0x80, 0, false},
+        {"scaled", registrationWith("X", "Y", "Z", 2.5), 0x80, 0, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<float> vertices = {0.5f, -1, 2, 1, 0, -0.0f, 3, 4, 5, 6, 7, 8};
-        if (c.withSignallingNaN) vertices[4] = signalling;
+        for (int32_t i = 4; i < c.vertexCount; ++i)
+            for (int axis = 0; axis < 3; ++axis) vertices.push_back(0.25f * float(i) - float(axis));
+        if (c.signallingAt > 0) vertices[c.signallingAt] = signalling;
         HostShape *shape = meshShape(vertices, {{0, 1, 2}, {0, 2, 3}});
         standin::setPairs(shape, {0, 2});
         standin::setActiveRegistration(c.registration);
@@ -140,7 +148,7 @@ TEST_F(GenerateTest, OwnArraysWhereNothingChangesThemElseATransformedCopy) {
         for (std::size_t i = 0; i < expected.size(); i += 3) _TRUN_ctxtTransformIO(&expected[i], 1);
         GeneratedMesh *mesh = Generate_New(shape, c.options, _TRUN_ctxtTransformIO);
         ASSERT_NE(mesh, nullptr);
-        ASSERT_EQ(mesh->vertexCount, 4);
+        ASSERT_EQ(mesh->vertexCount, c.vertexCount);
         EXPECT_EQ(mesh->vertices == shape->vertices, c.borrowed);
         EXPECT_TRUE(sameBits(mesh->vertices, expected.data(), expected.size()));
         EXPECT_TRUE(sameBits(shape->vertices, vertices.data(), vertices.size())) << "the shape is untouched";

@@ -209,6 +209,21 @@ MeshCase gridChangedAtTwoThirds(const char *name, int32_t word, bool countOnlyBe
     return c;
 }
 
+// Triangles around vertex 0, each given twice and in a shuffled order:
+// the bucket of vertex 0 fills well past the size kept sorted as it fills,
+// with repeats on both sides of that size.
+MeshCase crowdedFan(const char *name, int32_t spokes) {
+    std::mt19937 random(static_cast<uint32_t>(spokes));
+    MeshCase c{name, randomVertices(random, spokes + 1), {}, 0};
+    std::vector<int32_t> order;
+    for (int32_t i = 1; i <= spokes; ++i) order.insert(order.end(), {i, i});
+    std::shuffle(order.begin(), order.end(), random);
+    for (int32_t i : order)
+        for (int32_t word : {3, 0, spokes + 1 - i, i % spokes + 1}) c.faceList.push_back(word);
+    c.faceCount = static_cast<int32_t>(order.size());
+    return c;
+}
+
 std::vector<MeshCase> meshCases() {
     const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0.5f, 0.5f, 1};
     return {
@@ -224,6 +239,12 @@ std::vector<MeshCase> meshCases() {
         {"negative_face_count", square, {3, 0, 1, 2}, -1},
         {"face_count_below_the_list", square, {3, 0, 1, 2, 3, 2, 3, 4}, 1},
         {"flat_and_degenerate", {0, 0, 0, 0, 0, 0, 0, 0, 0}, {3, 0, 1, 2, 3, 0, 0, 0}, 2},
+        {"non_finite_coordinates",
+         {0, 0, 0, INFINITY, 0, 0, 1, 1, 0, 0, NAN, 0, 2, 2, -INFINITY, 3, 3, 3},
+         {3, 0, 1, 2, 3, 0, 2, 3, 3, 2, 4, 5, 3, 0, 4, 5},
+         4},
+        crowdedFan("fan_of_forty_spokes_each_met_four_times", 40),
+        crowdedFan("fan_of_seventeen_spokes", 17),
         randomMesh("random_small", 1, 40, 60, false),
         randomMesh("random_bad_indices", 2, 500, 3000, true),
         randomMesh("random_large", 3, 20000, 40000, false),

@@ -494,24 +494,46 @@ public:
     }
 
     // Unit normals and planar coordinates of the thread's vertices that
-    // have records.
+    // have records, a batch at a time: the sums and coordinates gathered
+    // into rows, the divisions done along the rows (several at once, as
+    // the compiler vectorises them), then the records written.  Each value
+    // is the one a vertex at a time would give.
     void finishRecords(int t) {
         if (!normals_) return;
         const ThreadState &state = threads_[t];
         auto *records = static_cast<unsigned char *>(shape_->vertexRecords);
         const float *p = shape_->vertices;
         const uint32_t last = std::min(state.last, records_);
-        for (uint32_t i = state.first; i < last; ++i) {
-            float n[3] = {work_[i].sum[0], work_[i].sum[1], work_[i].sum[2]};
-            const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
-            if (length > 0.0f)
-                for (int axis = 0; axis < 3; ++axis) n[axis] /= length;
-            const float *vertex = p + 3 * std::size_t(i);
-            const float u = planar(first_, vertex[first_]), v = planar(second_, vertex[second_]);
-            unsigned char *record = records + 20 * std::size_t(i);
-            std::memcpy(record, n, 12);
-            std::memcpy(record + 12, &u, 4);
-            std::memcpy(record + 16, &v, 4);
+        constexpr uint32_t kBatch = 64;
+        float x[kBatch], y[kBatch], z[kBatch], length[kBatch], u[kBatch], v[kBatch];
+        for (uint32_t at = state.first; at < last; at += kBatch) {
+            const uint32_t n = std::min(kBatch, last - at);
+            for (uint32_t k = 0; k < n; ++k) {
+                const float *sum = work_[at + k].sum;
+                x[k] = sum[0];
+                y[k] = sum[1];
+                z[k] = sum[2];
+                const float l = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
+                length[k] = l > 0.0f ? l : 1.0f; // a sum divided by 1 stays as it is, to the bit
+                const float *vertex = p + 3 * std::size_t(at + k);
+                u[k] = vertex[first_];
+                v[k] = vertex[second_];
+            }
+            for (uint32_t k = 0; k < n; ++k) {
+                x[k] /= length[k];
+                y[k] /= length[k];
+                z[k] /= length[k];
+            }
+            planar(first_, u, n);
+            planar(second_, v, n);
+            unsigned char *record = records + 20 * std::size_t(at);
+            for (uint32_t k = 0; k < n; ++k, record += 20) {
+                std::memcpy(record, x + k, 4);
+                std::memcpy(record + 4, y + k, 4);
+                std::memcpy(record + 8, z + k, 4);
+                std::memcpy(record + 12, u + k, 4);
+                std::memcpy(record + 16, v + k, 4);
+            }
         }
     }
 
@@ -688,9 +710,13 @@ private:
         second_ = smallest == 2 ? 1 : 2;
     }
 
-    float planar(int axis, float value) const {
-        const float extent = own_.boundsMax[axis] - own_.boundsMin[axis];
-        return extent > 0.0f ? (value - own_.boundsMin[axis]) / extent : 0.0f;
+    // The planar coordinates along `axis` of `count` values, in place.
+    void planar(int axis, float *values, uint32_t count) const {
+        const float low = own_.boundsMin[axis], extent = own_.boundsMax[axis] - own_.boundsMin[axis];
+        if (extent > 0.0f)
+            for (uint32_t k = 0; k < count; ++k) values[k] = (values[k] - low) / extent;
+        else
+            for (uint32_t k = 0; k < count; ++k) values[k] = 0.0f;
     }
 
     HostShape *shape_;
