@@ -19,9 +19,9 @@ public:
           length_(mesh->faceList != nullptr && mesh->faceListLength > 0 ? mesh->faceListLength : 0),
           faces_(mesh->faceCount > 0 ? mesh->faceCount : 0) {}
 
-    // Calls visit(corners, k) for every face in list order.  Triangles and
-    // quadrangles step by a constant, so the next face's position does not
-    // wait for this face's count to be loaded.
+    // Calls visit(corners, k) for every face in list order, until it
+    // returns false.  Triangles and quadrangles step by a constant, so the
+    // next face's position does not wait for this face's count to be loaded.
     template <class Visit>
     void forEach(Visit visit) const {
         int64_t position = 0;
@@ -29,14 +29,14 @@ public:
             const int64_t k = list_[position];
             const int64_t left = length_ - position - 1;
             if (k == 3 && left >= 3) {
-                visit(list_ + position + 1, int64_t{3});
+                if (!visit(list_ + position + 1, int64_t{3})) return;
                 position += 4;
             } else if (k == 4 && left >= 4) {
-                visit(list_ + position + 1, int64_t{4});
+                if (!visit(list_ + position + 1, int64_t{4})) return;
                 position += 5;
             } else {
                 if (k < 0 || k > left) return;
-                visit(list_ + position + 1, k);
+                if (!visit(list_ + position + 1, k)) return;
                 position += k + 1;
             }
         }
@@ -58,6 +58,7 @@ FaceCounts countFaces(const FaceWalk &walk) {
     walk.forEach([&](const int32_t *, int64_t k) {
         if (k == 4) ++counts.quadrangles;
         if (k == 3) ++counts.triangles;
+        return true;
     });
     return counts;
 }
@@ -86,11 +87,47 @@ int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
     OutputStream &out = *state->outFile;
     const auto faceBytes = static_cast<std::size_t>(4 * corners);
     walk.forEach([&](const int32_t *indices, int64_t k) {
-        if (k != corners) return;
+        if (k != corners) return true;
         unsigned char *at = out.claim(faceBytes);
         for (int64_t i = 0; i < k; ++i) storeBigEndian32(at + 4 * i, static_cast<uint32_t>(indices[i]));
+        return true;
     });
     return bytes;
+}
+
+// The triangle chunk of a mesh without quadrangles, counted in the walk
+// that writes it: its head is put first and rewritten once the count is
+// known.  Returns its bytes (0 when there are no triangles: then nothing is
+// put), or -1 when a quadrangle is met, whose chunk would come first; the
+// stream is then back where it was, and the chunks are written from a count
+// (writeFaceChunk).
+int64_t writeTrianglesOfTriangleMesh(FilterState *state, const FaceWalk &walk) {
+    OutputStream &out = *state->outFile;
+    const int64_t start = out.position();
+    writeListHead(state, kTriangleChunk, 0, 12);
+    int64_t triangles = 0;
+    bool quadrangle = false;
+    walk.forEach([&](const int32_t *indices, int64_t k) {
+        if (k == 4) {
+            quadrangle = true;
+            return false;
+        }
+        if (k != 3) return true;
+        unsigned char *at = out.claim(12);
+        for (int64_t i = 0; i < 3; ++i) storeBigEndian32(at + 4 * i, static_cast<uint32_t>(indices[i]));
+        ++triangles;
+        return true;
+    });
+    if (quadrangle || triangles == 0) {
+        out.rewind(start);
+        return quadrangle ? -1 : 0;
+    }
+    const int64_t length = 12 * triangles + 8;
+    unsigned char head[kChunkHeaderSize + 4];
+    c4dEncodeChunkHeader(head, kTriangleChunk, 0, static_cast<int32_t>(length));
+    storeBigEndian32(head + kChunkHeaderSize, static_cast<uint32_t>(triangles));
+    out.patch(start, head, sizeof head);
+    return kChunkHeaderSize + length;
 }
 
 int64_t writePairChunk(FilterState *state, const GeneratedMesh *mesh) {
@@ -118,13 +155,16 @@ void c4dWriteVectors(OutputStream *file, const float *vectors, int32_t count) {
 int64_t c4dWriteGeometry(FilterState *state, const GeneratedMesh *mesh, float angle) {
     const FaceWalk walk(mesh);
     int64_t bytes = writeVertexChunk(state, mesh);
-    // Counted just before the faces are written, so that the list is still
-    // in the cache for them.
-    const FaceCounts counts = countFaces(walk);
-    if (counts.quadrangles > 0)
+    // Most meshes are triangles only: one walk writes and counts them.
+    const int64_t triangleBytes = writeTrianglesOfTriangleMesh(state, walk);
+    if (triangleBytes >= 0) {
+        bytes += triangleBytes;
+    } else {
+        const FaceCounts counts = countFaces(walk);
         bytes += writeFaceChunk(state, walk, kQuadrangleChunk, counts.quadrangles, 4);
-    if (counts.triangles > 0)
-        bytes += writeFaceChunk(state, walk, kTriangleChunk, counts.triangles, 3);
+        if (counts.triangles > 0)
+            bytes += writeFaceChunk(state, walk, kTriangleChunk, counts.triangles, 3);
+    }
     bytes += writePairChunk(state, mesh);
     bytes += writeAngleChunk(state, angle);
     return bytes;

@@ -40,6 +40,17 @@ bool OutputStream::flush() {
     return !failed_;
 }
 
+void OutputStream::rewind(int64_t offset) {
+    if (offset >= flushed_) {
+        used_ = static_cast<std::size_t>(offset - flushed_);
+        return;
+    }
+    // The buffered bytes all lie after it: dropped, and the file goes back.
+    used_ = 0;
+    if (!failed_ && fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) failed_ = true;
+    flushed_ = offset;
+}
+
 void OutputStream::patch(int64_t offset, const unsigned char *bytes, std::size_t size) {
     if (offset >= flushed_) {
         std::memcpy(buffer_ + (offset - flushed_), bytes, size);

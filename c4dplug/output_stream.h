@@ -77,6 +77,11 @@ public:
     // Replaces `size` bytes (at most kMaxClaim) put earlier at `offset`.
     void patch(int64_t offset, const unsigned char *bytes, std::size_t size);
 
+    // Goes back to `offset` (at most position()), dropping what was put
+    // after it.  Bytes after it that reached the file already stay there
+    // until written over, so the caller puts at least as many bytes again.
+    void rewind(int64_t offset);
+
     // Writes the buffered bytes to the file; false once the stream failed.
     bool flush();
 

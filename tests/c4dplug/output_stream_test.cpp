@@ -67,6 +67,58 @@ INSTANTIATE_TEST_SUITE_P(
                       PatchCase{"AtTheStartOfTheBuffer", 64, 20, 64}),
     [](const auto &info) { return std::string(info.param.label); });
 
+// Puts words 0 .. count-1, goes back to byte `offset`, then puts `again`
+// words 0x40000000 + i: the file holds the first words up to the offset,
+// then the new ones.
+struct RewindCase {
+    const char *label;
+    std::size_t capacity;
+    uint32_t count;
+    int64_t offset;
+    uint32_t again;
+};
+
+void PrintTo(const RewindCase &c, std::ostream *os) { *os << c.label; }
+
+class Rewinds : public ::testing::TestWithParam<RewindCase> {};
+
+TEST_P(Rewinds, DropWhatCameAfterTheOffset) {
+    const RewindCase &c = GetParam();
+    std::FILE *file = std::tmpfile();
+    ASSERT_NE(file, nullptr);
+    std::vector<unsigned char> buffer(c.capacity);
+    {
+        OutputStream out(file, buffer.data(), buffer.size());
+        for (uint32_t i = 0; i < c.count; ++i) out.putWord(i);
+        out.rewind(c.offset);
+        EXPECT_EQ(out.position(), c.offset);
+        for (uint32_t i = 0; i < c.again; ++i) out.putWord(0x40000000u + i);
+        const unsigned char ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+        out.patch(0, ones, sizeof ones); // patches still land where they belong
+        EXPECT_TRUE(out.flush());
+        EXPECT_FALSE(out.failed());
+    }
+    std::vector<unsigned char> expected;
+    for (uint32_t i = 0; i < c.count; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8) expected.push_back(static_cast<unsigned char>(i >> shift));
+    expected.resize(static_cast<std::size_t>(c.offset));
+    for (uint32_t i = 0; i < c.again; ++i)
+        for (int shift = 24; shift >= 0; shift -= 8)
+            expected.push_back(static_cast<unsigned char>((0x40000000u + i) >> shift));
+    for (std::size_t i = 0; i < 4; ++i) expected[i] = 0xFF;
+    EXPECT_EQ(contents(file), expected);
+    std::fclose(file);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OutputStream, Rewinds,
+    ::testing::Values(RewindCase{"StillBuffered", 4096, 100, 40, 10},
+                      RewindCase{"IntoTheFile", 64, 100, 40, 100},
+                      RewindCase{"IntoTheFileWrittenOverExactly", 64, 100, 40, 90},
+                      RewindCase{"ToTheStart", 64, 50, 0, 60},
+                      RewindCase{"ToWhereItStands", 64, 30, 120, 5}),
+    [](const auto &info) { return std::string(info.param.label); });
+
 TEST(OutputStream, RunsLongerThanTheBufferArriveWhole) {
     std::FILE *file = std::tmpfile();
     ASSERT_NE(file, nullptr);

@@ -144,6 +144,25 @@ struct FaceCase {
 
 void PrintTo(const FaceCase &c, std::ostream *os) { *os << c.label; }
 
+// `count` triangles over the six vertices, with one quadrangle after the
+// first `quadrangleAfter` of them (none when negative): long enough that
+// the triangles pass through the file before the quadrangle is met.
+FaceCase manyTriangles(const char *label, int32_t count, int32_t quadrangleAfter) {
+    FaceCase c{label, {}, {kKind, kVertex}, {}, {}};
+    for (int32_t i = 0; i < count; ++i) {
+        if (i == quadrangleAfter) {
+            c.faces.push_back({5, 4, 3, 2});
+            c.quadrangles = {5, 4, 3, 2};
+        }
+        const std::vector<int32_t> face = i % 2 ? std::vector<int32_t>{3, 4, 5} : std::vector<int32_t>{i % 3, 1, 2};
+        c.faces.push_back(face);
+        c.triangles.insert(c.triangles.end(), face.begin(), face.end());
+    }
+    if (!c.quadrangles.empty()) c.types.push_back(kQuad);
+    c.types.insert(c.types.end(), {kTri, kPair, kAngle, kInfo});
+    return c;
+}
+
 class FaceKinds : public WriterTest, public ::testing::WithParamInterface<FaceCase> {};
 
 TEST_P(FaceKinds, FacesGoToTheirListsInOrder) {
@@ -179,7 +198,11 @@ INSTANTIATE_TEST_SUITE_P(
         FaceCase{"QuadranglesOnly", {{0, 1, 2, 3}, {5, 4, 3, 2}}, {kKind, kVertex, kQuad, kPair, kAngle, kInfo}, {0, 1, 2, 3, 5, 4, 3, 2}, {}},
         FaceCase{"Mixed", {{0, 1, 2}, {0, 1, 2, 3}, {3, 4, 5}}, {kKind, kVertex, kQuad, kTri, kPair, kAngle, kInfo}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}},
         FaceCase{"FiveCornersInNeither", {{0, 1, 2, 3, 4}, {1, 2, 3}}, {kKind, kVertex, kTri, kPair, kAngle, kInfo}, {}, {1, 2, 3}},
-        FaceCase{"NoFaces", {}, {kKind, kVertex, kPair, kAngle, kInfo}, {}, {}}),
+        FaceCase{"NoFaces", {}, {kKind, kVertex, kPair, kAngle, kInfo}, {}, {}},
+        FaceCase{"FiveCornersOnly", {{0, 1, 2, 3, 4}}, {kKind, kVertex, kPair, kAngle, kInfo}, {}, {}},
+        FaceCase{"QuadrangleLast", {{0, 1, 2}, {3, 4, 5}, {0, 1, 2, 3}}, {kKind, kVertex, kQuad, kTri, kPair, kAngle, kInfo}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}},
+        manyTriangles("ManyTrianglesOnly", 200000, -1),
+        manyTriangles("ManyTrianglesThenAQuadrangle", 200000, 150000)),
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST_F(WriterTest, PairsAreCopiedAndAnEmptyPairChunkIsStillWritten) {
