@@ -4,6 +4,7 @@
 #include "format/writer.h"
 #include "host/rizodova.h"
 #include "import/read_cursor.h"
+#include "transfer/shape_material.h"
 
 namespace {
 
@@ -63,9 +64,8 @@ bool readFixedPart(StoredTexture2d &stored)
 }
 
 // One call each for the mapping and the 2D texture.
-rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
+rt_texture2d *buildTexture(rt_texture *texture, const StoredTexture2d &stored)
 {
-    rt_texture *texture = rt_material_add_texture(material, 1);
     rt_mapping *mapping = rt_texture_make_mapping(texture);
     rt_texture2d *texture2d = rt_mapping_make_texture2d(mapping);
     const MappingFrame &f = stored.frame;
@@ -100,11 +100,6 @@ bool readColourMapEntries(rt_colormap *colormap, int32_t count)
     return true;
 }
 
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
-
 } // namespace
 
 void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
@@ -130,14 +125,12 @@ int readTexture2dChunk(HostShape *shape)
         return 0;
     if (stored.entryCount < 0)
         return markCorrupt("TX2D: negative entry count");
-    rt_scene *scene = currentScene();
+    rt_scene *scene = currentMaterialScene();
     if (!scene) // no library to build in: the body is passed over
         return readColourMapEntries(nullptr, stored.entryCount) ? 1 : 0;
-    rt_material *material = rt_material_add(scene, shape->shapeName);
     char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
-    rt_texture2d *texture2d = buildTexture(material, stored);
+    rt_texture2d *texture2d = buildTexture(newShapeMaterialTexture(scene, shape, name), stored);
     const bool whole = readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount);
-    _TRUN_AttacheMatiereRecurs(shape, name);
+    attachShapeMaterial(shape, name);
     return whole ? 1 : 0;
 }
