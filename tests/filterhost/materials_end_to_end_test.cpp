@@ -71,7 +71,7 @@ TEST_F(TexturedEndToEnd, VorCarriesTheImageAndTheProceduralTexture)
     EXPECT_EQ(image["image_name"], back["images"][0]["name"]);
     EXPECT_EQ(back["images"][0]["file"], "");
 
-    const json &material = back["materials"][1];    const json &material = back["materials"][0];
+    const json &material = back["materials"][1];
     EXPECT_EQ(back["shapes"][1]["material"], material["name"]);
     EXPECT_EQ(material["diffuse_colour"], json::parse("[1, 0, 0]")) << "library default";
     ASSERT_EQ(material["textures"].size(), 1u);
