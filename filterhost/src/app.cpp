@@ -18,6 +18,10 @@ int runFilterhost(int argc, const char *const *argv)
                    "Plug-in directory (default: $FILTERHOST_PLUGINS, else "
                    "<exe dir>/../lib/filterhost/plugins)");
     app.add_flag("--quiet", session.quiet, "Show no progress");
+    app.add_option("--from", session.fromFormat,
+                   "Read every input as this format (an extension: obj, v3d, json, ...)");
+    app.add_option("--to", session.toFormat,
+                   "Write the output as this format (an extension: glb, v3d, json, ...)");
 
     std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
                                   addInfoCommand(app, session), addTextureCommand(app, session)};

@@ -13,10 +13,60 @@
 #include "document_writer.h"
 #include "file_output.h"
 #include "host/standin.h"
+#include "interchange.h"
 #include "scene_host.h"
 
 namespace filterhost {
 namespace {
+
+// What reads or writes a file.  Scene documents by ".json"; then the
+// extension a filter registers; then the formats read and written through
+// Assimp.  `--from` / `--to` give the extension in place of the path's.
+struct FileFormat {
+    enum Kind { Document, Filter, Interchange } kind = Document;
+    standin::Filter *filter = nullptr;
+    std::string extension; // Interchange: ".obj"
+};
+
+std::string forcedName(const std::string &forced)
+{
+    std::string extension = forced;
+    if (extension.empty() || extension.front() != '.')
+        extension.insert(extension.begin(), '.');
+    return "file" + extension;
+}
+
+std::string lastExtension(const std::string &path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+std::optional<FileFormat> formatOf(Session &session, const std::string &path, bool reading)
+{
+    const std::string &forced = reading ? session.fromFormat : session.toFormat;
+    const std::string name = forced.empty() ? path : forcedName(forced);
+    if (isDocumentPath(name))
+        return FileFormat{};
+    if (standin::Filter *filter = session.filterFor(name, reading))
+        return FileFormat{FileFormat::Filter, filter, ""};
+    const std::string extension = lastExtension(name);
+    if (reading ? interchangeReads(extension) : interchangeWrites(extension))
+        return FileFormat{FileFormat::Interchange, nullptr, extension};
+    return std::nullopt;
+}
+
+// The unknown-kind message, with why the Assimp formats are missing when
+// this build has none.
+std::string unknownKind(const std::string &path, const char *what)
+{
+    std::string message = path + ": unknown file type (no filter " + what + " this extension)";
+    if (std::string missing = interchangeUnavailable(); !missing.empty())
+        message += "; " + missing;
+    return message;
+}
 
 void readDocumentInput(const std::string &path)
 {
@@ -32,9 +82,8 @@ void readDocumentInput(const std::string &path)
 
 // The filter reads the file itself (gzip included); it stays silent when it
 // cannot, so check first that the file can be opened at all.
-void readFilterInput(Session &session, const std::string &path)
+void readFilterInput(Session &session, standin::Filter *filter, const std::string &path)
 {
-    standin::Filter *filter = session.filterFor(path, true);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         fail("cannot read " + path + ": " + std::strerror(errno));
@@ -80,10 +129,9 @@ std::string exportTarget(const std::string &output)
 
 // The filter writes into a temporary file that replaces the output only
 // when the export succeeded, so a failed export leaves no half-written file.
-void writeFilterOutput(Session &session, const std::string &output,
+void writeFilterOutput(Session &session, standin::Filter *filter, const std::string &output,
                        const std::optional<std::vector<HostShape *>> &shapes)
 {
-    standin::Filter *filter = session.filterFor(output, false);
     std::string target = exportTarget(output);
     std::vector<standin::Argument> arguments{{"save", HOST_ARG_TEXT, target, {}}};
     if (shapes)
@@ -112,29 +160,40 @@ void writeFilterOutput(Session &session, const std::string &output,
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
                     const std::string *output)
 {
-    for (const std::string &input : inputs) {
-        if (isDocumentPath(input))
-            continue;
-        standin::Filter *filter = session.filterFor(input, true);
-        if (!filter)
-            usageError(input + ": unknown file type (no filter reads this extension)");
-    }
-    if (!output || isDocumentPath(*output))
+    for (const std::string &input : inputs)
+        if (!formatOf(session, input, true))
+            usageError(unknownKind(input, "reads"));
+    if (!output)
         return;
-    standin::Filter *filter = session.filterFor(*output, false);
-    if (!filter)
-        usageError(*output + ": unknown file type (no filter writes this extension)");
-    if (!filter->registration.canExport)
-        usageError(*output + ": the " + filter->registration.realName + " filter cannot export");
+    std::optional<FileFormat> format = formatOf(session, *output, false);
+    if (!format)
+        usageError(unknownKind(*output, "writes"));
+    if (format->kind == FileFormat::Filter && !format->filter->registration.canExport)
+        usageError(*output + ": the " + format->filter->registration.realName +
+                   " filter cannot export");
 }
 
 void readInputs(Session &session, const std::vector<std::string> &inputs)
 {
     for (const std::string &input : inputs) {
-        if (isDocumentPath(input))
+        std::optional<FileFormat> format = formatOf(session, input, true);
+        if (!format)
+            usageError(unknownKind(input, "reads"));
+        switch (format->kind) {
+        case FileFormat::Document:
             readDocumentInput(input);
-        else
-            readFilterInput(session, input);
+            break;
+        case FileFormat::Filter:
+            readFilterInput(session, format->filter, input);
+            break;
+        case FileFormat::Interchange: {
+            size_t before = standin::topLevel().size();
+            readInterchangeFile(input, format->extension, session.quiet);
+            if (standin::topLevel().size() == before)
+                report("no shapes were read from " + input);
+            break;
+        }
+        }
     }
 }
 
@@ -175,10 +234,20 @@ std::vector<HostShape *> selectShapes(const std::vector<std::string> &names)
 void writeOutput(Session &session, const std::string &output,
                  const std::optional<std::vector<HostShape *>> &shapes)
 {
-    if (isDocumentPath(output))
+    std::optional<FileFormat> format = formatOf(session, output, false);
+    if (!format)
+        usageError(unknownKind(output, "writes"));
+    switch (format->kind) {
+    case FileFormat::Document:
         writeDocumentOutput(output, shapes);
-    else
-        writeFilterOutput(session, output, shapes);
+        break;
+    case FileFormat::Filter:
+        writeFilterOutput(session, format->filter, output, shapes);
+        break;
+    case FileFormat::Interchange:
+        writeInterchangeFile(output, format->extension, shapes, session.quiet);
+        break;
+    }
 }
 
 } // namespace filterhost
