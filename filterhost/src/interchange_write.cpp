@@ -11,7 +11,9 @@
 //     gets texture coordinates projected along the mapping's U and V axes
 //     over the shape's extent (times the repeats), and the image goes into
 //     the file (.glb) or beside it as a PNG file;
-//   - formats that hold triangles only get the polygons triangulated.
+//   - formats that hold triangles only get each polygon as a fan of
+//     triangles from its first corner (the library's own triangulation
+//     step writes past its buffers on some polygons).
 #include "interchange.h"
 #include "interchange_support.h"
 
@@ -152,7 +154,7 @@ class SceneWriter {
 public:
     SceneWriter(std::string output, std::string formatId)
         : output_(std::move(output)), formatId_(std::move(formatId)),
-          library_(librarySceneOrFail())
+          triangles_(!keepsPolygons(formatId_)), library_(librarySceneOrFail())
     {
     }
 
@@ -246,7 +248,7 @@ private:
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
         if (vertexCount <= 0 || !generated.faceList)
             return nullptr;
-        std::vector<std::pair<int64_t, int32_t>> faces; // start word, corners
+        std::vector<std::vector<int64_t>> faces; // the words of each face's corners
         int64_t at = 0;
         const int64_t length = generated.faceListLength;
         for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
@@ -257,8 +259,14 @@ private:
             for (int32_t k = 0; k < corners && inside; ++k)
                 inside = generated.faceList[at + k] >= 0 &&
                          generated.faceList[at + k] < vertexCount;
-            if (inside)
-                faces.emplace_back(at, corners);
+            if (inside && triangles_)
+                for (int32_t k = 1; k + 1 < corners; ++k)
+                    faces.push_back({at, at + k, at + k + 1});
+            else if (inside)
+                faces.push_back(std::vector<int64_t>{});
+            if (inside && !triangles_)
+                for (int32_t k = 0; k < corners; ++k)
+                    faces.back().push_back(at + k);
             at += corners;
         }
         if (faces.empty())
@@ -274,10 +282,10 @@ private:
         mesh->mFaces = new aiFace[faces.size()];
         for (size_t f = 0; f < faces.size(); ++f) {
             aiFace &face = mesh->mFaces[f];
-            face.mNumIndices = unsigned(faces[f].second);
-            face.mIndices = new unsigned[size_t(faces[f].second)];
-            for (int32_t k = 0; k < faces[f].second; ++k)
-                face.mIndices[k] = unsigned(generated.faceList[faces[f].first + k]);
+            face.mNumIndices = unsigned(faces[f].size());
+            face.mIndices = new unsigned[faces[f].size()];
+            for (size_t k = 0; k < faces[f].size(); ++k)
+                face.mIndices[k] = unsigned(generated.faceList[faces[f][k]]);
             mesh->mPrimitiveTypes |=
                 face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
         }
@@ -406,6 +414,7 @@ private:
 
     std::string output_;
     std::string formatId_;
+    bool triangles_;
     rt_scene *library_;
     std::vector<std::unique_ptr<aiMesh>> meshes_;
     std::vector<std::unique_ptr<aiMaterial>> materials_;
@@ -444,8 +453,7 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     // A forced format writes to a name that ends in its extension.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    const unsigned steps = keepsPolygons(id) ? 0u : unsigned(aiProcess_Triangulate);
-    if (exporter.Export(scene.get(), id, name, steps) != aiReturn_SUCCESS)
+    if (exporter.Export(scene.get(), id, name, 0) != aiReturn_SUCCESS)
         fail(path + ": " + exporter.GetErrorString());
     auto &files = capture->files();
     auto main = files.find(name);
