@@ -4,7 +4,8 @@
 //     shapes with their polygons, patches through the host's tessellation
 //     (both as the host's Generate_New gives them); groups become nodes
 //     holding their children; hidden shapes and everything below them are
-//     left out, as the filters leave them out;
+//     left out, as the filters leave them out; node names are made unique
+//     (".1", ".2", ...);
 //   - each shape's colour (its render colour, else its own colour, else the
 //     host's grey 204) and material name make a material; a shape whose
 //     library material holds an image texture (the first image mapping)
@@ -168,7 +169,9 @@ public:
                 children.push_back(node);
         attachChildren(*root, children);
         auto scene = std::make_unique<aiScene>();
-        scene->mFlags = AI_SCENE_FLAGS_NON_VERBOSE_FORMAT;
+        // Vertices are shared between faces, but the scene is not marked
+        // non-verbose: the library's step that would then unshare them
+        // assumes triangles and writes past its buffers on polygons.
         scene->mRootNode = root.release();
         if (materials_.empty()) // every exporter expects at least one
             materials_.push_back(newMaterial("default", {kDefaultGrey, kDefaultGrey, kDefaultGrey},
@@ -213,7 +216,7 @@ private:
     {
         if (shape.status & HOST_STATUS_HIDDEN)
             return nullptr;
-        const std::string name = shape.shapeName ? shape.shapeName : "";
+        const std::string name = uniqueNodeName(shape.shapeName ? shape.shapeName : "");
         if (shape.status & HOST_STATUS_GROUP) {
             auto node = std::make_unique<aiNode>(name);
             std::vector<aiNode *> children;
@@ -240,6 +243,17 @@ private:
         node->mMeshes = new unsigned[1]{unsigned(meshes_.size())};
         meshes_.push_back(std::move(mesh));
         return node.release();
+    }
+
+    // Several formats find nodes by name (OBJ joins groups of one name), so
+    // a name that is taken gets ".1", ".2", ...
+    std::string uniqueNodeName(const std::string &wanted)
+    {
+        const std::string base = wanted.empty() ? "Shape" : wanted;
+        std::string name = base;
+        for (int n = 1; !usedNodeNames_.insert(name).second; ++n)
+            name = base + "." + std::to_string(n);
+        return name;
     }
 
     std::unique_ptr<aiMesh> meshOf(HostShape &shape, const GeneratedMesh &generated,
@@ -421,6 +435,7 @@ private:
     std::vector<std::unique_ptr<aiTexture>> textures_;
     std::map<std::string, unsigned> materialIndex_;
     std::set<std::string> usedMaterialNames_;
+    std::set<std::string> usedNodeNames_;
     std::map<rt_image *, std::string> references_;
     std::set<std::string> usedFiles_;
     std::vector<std::pair<std::string, std::string>> sideFiles_;
@@ -442,6 +457,8 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
         fail(path + ": no exporter writes " + extension);
     SceneWriter writer(path, id);
     std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
+    if (scene->mNumMeshes == 0)
+        fail(path + ": nothing to write (no visible shape has faces)");
 
     // The library writes through a file system of ours that keeps every
     // file in memory; each is then written whole beside the output, and the
