@@ -4,7 +4,8 @@
 //     node's transform (with those of its parents: the host scene has no
 //     transforms), vertices at the same position joined so that faces
 //     share their edges, faces kept as polygons; faces of one or two
-//     corners (points, lines) are left out and counted in a warning;
+//     corners (points, lines) and faces with a corner at an infinite or
+//     undefined position are left out and counted in a warning;
 //   - a node with one mesh and no children becomes that mesh shape, named
 //     after the node; any other node a group of that name holding a shape
 //     per mesh and then its children; the root node's shapes and children
@@ -17,9 +18,11 @@
 #include "interchange.h"
 #include "interchange_support.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <unordered_map>
 
 #include <assimp/Importer.hpp>
@@ -113,6 +116,10 @@ public:
 
     void reportLeftOut() const
     {
+        if (unplaced_ > 0)
+            report("warning: " + path_ + ": " + std::to_string(unplaced_) +
+                   (unplaced_ == 1 ? " face" : " faces") +
+                   " with a corner at an infinite or undefined position left out");
         if (points_ == 0 && lines_ == 0)
             return;
         std::string what;
@@ -181,12 +188,21 @@ private:
                  " vertices or faces");
         ShapeData shape;
         shape.name = name;
+        if (!mesh.mVertices && mesh.mNumVertices > 0)
+            fail(path_ + ": mesh \"" + name + "\" has no vertex positions");
+        std::vector<aiVector3D> moved(mesh.mNumVertices);
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
+            moved[v] = transform * mesh.mVertices[v];
+        auto finite = [&](unsigned v) {
+            return std::isfinite(moved[v].x) && std::isfinite(moved[v].y) &&
+                   std::isfinite(moved[v].z);
+        };
         std::vector<int32_t> joined(mesh.mNumVertices, -1);
         std::unordered_map<PositionKey, int32_t, PositionHash> positions;
         auto corner = [&](unsigned vertex) {
             if (joined[vertex] >= 0)
                 return joined[vertex];
-            const aiVector3D p = transform * mesh.mVertices[vertex];
+            const aiVector3D &p = moved[vertex];
             auto [at, added] = positions.try_emplace(keyOf(p.x, p.y, p.z),
                                                      int32_t(shape.vertices.size() / 3));
             if (added)
@@ -200,20 +216,27 @@ private:
                 (face.mNumIndices == 1 ? points_ : lines_) += face.mNumIndices > 0 ? 1 : 0;
                 continue;
             }
+            bool usable = true;
+            for (unsigned k = 0; k < face.mNumIndices; ++k) {
+                const unsigned vertex = face.mIndices[k];
+                if (vertex >= mesh.mNumVertices)
+                    fail(path_ + ": mesh \"" + name + "\": face " + std::to_string(f) +
+                         " names vertex " + std::to_string(vertex) + " of " +
+                         std::to_string(mesh.mNumVertices));
+                usable = usable && finite(vertex);
+            }
+            if (!usable) {
+                ++unplaced_;
+                continue;
+            }
             corners += face.mNumIndices;
             if (corners > kMaxCount)
                 fail(path_ + ": mesh \"" + name + "\" has more than " +
                      std::to_string(kMaxCount) + " face corners");
             std::vector<int32_t> indices;
             indices.reserve(face.mNumIndices);
-            for (unsigned k = 0; k < face.mNumIndices; ++k) {
-                const unsigned vertex = face.mIndices[k];
-                if (vertex >= mesh.mNumVertices || !mesh.mVertices)
-                    fail(path_ + ": mesh \"" + name + "\": face " + std::to_string(f) +
-                         " names vertex " + std::to_string(vertex) + " of " +
-                         std::to_string(mesh.mNumVertices));
-                indices.push_back(corner(vertex));
-            }
+            for (unsigned k = 0; k < face.mNumIndices; ++k)
+                indices.push_back(corner(face.mIndices[k]));
             shape.faces.push_back(std::move(indices));
         }
         if (shape.faces.empty())
@@ -423,6 +446,7 @@ private:
     std::map<std::string, rt_image *> images_;
     int64_t points_ = 0;
     int64_t lines_ = 0;
+    int64_t unplaced_ = 0;
 };
 
 } // namespace

@@ -441,6 +441,29 @@ private:
     std::vector<std::pair<std::string, std::string>> sideFiles_;
 };
 
+// A glTF asset with one empty node: the library's exporter writes an empty
+// buffer for a scene without meshes, which glTF does not allow.
+std::string emptyGltf(bool binary)
+{
+    std::string json = R"({"asset":{"version":"2.0","generator":"filterhost"},)"
+                       R"("scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"root"}]})";
+    if (!binary)
+        return json + "\n";
+    while (json.size() % 4 != 0)
+        json += ' ';
+    std::string glb;
+    auto word = [&](uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
+            glb += char((value >> shift) & 0xFF);
+    };
+    glb += "glTF";
+    word(2);
+    word(uint32_t(12 + 8 + json.size()));
+    word(uint32_t(json.size()));
+    glb += "JSON";
+    return glb + json;
+}
+
 void writeCaptured(const std::string &path, const std::string &bytes)
 {
     if (std::string problem = writeFileSafely(path, bytes); !problem.empty())
@@ -457,8 +480,10 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
         fail(path + ": no exporter writes " + extension);
     SceneWriter writer(path, id);
     std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
-    if (scene->mNumMeshes == 0)
-        fail(path + ": nothing to write (no visible shape has faces)");
+    if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
+        writeCaptured(path, emptyGltf(id == "glb2"));
+        return;
+    }
 
     // The library writes through a file system of ours that keeps every
     // file in memory; each is then written whole beside the output, and the
@@ -470,8 +495,13 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     // A forced format writes to a name that ends in its extension.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    if (exporter.Export(scene.get(), id, name, 0) != aiReturn_SUCCESS)
-        fail(path + ": " + exporter.GetErrorString());
+    if (exporter.Export(scene.get(), id, name, 0) != aiReturn_SUCCESS) {
+        const std::string problem = exporter.GetErrorString();
+        if (problem.empty() && scene->mNumMeshes == 0)
+            fail(path + ": nothing to write: no visible shape has faces, and the " + id +
+                 " exporter writes no empty scene");
+        fail(path + ": " + (problem.empty() ? "the " + id + " exporter failed" : problem));
+    }
     auto &files = capture->files();
     auto main = files.find(name);
     if (main == files.end())

@@ -4,11 +4,8 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <set>
-#include <tuple>
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
+#include <sys/wait.h>
 
 std::ostream &operator<<(std::ostream &out, const Counts &counts)
 {
@@ -31,33 +28,6 @@ void addShapes(const nlohmann::json &shapes, Counts &counts)
     }
 }
 
-void addNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent, Counts &counts)
-{
-    const aiMatrix4x4 transform = parent * node.mTransformation;
-    for (unsigned m = 0; m < node.mNumMeshes; ++m) {
-        const aiMesh &mesh = *scene.mMeshes[node.mMeshes[m]];
-        std::set<std::tuple<float, float, float>> positions;
-        int64_t faces = 0;
-        for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
-            const aiFace &face = mesh.mFaces[f];
-            if (face.mNumIndices < 3)
-                continue;
-            ++faces;
-            for (unsigned k = 0; k < face.mNumIndices; ++k) {
-                const aiVector3D p = transform * mesh.mVertices[face.mIndices[k]];
-                positions.insert({p.x + 0.0f, p.y + 0.0f, p.z + 0.0f});
-            }
-        }
-        if (faces > 0) {
-            ++counts.shapes;
-            counts.faces += faces;
-            counts.vertices += int64_t(positions.size());
-        }
-    }
-    for (unsigned c = 0; c < node.mNumChildren; ++c)
-        addNode(scene, *node.mChildren[c], transform, counts);
-}
-
 std::string quoted(const std::string &text)
 {
     std::string out = "'";
@@ -76,18 +46,36 @@ Counts countsOf(const nlohmann::json &document)
     return counts;
 }
 
+std::string runCommand(const std::string &command, int *status)
+{
+    std::string output;
+    *status = -1;
+    if (FILE *pipe = popen(command.c_str(), "r")) {
+        char block[4096];
+        size_t got;
+        while ((got = fread(block, 1, sizeof block, pipe)) > 0)
+            output.append(block, got);
+        const int raw = pclose(pipe);
+        *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    return output;
+}
+
 std::optional<Counts> assimpCounts(const std::string &path, std::string *error)
 {
-    Assimp::Importer importer;
-    const aiScene *scene = importer.ReadFile(path, 0);
-    if (!scene || !scene->mRootNode) {
-        if (error)
-            *error = importer.GetErrorString();
-        return std::nullopt;
-    }
+    int status = 0;
+    const std::string output = runCommand(quoted(ASSIMP_COUNTS_EXE) + " " + quoted(path), &status);
     Counts counts;
-    addNode(*scene, *scene->mRootNode, aiMatrix4x4(), counts);
-    return counts;
+    long long shapes = 0, vertices = 0, faces = 0;
+    if (status == 0 && std::sscanf(output.c_str(), "%lld %lld %lld", &shapes, &vertices, &faces) == 3) {
+        counts.shapes = shapes;
+        counts.vertices = vertices;
+        counts.faces = faces;
+        return counts;
+    }
+    if (error)
+        *error = status < 0 ? "Assimp itself fails on it (the reading ended abnormally)" : output;
+    return std::nullopt;
 }
 
 ProgramResult filterhost(std::vector<std::string> arguments)
@@ -126,12 +114,8 @@ Validation validateGltf(const std::vector<std::string> &files)
         command += " " + quoted(file);
     command += " 2>&1";
     Validation validation;
-    if (FILE *pipe = popen(command.c_str(), "r")) {
-        char block[4096];
-        size_t got;
-        while ((got = fread(block, 1, sizeof block, pipe)) > 0)
-            validation.report.append(block, got);
-        validation.passed = pclose(pipe) == 0;
-    }
+    int status = 0;
+    validation.report = runCommand(command, &status);
+    validation.passed = status == 0;
     return validation;
 }

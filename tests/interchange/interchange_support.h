@@ -25,10 +25,10 @@ std::ostream &operator<<(std::ostream &out, const Counts &counts);
 // Over every shape of a scene document, groups included.
 Counts countsOf(const nlohmann::json &document);
 
-// What Assimp itself reads from a file, without post-processing: for every
-// mesh of every node, its faces of three or more corners and the distinct
-// positions (after the node transforms) of the vertices they use; meshes
-// without such faces count nothing.  nullopt when Assimp does not read it.
+// What Assimp itself reads from a file (the assimp_counts program): for
+// every mesh of every node, its faces of three or more corners and the
+// distinct positions (after the node transforms) of the vertices they use.
+// nullopt, with the reason, when Assimp does not read it.
 std::optional<Counts> assimpCounts(const std::string &path, std::string *error = nullptr);
 
 // filterhost with the plug-ins of the build.
