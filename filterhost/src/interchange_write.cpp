@@ -355,6 +355,16 @@ private:
         auto found = references_.find(image);
         if (found != references_.end())
             return found->second;
+        // Images of the same pixels (one per shape, as a VOR file brings
+        // them back) are written once.
+        const std::string content = contentOf(image);
+        const size_t hash = std::hash<std::string>{}(content);
+        if (!content.empty())
+            for (auto [at, end] = byContent_.equal_range(hash); at != end; ++at)
+                if (contentOf(at->second) == content)
+                    return references_[image] = references_[at->second];
+        if (!content.empty())
+            byContent_.emplace(hash, image);
         std::string png = pngOf(image);
         std::string reference;
         if (!png.empty()) {
@@ -382,6 +392,23 @@ private:
             }
         }
         return references_[image] = reference;
+    }
+
+    // Size, format and pixels of an image ("" without pixels).
+    static std::string contentOf(rt_image *image)
+    {
+        unsigned char *pixels = nullptr;
+        int32_t size[3] = {};
+        rt_image_interface(image, RT_GET | 4, &pixels, RT_GET | 6, &size[0], RT_GET | 7, &size[1],
+                           RT_GET | 5, &size[2], RT_END);
+        if (!pixels || size[0] <= 0 || size[1] <= 0)
+            return "";
+        const uint64_t bytes = uint64_t(size[0]) * uint64_t(size[1]) *
+                               (size[2] == RT_IMAGE_RGBA ? 4 : size[2] == RT_IMAGE_RGB ? 3 : 1);
+        if (bytes > kMaxImageBytes)
+            return "";
+        std::string content(reinterpret_cast<const char *>(size), sizeof size);
+        return content.append(reinterpret_cast<const char *>(pixels), size_t(bytes));
     }
 
     unsigned materialFor(HostShape &shape, const std::string &stamp, const std::string &texture)
@@ -437,6 +464,7 @@ private:
     std::set<std::string> usedMaterialNames_;
     std::set<std::string> usedNodeNames_;
     std::map<rt_image *, std::string> references_;
+    std::multimap<size_t, rt_image *> byContent_; // images written, by their content's hash
     std::set<std::string> usedFiles_;
     std::vector<std::pair<std::string, std::string>> sideFiles_;
 };
