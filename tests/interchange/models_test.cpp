@@ -6,10 +6,13 @@
 //
 // Every file of the package is a test of its own (about 430; a minute of
 // work in all, spread over ctest's jobs); scripts/models.sh runs them alone
-// and sums up the results.
+// and sums up the results.  FILTERHOST_MODELS=sample takes one model of
+// each of a few formats instead (the valgrind run, where every process is
+// many times slower).
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "interchange_support.h"
@@ -17,6 +20,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+const char *const kSample[] = {
+    "3DS/fels.3ds",          "Collada/duck.dae", "FBX/spider.fbx",
+    "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "OBJ/box.obj",
+    "PLY/cube.ply",          "STL/Wuson.stl",    "X/test_cube_text.x",
+};
 
 // Files of the package that are not models (textures, licences, shaders).
 bool isModelFile(const fs::path &file)
@@ -37,6 +46,8 @@ std::vector<std::string> models()
 {
     const fs::path root = FILTERHOST_MODELS_DIR;
     std::vector<std::string> list;
+    if (const char *choice = std::getenv("FILTERHOST_MODELS"); choice && std::string(choice) == "sample")
+        return {std::begin(kSample), std::end(kSample)};
     std::error_code error;
     if (fs::is_directory(root, error))
         for (const auto &entry : fs::recursive_directory_iterator(root, error))
