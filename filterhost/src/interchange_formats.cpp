@@ -5,6 +5,7 @@
 #include "interchange_support.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <set>
@@ -198,9 +199,12 @@ bool ProgressBar::Update(float percentage)
         return true;
     const float clamped = !(percentage >= 0.0f) ? 0.0f : percentage > 1.0f ? 1.0f : percentage;
     const int step = int(clamped * 100.0f);
-    if (step == shown_)
+    // Redrawn at most ten times a second, and always at the end.
+    const auto now = std::chrono::steady_clock::now();
+    if (step == shown_ || (step < 100 && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(100)))
         return true;
     shown_ = step;
+    lastDrawn_ = now;
     char bar[kBarWidth + 1];
     const int filled = step * kBarWidth / 100;
     for (int i = 0; i < kBarWidth; ++i)

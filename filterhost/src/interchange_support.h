@@ -4,6 +4,7 @@
 #ifndef FILTERHOST_INTERCHANGE_SUPPORT_H
 #define FILTERHOST_INTERCHANGE_SUPPORT_H
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,7 +21,7 @@ inline constexpr uint64_t kMaxImageBytes = uint64_t{1} << 28;
 
 // Progress of a long read or write, drawn like the host's wait dialog
 // ("MESSAGE [####......] 40/100") on standard error when it is a terminal
-// and the run is not quiet.  The library owns the handler it is given.
+// and the run is not quiet, redrawn at most ten times a second.  The library owns the handler it is given.
 class ProgressBar : public Assimp::ProgressHandler {
 public:
     ProgressBar(std::string message, bool quiet);
@@ -32,6 +33,7 @@ private:
     bool draws_;
     bool drawn_ = false;
     int shown_ = -1;
+    std::chrono::steady_clock::time_point lastDrawn_;
 };
 
 // The ordinary file system, except that `alias` opens `path`: a file read

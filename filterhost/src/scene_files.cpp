@@ -14,6 +14,8 @@
 #include "file_output.h"
 #include "host/standin.h"
 #include "interchange.h"
+#include "output_guard.h"
+#include "rtlib/rtlib.h"
 #include "scene_host.h"
 
 namespace filterhost {
@@ -68,7 +70,17 @@ std::string unknownKind(const std::string &path, const char *what)
     return message;
 }
 
-void readDocumentInput(const std::string &path)
+FileFormat formatOrFail(Session &session, const std::string &path, bool reading)
+{
+    std::optional<FileFormat> format = formatOf(session, path, reading);
+    if (!format)
+        usageError(unknownKind(path, reading ? "reads" : "writes"));
+    return *format;
+}
+
+// Reads one document into the scene.  Returns "" or, when memory ran short
+// while it was built, what was kept.
+std::string readDocumentInput(const std::string &path)
 {
     std::string text;
     if (std::string problem = readWholeFile(path, text); !problem.empty())
@@ -77,12 +89,18 @@ void readDocumentInput(const std::string &path)
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (std::string problem = readSceneDocumentText(text, folder, scene); !problem.empty())
         fail(path + ": " + problem);
+    const size_t before = standin::topLevel().size();
+    const long failures = standin::allocationFailures();
     buildHostScene(scene);
+    if (standin::allocationFailures() != failures)
+        return path + ": out of memory (" + shapesKept(standin::topLevel().size() - before) + ")";
+    return {};
 }
 
-// The filter reads the file itself (gzip included); it stays silent when it
-// cannot, so check first that the file can be opened at all.
-void readFilterInput(Session &session, standin::Filter *filter, const std::string &path)
+// The filter reads the file itself (gzip included), so check first that the
+// file can be opened at all.  Returns "" or, when the filter could read the
+// file only in part (or not at all), why, with the shapes it kept.
+std::string readFilterInput(Session &session, standin::Filter *filter, const std::string &path)
 {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -93,9 +111,34 @@ void readFilterInput(Session &session, standin::Filter *filter, const std::strin
     if (isDirectory)
         fail("cannot read " + path + ": " + std::strerror(EISDIR));
     size_t before = standin::topLevel().size();
-    session.runFilter(*filter, {{"open", HOST_ARG_TEXT, path, {}}}, path);
-    if (standin::topLevel().size() == before)
+    FilterOutcome outcome = session.runFilter(*filter, {{"open", HOST_ARG_TEXT, path, {}}}, path);
+    size_t kept = standin::topLevel().size() - before;
+    if (outcome.outOfMemory)
+        return path + ": out of memory (" + shapesKept(kept) + ")";
+    if (!outcome.diagnostics.empty())
+        return path + ": " + outcome.diagnostics.front();
+    if (kept > 0)
+        return {};
+    if (!filter->registration.canImport)
+        report(path + ": the " + filter->registration.realName + " filter reads no shapes from " +
+               filter->registration.extension + " files");
+    else
         report("no shapes were read from " + path);
+    return {};
+}
+
+// Warns of every shape (at any depth) that names a material the scene's
+// material library does not hold.
+void warnOfUndefinedMaterials(const HostShape *shape, int depth)
+{
+    for (; shape; shape = shape->nextSibling) {
+        const std::string material = standin::materialStamp(shape);
+        if (!material.empty() && !rt_material_find(gWindow->materialLibrary, material.c_str()))
+            report("warning: shape \"" + std::string(shape->shapeName ? shape->shapeName : "") +
+                   "\": material \"" + material + "\" is not defined by any document");
+        if ((shape->status & HOST_STATUS_GROUP) && depth < kMaxGroupDepth)
+            warnOfUndefinedMaterials(shape->firstChild, depth + 1);
+    }
 }
 
 void writeDocumentOutput(const std::string &output,
@@ -112,47 +155,38 @@ void writeDocumentOutput(const std::string &output,
         fail("cannot write " + output + ": " + problem);
 }
 
-// A temporary file beside the output, or the output itself when it names a
-// device or pipe (which cannot be renamed over).
-std::string exportTarget(const std::string &output)
-{
-    struct stat info {};
-    if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return output;
-    std::string temporary = output + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        fail("cannot write " + output + ": " + std::strerror(errno));
-    ::close(fd);
-    return temporary;
-}
-
-// The filter writes into a temporary file that replaces the output only
-// when the export succeeded, so a failed export leaves no half-written file.
+// The filter writes into a temporary file beside the output (beside the
+// file a link names) that replaces it only when the export succeeded, so a
+// failed export leaves no half-written file.  A device or pipe is written in
+// place.  Memory running short during the export fails it unless `salvage`.
 void writeFilterOutput(Session &session, standin::Filter *filter, const std::string &output,
-                       const std::optional<std::vector<HostShape *>> &shapes)
+                       const std::optional<std::vector<HostShape *>> &shapes, bool salvage)
 {
-    std::string target = exportTarget(output);
-    std::vector<standin::Argument> arguments{{"save", HOST_ARG_TEXT, target, {}}};
+    const std::string target = resolveOutputPath(output);
+    std::optional<TemporaryFile> temporary;
+    if (!isSpecialFile(target)) {
+        temporary.emplace(target);
+        if (!temporary->problem().empty())
+            fail("cannot write " + output + ": " + temporary->problem());
+        temporary->close();
+    }
+    std::vector<standin::Argument> arguments{
+        {"save", HOST_ARG_TEXT, temporary ? temporary->path() : target, {}}};
     if (shapes)
         arguments.push_back({"shapes", HOST_ARG_ARRAY, "", *shapes});
-    try {
-        session.runFilter(*filter, arguments, output);
-    } catch (const CommandFailure &) {
-        if (target != output)
-            ::unlink(target.c_str());
-        throw;
+    FilterOutcome outcome = session.runFilter(*filter, arguments, output);
+    for (const standin::ImageProblem &image : outcome.images)
+        report("warning: image \"" + image.image + "\": cannot read " + image.path +
+               " (written without pixels)");
+    if (outcome.outOfMemory) {
+        if (!salvage)
+            fail(output + ": out of memory");
+        report("warning: " + output + ": out of memory (written as far as it went)");
     }
-    if (target == output)
+    if (!temporary)
         return;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(target.c_str(), 0666 & ~mask);
-    if (::rename(target.c_str(), output.c_str()) != 0) {
-        int error = errno;
-        ::unlink(target.c_str());
-        fail("cannot write " + output + ": " + std::strerror(error));
-    }
+    if (std::string problem = temporary->commitOver(target); !problem.empty())
+        fail("cannot write " + output + ": " + problem);
 }
 
 } // namespace
@@ -160,41 +194,65 @@ void writeFilterOutput(Session &session, standin::Filter *filter, const std::str
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
                     const std::string *output)
 {
-    for (const std::string &input : inputs)
-        if (!formatOf(session, input, true))
-            usageError(unknownKind(input, "reads"));
+    std::vector<std::string> paths = inputs;
+    if (output)
+        paths.push_back(*output);
+    for (const std::string &path : paths)
+        if (path.find('\\') != std::string::npos)
+            usageError(path + ": a backslash in a file name is not supported (the host takes it "
+                              "for a folder separator)");
+    for (const std::string &input : inputs) {
+        if (output && sameFile(input, *output))
+            usageError(*output + " is also an input");
+        formatOrFail(session, input, true);
+    }
     if (!output)
         return;
-    std::optional<FileFormat> format = formatOf(session, *output, false);
-    if (!format)
-        usageError(unknownKind(*output, "writes"));
-    if (format->kind == FileFormat::Filter && !format->filter->registration.canExport)
-        usageError(*output + ": the " + format->filter->registration.realName +
+    const FileFormat format = formatOrFail(session, *output, false);
+    if (format.kind == FileFormat::Filter && !format.filter->registration.canExport)
+        usageError(*output + ": the " + format.filter->registration.realName +
                    " filter cannot export");
 }
 
-void readInputs(Session &session, const std::vector<std::string> &inputs)
+std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
+                                    PartialInput partial)
 {
+    std::vector<std::string> problems;
     for (const std::string &input : inputs) {
-        std::optional<FileFormat> format = formatOf(session, input, true);
-        if (!format)
-            usageError(unknownKind(input, "reads"));
-        switch (format->kind) {
+        const FileFormat format = formatOrFail(session, input, true);
+        std::string problem;
+        switch (format.kind) {
         case FileFormat::Document:
-            readDocumentInput(input);
+            problem = readDocumentInput(input);
             break;
         case FileFormat::Filter:
-            readFilterInput(session, format->filter, input);
+            problem = readFilterInput(session, format.filter, input);
             break;
         case FileFormat::Interchange: {
-            size_t before = standin::topLevel().size();
-            readInterchangeFile(input, format->extension, session.quiet);
+            const size_t before = standin::topLevel().size();
+            readInterchangeFile(input, format.extension, session.quiet);
             if (standin::topLevel().size() == before)
                 report("no shapes were read from " + input);
             break;
         }
         }
+        if (problem.empty())
+            continue;
+        switch (partial) {
+        case PartialInput::Fail:
+            fail(problem);
+        case PartialInput::Warn:
+            report("warning: " + problem);
+            break;
+        case PartialInput::Collect:
+            problems.push_back(problem);
+            break;
+        }
     }
+    std::vector<HostShape *> scene = standin::topLevel();
+    for (HostShape *shape : scene)
+        warnOfUndefinedMaterials(shape, 1);
+    return problems;
 }
 
 std::vector<std::string> splitNames(const std::string &list)
@@ -232,20 +290,18 @@ std::vector<HostShape *> selectShapes(const std::vector<std::string> &names)
 }
 
 void writeOutput(Session &session, const std::string &output,
-                 const std::optional<std::vector<HostShape *>> &shapes)
+                 const std::optional<std::vector<HostShape *>> &shapes, bool salvage)
 {
-    std::optional<FileFormat> format = formatOf(session, output, false);
-    if (!format)
-        usageError(unknownKind(output, "writes"));
-    switch (format->kind) {
+    const FileFormat format = formatOrFail(session, output, false);
+    switch (format.kind) {
     case FileFormat::Document:
         writeDocumentOutput(output, shapes);
         break;
     case FileFormat::Filter:
-        writeFilterOutput(session, format->filter, output, shapes);
+        writeFilterOutput(session, format.filter, output, shapes, salvage);
         break;
     case FileFormat::Interchange:
-        writeInterchangeFile(output, format->extension, shapes, session.quiet);
+        writeInterchangeFile(output, format.extension, shapes, session.quiet);
         break;
     }
 }

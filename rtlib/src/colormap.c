@@ -317,11 +317,16 @@ static const char *colormap_name(const void *record) {
   return ((const rt_colormap *)record)->name;
 }
 
-static void make_unique(rt_colormap *colormap, rt_scene *scene,
-                        const char *requested) {
+static rt_name_walk colormap_walk(rt_scene *scene) {
   rt_name_walk walk = {scene ? scene->colormaps : NULL, colormap_next,
-                       colormap_name};
-  rt_make_unique_name(colormap->name, colormap, &walk, requested);
+                       colormap_name, scene ? &scene->colormap_names : NULL};
+  return walk;
+}
+
+static void make_unique(rt_colormap *colormap, rt_scene *scene,
+                        const char *requested, int registered) {
+  rt_name_walk walk = colormap_walk(scene);
+  rt_make_unique_name(colormap->name, colormap, &walk, requested, registered);
 }
 
 rt_colormap *rt_colormap_find(rt_scene *scene, const char *name) {
@@ -334,13 +339,15 @@ rt_colormap *rt_colormap_find(rt_scene *scene, const char *name) {
 static void push_colormap(rt_scene *scene, rt_colormap *colormap) {
   colormap->next = scene->colormaps;
   scene->colormaps = colormap;
+  rt_name_walk walk = colormap_walk(scene);
+  rt_names_pushed(&walk, colormap);
 }
 
 rt_colormap *rt_colormap_add(rt_scene *scene, const char *name) {
   rt_colormap *colormap = rt_colormap_new(scene);
   if (!colormap) return NULL;
   if (scene) push_colormap(scene, colormap);
-  make_unique(colormap, scene, name);
+  make_unique(colormap, scene, name, scene != NULL);
   return colormap;
 }
 
@@ -363,7 +370,7 @@ void rt_colormap_link(rt_scene *scene, rt_colormap *colormap) {
   push_colormap(scene, colormap);
   char requested[RT_NAME_SIZE];
   rt_copy_string(requested, sizeof requested, colormap->name);
-  make_unique(colormap, scene, requested);
+  make_unique(colormap, scene, requested, 1);
 }
 
 void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
@@ -371,13 +378,17 @@ void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
   rt_colormap *colormap = *colormap_ref;
   if (scene && scene->default_colormap == colormap)
     scene->default_colormap = NULL;
-  if (scene)
+  if (scene) {
+    const rt_colormap *old_head = scene->colormaps;
     for (rt_colormap **link = &scene->colormaps; *link; link = &(*link)->next)
       if (*link == colormap) {
         *link = colormap->next;
         colormap->next = NULL;
+        rt_name_walk walk = colormap_walk(scene);
+        rt_names_unlinked(&walk, old_head, colormap->name);
         break;
       }
+  }
   rt_colormap_free(colormap_ref);
 }
 
@@ -402,7 +413,8 @@ static int apply_colormap_token(rt_colormap *c, int token, va_list *args) {
       if (get) {
         rt_copy_string(va_arg(*args, char *), RT_NAME_SIZE, c->name);
       } else {
-        make_unique(c, c->scene, va_arg(*args, const char *));
+        make_unique(c, c->scene, va_arg(*args, const char *),
+                    c->scene && is_registered(c->scene, c));
         c->modified |= 0x2;
       }
       return 1;

@@ -37,11 +37,25 @@ static const char *material_name(const void *record) {
   return ((const rt_material *)record)->name;
 }
 
-static void make_unique(rt_material *material, const char *requested) {
-  rt_scene *scene = material->scene;
+static rt_name_walk material_walk(rt_scene *scene) {
   rt_name_walk walk = {scene ? scene->materials : NULL, material_next,
-                       material_name};
-  rt_make_unique_name(material->name, material, &walk, requested);
+                       material_name, scene ? &scene->material_names : NULL};
+  return walk;
+}
+
+static int is_registered(const rt_scene *scene, const rt_material *material);
+
+static void make_unique(rt_material *material, const char *requested,
+                        int registered) {
+  rt_name_walk walk = material_walk(material->scene);
+  rt_make_unique_name(material->name, material, &walk, requested, registered);
+}
+
+static void push_material(rt_scene *scene, rt_material *material) {
+  material->next = scene->materials;
+  scene->materials = material;
+  rt_name_walk walk = material_walk(scene);
+  rt_names_pushed(&walk, material);
 }
 
 rt_material *rt_material_new(rt_scene *scene) {
@@ -62,8 +76,12 @@ rt_material *rt_material_find(rt_scene *scene, const char *name) {
 rt_material *rt_material_add(rt_scene *scene, const char *name) {
   rt_material *material = rt_material_new(scene);
   if (!material) return NULL;
-  rt_material_link(scene, material);
-  make_unique(material, name);
+  if (!scene) {
+    make_unique(material, name, 0);
+    return material;
+  }
+  push_material(scene, material); /* new, so not registered yet */
+  make_unique(material, name, 1);
   return material;
 }
 
@@ -83,15 +101,17 @@ static int is_registered(const rt_scene *scene, const rt_material *material) {
  * registry stays where it is, so the list can never loop. */
 void rt_material_link(rt_scene *scene, rt_material *material) {
   if (!scene || !material || is_registered(scene, material)) return;
-  material->next = scene->materials;
-  scene->materials = material;
+  push_material(scene, material);
 }
 
 static void unlink_material(rt_scene *scene, rt_material *material) {
+  const rt_material *old_head = scene->materials;
   for (rt_material **link = &scene->materials; *link; link = &(*link)->next)
     if (*link == material) {
       *link = material->next;
       material->next = NULL;
+      rt_name_walk walk = material_walk(scene);
+      rt_names_unlinked(&walk, old_head, material->name);
       return;
     }
 }
@@ -302,7 +322,8 @@ static void exchange_name(rt_material *m, int get, va_list *args) {
     char *out = va_arg(*args, char *);
     rt_copy_string(out, RT_NAME_SIZE, m->name);
   } else {
-    make_unique(m, va_arg(*args, const char *));
+    make_unique(m, va_arg(*args, const char *),
+                m->scene && is_registered(m->scene, m));
   }
 }
 

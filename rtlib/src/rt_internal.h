@@ -17,20 +17,38 @@ extern "C" {
  * fit and always terminating it. */
 void rt_copy_string(char *dst, size_t capacity, const char *src);
 
-/* Reports whether a record other than self in the registry that starts at
- * head carries name; next_of and name_of walk the kind's records. */
+struct rt_name_index;
+
+/* A registry as the naming code walks it: its head, how to step from a
+ * record to the next and read its name, and the slot of the registry's
+ * name index in the scene (null: the registry is only walked). */
 typedef struct rt_name_walk {
   const void *head;
   const void *(*next_of)(const void *record);
   const char *(*name_of)(const void *record);
+  struct rt_name_index **index;
 } rt_name_walk;
 
 /* Gives name (RT_NAME_SIZE bytes, owned by self) the requested name made
- * unique among the records of walk: the base is cut to RT_UNIQUE_BASE_MAX
- * characters, and on a clash replaced by "<base before its first dot>.N"
- * with the least N that no other record carries. */
+ * unique among the other records of walk: the base is cut to
+ * RT_UNIQUE_BASE_MAX characters, and on a clash replaced by
+ * "<base before its first dot>.N" with the least N that no other record
+ * carries.  registered says whether self is one of walk's records (its old
+ * name then leaves the index and the new one joins it). */
 void rt_make_unique_name(char *name, const void *self,
-                         const rt_name_walk *walk, const char *requested);
+                         const rt_name_walk *walk, const char *requested,
+                         int registered);
+
+/* Keeps the name index in step after record was pushed at the head of
+ * walk's registry (walk->head is record), carrying its name as it is. */
+void rt_names_pushed(const rt_name_walk *walk, const void *record);
+/* Keeps the name index in step after a record carrying name was unlinked
+ * from walk's registry, whose head was old_head before (walk->head is the
+ * head now). */
+void rt_names_unlinked(const rt_name_walk *walk, const void *old_head,
+                       const char *name);
+/* Frees the index kept in slot. */
+void rt_names_forget(struct rt_name_index **slot);
 
 /* Automatic names: "Untitled%d" from the next value of the kind's counter. */
 void rt_next_material_name(char *name);

@@ -3,6 +3,7 @@
  * owns every registry.
  */
 #include "rt_internal.h"
+#include "name_index.h"
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -76,9 +77,34 @@ void rt_next_colormap_name(char *name) {
   snprintf(name, RT_NAME_SIZE, "Untitled%u", ++g_colormap_counter);
 }
 
-/* Whether a record of walk other than self is called name. */
-static int name_taken(const rt_name_walk *walk, const void *self,
-                      const char *name) {
+/* ---- unique names ---------------------------------------------------- */
+
+/* The registry's name index, in step with the registry: built from the
+ * records when there is none yet or when the registry's head is not the
+ * one it was kept for (the registry was changed from outside).  Null when
+ * the registry has no index slot or memory runs short. */
+static rt_name_index *index_of(const rt_name_walk *walk) {
+  if (!walk->index) return NULL;
+  rt_name_index *index = *walk->index;
+  if (index && rt_name_index_head(index) == walk->head) return index;
+  rt_name_index_free(walk->index);
+  index = rt_name_index_new();
+  if (!index) return NULL;
+  for (const void *r = walk->head; r; r = walk->next_of(r))
+    if (!rt_name_index_insert(index, walk->name_of(r))) {
+      rt_name_index_free(&index);
+      return NULL;
+    }
+  rt_name_index_set_head(index, walk->head);
+  *walk->index = index;
+  return index;
+}
+
+/* Whether a record of walk other than self is called name; with an index,
+ * self's own name is not in it. */
+static int name_taken(const rt_name_walk *walk, const rt_name_index *index,
+                      const void *self, const char *name) {
+  if (index) return rt_name_index_contains(index, name);
   for (const void *r = walk->head; r; r = walk->next_of(r))
     if (r != self && strcmp(walk->name_of(r), name) == 0) return 1;
   return 0;
@@ -95,17 +121,90 @@ static void format_suffixed(char *name, const char *base, unsigned n) {
   memcpy(name + base_length, suffix, (size_t)suffix_length + 1);
 }
 
+/* One record fewer carries name.  When none is left and the name has the
+ * form of a suffixed candidate ("<base>.<n>", the base without dots, n
+ * without leading zeros), number n is free again for every base whose
+ * candidate it is: the base itself, and, when the base may have been
+ * shortened to make room for the suffix, every longer base it begins. */
+static void release_name(rt_name_index *index, const char *name) {
+  if (rt_name_index_erase(index, name) > 0) return;
+  const char *dot = strchr(name, '.');
+  if (!dot || dot[1] < '1' || dot[1] > '9') return;
+  unsigned number = 0;
+  size_t digits = 0;
+  for (const char *d = dot + 1; *d; ++d, ++digits) {
+    if (*d < '0' || *d > '9' || digits >= 9) return;
+    number = number * 10 + (unsigned)(*d - '0');
+  }
+  char base[RT_NAME_SIZE];
+  size_t prefix = (size_t)(dot - name);
+  memcpy(base, name, prefix);
+  base[prefix] = '\0';
+  rt_name_index_lower_suffix(index, base, number);
+  if (prefix == RT_NAME_SIZE - 2 - digits)
+    rt_name_index_lower_suffix_prefixed(index, base, prefix, number);
+}
+
+/* Adds name to the index; an index that cannot grow is dropped (it is
+ * built again when next needed). */
+static void add_name(const rt_name_walk *walk, rt_name_index *index,
+                     const char *name) {
+  if (!rt_name_index_insert(index, name)) rt_name_index_free(walk->index);
+}
+
 void rt_make_unique_name(char *name, const void *self,
-                         const rt_name_walk *walk, const char *requested) {
+                         const rt_name_walk *walk, const char *requested,
+                         int registered) {
+  rt_name_index *index = index_of(walk);
+  if (index && registered) release_name(index, name);
   char base[RT_UNIQUE_BASE_MAX + 1];
   /* A null request keeps the record's current (automatic) name. */
   rt_copy_string(base, sizeof base, requested ? requested : name);
   memcpy(name, base, strlen(base) + 1);
-  char *dot = strchr(base, '.');
-  if (dot) *dot = '\0';
-  unsigned counter = 1;
-  while (name_taken(walk, self, name)) format_suffixed(name, base, counter++);
+  if (name_taken(walk, index, self, name)) {
+    char *dot = strchr(base, '.');
+    if (dot) *dot = '\0';
+    /* Every number below the index's starting point is taken already, so
+     * the search finds the same least free number as one from 1. */
+    unsigned counter = index ? rt_name_index_first_suffix(index, base) : 1;
+    do format_suffixed(name, base, counter++);
+    while (name_taken(walk, index, self, name));
+    /* The number just given is taken from now on only when self carries
+     * it inside the registry. */
+    if (index) rt_name_index_set_first_suffix(index, base,
+                                              registered ? counter : counter - 1);
+  }
+  if (index && registered) add_name(walk, index, name);
 }
+
+void rt_names_pushed(const rt_name_walk *walk, const void *record) {
+  if (!walk->index || !*walk->index) return;
+  rt_name_index *index = *walk->index;
+  if (rt_name_index_head(index) != walk->next_of(record)) {
+    rt_name_index_free(walk->index); /* out of step: built again on use */
+    return;
+  }
+  rt_name_index_set_head(index, record);
+  add_name(walk, index, walk->name_of(record));
+}
+
+void rt_names_unlinked(const rt_name_walk *walk, const void *old_head,
+                       const char *name) {
+  if (!walk->index || !*walk->index) return;
+  rt_name_index *index = *walk->index;
+  if (rt_name_index_head(index) != old_head) {
+    rt_name_index_free(walk->index);
+    return;
+  }
+  if (!walk->head) {
+    rt_name_index_free(walk->index); /* an empty registry keeps no index */
+    return;
+  }
+  rt_name_index_set_head(index, walk->head);
+  release_name(index, name);
+}
+
+void rt_names_forget(rt_name_index **slot) { rt_name_index_free(slot); }
 
 /* ---- scene context --------------------------------------------------- */
 
@@ -191,6 +290,8 @@ void rt_scene_free(rt_scene **scene_ref) {
   free_materials(scene);
   free_images(scene);
   free_colormaps(scene);
+  rt_names_forget(&scene->material_names);
+  rt_names_forget(&scene->colormap_names);
   rt_material_free(&scene->default_material);
   rt_colormap_free(&scene->default_colormap);
   rt_release(scene);

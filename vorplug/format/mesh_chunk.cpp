@@ -112,7 +112,7 @@ int readMeshBody(HostShape *shape)
     if (!vertices || !faceList) {
         freeBlock(vertices);
         freeBlock(faceList);
-        return markCorrupt("GEOM: arrays cannot be allocated");
+        return markOutOfMemory("GEOM: arrays cannot be allocated");
     }
     readFloat32Array(vertices, uint64_t(vertexCount) * 3);
     readInt32Array(faceList, uint64_t(words));

@@ -21,7 +21,7 @@ FilterState *newFilterState(void **stateSlot)
 
 int32_t runOpen(char *path)
 {
-    importScene(path); // a failed import is silent
+    importScene(path); // a failed import raises no alert (see sendHostDiagnostic)
     Free(path);
     _TRUN_protoReturn();
     return 0;
