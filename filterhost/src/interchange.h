@@ -24,6 +24,9 @@ struct InterchangeFormat {
 // "" when the formats are available, else why they are not.
 std::string interchangeUnavailable();
 
+// The library's version ("5.2.5"), or "not in this build".
+std::string interchangeVersion();
+
 // Every format, by extension.
 std::vector<InterchangeFormat> interchangeFormats();
 

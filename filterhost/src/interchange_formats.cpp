@@ -16,6 +16,7 @@
 #include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/importerdesc.h>
+#include <assimp/version.h>
 
 #include "host/zureru.h"
 #include "session.h"
@@ -139,6 +140,12 @@ private:
 std::string interchangeUnavailable()
 {
     return "";
+}
+
+std::string interchangeVersion()
+{
+    return std::to_string(aiGetVersionMajor()) + "." + std::to_string(aiGetVersionMinor()) + "." +
+           std::to_string(aiGetVersionPatch());
 }
 
 std::vector<InterchangeFormat> interchangeFormats()

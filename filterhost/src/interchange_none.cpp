@@ -12,6 +12,11 @@ std::string interchangeUnavailable()
            "filters' own are not available";
 }
 
+std::string interchangeVersion()
+{
+    return "not in this build";
+}
+
 std::vector<InterchangeFormat> interchangeFormats()
 {
     return {};
