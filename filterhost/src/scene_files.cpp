@@ -127,6 +127,22 @@ std::string readFilterInput(Session &session, standin::Filter *filter, const std
     return {};
 }
 
+// Reads a file through Assimp.  Returns "" or, when memory ran short while
+// the shapes were built, what was kept.
+std::string readInterchangeInput(Session &session, const std::string &path,
+                                 const std::string &extension)
+{
+    const size_t before = standin::topLevel().size();
+    const long failures = standin::allocationFailures();
+    readInterchangeFile(path, extension, session.quiet);
+    const size_t kept = standin::topLevel().size() - before;
+    if (standin::allocationFailures() != failures)
+        return path + ": out of memory (" + shapesKept(kept) + ")";
+    if (kept == 0)
+        report("no shapes were read from " + path);
+    return {};
+}
+
 // Warns of every shape (at any depth) that names a material the scene's
 // material library does not hold.
 void warnOfUndefinedMaterials(const HostShape *shape, int depth)
@@ -228,13 +244,9 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
         case FileFormat::Filter:
             problem = readFilterInput(session, format.filter, input);
             break;
-        case FileFormat::Interchange: {
-            const size_t before = standin::topLevel().size();
-            readInterchangeFile(input, format.extension, session.quiet);
-            if (standin::topLevel().size() == before)
-                report("no shapes were read from " + input);
+        case FileFormat::Interchange:
+            problem = readInterchangeInput(session, input, format.extension);
             break;
-        }
         }
         if (problem.empty())
             continue;

@@ -234,7 +234,10 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const Bytes &s) { return Bytes(s.begin(), s.end() - 40); },
                     true, "damaged"},
         DamagedCase{"HugeFrame", [](const Bytes &s) { return withFrameSize(s, 60000, 60000); },
-                    false, "larger than 256 MiB"}),
+                    false, "larger than 256 MiB"},
+        DamagedCase{"FrameTooLargeForItsData",
+                    [](const Bytes &s) { return withFrameSize(s, 4096, 4096); }, false,
+                    "far too short"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A chunk whose image length passes the end of the data creates nothing

@@ -79,6 +79,11 @@ void decompressImage(const uint8_t *stream, std::size_t length, DecodedJpeg &res
         result.problem = "the image is larger than 256 MiB of pixels";
         return;
     }
+    if (bytes > kFreeDecodedBytes && bytes / kMostBytesPerStreamByte > length) {
+        jpeg_destroy_decompress(&info);
+        result.problem = "the JPEG data are far too short for the image size they give";
+        return;
+    }
     pixels = static_cast<uint8_t *>(AllocSafe(int32_t(bytes), 1));
     if (!pixels) {
         jpeg_destroy_decompress(&info);

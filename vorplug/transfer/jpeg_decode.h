@@ -13,6 +13,8 @@
 
 // The largest decoded image accepted: 256 MiB of pixels.
 inline constexpr uint64_t kMaxDecodedBytes = uint64_t{1} << 28;
+inline constexpr uint64_t kFreeDecodedBytes = uint64_t{1} << 24;
+inline constexpr uint64_t kMostBytesPerStreamByte = 1024;
 
 struct DecodedJpeg {
     uint8_t *pixels = nullptr; // AllocSafe block, rows from the top; null on failure
