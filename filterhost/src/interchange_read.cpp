@@ -304,7 +304,9 @@ private:
         char imageName[RT_NAME_SIZE] = {};
         rt_image_interface(image, RT_GET | 1, imageName, RT_END);
         rt_texture *texture = rt_material_add_texture(material, 1);
-        rt_mapping *mapping = rt_texture_make_mapping(texture);
+        rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
+        if (!mapping)
+            fail(path_ + ": no memory for the texture of material \"" + name + "\"");
         rt_mapping_interface(mapping, 1, imageName, RT_END);
         return materialName;
     }
