@@ -44,7 +44,11 @@ rt_colormap *rt_colormap_new_named(rt_scene *scene, const char *name) {
 
 rt_colormap *rt_colormap_new_copy(rt_scene *scene, const rt_colormap *source) {
   rt_colormap *colormap = rt_colormap_new(scene);
-  if (colormap && source) rt_colormap_copy(source, colormap);
+  if (colormap && source) {
+    rt_colormap_copy(source, colormap);
+    if (colormap->count != (source->count > 0 ? source->count : 0))
+      rt_colormap_free(&colormap); /* the arrays could not grow: not whole */
+  }
   return colormap;
 }
 
@@ -123,14 +127,21 @@ static void move_entry(rt_colormap *c, int to, int from) {
 /* The map being sorted, for the comparison qsort calls. */
 static const rt_colormap *g_sorting;
 
+/* A total order, so that every sort of the same entries ends alike: by
+ * position, NaN after every number, and entries of equal position in the
+ * order they stood in. */
 static int compare_positions(const void *a, const void *b) {
-  float pa = g_sorting->position[*(const int *)a];
-  float pb = g_sorting->position[*(const int *)b];
-  return pa > pb ? 1 : (pa < pb ? -1 : 0);
+  int ia = *(const int *)a, ib = *(const int *)b;
+  float pa = g_sorting->position[ia];
+  float pb = g_sorting->position[ib];
+  int nan_a = isnan(pa), nan_b = isnan(pb);
+  if (nan_a != nan_b) return nan_a ? 1 : -1;
+  if (!nan_a && pa != pb) return pa > pb ? 1 : -1;
+  return ia > ib ? 1 : (ia < ib ? -1 : 0);
 }
 
-/* Sorts the entries by ascending position, permuting the four arrays
- * together. */
+/* Sorts the entries by ascending position (see compare_positions),
+ * permuting the four arrays together. */
 static void sort_entries(rt_colormap *c) {
   int n = c->count;
   if (n > RT_COLORMAP_MAX_ENTRIES) n = RT_COLORMAP_MAX_ENTRIES;

@@ -86,7 +86,8 @@ void rt_pattern_set_defaults(const rt_pattern_fields *fields);
 void rt_pattern_copy(const rt_pattern_fields *to, const rt_pattern_fields *from);
 
 /* A new colour map of `scene` (may be null) holding a copy of `source`
- * when one is given. */
+ * when one is given; null when memory runs short for the map or for the
+ * whole copy. */
 rt_colormap *rt_colormap_new_copy(rt_scene *scene, const rt_colormap *source);
 
 /* Applies pattern token field (1 to 6) and sets its mask bit on a set;

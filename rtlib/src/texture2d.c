@@ -63,6 +63,11 @@ rt_texture2d *rt_texture2d_new(rt_scene *scene) {
   rt_pattern_set_defaults(&fields);
   texture->colormap =
       rt_colormap_new_copy(scene, scene ? scene->default_colormap : NULL);
+  if (!texture->colormap) {
+    rt_set_error(scene, "rt_texture2d_new: out of memory for the colormap\n");
+    rt_release(texture);
+    return NULL;
+  }
   rt_texture2d_derive(texture);
   return texture;
 }
@@ -89,6 +94,12 @@ rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {
   rt_texture2d_derive(copy);
   /* The copy's colour map belongs to no scene: it is never registered. */
   copy->colormap = rt_colormap_new_copy(NULL, texture->colormap);
+  if (!copy->colormap) {
+    rt_set_error(copy->scene,
+                 "rt_texture2d_duplicate: out of memory for the colormap\n");
+    rt_release(copy);
+    return NULL;
+  }
   return copy;
 }
 

@@ -14,6 +14,11 @@ rt_texture3d *rt_texture3d_new(rt_scene *scene) {
   rt_pattern_set_defaults(&fields);
   texture->colormap =
       rt_colormap_new_copy(scene, scene ? scene->default_colormap : NULL);
+  if (!texture->colormap) {
+    rt_set_error(scene, "rt_texture3d_new: out of memory for the colormap\n");
+    rt_release(texture);
+    return NULL;
+  }
   for (int i = 0; i < 3; ++i) texture->solid_scale[i] = 4.0f;
   return texture;
 }
@@ -43,6 +48,12 @@ rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
          sizeof copy->solid_rotation);
   /* The copy's colour map belongs to no scene: it is never registered. */
   copy->colormap = rt_colormap_new_copy(NULL, texture->colormap);
+  if (!copy->colormap) {
+    rt_set_error(copy->scene,
+                 "rt_texture3d_duplicate: out of memory for the colormap\n");
+    rt_release(copy);
+    return NULL;
+  }
   return copy;
 }
 

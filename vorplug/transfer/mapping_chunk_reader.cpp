@@ -107,18 +107,23 @@ int readMappingChunk(HostShape *shape)
     rt_scene *scene = currentMaterialScene();
     if (!scene) // no library to build in: the body is passed over
         return 1;
+    rt_material *material = rt_material_add(scene, shape->shapeName);
     char name[RT_NAME_SIZE] = {};
-    rt_texture *texture = newShapeMaterialTexture(scene, shape, name);
-    rt_texture_interface(texture, 1, stored.target, 2, stored.operation, RT_END);
-    rt_mapping *mapping = rt_texture_make_mapping(texture);
-    rt_image *image = newImage(scene, name);
+    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    rt_mapping *mapping = material ? addMappedTexture(material, stored.frame) : nullptr;
+    rt_image *image = mapping ? newImage(scene, name) : nullptr;
+    if (!image) {
+        // Not attached half-made, and not left in the library either.
+        rt_material_remove(scene, &material);
+        return markOutOfMemory("MAPP: the material cannot be made");
+    }
+    rt_texture_interface(rt_material_texture(material, 1), 1, stored.target, 2, stored.operation,
+                         RT_END);
     char imageName[RT_NAME_SIZE] = {};
     rt_image_interface(image, RT_GET | 1, imageName, RT_END);
-    const MappingFrame &f = stored.frame;
-    rt_mapping_interface(mapping, 1, imageName, 2, f.projection, 4, f.axisU, 5, f.axisV, 6,
-                         f.axisW, 8, f.uvScale, 10, double(f.uvRotation), 11,
-                         double(stored.repeatU), 12, double(stored.repeatV), RT_END);
+    rt_mapping_interface(mapping, 1, imageName, 11, double(stored.repeatU), 12,
+                         double(stored.repeatV), RT_END);
     loadPixels(image, name, stream, stored.imageLength);
-    attachShapeMaterial(shape, name);
+    attachShapeMaterial(shape, material);
     return 1;
 }

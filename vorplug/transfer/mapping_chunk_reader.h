@@ -20,7 +20,11 @@
 // with an image without pixels, and a warning on standard error.
 //
 // Returns 1 when the body was read whole; 0 when it does not fit the data
-// or its image length is negative (nothing is created).
+// or its image length is negative (nothing is created).  A material the
+// library cannot make whole (memory running out) is neither attached nor
+// kept, and reading stops as for any memory that cannot be had
+// (markOutOfMemory); pixels that cannot be had leave the image empty, with
+// a warning.
 int readMappingChunk(HostShape *shape);
 
 #endif // VORPLUG_TRANSFER_MAPPING_CHUNK_READER_H
