@@ -66,6 +66,9 @@ TEST_P(Model, ConvertsWithAssimpsCounts)
     const fs::path root = FILTERHOST_MODELS_DIR;
     if (!fs::is_directory(root))
         GTEST_SKIP() << root << " is missing: install the assimp-testmodels package";
+    if (GetParam() == "invalid/OutOfMemory.off")
+        GTEST_SKIP() << "Assimp itself takes about 16 GB and many seconds for this 309-byte file "
+                        "before filterhost sees the mesh it declares (which it then refuses)";
     const std::string model = (root / GetParam()).string();
     ASSERT_TRUE(fs::exists(model)) << model;
     std::string why;
