@@ -14,7 +14,7 @@ status=0
 passed=$(grep -c '^\[       OK \]' "$log" || true)
 skipped=$(grep -c '^\[  SKIPPED \] TestModels.*ms)$' "$log" || true)
 failed=$(grep -c '^\[  FAILED  \] TestModels.*ms)$' "$log" || true)
-echo "models: $passed passed, $failed failed, $skipped skipped (Assimp itself does not read them)"
+echo "models: $passed passed, $failed failed, $skipped skipped (the reasons below)"
 grep -A1 'Skipped$' "$log" | grep -v 'Skipped$\|^--' | sed 's/ file .*//; s/ while loading.*//' |
   sort | uniq -c | sort -rn | sed 's/^/  skipped: /' || true
 grep '^\[  FAILED  \] TestModels.*ms)$' "$log" | sed 's/^/  /' || true
