@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "format/writer.h"
 
 uint8_t *gReadBuffer = nullptr;
 const uint8_t *gReadCursor = nullptr;
@@ -145,14 +144,26 @@ bool readByte(uint8_t *value)
 
 namespace {
 
-// count four-byte values, each turned into machine order.
+// Copies `count` big-endian four-byte values from `in` to `out` in machine
+// order, in one pass.
+void loadBigEndianWords(void *out, const uint8_t *in, std::size_t count)
+{
+    auto *words = static_cast<uint8_t *>(out);
+    for (std::size_t i = 0; i < count; ++i, in += 4, words += 4) {
+        const uint32_t value = (uint32_t(in[0]) << 24) | (uint32_t(in[1]) << 16) |
+                               (uint32_t(in[2]) << 8) | uint32_t(in[3]);
+        std::memcpy(words, &value, 4);
+    }
+}
+
+// count four-byte values, each turned into machine order, straight from
+// the loaded bytes.
 bool readWordArray(void *out, uint64_t count)
 {
     if (count > bytesRemaining() / 4)
         return need(UINT64_MAX);
-    if (!readBytes(out, std::size_t(count) * 4))
-        return false;
-    swapBytes(out, std::size_t(count), 4);
+    loadBigEndianWords(out, gReadCursor, std::size_t(count));
+    gReadCursor += std::size_t(count) * 4;
     return true;
 }
 
