@@ -5,6 +5,7 @@
 #include "rt_internal.h"
 #include "records_tokens.h"
 
+#include <stdint.h>
 #include <string.h>
 
 static const char k_no_callback[] = "No rt_image_callback";
@@ -69,6 +70,8 @@ static int has_callback(const rt_image *image) {
 
 int rt_image_load(rt_image *image) {
   if (!image) return -1;
+  /* Pixels the library holds itself have no file to come back from. */
+  if (image->owns_pixels && image->pixels) return 0;
   if (!has_callback(image)) {
     rt_set_error(image->scene, "%s", k_no_callback);
     return -1;
@@ -87,6 +90,7 @@ int rt_image_load(rt_image *image) {
 
 int rt_image_unload(rt_image *image) {
   if (!image || !image->pixels) return 0;
+  if (image->owns_pixels) return 0; /* kept until the image is freed */
   if (!has_callback(image)) {
     rt_set_error(image->scene, "%s", k_no_callback);
     return -1;
@@ -107,6 +111,34 @@ int rt_image_refresh(rt_image *image) {
   if (!has_callback(image)) return -1;
   if (image->pixels && rt_image_unload(image) != 0) return -1;
   return rt_image_load(image);
+}
+
+int rt_image_set_pixels(rt_image *image, const unsigned char *pixels,
+                        int32_t width, int32_t height, int32_t format) {
+  if (!image || !pixels || width <= 0 || height <= 0) return -1;
+  if (format != RT_IMAGE_RGBA && format != RT_IMAGE_RGB &&
+      format != RT_IMAGE_GREY)
+    return -1;
+  uint64_t size = (uint64_t)(uint32_t)width * (uint32_t)height *
+                  bytes_per_pixel(format);
+  if (size > UINT32_MAX || size > (uint64_t)SIZE_MAX) return -1;
+  unsigned char *copy = rt_allocate((size_t)size, 1);
+  if (!copy) return -1;
+  memcpy(copy, pixels, (size_t)size);
+  if (image->owns_pixels) {
+    rt_release(image->pixels);
+  } else if (image->pixels && rt_image_unload(image) != 0) {
+    rt_release(copy);
+    return -1;
+  }
+  image->pixels = copy;
+  image->owns_pixels = 1;
+  image->width = width;
+  image->height = height;
+  image->format = format;
+  image->byte_size = (uint32_t)size;
+  image->loaded_detail = image->scene ? image->scene->image_detail : 1.0f;
+  return 0;
 }
 
 void rt_image_unlink(rt_image *image) {

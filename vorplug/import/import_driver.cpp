@@ -194,7 +194,7 @@ bool readShapeChunk(uint32_t tag, HostShape *shape)
     case tagValue("GEOM"):
         return readMeshChunk(shape);
     case tagValue("MAPP"):
-        return skipMappingChunk() != 0;
+        return readMappingChunk(shape) != 0;
     default:
         return true; // unrecognised: only its four tag bytes are used up
     }

@@ -6,6 +6,7 @@
 #include "format/writer.h"
 #include "host/rizodova.h"
 #include "import/read_cursor.h"
+#include "transfer/shape_material.h"
 
 namespace {
 
@@ -62,20 +63,6 @@ bool readFixedPart(StoredTexture2d &stored)
     p.bias = values[3];
     p.gain = values[4];
     return ok;
-}
-
-// The material's texture at position 1 with a mapping placed by the frame
-// (one call for the mapping's values); null when the library cannot make
-// either.
-rt_mapping *addMappedTexture(rt_material *material, const MappingFrame &f)
-{
-    rt_texture *texture = rt_material_add_texture(material, 1);
-    rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
-    if (!mapping)
-        return nullptr;
-    rt_mapping_interface(mapping, 2, f.projection, 4, f.axisU, 5, f.axisV, 6, f.axisW, 8,
-                         f.uvScale, 10, double(f.uvRotation), RT_END);
-    return mapping;
 }
 
 // The material's mapped texture with its 2D texture holding the stored
@@ -140,19 +127,6 @@ EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
     return EntriesRead::Whole;
 }
 
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
-
-// The host attaches the material, by its final name, to the shape.
-void attachShapeMaterial(HostShape *shape, rt_material *material)
-{
-    char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
-    _TRUN_AttacheMatiereRecurs(shape, name);
-}
-
 } // namespace
 
 void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
@@ -176,7 +150,7 @@ int readTexture2dChunk(HostShape *shape)
     StoredTexture2d stored;
     if (!readFixedPart(stored))
         return 0;
-    rt_scene *scene = currentScene();
+    rt_scene *scene = currentMaterialScene();
     if (!scene) // no library to build in: the body is passed over
         return readColourMapEntries(nullptr, stored.entryCount) == EntriesRead::Whole ? 1 : 0;
     rt_material *material = rt_material_add(scene, shape->shapeName);
