@@ -8,10 +8,10 @@
 // sums the normals); a second walk, over faces now known to be sound and
 // without checks, drops each edge's higher vertex into its bucket, where a
 // small bucket is kept sorted and without repeats as it fills (a large one
-// is sorted once full); the list is then widened
-// in place into (low, high) pairs.  The list's block is the only memory
-// besides the shape's own arrays.  A last pass over the vertices turns the
-// sums into unit normals and writes the planar texture coordinates.
+// is sorted once full); the list is then widened in place into (low, high)
+// pairs.  The list's block is the only memory besides the shape's own
+// arrays.  A last pass over the vertices turns the sums into unit normals
+// and writes the planar texture coordinates.
 //
 // On several threads each thread owns a range of vertices: it clears and
 // bounds them, walks the faces in order and takes only the normal terms of
@@ -514,7 +514,9 @@ public:
                 y[k] = sum[1];
                 z[k] = sum[2];
                 const float l = std::sqrt(x[k] * x[k] + y[k] * y[k] + z[k] * z[k]);
-                length[k] = l > 0.0f ? l : 1.0f; // a sum divided by 1 stays as it is, to the bit
+                // Divided by 1 a sum stays as it is, to the bit (sums come
+                // from additions, so none is a signalling NaN).
+                length[k] = l > 0.0f ? l : 1.0f;
                 const float *vertex = p + 3 * std::size_t(at + k);
                 u[k] = vertex[first_];
                 v[k] = vertex[second_];
