@@ -70,7 +70,7 @@ const std::vector<InterchangeFormat> &formats()
             const aiExportFormatDesc *description = exporter.GetExportFormatDescription(i);
             if (!description || !description->fileExtension)
                 continue;
-            const std::string extension = "." + lowered(description->fileExtension);
+            const std::string extension = std::string(".").append(lowered(description->fileExtension));
             InterchangeFormat &format = byExtension[extension];
             format.extension = extension;
             if (!format.writes || format.description.empty())

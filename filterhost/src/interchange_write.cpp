@@ -47,7 +47,7 @@ std::string exporterFor(const std::string &extension)
     Assimp::Exporter exporter;
     for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc *d = exporter.GetExportFormatDescription(i);
-        if (d && d->fileExtension && "." + lowered(d->fileExtension) == extension)
+        if (d && d->fileExtension && std::string(".").append(lowered(d->fileExtension)) == extension)
             return d->id;
     }
     return "";
@@ -378,7 +378,7 @@ private:
                 texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
                 std::memcpy(texture->pcData, png.data(), png.size());
                 texture->mFilename = std::string(name) + ".png";
-                reference = "*" + std::to_string(textures_.size());
+                reference = std::string("*").append(std::to_string(textures_.size()));
                 textures_.push_back(std::move(texture));
             } else {
                 const std::filesystem::path out(output_);
