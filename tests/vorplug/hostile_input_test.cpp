@@ -13,6 +13,7 @@
 #include "import/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
+#include "test_platform.h"
 #include "vor_builder.h"
 
 namespace {
@@ -99,6 +100,8 @@ TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSo
     // Each "TX2D" makes a material of its own, some 1.5 KB of the library's
     // memory: 40000 of them, a file of a few hundred KB compressed, would
     // take some 60 MB; the library's records are held to the host's limit.
+    SKIP_WITHOUT_POSIX("the library's blocks measured by the C library's own block sizes "
+                       "(not yet checked against the Windows runtime's heap)");
     constexpr int kChunks = 40000;
     VorBuilder b;
     b.header().tag("SHAP");
