@@ -89,9 +89,9 @@ void renderPattern(benchmark::State &state)
     texture->detail = 4;
     for (auto _ : state) {
         unsigned char *pixels = nullptr;
-        rt_texture2d_interface(texture, 10, kSide, kSide, 1, &pixels, RT_END);
+        rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, kSide, kSide, 1, &pixels, RT_END);
         benchmark::DoNotOptimize(pixels);
-        rt_texture2d_interface(texture, 11, &pixels, RT_END);
+        rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END);
     }
     rt_texture2d_free(&texture);
     rt_scene_free(&scene);

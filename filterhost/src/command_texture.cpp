@@ -26,16 +26,6 @@
 namespace filterhost {
 namespace {
 
-// Tokens of rt_texture2d_interface.
-constexpr int kTokenPattern = 1;
-constexpr int kTokenScale = 2;
-constexpr int kTokenTurbulence = 3;
-constexpr int kTokenDetail = 4;
-constexpr int kTokenBias = 5;
-constexpr int kTokenGain = 6;
-constexpr int kTokenRender = 10;
-constexpr int kTokenRelease = 11;
-
 std::string trimmed(const std::string &text)
 {
     size_t first = text.find_first_not_of(" \t");
@@ -189,7 +179,7 @@ public:
     ~RenderedImage()
     {
         if (pixels_)
-            rt_texture2d_interface(texture_, kTokenRelease, &pixels_, RT_END);
+            rt_texture2d_interface(texture_, RT_TEXTURE2D_RELEASE, &pixels_, RT_END);
     }
     RenderedImage(const RenderedImage &) = delete;
     RenderedImage &operator=(const RenderedImage &) = delete;
@@ -320,19 +310,19 @@ TextureSettings parseTextureArguments(const TextureArguments &arguments)
 void configureTexture(rt_texture2d *texture, const TextureSettings &settings)
 {
     if (settings.pattern &&
-        rt_texture2d_interface(texture, kTokenPattern, *settings.pattern, RT_END) != 0)
+        rt_texture2d_interface(texture, RT_TEXTURE2D_PATTERN, *settings.pattern, RT_END) != 0)
         fail(std::string("texture: the library did not take the pattern: ") +
              rt_last_error(texture->scene));
     if (settings.scale)
-        setField(texture, kTokenScale, "scale", *settings.scale);
+        setField(texture, RT_TEXTURE2D_PATTERN_SCALE, "scale", *settings.scale);
     if (settings.turbulence)
-        setField(texture, kTokenTurbulence, "turbulence", *settings.turbulence);
+        setField(texture, RT_TEXTURE2D_TURBULENCE, "turbulence", *settings.turbulence);
     if (settings.detail)
-        setField(texture, kTokenDetail, "detail", *settings.detail);
+        setField(texture, RT_TEXTURE2D_DETAIL, "detail", *settings.detail);
     if (settings.bias)
-        setField(texture, kTokenBias, "bias", *settings.bias);
+        setField(texture, RT_TEXTURE2D_BIAS, "bias", *settings.bias);
     if (settings.gain)
-        setField(texture, kTokenGain, "gain", *settings.gain);
+        setField(texture, RT_TEXTURE2D_GAIN, "gain", *settings.gain);
     if (settings.colormap)
         fillColormap(texture, *settings.colormap);
 }
@@ -344,7 +334,7 @@ std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings 
         fail("texture: cannot make a 2D texture");
     configureTexture(texture.get(), settings);
     RenderedImage image(texture.get());
-    int unknown = rt_texture2d_interface(texture.get(), kTokenRender, settings.width,
+    int unknown = rt_texture2d_interface(texture.get(), RT_TEXTURE2D_RENDER, settings.width,
                                          settings.height, settings.mode, image.place(), RT_END);
     if (unknown != 0)
         fail(std::string("texture: the library cannot render textures: ") +

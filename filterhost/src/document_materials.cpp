@@ -99,43 +99,61 @@ struct Field {
 };
 
 constexpr Field kMaterialFields[] = {
-    {"diffuse_colour", 2, Form::Triple},      {"aux_colour", 19, Form::Triple},
-    {"ambient_colour", 3, Form::Triple},      {"ambient", 6, Form::Number},
-    {"diffuse", 7, Form::Number},             {"specular", 8, Form::Number},
-    {"specular_exponent", 12, Form::Number},  {"specular_colour", 9, Form::Triple},
-    {"specular_mix", 11, Form::Number},       {"specular_threshold", 10, Form::Number},
-    {"shading_flags", 13, Form::Integer},     {"transmission_colour", 4, Form::Triple},
-    {"shading_model", 17, Form::Integer},     {"shadow_cast", 14, Form::Number},
-    {"shadow_receive", 15, Form::Number},     {"reflection_colour", 5, Form::Triple},
-    {"refraction_index", 16, Form::Number},
+    {"diffuse_colour", RT_MATERIAL_DIFFUSE_COLOUR, Form::Triple},
+    {"aux_colour", RT_MATERIAL_AUX_COLOUR, Form::Triple},
+    {"ambient_colour", RT_MATERIAL_AMBIENT_COLOUR, Form::Triple},
+    {"ambient", RT_MATERIAL_AMBIENT, Form::Number},
+    {"diffuse", RT_MATERIAL_DIFFUSE, Form::Number},
+    {"specular", RT_MATERIAL_SPECULAR, Form::Number},
+    {"specular_exponent", RT_MATERIAL_SPECULAR_EXPONENT, Form::Number},
+    {"specular_colour", RT_MATERIAL_SPECULAR_COLOUR, Form::Triple},
+    {"specular_mix", RT_MATERIAL_SPECULAR_MIX, Form::Number},
+    {"specular_threshold", RT_MATERIAL_SPECULAR_THRESHOLD, Form::Number},
+    {"shading_flags", RT_MATERIAL_SHADING_FLAGS, Form::Integer},
+    {"transmission_colour", RT_MATERIAL_TRANSMISSION_COLOUR, Form::Triple},
+    {"shading_model", RT_MATERIAL_SHADING_MODEL, Form::Integer},
+    {"shadow_cast", RT_MATERIAL_SHADOW_CAST, Form::Number},
+    {"shadow_receive", RT_MATERIAL_SHADOW_RECEIVE, Form::Number},
+    {"reflection_colour", RT_MATERIAL_REFLECTION_COLOUR, Form::Triple},
+    {"refraction_index", RT_MATERIAL_REFRACTION_INDEX, Form::Number},
 };
 
 constexpr Field kTextureFields[] = {
-    {"target", 1, Form::Integer},
-    {"operation", 2, Form::Integer},
-    {"amount", 3, Form::Number},
-    {"enabled", 4, Form::Flag},
+    {"target", RT_TEXTURE_TARGET, Form::Integer},
+    {"operation", RT_TEXTURE_OPERATION, Form::Integer},
+    {"amount", RT_TEXTURE_AMOUNT, Form::Number},
+    {"enabled", RT_TEXTURE_ENABLED, Form::Flag},
 };
 
 constexpr Field kMappingFields[] = {
-    {"projection", 2, Form::Integer}, {"origin", 3, Form::Triple},
-    {"axis_u", 4, Form::Triple},      {"axis_v", 5, Form::Triple},
-    {"axis_w", 6, Form::Triple},      {"image_name", 1, Form::Name},
-    {"sample_flags", 7, Form::Integer}, {"repeat_u", 11, Form::Number},
-    {"repeat_v", 12, Form::Number},   {"uv_scale", 8, Form::Pair},
-    {"uv_offset", 9, Form::Pair},     {"uv_rotation", 10, Form::Number},
+    {"projection", RT_MAPPING_PROJECTION, Form::Integer},
+    {"origin", RT_MAPPING_ORIGIN, Form::Triple},
+    {"axis_u", RT_MAPPING_AXIS_U, Form::Triple},
+    {"axis_v", RT_MAPPING_AXIS_V, Form::Triple},
+    {"axis_w", RT_MAPPING_AXIS_W, Form::Triple},
+    {"image_name", RT_MAPPING_IMAGE_NAME, Form::Name},
+    {"sample_flags", RT_MAPPING_SAMPLE_FLAGS, Form::Integer},
+    {"repeat_u", RT_MAPPING_REPEAT_U, Form::Number},
+    {"repeat_v", RT_MAPPING_REPEAT_V, Form::Number},
+    {"uv_scale", RT_MAPPING_UV_SCALE, Form::Pair},
+    {"uv_offset", RT_MAPPING_UV_OFFSET, Form::Pair},
+    {"uv_rotation", RT_MAPPING_UV_ROTATION, Form::Number},
 };
 
+// 2D and 3D textures share the pattern tokens and their numbers.
 constexpr Field kPatternFields[] = {
-    {"pattern", 1, Form::Integer}, {"pattern_scale", 2, Form::Number},
-    {"turbulence", 3, Form::Number}, {"detail", 4, Form::Number},
-    {"bias", 5, Form::Number},     {"gain", 6, Form::Number},
+    {"pattern", RT_TEXTURE2D_PATTERN, Form::Integer},
+    {"pattern_scale", RT_TEXTURE2D_PATTERN_SCALE, Form::Number},
+    {"turbulence", RT_TEXTURE2D_TURBULENCE, Form::Number},
+    {"detail", RT_TEXTURE2D_DETAIL, Form::Number},
+    {"bias", RT_TEXTURE2D_BIAS, Form::Number},
+    {"gain", RT_TEXTURE2D_GAIN, Form::Number},
 };
 
 constexpr Field kSolidFields[] = {
-    {"solid_scale", 7, Form::Triple},
-    {"solid_offset", 8, Form::Triple},
-    {"solid_rotation", 9, Form::Triple},
+    {"solid_scale", RT_TEXTURE3D_SOLID_SCALE, Form::Triple},
+    {"solid_offset", RT_TEXTURE3D_SOLID_OFFSET, Form::Triple},
+    {"solid_rotation", RT_TEXTURE3D_SOLID_ROTATION, Form::Triple},
 };
 
 constexpr size_t kLongestName = RT_NAME_SIZE - 1;
@@ -417,7 +435,8 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
                             booleanAt(image["reload_on_detail"], member(at, "reload_on_detail"));
         if (build) {
             rt_image *record = rt_image_get(scene, name.c_str());
-            rt_image_interface(record, 2, file.c_str(), 12, reload ? 1 : 0, RT_END);
+            rt_image_interface(record, RT_IMAGE_FILE_NAME, file.c_str(), RT_IMAGE_RELOAD_ON_DETAIL,
+                               reload ? 1 : 0, RT_END);
         }
     }
 }
@@ -478,7 +497,7 @@ json materialValue(rt_material *material)
 {
     json value = json::object();
     char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     value["name"] = std::string(name);
     writeFields<rt_material>(rt_material_interface, material, kMaterialFields, value);
     const int count = rt_material_texture_count(material);
@@ -495,7 +514,8 @@ json imageValue(rt_image *image)
     char name[RT_NAME_SIZE] = {};
     char file[RT_FILE_NAME_SIZE] = {};
     int32_t reload = 0;
-    rt_image_interface(image, RT_GET | 1, name, RT_GET | 2, file, RT_GET | 12, &reload, RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_GET | RT_IMAGE_FILE_NAME, file,
+                       RT_GET | RT_IMAGE_RELOAD_ON_DETAIL, &reload, RT_END);
     return {{"name", std::string(name)}, {"file", std::string(file)},
             {"reload_on_detail", reload != 0}};
 }

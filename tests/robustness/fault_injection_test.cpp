@@ -203,28 +203,26 @@ struct SavedRecord {
     void (*save)(void **block, uint32_t *size); // through the get form of the token
 };
 
-constexpr int kGet = 0x1000;
-
 const SavedRecord kSavedRecords[] = {
     {"MaterialWithImageMapping",
      [](void **block, uint32_t *size) {
          rt_material_interface(rt_material_find(gWindow->materialLibrary, "Checker tiles"),
-                               kGet | 18, block, size, -1);
+                               RT_GET | RT_MATERIAL_BLOCK, block, size, RT_END);
      }},
     {"MaterialWithProceduralTexture",
      [](void **block, uint32_t *size) {
-         rt_material_interface(rt_material_find(gWindow->materialLibrary, "Marble"), kGet | 18,
-                               block, size, -1);
+         rt_material_interface(rt_material_find(gWindow->materialLibrary, "Marble"),
+                               RT_GET | RT_MATERIAL_BLOCK, block, size, RT_END);
      }},
     {"Image",
      [](void **block, uint32_t *size) {
-         rt_image_interface(rt_image_find(gWindow->materialLibrary, "checker"), kGet | 3, block,
-                            size, -1);
+         rt_image_interface(rt_image_find(gWindow->materialLibrary, "checker"),
+                            RT_GET | RT_IMAGE_BLOCK, block, size, RT_END);
      }},
     {"ColourMap",
      [](void **block, uint32_t *size) {
-         rt_colormap_interface(gWindow->materialLibrary->default_colormap, kGet | 2, block, size,
-                               -1);
+         rt_colormap_interface(gWindow->materialLibrary->default_colormap,
+                               RT_GET | RT_COLORMAP_BLOCK, block, size, RT_END);
      }},
 };
 

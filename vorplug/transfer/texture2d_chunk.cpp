@@ -69,12 +69,16 @@ rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
     rt_mapping *mapping = rt_texture_make_mapping(texture);
     rt_texture2d *texture2d = rt_mapping_make_texture2d(mapping);
     const MappingFrame &f = stored.frame;
-    rt_mapping_interface(mapping, 2, f.projection, 4, f.axisU, 5, f.axisV, 6, f.axisW, 8,
-                         f.uvScale, 10, double(f.uvRotation), RT_END);
+    rt_mapping_interface(mapping, RT_MAPPING_PROJECTION, f.projection, RT_MAPPING_AXIS_U, f.axisU,
+                         RT_MAPPING_AXIS_V, f.axisV, RT_MAPPING_AXIS_W, f.axisW,
+                         RT_MAPPING_UV_SCALE, f.uvScale, RT_MAPPING_UV_ROTATION,
+                         double(f.uvRotation), RT_END);
     const PatternValues &p = stored.pattern;
-    rt_texture2d_interface(texture2d, 1, p.pattern, 2, double(p.scale) * kLibraryScale, 3,
-                           double(p.turbulence), 4, double(p.detail), 5, double(p.bias), 6,
-                           double(p.gain), RT_END);
+    rt_texture2d_interface(texture2d, RT_TEXTURE2D_PATTERN, p.pattern, RT_TEXTURE2D_PATTERN_SCALE,
+                           double(p.scale) * kLibraryScale, RT_TEXTURE2D_TURBULENCE,
+                           double(p.turbulence), RT_TEXTURE2D_DETAIL, double(p.detail),
+                           RT_TEXTURE2D_BIAS, double(p.bias), RT_TEXTURE2D_GAIN, double(p.gain),
+                           RT_END);
     return texture2d;
 }
 
@@ -110,9 +114,11 @@ rt_scene *currentScene()
 void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
 {
     PatternValues p;
-    rt_texture2d_interface(texture, RT_GET | 1, &p.pattern, RT_GET | 2, &p.scale, RT_GET | 3,
-                           &p.turbulence, RT_GET | 4, &p.detail, RT_GET | 5, &p.bias, RT_GET | 6,
-                           &p.gain, RT_END);
+    rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_PATTERN, &p.pattern,
+                           RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &p.scale,
+                           RT_GET | RT_TEXTURE2D_TURBULENCE, &p.turbulence,
+                           RT_GET | RT_TEXTURE2D_DETAIL, &p.detail, RT_GET | RT_TEXTURE2D_BIAS,
+                           &p.bias, RT_GET | RT_TEXTURE2D_GAIN, &p.gain, RT_END);
     writeTag(file, "TX2D");
     writeFrameAxes(file, frame);
     writeInt32(file, p.pattern);
@@ -135,7 +141,7 @@ int readTexture2dChunk(HostShape *shape)
         return readColourMapEntries(nullptr, stored.entryCount) ? 1 : 0;
     rt_material *material = rt_material_add(scene, shape->shapeName);
     char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     rt_texture2d *texture2d = buildTexture(material, stored);
     const bool whole = readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount);
     _TRUN_AttacheMatiereRecurs(shape, name);

@@ -81,6 +81,199 @@ extern "C" {
 #define RT_INTERP_LINEAR 1
 #define RT_INTERP_HOLD 2
 
+/* ------------------------------------------------------------------ */
+/* Field tokens and mask bits                                          */
+/* A token names a field (or an action) of one kind's interface; the   */
+/* comment beside it gives the set argument / the get argument.  A set */
+/* ORs the field's bit into the record's modified mask.                */
+/* ------------------------------------------------------------------ */
+
+/* rt_material_interface; RT_SCALED exchanges every field marked
+ * "scaled" on a 0 to 255 scale. */
+enum rt_material_token {
+  RT_MATERIAL_NAME = 1,                 /* string, made unique / char[64] */
+  RT_MATERIAL_DIFFUSE_COLOUR = 2,       /* float[3] / float[3]; scaled */
+  RT_MATERIAL_AMBIENT_COLOUR = 3,       /* float[3] / float[3]; scaled */
+  RT_MATERIAL_TRANSMISSION_COLOUR = 4,  /* float[3] / float[3]; scaled */
+  RT_MATERIAL_REFLECTION_COLOUR = 5,    /* float[3] / float[3]; scaled */
+  RT_MATERIAL_AMBIENT = 6,              /* double / float *; scaled */
+  RT_MATERIAL_DIFFUSE = 7,              /* double / float *; scaled */
+  RT_MATERIAL_SPECULAR = 8,             /* double / float *; scaled */
+  RT_MATERIAL_SPECULAR_COLOUR = 9,      /* float[3] / float[3]; scaled */
+  RT_MATERIAL_SPECULAR_THRESHOLD = 10,  /* double / float *; scaled */
+  RT_MATERIAL_SPECULAR_MIX = 11,        /* double / float *; scaled */
+  RT_MATERIAL_SPECULAR_EXPONENT = 12,   /* double / float *; scaled */
+  RT_MATERIAL_SHADING_FLAGS = 13,       /* int32 / int32 * */
+  RT_MATERIAL_SHADOW_CAST = 14,         /* double / float *; scaled */
+  RT_MATERIAL_SHADOW_RECEIVE = 15,      /* double / float *; scaled */
+  RT_MATERIAL_REFRACTION_INDEX = 16,    /* double / float *; never scaled */
+  RT_MATERIAL_SHADING_MODEL = 17,       /* int32 / int32 * */
+  /* The whole material as a memory block: set (const void *block,
+   * uint32 size) loads; get (void **block, uint32 *size) saves into a new
+   * block, or with a null size releases *block. */
+  RT_MATERIAL_BLOCK = 18,
+  RT_MATERIAL_AUX_COLOUR = 19           /* float[3] / float[3]; scaled */
+};
+
+enum rt_material_bit {
+  RT_MATERIAL_NAME_BIT = 0x1,
+  RT_MATERIAL_DIFFUSE_COLOUR_BIT = 0x2,
+  RT_MATERIAL_AMBIENT_COLOUR_BIT = 0x4,
+  RT_MATERIAL_AMBIENT_BIT = 0x4, /* shared with the ambient colour */
+  RT_MATERIAL_DIFFUSE_BIT = 0x8,
+  RT_MATERIAL_SPECULAR_BIT = 0x10,
+  RT_MATERIAL_SPECULAR_COLOUR_BIT = 0x20,
+  RT_MATERIAL_AUX_COLOUR_BIT = 0x40,
+  RT_MATERIAL_SPECULAR_MIX_BIT = 0x80,
+  RT_MATERIAL_SPECULAR_THRESHOLD_BIT = 0x100,
+  RT_MATERIAL_SPECULAR_EXPONENT_BIT = 0x200,
+  RT_MATERIAL_SHADING_FLAGS_BIT = 0x400,
+  RT_MATERIAL_TRANSMISSION_COLOUR_BIT = 0x800,
+  RT_MATERIAL_SHADOW_CAST_BIT = 0x1000,
+  RT_MATERIAL_SHADOW_RECEIVE_BIT = 0x2000,
+  RT_MATERIAL_REFLECTION_COLOUR_BIT = 0x4000,
+  RT_MATERIAL_REFRACTION_INDEX_BIT = 0x8000,
+  RT_MATERIAL_SHADING_MODEL_BIT = 0x20000
+};
+
+/* rt_texture_interface; RT_SCALED is ignored. */
+enum rt_texture_token {
+  RT_TEXTURE_TARGET = 1,    /* int32 / int32 * */
+  RT_TEXTURE_OPERATION = 2, /* int32 / int32 * */
+  RT_TEXTURE_AMOUNT = 3,    /* double / float * */
+  RT_TEXTURE_ENABLED = 4    /* int32 / int32 * */
+};
+
+enum rt_texture_bit {
+  RT_TEXTURE_OPERATION_BIT = 0x2,
+  RT_TEXTURE_TARGET_BIT = 0x4,
+  RT_TEXTURE_AMOUNT_BIT = 0x8,
+  RT_TEXTURE_ENABLED_BIT = 0x10
+};
+
+/* rt_texture2d_interface; RT_SCALED and, for the two actions, RT_GET are
+ * ignored. */
+enum rt_texture2d_token {
+  RT_TEXTURE2D_PATTERN = 1,       /* int32 / int32 * */
+  RT_TEXTURE2D_PATTERN_SCALE = 2, /* double / float * */
+  RT_TEXTURE2D_TURBULENCE = 3,    /* double / float * */
+  RT_TEXTURE2D_DETAIL = 4,        /* double / float * */
+  RT_TEXTURE2D_BIAS = 5,          /* double / float * */
+  RT_TEXTURE2D_GAIN = 6,          /* double / float * */
+  /* (int32 width, int32 height, int32 mode, unsigned char **pixels):
+   * renders a new RGBA image for width and height of at least 2 and mode 1
+   * (alpha from the colour map) or 2 (alpha 0); otherwise nothing. */
+  RT_TEXTURE2D_RENDER = 10,
+  /* (unsigned char **pixels): releases a rendered image, sets it null. */
+  RT_TEXTURE2D_RELEASE = 11
+};
+
+/* The pattern bits, shared by 2D and 3D textures. */
+enum rt_texture2d_bit {
+  RT_TEXTURE2D_PATTERN_BIT = 0x1,
+  RT_TEXTURE2D_PATTERN_SCALE_BIT = 0x2,
+  RT_TEXTURE2D_TURBULENCE_BIT = 0x4,
+  RT_TEXTURE2D_DETAIL_BIT = 0x8,
+  RT_TEXTURE2D_BIAS_BIT = 0x10,
+  RT_TEXTURE2D_GAIN_BIT = 0x20
+};
+
+/* rt_texture3d_interface; RT_SCALED is ignored. */
+enum rt_texture3d_token {
+  RT_TEXTURE3D_PATTERN = 1,        /* int32 / int32 * */
+  RT_TEXTURE3D_PATTERN_SCALE = 2,  /* double / float * */
+  RT_TEXTURE3D_TURBULENCE = 3,     /* double / float * */
+  RT_TEXTURE3D_DETAIL = 4,         /* double / float * */
+  RT_TEXTURE3D_BIAS = 5,           /* double / float * */
+  RT_TEXTURE3D_GAIN = 6,           /* double / float * */
+  RT_TEXTURE3D_SOLID_SCALE = 7,    /* float[3] / float[3] */
+  RT_TEXTURE3D_SOLID_OFFSET = 8,   /* float[3] / float[3] */
+  RT_TEXTURE3D_SOLID_ROTATION = 9  /* float[3] / float[3] */
+};
+
+enum rt_texture3d_bit {
+  RT_TEXTURE3D_PATTERN_BIT = 0x1,
+  RT_TEXTURE3D_PATTERN_SCALE_BIT = 0x2,
+  RT_TEXTURE3D_TURBULENCE_BIT = 0x4,
+  RT_TEXTURE3D_DETAIL_BIT = 0x8,
+  RT_TEXTURE3D_BIAS_BIT = 0x10,
+  RT_TEXTURE3D_GAIN_BIT = 0x20,
+  RT_TEXTURE3D_SOLID_SCALE_BIT = 0x80,
+  RT_TEXTURE3D_SOLID_OFFSET_BIT = 0x100,
+  RT_TEXTURE3D_SOLID_ROTATION_BIT = 0x200
+};
+
+/* rt_mapping_interface; RT_SCALED is ignored. */
+enum rt_mapping_token {
+  RT_MAPPING_IMAGE_NAME = 1,    /* string / char[64] */
+  RT_MAPPING_PROJECTION = 2,    /* int32 / int32 * */
+  RT_MAPPING_ORIGIN = 3,        /* float[3] / float[3] */
+  RT_MAPPING_AXIS_U = 4,        /* float[3] / float[3] */
+  RT_MAPPING_AXIS_V = 5,        /* float[3] / float[3] */
+  RT_MAPPING_AXIS_W = 6,        /* float[3] / float[3] */
+  RT_MAPPING_SAMPLE_FLAGS = 7,  /* int32 / int32 * */
+  RT_MAPPING_UV_SCALE = 8,      /* float[2] / float[2] */
+  RT_MAPPING_UV_OFFSET = 9,     /* float[2] / float[2] */
+  RT_MAPPING_UV_ROTATION = 10,  /* double / float * */
+  RT_MAPPING_REPEAT_U = 11,     /* double / float * */
+  RT_MAPPING_REPEAT_V = 12      /* double / float * */
+};
+
+enum rt_mapping_bit {
+  RT_MAPPING_PROJECTION_BIT = 0x1,
+  RT_MAPPING_IMAGE_NAME_BIT = 0x2,
+  /* Also set when the image name goes from empty to non-empty or back. */
+  RT_MAPPING_IMAGE_PRESENCE_BIT = 0x4,
+  RT_MAPPING_ORIGIN_BIT = 0x8,
+  RT_MAPPING_AXIS_U_BIT = 0x10,
+  RT_MAPPING_AXIS_V_BIT = 0x20,
+  RT_MAPPING_AXIS_W_BIT = 0x40,
+  RT_MAPPING_UV_SCALE_BIT = 0x80,
+  RT_MAPPING_UV_OFFSET_BIT = 0x100,
+  RT_MAPPING_UV_ROTATION_BIT = 0x200,
+  RT_MAPPING_REPEAT_U_BIT = 0x400,
+  RT_MAPPING_REPEAT_V_BIT = 0x800,
+  RT_MAPPING_SAMPLE_FLAGS_BIT = 0x1000
+};
+
+/* rt_image_interface; RT_SCALED is ignored. */
+enum rt_image_token {
+  RT_IMAGE_NAME = 1,      /* string / char[64] */
+  RT_IMAGE_FILE_NAME = 2, /* string / char[256] */
+  /* The image description as a memory block, as RT_MATERIAL_BLOCK. */
+  RT_IMAGE_BLOCK = 3,
+  RT_IMAGE_PIXELS = 4,        /* unsigned char * / unsigned char ** */
+  RT_IMAGE_FORMAT = 5,        /* int32 / int32 * */
+  RT_IMAGE_WIDTH = 6,         /* int32 / int32 * */
+  RT_IMAGE_HEIGHT = 7,        /* int32 / int32 * */
+  RT_IMAGE_PALETTE = 8,       /* 1024 bytes copied in / copied out */
+  RT_IMAGE_LOADED_DETAIL = 9, /* double / float * */
+  /* No argument: release, then load, through the callback; each failure
+   * counts into the result. */
+  RT_IMAGE_RELOAD = 10,
+  RT_IMAGE_RELEASE = 11,         /* no argument: release the pixels */
+  RT_IMAGE_RELOAD_ON_DETAIL = 12 /* int32 / int32 * */
+};
+
+enum rt_image_bit {
+  RT_IMAGE_NAME_BIT = 0x1,
+  RT_IMAGE_FILE_NAME_BIT = 0x2
+};
+
+/* rt_colormap_interface; RT_SCALED is ignored. */
+enum rt_colormap_token {
+  RT_COLORMAP_NAME = 1, /* string, made unique / char[64] */
+  /* The whole colour map as a memory block, as RT_MATERIAL_BLOCK. */
+  RT_COLORMAP_BLOCK = 2
+};
+
+enum rt_colormap_bit {
+  RT_COLORMAP_NAME_BIT = 0x2
+};
+
+/* The mask of a record loaded from a memory block. */
+#define RT_MODIFIED_ALL 0xffffffffu
+
 typedef struct rt_scene rt_scene;
 typedef struct rt_object rt_object;
 typedef struct rt_material rt_material;
