@@ -395,35 +395,32 @@ int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit,
 
 /* ---- token interface ------------------------------------------------- */
 
-static int apply_colormap_token(rt_colormap *c, int token, va_list *args) {
-  int get = (token & RT_GET) != 0;
-  switch (token & RT_FIELD_MASK) {
-    case 1: /* name: string / char[64]; made unique in the registry */
-      if (get) {
-        rt_copy_string(va_arg(*args, char *), RT_NAME_SIZE, c->name);
-      } else {
-        make_unique(c, c->scene, va_arg(*args, const char *));
-        c->modified |= 0x2;
-      }
-      return 1;
-    case 2: /* block, uint32 / void **, uint32_t * (null: release) */
-      rt_colormap_block_token(c, get, args);
-      return 1;
-    default:
-      return 0;
-  }
+static void set_name(void *record, const char *requested) {
+  rt_colormap *colormap = record;
+  make_unique(colormap, colormap->scene, requested);
 }
+
+static const rt_field k_fields[] = {
+    {.token = RT_COLORMAP_NAME, .form = RT_FORM_TEXT,
+     .offset = offsetof(rt_colormap, name), .count = RT_NAME_SIZE,
+     .bit = RT_COLORMAP_NAME_BIT, .set_text = set_name},
+    {.token = RT_COLORMAP_BLOCK, .form = RT_FORM_ACTION,
+     .action = rt_colormap_block_token},
+};
+
+const rt_token_table rt_colormap_tokens = {
+    .interface_name = "rt_colormap_interface",
+    .fields = k_fields,
+    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
+    .scene_offset = offsetof(rt_colormap, scene),
+    .modified_offset = offsetof(rt_colormap, modified),
+};
 
 int rt_colormap_interface(rt_colormap *colormap, int token, ...) {
   if (!colormap) return 0;
-  int unknown = 0;
   va_list args;
   va_start(args, token);
-  for (; token != RT_END; token = va_arg(args, int)) {
-    if (apply_colormap_token(colormap, token, &args)) continue;
-    rt_report_unknown_token(colormap->scene, "rt_colormap_interface", token);
-    ++unknown;
-  }
+  int unknown = rt_apply_tokens(&rt_colormap_tokens, colormap, token, &args);
   va_end(args);
   return unknown;
 }

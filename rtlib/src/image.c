@@ -133,97 +133,60 @@ void rt_image_free(rt_image **image_ref) {
 
 /* ---- token interface ------------------------------------------------- */
 
-static int32_t *image_integer(rt_image *image, int field) {
-  switch (field) {
-    case 5: return &image->format;
-    case 6: return &image->width;
-    case 7: return &image->height;
-    default: return &image->reload_on_detail; /* 12 */
-  }
+/* RT_IMAGE_RELOAD: no load after a failed release. */
+static int reload_token(void *image, int get, va_list *args) {
+  (void)get;
+  (void)args;
+  if (rt_image_unload(image) != 0) return 1;
+  return rt_image_load(image) != 0 ? 1 : 0;
 }
 
-static void exchange_string(char *field, size_t capacity, uint32_t bit,
-                            rt_image *image, int get, va_list *args) {
-  if (get) {
-    rt_copy_string(va_arg(*args, char *), capacity, field);
-  } else {
-    rt_copy_string(field, capacity, va_arg(*args, const char *));
-    image->modified |= bit;
-  }
+static int release_token(void *image, int get, va_list *args) {
+  (void)get;
+  (void)args;
+  return rt_image_unload(image) != 0 ? 1 : 0;
 }
 
-/* Applies one token and adds its failures (a failed release or load) to
- * *failures; returns 0 when the field number is unknown. */
-static int apply_image_token(rt_image *image, int token, va_list *args,
-                             int *failures) {
-  int field = token & RT_FIELD_MASK;
-  int get = (token & RT_GET) != 0;
-  switch (field) {
-    case 1: /* name: string / char[64] */
-      exchange_string(image->name, sizeof image->name, 0x1, image, get, args);
-      return 1;
-    case 2: /* file_name: string / char[256] */
-      exchange_string(image->file_name, sizeof image->file_name, 0x2, image,
-                      get, args);
-      return 1;
-    case 3: /* block, uint32 / void **, uint32_t * (null: release) */
-      rt_image_block_token(image, get, args);
-      return 1;
-    case 4: /* pixels: unsigned char * / unsigned char ** */
-      if (get) {
-        unsigned char **out = va_arg(*args, unsigned char **);
-        if (out) *out = image->pixels;
-      } else {
-        image->pixels = va_arg(*args, unsigned char *);
-      }
-      return 1;
-    case 5: case 6: case 7: case 12: { /* int32 / int32* */
-      int32_t *integer = image_integer(image, field);
-      if (get) {
-        int32_t *out = va_arg(*args, int32_t *);
-        if (out) *out = *integer;
-      } else {
-        *integer = va_arg(*args, int32_t);
-      }
-      return 1;
-    }
-    case 8: { /* palette: 1024 bytes in / out */
-      unsigned char *bytes = va_arg(*args, unsigned char *);
-      if (!bytes) return 1;
-      if (get) memcpy(bytes, image->palette, sizeof image->palette);
-      else memcpy(image->palette, bytes, sizeof image->palette);
-      return 1;
-    }
-    case 9: /* loaded_detail: double / float* */
-      if (get) {
-        float *out = va_arg(*args, float *);
-        if (out) *out = image->loaded_detail;
-      } else {
-        image->loaded_detail = (float)va_arg(*args, double);
-      }
-      return 1;
-    case 10: /* reload, no argument; no load after a failed release */
-      if (rt_image_unload(image) != 0) ++*failures;
-      else if (rt_image_load(image) != 0) ++*failures;
-      return 1;
-    case 11: /* release, no argument */
-      if (rt_image_unload(image) != 0) ++*failures;
-      return 1;
-    default:
-      return 0;
-  }
-}
+#define FIELD(TOKEN, form_, member)                                  \
+  .token = RT_IMAGE_##TOKEN, .form = form_,                          \
+  .offset = offsetof(rt_image, member)
 
+static const rt_field k_fields[] = {
+    {FIELD(NAME, RT_FORM_TEXT, name), .count = RT_NAME_SIZE,
+     .bit = RT_IMAGE_NAME_BIT},
+    {FIELD(FILE_NAME, RT_FORM_TEXT, file_name), .count = RT_FILE_NAME_SIZE,
+     .bit = RT_IMAGE_FILE_NAME_BIT},
+    {.token = RT_IMAGE_BLOCK, .form = RT_FORM_ACTION,
+     .action = rt_image_block_token},
+    {FIELD(PIXELS, RT_FORM_POINTER, pixels)},
+    {FIELD(FORMAT, RT_FORM_INT32, format)},
+    {FIELD(WIDTH, RT_FORM_INT32, width)},
+    {FIELD(HEIGHT, RT_FORM_INT32, height)},
+    {FIELD(PALETTE, RT_FORM_BYTES, palette), .count = 256 * 4},
+    {FIELD(LOADED_DETAIL, RT_FORM_FLOAT, loaded_detail)},
+    {.token = RT_IMAGE_RELOAD, .form = RT_FORM_ACTION, .action = reload_token},
+    {.token = RT_IMAGE_RELEASE, .form = RT_FORM_ACTION,
+     .action = release_token},
+    {FIELD(RELOAD_ON_DETAIL, RT_FORM_INT32, reload_on_detail)},
+};
+
+#undef FIELD
+
+const rt_token_table rt_image_tokens = {
+    .interface_name = "rt_image_interface",
+    .fields = k_fields,
+    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
+    .scene_offset = offsetof(rt_image, scene),
+    .modified_offset = offsetof(rt_image, modified),
+};
+
+/* Also counts the failed releases and loads of RT_IMAGE_RELOAD and
+ * RT_IMAGE_RELEASE. */
 int rt_image_interface(rt_image *image, int token, ...) {
   if (!image) return 0;
-  int unknown = 0;
   va_list args;
   va_start(args, token);
-  for (; token != RT_END; token = va_arg(args, int)) {
-    if (apply_image_token(image, token, &args, &unknown)) continue;
-    rt_report_unknown_token(image->scene, "rt_image_interface", token);
-    ++unknown;
-  }
+  int unknown = rt_apply_tokens(&rt_image_tokens, image, token, &args);
   va_end(args);
   return unknown;
 }

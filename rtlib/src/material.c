@@ -7,26 +7,6 @@
 
 #include <string.h>
 
-static void set3(float *dst, float a, float b, float c) {
-  dst[0] = a;
-  dst[1] = b;
-  dst[2] = c;
-}
-
-void rt_material_init_defaults(rt_material *material, rt_scene *scene) {
-  material->scene = scene;
-  set3(material->diffuse_colour, 1.0f, 0.0f, 0.0f);
-  set3(material->ambient_colour, 0.3f, 0.3f, 0.3f);
-  material->diffuse = 0.8f;
-  material->specular = 0.8f;
-  material->specular_exponent = 120.0f;
-  set3(material->specular_colour, 1.0f, 1.0f, 1.0f);
-  material->specular_mix = 1.0f;
-  material->shadow_cast = 1.0f;
-  material->shadow_receive = 1.0f;
-  material->refraction_index = 1.0f;
-}
-
 /* ---- registry -------------------------------------------------------- */
 
 static const void *material_next(const void *record) {
@@ -150,30 +130,6 @@ static void renumber(rt_material *material) {
     t->position = position++;
 }
 
-/* Copies the shading fields (diffuse_colour to refraction_index) except
- * aux_colour. */
-static void copy_shading(rt_material *dst, const rt_material *src) {
-  memcpy(dst->diffuse_colour, src->diffuse_colour, sizeof dst->diffuse_colour);
-  memcpy(dst->ambient_colour, src->ambient_colour, sizeof dst->ambient_colour);
-  dst->ambient = src->ambient;
-  dst->diffuse = src->diffuse;
-  dst->specular = src->specular;
-  dst->specular_exponent = src->specular_exponent;
-  memcpy(dst->specular_colour, src->specular_colour,
-         sizeof dst->specular_colour);
-  dst->specular_mix = src->specular_mix;
-  dst->specular_threshold = src->specular_threshold;
-  dst->shading_flags = src->shading_flags;
-  memcpy(dst->transmission_colour, src->transmission_colour,
-         sizeof dst->transmission_colour);
-  dst->shading_model = src->shading_model;
-  dst->shadow_cast = src->shadow_cast;
-  dst->shadow_receive = src->shadow_receive;
-  memcpy(dst->reflection_colour, src->reflection_colour,
-         sizeof dst->reflection_colour);
-  dst->refraction_index = src->refraction_index;
-}
-
 static void copy_aux_values(rt_material *dst, const rt_material *src) {
   if (!src->aux_values || src->aux_value_count == 0) return;
   dst->aux_values = rt_allocate(src->aux_value_count, sizeof(uint32_t));
@@ -198,7 +154,8 @@ rt_material *rt_material_duplicate(const rt_material *material) {
   if (!material) return NULL;
   rt_material *copy = rt_material_new(material->scene);
   if (!copy) return NULL;
-  copy_shading(copy, material);
+  /* diffuse_colour to refraction_index, aux_colour excepted */
+  rt_copy_duplicated_fields(&rt_material_tokens, copy, material);
   copy_aux_values(copy, material);
   copy_textures(copy, material);
   return copy;
@@ -257,123 +214,89 @@ void rt_material_remove_texture_at(rt_material *material, int index) {
 
 /* ---- token interface ------------------------------------------------- */
 
-/* Mask bit of each field token (index = token); 0 for none. */
-static const uint32_t k_material_bits[20] = {
-    0,      0x1,    0x2,   0x4,   0x800, 0x4000, 0x4,   0x8,    0x10, 0x20,
-    0x100,  0x80,   0x200, 0x400, 0x1000, 0x2000, 0x8000, 0x20000, 0,  0x40};
-
-static float *material_triple(rt_material *m, int field) {
-  switch (field) {
-    case 2: return m->diffuse_colour;
-    case 3: return m->ambient_colour;
-    case 4: return m->transmission_colour;
-    case 5: return m->reflection_colour;
-    case 9: return m->specular_colour;
-    case 19: return m->aux_colour;
-    default: return NULL;
-  }
+static void set_name(void *material, const char *requested) {
+  make_unique(material, requested);
 }
 
-static float *material_scalar(rt_material *m, int field) {
-  switch (field) {
-    case 6: return &m->ambient;
-    case 7: return &m->diffuse;
-    case 8: return &m->specular;
-    case 10: return &m->specular_threshold;
-    case 11: return &m->specular_mix;
-    case 12: return &m->specular_exponent;
-    case 14: return &m->shadow_cast;
-    case 15: return &m->shadow_receive;
-    case 16: return &m->refraction_index;
-    default: return NULL;
-  }
-}
+#define FIELD(member) .offset = offsetof(rt_material, member)
+#define COPIED (RT_FIELD_SCALED | RT_FIELD_DUPLICATED)
 
-static int32_t *material_integer(rt_material *m, int field) {
-  switch (field) {
-    case 13: return &m->shading_flags;
-    case 17: return &m->shading_model;
-    default: return NULL;
-  }
-}
+static const rt_field k_fields[] = {
+    {.token = RT_MATERIAL_NAME, .form = RT_FORM_TEXT, FIELD(name),
+     .count = RT_NAME_SIZE, .bit = RT_MATERIAL_NAME_BIT, .set_text = set_name},
+    {.token = RT_MATERIAL_DIFFUSE_COLOUR, .form = RT_FORM_FLOATS,
+     FIELD(diffuse_colour), .count = 3, .bit = RT_MATERIAL_DIFFUSE_COLOUR_BIT,
+     .flags = COPIED, .defaults = {1.0f, 0.0f, 0.0f}},
+    {.token = RT_MATERIAL_AMBIENT_COLOUR, .form = RT_FORM_FLOATS,
+     FIELD(ambient_colour), .count = 3, .bit = RT_MATERIAL_AMBIENT_COLOUR_BIT,
+     .flags = COPIED, .defaults = {0.3f, 0.3f, 0.3f}},
+    {.token = RT_MATERIAL_TRANSMISSION_COLOUR, .form = RT_FORM_FLOATS,
+     FIELD(transmission_colour), .count = 3,
+     .bit = RT_MATERIAL_TRANSMISSION_COLOUR_BIT, .flags = COPIED},
+    {.token = RT_MATERIAL_REFLECTION_COLOUR, .form = RT_FORM_FLOATS,
+     FIELD(reflection_colour), .count = 3,
+     .bit = RT_MATERIAL_REFLECTION_COLOUR_BIT, .flags = COPIED},
+    {.token = RT_MATERIAL_AMBIENT, .form = RT_FORM_FLOAT, FIELD(ambient),
+     .bit = RT_MATERIAL_AMBIENT_BIT, .flags = COPIED},
+    {.token = RT_MATERIAL_DIFFUSE, .form = RT_FORM_FLOAT, FIELD(diffuse),
+     .bit = RT_MATERIAL_DIFFUSE_BIT, .flags = COPIED, .defaults = {0.8f}},
+    {.token = RT_MATERIAL_SPECULAR, .form = RT_FORM_FLOAT, FIELD(specular),
+     .bit = RT_MATERIAL_SPECULAR_BIT, .flags = COPIED, .defaults = {0.8f}},
+    {.token = RT_MATERIAL_SPECULAR_COLOUR, .form = RT_FORM_FLOATS,
+     FIELD(specular_colour), .count = 3,
+     .bit = RT_MATERIAL_SPECULAR_COLOUR_BIT, .flags = COPIED,
+     .defaults = {1.0f, 1.0f, 1.0f}},
+    {.token = RT_MATERIAL_SPECULAR_THRESHOLD, .form = RT_FORM_FLOAT,
+     FIELD(specular_threshold), .bit = RT_MATERIAL_SPECULAR_THRESHOLD_BIT,
+     .flags = COPIED},
+    {.token = RT_MATERIAL_SPECULAR_MIX, .form = RT_FORM_FLOAT,
+     FIELD(specular_mix), .bit = RT_MATERIAL_SPECULAR_MIX_BIT,
+     .flags = COPIED, .defaults = {1.0f}},
+    {.token = RT_MATERIAL_SPECULAR_EXPONENT, .form = RT_FORM_FLOAT,
+     FIELD(specular_exponent), .bit = RT_MATERIAL_SPECULAR_EXPONENT_BIT,
+     .flags = COPIED, .defaults = {120.0f}},
+    {.token = RT_MATERIAL_SHADING_FLAGS, .form = RT_FORM_INT32,
+     FIELD(shading_flags), .bit = RT_MATERIAL_SHADING_FLAGS_BIT,
+     .flags = RT_FIELD_DUPLICATED},
+    {.token = RT_MATERIAL_SHADOW_CAST, .form = RT_FORM_FLOAT,
+     FIELD(shadow_cast), .bit = RT_MATERIAL_SHADOW_CAST_BIT, .flags = COPIED,
+     .defaults = {1.0f}},
+    {.token = RT_MATERIAL_SHADOW_RECEIVE, .form = RT_FORM_FLOAT,
+     FIELD(shadow_receive), .bit = RT_MATERIAL_SHADOW_RECEIVE_BIT,
+     .flags = COPIED, .defaults = {1.0f}},
+    {.token = RT_MATERIAL_REFRACTION_INDEX, .form = RT_FORM_FLOAT,
+     FIELD(refraction_index), .bit = RT_MATERIAL_REFRACTION_INDEX_BIT,
+     .flags = RT_FIELD_DUPLICATED, .defaults = {1.0f}}, /* never scaled */
+    {.token = RT_MATERIAL_SHADING_MODEL, .form = RT_FORM_INT32,
+     FIELD(shading_model), .bit = RT_MATERIAL_SHADING_MODEL_BIT,
+     .flags = RT_FIELD_DUPLICATED},
+    {.token = RT_MATERIAL_BLOCK, .form = RT_FORM_ACTION, .action = rt_material_block_token},
+    {.token = RT_MATERIAL_AUX_COLOUR, .form = RT_FORM_FLOATS,
+     FIELD(aux_colour), .count = 3, .bit = RT_MATERIAL_AUX_COLOUR_BIT,
+     .flags = RT_FIELD_SCALED}, /* not carried by duplicate */
+};
 
-static void exchange_name(rt_material *m, int get, va_list *args) {
-  if (get) {
-    char *out = va_arg(*args, char *);
-    rt_copy_string(out, RT_NAME_SIZE, m->name);
-  } else {
-    make_unique(m, va_arg(*args, const char *));
-  }
-}
+#undef FIELD
+#undef COPIED
 
-static void exchange_triple(float *field, int get, float scale,
-                            va_list *args) {
-  if (get) rt_load_floats(va_arg(*args, float *), field, 3, scale);
-  else rt_store_floats(field, va_arg(*args, const float *), 3, scale);
-}
+const rt_token_table rt_material_tokens = {
+    .interface_name = "rt_material_interface",
+    .fields = k_fields,
+    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
+    .scene_offset = offsetof(rt_material, scene),
+    .modified_offset = offsetof(rt_material, modified),
+};
 
-static void exchange_scalar(float *field, int get, float scale,
-                            va_list *args) {
-  if (get) {
-    float *out = va_arg(*args, float *);
-    if (out) *out = *field * scale;
-  } else {
-    *field = (float)(va_arg(*args, double) / scale);
-  }
-}
-
-static void exchange_integer(int32_t *field, int get, va_list *args) {
-  if (get) {
-    int32_t *out = va_arg(*args, int32_t *);
-    if (out) *out = *field;
-  } else {
-    *field = va_arg(*args, int32_t);
-  }
-}
-
-/* Applies one token; returns 0 when the field number is unknown (no
- * argument consumed). */
-static int apply_material_token(rt_material *m, int token, va_list *args) {
-  int field = token & RT_FIELD_MASK;
-  int get = (token & RT_GET) != 0;
-  float scale = (token & RT_SCALED) ? 255.0f : 1.0f;
-  switch (field) {
-    case 1: /* name: string / char[64] */
-      exchange_name(m, get, args);
-      break;
-    case 2: case 3: case 4: case 5: case 9: case 19: /* const float[3] */
-      exchange_triple(material_triple(m, field), get, scale, args);
-      break;
-    case 6: case 7: case 8: case 10: case 11: case 12: case 14:
-    case 15: /* double / float* */
-      exchange_scalar(material_scalar(m, field), get, scale, args);
-      break;
-    case 16: /* refraction_index: double / float*, never scaled */
-      exchange_scalar(&m->refraction_index, get, 1.0f, args);
-      break;
-    case 13: case 17: /* int32 / int32* */
-      exchange_integer(material_integer(m, field), get, args);
-      break;
-    case 18: /* block, uint32 / void **, uint32_t * (null: release) */
-      rt_material_block_token(m, get, args);
-      return 1;
-    default:
-      return 0;
-  }
-  if (!get) m->modified |= k_material_bits[field];
-  return 1;
+void rt_material_init_defaults(rt_material *material, rt_scene *scene) {
+  material->scene = scene;
+  rt_set_field_defaults(&rt_material_tokens, material);
 }
 
 int rt_material_interface(rt_material *material, int token, ...) {
   if (!material) return 0;
-  int unknown = 0;
   va_list args;
   va_start(args, token);
-  for (; token != RT_END; token = va_arg(args, int)) {
-    if (apply_material_token(material, token, &args)) continue;
-    rt_report_unknown_token(material->scene, "rt_material_interface", token);
-    ++unknown;
-  }
+  int unknown = rt_apply_tokens(&rt_material_tokens, material, token, &args);
   va_end(args);
   return unknown;
 }

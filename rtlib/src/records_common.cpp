@@ -43,6 +43,38 @@ int readString(rt_stream *stream, rt_scene *scene, const char *record, char *fie
     return 0;
 }
 
+void writeFields(rt_stream *stream, const rt_token_table &table, const void *record,
+                 std::initializer_list<int> tokens) {
+    for (int token : tokens) {
+        const rt_field *field = rt_find_field(&table, token);
+        void *value = rt_field_value(field, const_cast<void *>(record));
+        if (field->form == RT_FORM_INT32)
+            rt_stream_put_int(stream, *static_cast<int32_t *>(value));
+        else if (field->form == RT_FORM_FLOAT)
+            rt_stream_put_float(stream, *static_cast<float *>(value));
+        else if (field->count == 3)
+            rt_stream_put_vector(stream, static_cast<float *>(value));
+        else
+            rt_stream_put_pair(stream, static_cast<float *>(value));
+    }
+}
+
+void readFields(rt_stream *stream, const rt_token_table &table, void *record,
+                std::initializer_list<int> tokens) {
+    for (int token : tokens) {
+        const rt_field *field = rt_find_field(&table, token);
+        void *value = rt_field_value(field, record);
+        if (field->form == RT_FORM_INT32)
+            rt_stream_get_int(stream, static_cast<int32_t *>(value));
+        else if (field->form == RT_FORM_FLOAT)
+            rt_stream_get_float(stream, static_cast<float *>(value));
+        else if (field->count == 3)
+            rt_stream_get_vector(stream, static_cast<float *>(value));
+        else
+            rt_stream_get_pair(stream, static_cast<float *>(value));
+    }
+}
+
 rt_stream *openReader(const void *block, uint32_t size) {
     rt_stream *stream = rt_stream_new(0);
     if (!stream) return nullptr;

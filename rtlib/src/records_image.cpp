@@ -59,7 +59,7 @@ int rt_image_load_block(rt_image *image, const void *block, uint32_t size) {
         std::memcpy(image->name, name, kNameField);
         std::memcpy(image->file_name, file_name, kFileField);
         image->reload_on_detail = reload;
-        image->modified = 0xffffffffu;
+        image->modified = RT_MODIFIED_ALL;
     }
     closeReader(&s);
     return result;

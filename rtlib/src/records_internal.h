@@ -4,6 +4,9 @@
 #define RTLIB_RECORDS_INTERNAL_H
 
 #include "rtlib/records.h"
+#include "rt_internal.h"
+
+#include <initializer_list>
 
 namespace rtrecords {
 
@@ -29,6 +32,16 @@ int readVersion(rt_stream *stream, rt_scene *scene, const char *record);
 // Reads a string field, reporting a truncated or malformed string.
 int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
                uint32_t field_size);
+
+// Writes the fields of record named by tokens, in that order, each as its
+// token table says: a 32-bit integer, a float, or a vector or pair of
+// floats. The caller has reserved the room.
+void writeFields(rt_stream *stream, const rt_token_table &table, const void *record,
+                 std::initializer_list<int> tokens);
+// Reads them back in the same order; the caller has checked that all the
+// bytes are there.
+void readFields(rt_stream *stream, const rt_token_table &table, void *record,
+                std::initializer_list<int> tokens);
 
 // Opens a reading stream over the caller's block; null when the stream
 // object cannot be allocated.

@@ -21,26 +21,15 @@ constexpr uint32_t kReservedBytes = 36;
 constexpr int32_t kKindTexture3d = 1;
 constexpr int32_t kKindMapping = 2;
 
-// The six attributes shared by 2D and 3D textures.
-template <typename T>
-void writePatternAttributes(rt_stream *s, const T *t) {
-    rt_stream_put_int(s, t->pattern);
-    rt_stream_put_float(s, t->pattern_scale);
-    rt_stream_put_float(s, t->turbulence);
-    rt_stream_put_float(s, t->detail);
-    rt_stream_put_float(s, t->bias);
-    rt_stream_put_float(s, t->gain);
-}
-
-template <typename T>
-void readPatternAttributes(rt_stream *s, T *t) {
-    rt_stream_get_int(s, &t->pattern);
-    rt_stream_get_float(s, &t->pattern_scale);
-    rt_stream_get_float(s, &t->turbulence);
-    rt_stream_get_float(s, &t->detail);
-    rt_stream_get_float(s, &t->bias);
-    rt_stream_get_float(s, &t->gain);
-}
+// The texture's fields after its kind.
+constexpr std::initializer_list<int> kTextureAttributes = {
+    RT_TEXTURE_OPERATION, RT_TEXTURE_TARGET, RT_TEXTURE_AMOUNT, RT_TEXTURE_ENABLED};
+// The six attributes shared by 2D and 3D textures (same numbers in both).
+constexpr std::initializer_list<int> kPatternAttributes = {
+    RT_TEXTURE2D_PATTERN, RT_TEXTURE2D_PATTERN_SCALE, RT_TEXTURE2D_TURBULENCE,
+    RT_TEXTURE2D_DETAIL,  RT_TEXTURE2D_BIAS,          RT_TEXTURE2D_GAIN};
+constexpr std::initializer_list<int> kSolidAttributes = {
+    RT_TEXTURE3D_SOLID_SCALE, RT_TEXTURE3D_SOLID_OFFSET, RT_TEXTURE3D_SOLID_ROTATION};
 
 // The colour map record and the closing end word of a 2D or 3D texture.
 // Stops after a failed colour map: the end word can no longer be located.
@@ -77,10 +66,7 @@ int rt_write_texture(rt_stream *stream, rt_texture *texture) {
     const int32_t kind = writtenKind(texture);
     rt_stream_put_version(stream, kVersion);
     rt_stream_put_int(stream, kind);
-    rt_stream_put_int(stream, texture->operation);
-    rt_stream_put_int(stream, texture->target);
-    rt_stream_put_float(stream, texture->amount);
-    rt_stream_put_int(stream, texture->enabled);
+    writeFields(stream, rt_texture_tokens, texture, kTextureAttributes);
     int result = 0;
     if (kind == kKindTexture3d)
         result = rt_write_texture3d(stream, static_cast<rt_texture3d *>(texture->source));
@@ -97,10 +83,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
     if (rt_stream_remaining(stream) < kTextureFields) return truncatedFailure(scene, record);
     int32_t kind = 0;
     rt_stream_get_int(stream, &kind);
-    rt_stream_get_int(stream, &texture->operation);
-    rt_stream_get_int(stream, &texture->target);
-    rt_stream_get_float(stream, &texture->amount);
-    rt_stream_get_int(stream, &texture->enabled);
+    readFields(stream, rt_texture_tokens, texture, kTextureAttributes);
 
     // The kind is stored by attaching the new source, which frees the old
     // one by the kind it had.
@@ -125,7 +108,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
 int rt_write_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writePatternAttributes(stream, texture2d);
+    writeFields(stream, rt_texture2d_tokens, texture2d, kPatternAttributes);
     rt_stream_put_reserved(stream, kReservedBytes);
     const int result = rt_write_colormap(stream, texture2d->colormap);
     rt_stream_put_end(stream);
@@ -137,7 +120,7 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     rt_scene *scene = texture2d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readPatternAttributes(stream, texture2d);
+    readFields(stream, rt_texture2d_tokens, texture2d, kPatternAttributes);
     rt_stream_skip(stream, kReservedBytes);
     rt_texture2d_derive(texture2d);
     return readColormapAndEnd(stream, texture2d->colormap, scene, record);
@@ -146,10 +129,8 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
 int rt_write_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writePatternAttributes(stream, texture3d);
-    rt_stream_put_vector(stream, texture3d->solid_scale);
-    rt_stream_put_vector(stream, texture3d->solid_offset);
-    rt_stream_put_vector(stream, texture3d->solid_rotation);
+    writeFields(stream, rt_texture3d_tokens, texture3d, kPatternAttributes);
+    writeFields(stream, rt_texture3d_tokens, texture3d, kSolidAttributes);
     const int result = rt_write_colormap(stream, texture3d->colormap);
     rt_stream_put_end(stream);
     return result;
@@ -160,10 +141,8 @@ int rt_read_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     rt_scene *scene = texture3d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readPatternAttributes(stream, texture3d);
-    rt_stream_get_vector(stream, texture3d->solid_scale);
-    rt_stream_get_vector(stream, texture3d->solid_offset);
-    rt_stream_get_vector(stream, texture3d->solid_rotation);
+    readFields(stream, rt_texture3d_tokens, texture3d, kPatternAttributes);
+    readFields(stream, rt_texture3d_tokens, texture3d, kSolidAttributes);
     return readColormapAndEnd(stream, texture3d->colormap, scene, record);
 }
 

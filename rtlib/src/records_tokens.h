@@ -14,22 +14,26 @@
 extern "C" {
 #endif
 
-/* Token 18 of rt_material_interface, 3 of rt_image_interface, 2 of
- * rt_colormap_interface. Set: (const void *block, uint32_t size) loads the
- * record from the block. Get: (void **block, uint32_t *size) saves into a
- * new block; with a null size it releases *block and sets it to null. The
- * save or load result shows only in error_text. */
-void rt_material_block_token(rt_material *material, int get, va_list *args);
-void rt_image_block_token(rt_image *image, int get, va_list *args);
-void rt_colormap_block_token(rt_colormap *colormap, int get, va_list *args);
+/* Actions of the token tables (rt_field.action): each takes the record,
+ * whether the token carries RT_GET, and the token's arguments; each returns
+ * 0 (nothing they do counts into the interface's result). */
 
-/* Token 10 of rt_texture2d_interface: (int32 width, int32 height, int32
- * mode, unsigned char **pixels). Renders into a new image only for width
- * and height of at least 2 and mode 1 or 2; otherwise *pixels is left as it
- * was. Token 11: (unsigned char **pixels) releases the image and sets the
- * pointer to null. */
-void rt_texture2d_render_token(rt_texture2d *texture2d, va_list *args);
-void rt_texture2d_release_token(va_list *args);
+/* RT_MATERIAL_BLOCK, RT_IMAGE_BLOCK, RT_COLORMAP_BLOCK. Set: (const void
+ * *block, uint32_t size) loads the record from the block. Get: (void
+ * **block, uint32_t *size) saves into a new block; with a null size it
+ * releases *block and sets it to null. The save or load result shows only
+ * in error_text. */
+int rt_material_block_token(void *material, int get, va_list *args);
+int rt_image_block_token(void *image, int get, va_list *args);
+int rt_colormap_block_token(void *colormap, int get, va_list *args);
+
+/* RT_TEXTURE2D_RENDER: (int32 width, int32 height, int32 mode, unsigned
+ * char **pixels). Renders into a new image only for width and height of at
+ * least 2 and mode 1 or 2; otherwise *pixels is left as it was.
+ * RT_TEXTURE2D_RELEASE: (unsigned char **pixels) releases the image and
+ * sets the pointer to null. RT_GET is ignored by both. */
+int rt_texture2d_render_token(void *texture2d, int get, va_list *args);
+int rt_texture2d_release_token(void *texture2d, int get, va_list *args);
 
 #ifdef __cplusplus
 }

@@ -9,10 +9,7 @@ rt_texture *rt_texture_new(rt_scene *scene) {
   if (!texture) return NULL;
   texture->scene = scene;
   texture->kind = RT_TEXTURE_NO_SOURCE;
-  texture->operation = 1;
-  texture->target = 1;
-  texture->amount = 0.5f;
-  texture->enabled = 1;
+  rt_set_field_defaults(&rt_texture_tokens, texture);
   return texture;
 }
 
@@ -70,10 +67,7 @@ rt_texture *rt_texture_duplicate(const rt_texture *texture) {
   if (!texture) return NULL;
   rt_texture *copy = rt_texture_new(texture->scene);
   if (!copy) return NULL;
-  copy->operation = texture->operation;
-  copy->target = texture->target;
-  copy->amount = texture->amount;
-  copy->enabled = texture->enabled;
+  rt_copy_duplicated_fields(&rt_texture_tokens, copy, texture);
   if (texture->kind == RT_TEXTURE_SOURCE_MAPPING)
     copy->source = rt_mapping_duplicate(texture->source);
   else if (texture->kind == RT_TEXTURE_SOURCE_3D)
@@ -82,46 +76,40 @@ rt_texture *rt_texture_duplicate(const rt_texture *texture) {
   return copy;
 }
 
-/* Applies one token; returns 0 when the field number is unknown. */
-static int apply_texture_token(rt_texture *t, int token, va_list *args) {
-  int get = (token & RT_GET) != 0;
-  int32_t *integer = NULL;
-  uint32_t bit = 0;
-  switch (token & RT_FIELD_MASK) {
-    case 1: integer = &t->target; bit = 0x4; break;    /* int32 / int32* */
-    case 2: integer = &t->operation; bit = 0x2; break; /* int32 / int32* */
-    case 3:                                            /* double / float* */
-      if (get) {
-        float *out = va_arg(*args, float *);
-        if (out) *out = t->amount;
-      } else {
-        t->amount = (float)va_arg(*args, double);
-        t->modified |= 0x8;
-      }
-      return 1;
-    case 4: integer = &t->enabled; bit = 0x10; break; /* int32 / int32* */
-    default: return 0;
-  }
-  if (get) {
-    int32_t *out = va_arg(*args, int32_t *);
-    if (out) *out = *integer;
-  } else {
-    *integer = va_arg(*args, int32_t);
-    t->modified |= bit;
-  }
-  return 1;
-}
+/* ---- token interface ------------------------------------------------- */
+
+#define FIELD(member) .offset = offsetof(rt_texture, member)
+
+static const rt_field k_fields[] = {
+    {.token = RT_TEXTURE_TARGET, .form = RT_FORM_INT32, FIELD(target),
+     .bit = RT_TEXTURE_TARGET_BIT, .flags = RT_FIELD_DUPLICATED,
+     .defaults = {1}},
+    {.token = RT_TEXTURE_OPERATION, .form = RT_FORM_INT32, FIELD(operation),
+     .bit = RT_TEXTURE_OPERATION_BIT, .flags = RT_FIELD_DUPLICATED,
+     .defaults = {1}},
+    {.token = RT_TEXTURE_AMOUNT, .form = RT_FORM_FLOAT, FIELD(amount),
+     .bit = RT_TEXTURE_AMOUNT_BIT, .flags = RT_FIELD_DUPLICATED,
+     .defaults = {0.5f}},
+    {.token = RT_TEXTURE_ENABLED, .form = RT_FORM_INT32, FIELD(enabled),
+     .bit = RT_TEXTURE_ENABLED_BIT, .flags = RT_FIELD_DUPLICATED,
+     .defaults = {1}},
+};
+
+#undef FIELD
+
+const rt_token_table rt_texture_tokens = {
+    .interface_name = "rt_texture_interface",
+    .fields = k_fields,
+    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
+    .scene_offset = offsetof(rt_texture, scene),
+    .modified_offset = offsetof(rt_texture, modified),
+};
 
 int rt_texture_interface(rt_texture *texture, int token, ...) {
   if (!texture) return 0;
-  int unknown = 0;
   va_list args;
   va_start(args, token);
-  for (; token != RT_END; token = va_arg(args, int)) {
-    if (apply_texture_token(texture, token, &args)) continue;
-    rt_report_unknown_token(texture->scene, "rt_texture_interface", token);
-    ++unknown;
-  }
+  int unknown = rt_apply_tokens(&rt_texture_tokens, texture, token, &args);
   va_end(args);
   return unknown;
 }

@@ -4,17 +4,13 @@
  */
 #include "rt_internal.h"
 
-#include <string.h>
-
 rt_texture3d *rt_texture3d_new(rt_scene *scene) {
   rt_texture3d *texture = rt_allocate(1, sizeof *texture);
   if (!texture) return NULL;
   texture->scene = scene;
-  const rt_pattern_fields fields = RT_PATTERN_FIELDS(texture);
-  rt_pattern_set_defaults(&fields);
+  rt_set_field_defaults(&rt_texture3d_tokens, texture);
   texture->colormap =
       rt_colormap_new_copy(scene, scene ? scene->default_colormap : NULL);
-  for (int i = 0; i < 3; ++i) texture->solid_scale[i] = 4.0f;
   return texture;
 }
 
@@ -34,58 +30,42 @@ rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
   rt_texture3d *copy = rt_allocate(1, sizeof *copy);
   if (!copy) return NULL;
   copy->scene = texture->scene;
-  const rt_pattern_fields to = RT_PATTERN_FIELDS(copy);
-  const rt_pattern_fields from = RT_PATTERN_FIELDS((rt_texture3d *)texture);
-  rt_pattern_copy(&to, &from);
-  memcpy(copy->solid_scale, texture->solid_scale, sizeof copy->solid_scale);
-  memcpy(copy->solid_offset, texture->solid_offset, sizeof copy->solid_offset);
-  memcpy(copy->solid_rotation, texture->solid_rotation,
-         sizeof copy->solid_rotation);
+  rt_copy_duplicated_fields(&rt_texture3d_tokens, copy, texture);
   /* The copy's colour map belongs to no scene: it is never registered. */
   copy->colormap = rt_colormap_new_copy(NULL, texture->colormap);
   return copy;
 }
 
-static float *solid_triple(rt_texture3d *t, int field) {
-  switch (field) {
-    case 7: return t->solid_scale;
-    case 8: return t->solid_offset;
-    default: return t->solid_rotation;
-  }
-}
+/* ---- token interface ------------------------------------------------- */
 
-static int apply_texture3d_token(rt_texture3d *t, int token, va_list *args) {
-  int field = token & RT_FIELD_MASK;
-  int get = (token & RT_GET) != 0;
-  rt_pattern_fields fields = RT_PATTERN_FIELDS(t);
-  switch (field) {
-    case 1: case 2: case 3: case 4: case 5: case 6:
-      return rt_apply_pattern_token(&fields, field, get, args);
-    case 7: case 8: case 9: /* const float[3] / float[3] */
-      if (get) {
-        rt_load_floats(va_arg(*args, float *), solid_triple(t, field), 3,
-                       1.0f);
-      } else {
-        rt_store_floats(solid_triple(t, field), va_arg(*args, const float *),
-                        3, 1.0f);
-        t->modified |= 0x80u << (field - 7); /* 0x80, 0x100, 0x200 */
-      }
-      return 1;
-    default:
-      return 0;
-  }
-}
+#define SOLID(TOKEN, member, ...)                                        \
+  {.token = RT_TEXTURE3D_##TOKEN, .form = RT_FORM_FLOATS,                \
+   .offset = offsetof(rt_texture3d, member), .count = 3,                 \
+   .bit = RT_TEXTURE3D_##TOKEN##_BIT, .flags = RT_FIELD_DUPLICATED,      \
+   .defaults = {__VA_ARGS__}}
+
+static const rt_field k_fields[] = {
+    RT_PATTERN_FIELDS(TEXTURE3D, rt_texture3d, RT_FIELD_DUPLICATED),
+    SOLID(SOLID_SCALE, solid_scale, 4.0f, 4.0f, 4.0f),
+    SOLID(SOLID_OFFSET, solid_offset, 0.0f),
+    SOLID(SOLID_ROTATION, solid_rotation, 0.0f),
+};
+
+#undef SOLID
+
+const rt_token_table rt_texture3d_tokens = {
+    .interface_name = "rt_texture3d_interface",
+    .fields = k_fields,
+    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
+    .scene_offset = offsetof(rt_texture3d, scene),
+    .modified_offset = offsetof(rt_texture3d, modified),
+};
 
 int rt_texture3d_interface(rt_texture3d *texture, int token, ...) {
   if (!texture) return 0;
-  int unknown = 0;
   va_list args;
   va_start(args, token);
-  for (; token != RT_END; token = va_arg(args, int)) {
-    if (apply_texture3d_token(texture, token, &args)) continue;
-    rt_report_unknown_token(texture->scene, "rt_texture3d_interface", token);
-    ++unknown;
-  }
+  int unknown = rt_apply_tokens(&rt_texture3d_tokens, texture, token, &args);
   va_end(args);
   return unknown;
 }
