@@ -73,30 +73,30 @@ typedef enum rt_form {
  * exchanged.  Null pointers and zero arguments are passed over, as the
  * interfaces document; every set ORs bit into the record's mask. */
 typedef struct rt_field {
-  int token;
-  rt_form form;
-  size_t offset;     /* of the value in the record */
-  int count;         /* floats of RT_FORM_FLOATS, bytes of _TEXT, _BYTES */
-  uint32_t bit;      /* mask bit of a set */
-  unsigned flags;    /* RT_FIELD_SCALED, RT_FIELD_DUPLICATED */
-  float defaults[3]; /* of a new record (value forms) */
+  int token = 0;
+  rt_form form = RT_FORM_INT32;
+  size_t offset = 0;         /* of the value in the record */
+  int count = 0;             /* floats of RT_FORM_FLOATS, bytes of _TEXT, _BYTES */
+  uint32_t bit = 0;          /* mask bit of a set */
+  unsigned flags = 0;        /* RT_FIELD_SCALED, RT_FIELD_DUPLICATED */
+  float defaults[3] = {};    /* of a new record (value forms) */
   /* RT_FORM_TEXT: a set goes through this instead of a plain copy. */
-  void (*set_text)(void *record, const char *text);
+  void (*set_text)(void *record, const char *text) = nullptr;
   /* RT_FORM_ACTION: does the token, reading its arguments; returns the
    * failures to count into the interface's result. */
-  int (*action)(void *record, int get, va_list *args);
+  int (*action)(void *record, int get, va_list *args) = nullptr;
 } rt_field;
 
 /* The tokens of one kind's interface. */
 typedef struct rt_token_table {
-  const char *interface_name; /* for "<name>: unknown token %d\n" */
-  const rt_field *fields;
-  int count;
-  size_t scene_offset;    /* of the record's scene pointer */
-  size_t modified_offset; /* of the record's modified mask */
+  const char *interface_name = nullptr; /* for "<name>: unknown token %d\n" */
+  const rt_field *fields = nullptr;
+  int count = 0;
+  size_t scene_offset = 0;    /* of the record's scene pointer */
+  size_t modified_offset = 0; /* of the record's modified mask */
   /* Called after every set of a value field (not after actions); may be
    * null. */
-  void (*changed)(void *record);
+  void (*changed)(void *record) = nullptr;
 } rt_token_table;
 
 extern const rt_token_table rt_material_tokens;

@@ -5,7 +5,7 @@
 #include "rt_internal.h"
 
 rt_texture3d *rt_texture3d_new(rt_scene *scene) {
-  rt_texture3d *texture = rt_allocate(1, sizeof *texture);
+  rt_texture3d *texture = static_cast<rt_texture3d *>(rt_allocate(1, sizeof *texture));
   if (!texture) return NULL;
   texture->scene = scene;
   rt_set_field_defaults(&rt_texture3d_tokens, texture);
@@ -27,7 +27,7 @@ void rt_texture3d_free(rt_texture3d **texture_ref) {
 
 rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
   if (!texture) return NULL;
-  rt_texture3d *copy = rt_allocate(1, sizeof *copy);
+  rt_texture3d *copy = static_cast<rt_texture3d *>(rt_allocate(1, sizeof *copy));
   if (!copy) return NULL;
   copy->scene = texture->scene;
   rt_copy_duplicated_fields(&rt_texture3d_tokens, copy, texture);

@@ -5,7 +5,7 @@
 #include "rt_internal.h"
 
 rt_mapping *rt_mapping_new(rt_scene *scene) {
-  rt_mapping *mapping = rt_allocate(1, sizeof *mapping);
+  rt_mapping *mapping = static_cast<rt_mapping *>(rt_allocate(1, sizeof *mapping));
   if (!mapping) return NULL;
   mapping->scene = scene;
   rt_set_field_defaults(&rt_mapping_tokens, mapping);
@@ -48,7 +48,7 @@ rt_mapping *rt_mapping_duplicate(const rt_mapping *mapping) {
 /* image_name: besides its own bit, the presence bit when the name goes from
  * empty to non-empty or back. */
 static void set_image_name(void *record, const char *name) {
-  rt_mapping *m = record;
+  rt_mapping *m = static_cast<rt_mapping *>(record);
   int was_empty = m->image_name[0] == '\0';
   rt_copy_string(m->image_name, sizeof m->image_name, name);
   int is_empty = m->image_name[0] == '\0';

@@ -7,7 +7,7 @@
 #include "records_tokens.h"
 
 rt_texture2d *rt_texture2d_new(rt_scene *scene) {
-  rt_texture2d *texture = rt_allocate(1, sizeof *texture);
+  rt_texture2d *texture = static_cast<rt_texture2d *>(rt_allocate(1, sizeof *texture));
   if (!texture) return NULL;
   texture->scene = scene;
   rt_set_field_defaults(&rt_texture2d_tokens, texture);
@@ -30,7 +30,7 @@ void rt_texture2d_free(rt_texture2d **texture_ref) {
 
 rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {
   if (!texture) return NULL;
-  rt_texture2d *copy = rt_allocate(1, sizeof *copy);
+  rt_texture2d *copy = static_cast<rt_texture2d *>(rt_allocate(1, sizeof *copy));
   if (!copy) return NULL;
   copy->scene = texture->scene;
   rt_copy_duplicated_fields(&rt_texture2d_tokens, copy, texture);
@@ -43,7 +43,9 @@ rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {
 /* ---- token interface ------------------------------------------------- */
 
 /* Keeps the remap coefficients in step with bias and gain. */
-static void derive(void *texture) { rt_texture2d_derive(texture); }
+static void derive(void *texture) {
+  rt_texture2d_derive(static_cast<rt_texture2d *>(texture));
+}
 
 static const rt_field k_fields[] = {
     RT_PATTERN_FIELDS(TEXTURE2D, rt_texture2d, RT_FIELD_DUPLICATED),

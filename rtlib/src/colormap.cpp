@@ -13,10 +13,14 @@
 /* ---- storage --------------------------------------------------------- */
 
 static int allocate_arrays(rt_colormap *colormap, int capacity) {
-  colormap->color = rt_allocate((size_t)capacity, sizeof *colormap->color);
-  colormap->position = rt_allocate((size_t)capacity, sizeof(float));
-  colormap->alpha = rt_allocate((size_t)capacity, sizeof(float));
-  colormap->interpolation = rt_allocate((size_t)capacity, sizeof(int32_t));
+  colormap->color = static_cast<float(*)[3]>(
+      rt_allocate((size_t)capacity, sizeof *colormap->color));
+  colormap->position =
+      static_cast<float *>(rt_allocate((size_t)capacity, sizeof(float)));
+  colormap->alpha =
+      static_cast<float *>(rt_allocate((size_t)capacity, sizeof(float)));
+  colormap->interpolation =
+      static_cast<int32_t *>(rt_allocate((size_t)capacity, sizeof(int32_t)));
   colormap->capacity = capacity;
   return colormap->color && colormap->position && colormap->alpha &&
          colormap->interpolation;
@@ -30,7 +34,7 @@ static void release_arrays(rt_colormap *colormap) {
 }
 
 rt_colormap *rt_colormap_new_named(rt_scene *scene, const char *name) {
-  rt_colormap *colormap = rt_allocate(1, sizeof *colormap);
+  rt_colormap *colormap = static_cast<rt_colormap *>(rt_allocate(1, sizeof *colormap));
   if (!colormap) return NULL;
   colormap->scene = scene;
   rt_copy_string(colormap->name, sizeof colormap->name, name);
@@ -64,7 +68,8 @@ void rt_colormap_free(rt_colormap **colormap_ref) {
 /* Resizes one array from old_n to new_n entries of size bytes, zeroing the
  * new tail; keeps the old block when the resize fails. */
 static void *resize_array(void *block, int old_n, int new_n, size_t size) {
-  unsigned char *moved = rt_resize(block, (size_t)new_n * size);
+  unsigned char *moved =
+      static_cast<unsigned char *>(rt_resize(block, (size_t)new_n * size));
   if (!moved) return NULL;
   if (new_n > old_n)
     memset(moved + (size_t)old_n * size, 0, (size_t)(new_n - old_n) * size);
@@ -79,15 +84,16 @@ void rt_colormap_reserve(rt_colormap *colormap, int entries) {
   int old_n = colormap->capacity;
   void *color = resize_array(colormap->color, old_n, entries,
                              sizeof *colormap->color);
-  if (color) colormap->color = color;
+  if (color) colormap->color = static_cast<float(*)[3]>(color);
   void *position = resize_array(colormap->position, old_n, entries,
                                 sizeof(float));
-  if (position) colormap->position = position;
+  if (position) colormap->position = static_cast<float *>(position);
   void *alpha = resize_array(colormap->alpha, old_n, entries, sizeof(float));
-  if (alpha) colormap->alpha = alpha;
+  if (alpha) colormap->alpha = static_cast<float *>(alpha);
   void *interpolation = resize_array(colormap->interpolation, old_n, entries,
                                      sizeof(int32_t));
-  if (interpolation) colormap->interpolation = interpolation;
+  if (interpolation)
+    colormap->interpolation = static_cast<int32_t *>(interpolation);
   if (color && position && alpha && interpolation)
     colormap->capacity = entries;
 }
@@ -396,7 +402,7 @@ int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit,
 /* ---- token interface ------------------------------------------------- */
 
 static void set_name(void *record, const char *requested) {
-  rt_colormap *colormap = record;
+  rt_colormap *colormap = static_cast<rt_colormap *>(record);
   make_unique(colormap, colormap->scene, requested);
 }
 

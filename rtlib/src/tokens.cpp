@@ -60,7 +60,7 @@ static void exchange(const rt_field *field, void *value, int get, float scale,
       }
       break;
     case RT_FORM_FLOATS: {
-      float *floats = value;
+      float *floats = static_cast<float *>(value);
       if (get) {
         float *out = va_arg(*args, float *);
         if (out)
@@ -73,8 +73,12 @@ static void exchange(const rt_field *field, void *value, int get, float scale,
       break;
     }
     case RT_FORM_TEXT:
-      if (get) rt_copy_string(va_arg(*args, char *), (size_t)field->count, value);
-      else rt_copy_string(value, (size_t)field->count, va_arg(*args, const char *));
+      if (get)
+        rt_copy_string(va_arg(*args, char *), (size_t)field->count,
+                       static_cast<const char *>(value));
+      else
+        rt_copy_string(static_cast<char *>(value), (size_t)field->count,
+                       va_arg(*args, const char *));
       break;
     case RT_FORM_POINTER:
       if (get) {
@@ -150,7 +154,8 @@ void rt_copy_duplicated_fields(const rt_token_table *table, void *copy,
   for (int i = 0; i < table->count; ++i) {
     const rt_field *field = &table->fields[i];
     if (!(field->flags & RT_FIELD_DUPLICATED)) continue;
-    unsigned char *to = rt_field_value(field, copy);
+    unsigned char *to =
+        static_cast<unsigned char *>(rt_field_value(field, copy));
     memcpy(to, (const unsigned char *)source + field->offset, value_size(field));
     if (field->form == RT_FORM_TEXT) to[field->count - 1] = '\0';
   }

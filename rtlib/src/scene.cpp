@@ -117,12 +117,12 @@ static void fill_default_colormap(rt_colormap *colormap) {
 }
 
 rt_scene *rt_scene_new(void) {
-  rt_scene *scene = rt_allocate(1, sizeof *scene);
+  rt_scene *scene = static_cast<rt_scene *>(rt_allocate(1, sizeof *scene));
   if (!scene) return NULL;
   scene->image_detail = 1.0f;
   scene->default_colormap = rt_colormap_new_named(scene, "default");
   if (scene->default_colormap) fill_default_colormap(scene->default_colormap);
-  rt_material *material = rt_allocate(1, sizeof *material);
+  rt_material *material = static_cast<rt_material *>(rt_allocate(1, sizeof *material));
   if (material) {
     rt_material_init_defaults(material, scene);
     rt_copy_string(material->name, sizeof material->name, "default");
@@ -133,7 +133,7 @@ rt_scene *rt_scene_new(void) {
 
 rt_object *rt_scene_add_object(rt_scene *scene, rt_material *material) {
   if (!scene) return NULL;
-  rt_object *object = rt_allocate(1, sizeof *object);
+  rt_object *object = static_cast<rt_object *>(rt_allocate(1, sizeof *object));
   if (!object) return NULL;
   object->material = material;
   object->next = scene->objects;

@@ -25,7 +25,7 @@ static void make_unique(rt_material *material, const char *requested) {
 }
 
 rt_material *rt_material_new(rt_scene *scene) {
-  rt_material *material = rt_allocate(1, sizeof *material);
+  rt_material *material = static_cast<rt_material *>(rt_allocate(1, sizeof *material));
   if (!material) return NULL;
   rt_material_init_defaults(material, scene);
   rt_next_material_name(material->name);
@@ -132,7 +132,8 @@ static void renumber(rt_material *material) {
 
 static void copy_aux_values(rt_material *dst, const rt_material *src) {
   if (!src->aux_values || src->aux_value_count == 0) return;
-  dst->aux_values = rt_allocate(src->aux_value_count, sizeof(uint32_t));
+  dst->aux_values = static_cast<uint32_t *>(
+      rt_allocate(src->aux_value_count, sizeof(uint32_t)));
   if (!dst->aux_values) return;
   memcpy(dst->aux_values, src->aux_values,
          (size_t)src->aux_value_count * sizeof(uint32_t));
@@ -215,7 +216,7 @@ void rt_material_remove_texture_at(rt_material *material, int index) {
 /* ---- token interface ------------------------------------------------- */
 
 static void set_name(void *material, const char *requested) {
-  make_unique(material, requested);
+  make_unique(static_cast<rt_material *>(material), requested);
 }
 
 #define FIELD(member) .offset = offsetof(rt_material, member)

@@ -5,7 +5,7 @@
 #include "rt_internal.h"
 
 rt_texture *rt_texture_new(rt_scene *scene) {
-  rt_texture *texture = rt_allocate(1, sizeof *texture);
+  rt_texture *texture = static_cast<rt_texture *>(rt_allocate(1, sizeof *texture));
   if (!texture) return NULL;
   texture->scene = scene;
   texture->kind = RT_TEXTURE_NO_SOURCE;
@@ -16,10 +16,10 @@ rt_texture *rt_texture_new(rt_scene *scene) {
 /* Frees the texture's source of whichever kind and leaves it without one. */
 static void free_source(rt_texture *texture) {
   if (texture->kind == RT_TEXTURE_SOURCE_MAPPING) {
-    rt_mapping *mapping = texture->source;
+    rt_mapping *mapping = static_cast<rt_mapping *>(texture->source);
     rt_mapping_free(&mapping);
   } else if (texture->kind == RT_TEXTURE_SOURCE_3D) {
-    rt_texture3d *solid = texture->source;
+    rt_texture3d *solid = static_cast<rt_texture3d *>(texture->source);
     rt_texture3d_free(&solid);
   }
   texture->source = NULL;
@@ -48,12 +48,12 @@ rt_texture3d *rt_texture_make_texture3d(rt_texture *texture) {
 
 rt_mapping *rt_texture_mapping(const rt_texture *texture) {
   if (!texture || texture->kind != RT_TEXTURE_SOURCE_MAPPING) return NULL;
-  return texture->source;
+  return static_cast<rt_mapping *>(texture->source);
 }
 
 rt_texture3d *rt_texture_texture3d(const rt_texture *texture) {
   if (!texture || texture->kind != RT_TEXTURE_SOURCE_3D) return NULL;
-  return texture->source;
+  return static_cast<rt_texture3d *>(texture->source);
 }
 
 void rt_texture_free(rt_texture **texture_ref) {
@@ -69,9 +69,11 @@ rt_texture *rt_texture_duplicate(const rt_texture *texture) {
   if (!copy) return NULL;
   rt_copy_duplicated_fields(&rt_texture_tokens, copy, texture);
   if (texture->kind == RT_TEXTURE_SOURCE_MAPPING)
-    copy->source = rt_mapping_duplicate(texture->source);
+    copy->source =
+        rt_mapping_duplicate(static_cast<const rt_mapping *>(texture->source));
   else if (texture->kind == RT_TEXTURE_SOURCE_3D)
-    copy->source = rt_texture3d_duplicate(texture->source);
+    copy->source =
+        rt_texture3d_duplicate(static_cast<const rt_texture3d *>(texture->source));
   if (copy->source) copy->kind = texture->kind;
   return copy;
 }

@@ -10,7 +10,7 @@
 static const char k_no_callback[] = "No rt_image_callback";
 
 rt_image *rt_image_new(rt_scene *scene) {
-  rt_image *image = rt_allocate(1, sizeof *image);
+  rt_image *image = static_cast<rt_image *>(rt_allocate(1, sizeof *image));
   if (image) image->scene = scene;
   return image;
 }
@@ -137,14 +137,15 @@ void rt_image_free(rt_image **image_ref) {
 static int reload_token(void *image, int get, va_list *args) {
   (void)get;
   (void)args;
-  if (rt_image_unload(image) != 0) return 1;
-  return rt_image_load(image) != 0 ? 1 : 0;
+  rt_image *record = static_cast<rt_image *>(image);
+  if (rt_image_unload(record) != 0) return 1;
+  return rt_image_load(record) != 0 ? 1 : 0;
 }
 
 static int release_token(void *image, int get, va_list *args) {
   (void)get;
   (void)args;
-  return rt_image_unload(image) != 0 ? 1 : 0;
+  return rt_image_unload(static_cast<rt_image *>(image)) != 0 ? 1 : 0;
 }
 
 #define FIELD(TOKEN, form_, member)                                  \
