@@ -10,155 +10,152 @@
 static const char k_no_callback[] = "No rt_image_callback";
 
 rt_image *rt_image_new(rt_scene *scene) {
-  rt_image *image = static_cast<rt_image *>(rt_allocate(1, sizeof *image));
-  if (image) image->scene = scene;
-  return image;
+    rt_image *image = static_cast<rt_image *>(rt_allocate(1, sizeof *image));
+    if (image) image->scene = scene;
+    return image;
 }
 
 rt_image *rt_image_find(rt_scene *scene, const char *name) {
-  if (!scene || !name) return NULL;
-  for (rt_image *image = scene->images; image; image = image->next)
-    if (strcmp(image->name, name) == 0) return image;
-  return NULL;
+    if (!scene || !name) return NULL;
+    for (rt_image *image = scene->images; image; image = image->next)
+        if (strcmp(image->name, name) == 0) return image;
+    return NULL;
 }
 
 rt_image *rt_image_get(rt_scene *scene, const char *name) {
-  rt_image *image = rt_image_find(scene, name);
-  if (image) return image;
-  image = rt_image_new(scene);
-  if (!image) return NULL;
-  rt_copy_string(image->name, sizeof image->name, name);
-  if (scene) {
-    image->next = scene->images;
-    scene->images = image;
-  }
-  return image;
+    rt_image *image = rt_image_find(scene, name);
+    if (image) return image;
+    image = rt_image_new(scene);
+    if (!image) return NULL;
+    rt_copy_string(image->name, sizeof image->name, name);
+    if (scene) {
+        image->next = scene->images;
+        scene->images = image;
+    }
+    return image;
 }
 
 int rt_foreach_image(rt_scene *scene, rt_image_visitor visit, void *user) {
-  if (!scene) return 0;
-  int count = 0;
-  for (rt_image *image = scene->images, *next; image; image = next) {
-    next = image->next;
-    ++count;
-    if (visit) visit(scene, image, user);
-  }
-  return count;
+    if (!scene) return 0;
+    int count = 0;
+    for (rt_image *image = scene->images, *next; image; image = next) {
+        next = image->next;
+        ++count;
+        if (visit) visit(scene, image, user);
+    }
+    return count;
 }
 
 /* ---- pixels through the callback ------------------------------------- */
 
 static uint32_t bytes_per_pixel(int32_t format) {
-  switch (format) {
+    switch (format) {
     case RT_IMAGE_RGBA: return 4;
     case RT_IMAGE_RGB: return 3;
     default: return 1;
-  }
+    }
 }
 
 static int call_back(rt_image *image, int operation) {
-  rt_scene *scene = image->scene;
-  return scene->image_callback(scene, image, image->file_name,
-                               scene->image_detail, operation,
-                               scene->image_callback_data);
+    rt_scene *scene = image->scene;
+    return scene->image_callback(scene, image, image->file_name, scene->image_detail, operation,
+                                 scene->image_callback_data);
 }
 
 static int has_callback(const rt_image *image) {
-  return image->scene && image->scene->image_callback;
+    return image->scene && image->scene->image_callback;
 }
 
 int rt_image_load(rt_image *image) {
-  if (!image) return -1;
-  if (!has_callback(image)) {
-    rt_set_error(image->scene, "%s", k_no_callback);
-    return -1;
-  }
-  /* Pixels already loaded through the callback are replaced, so their
+    if (!image) return -1;
+    if (!has_callback(image)) {
+        rt_set_error(image->scene, "%s", k_no_callback);
+        return -1;
+    }
+    /* Pixels already loaded through the callback are replaced, so their
    * bytes leave the scene's total. */
-  uint32_t counted = image->pixels && !image->owns_pixels ? image->byte_size : 0;
-  if (call_back(image, RT_IMAGE_OP_LOAD) != 0 || !image->pixels) return -1;
-  image->scene->image_bytes -= counted;
-  uint64_t size = (uint64_t)(uint32_t)image->width *
-                  (uint32_t)image->height * bytes_per_pixel(image->format);
-  image->byte_size = (uint32_t)size;
-  image->scene->image_bytes += image->byte_size;
-  return 0;
+    uint32_t counted = image->pixels && !image->owns_pixels ? image->byte_size : 0;
+    if (call_back(image, RT_IMAGE_OP_LOAD) != 0 || !image->pixels) return -1;
+    image->scene->image_bytes -= counted;
+    uint64_t size =
+        (uint64_t)(uint32_t)image->width * (uint32_t)image->height * bytes_per_pixel(image->format);
+    image->byte_size = (uint32_t)size;
+    image->scene->image_bytes += image->byte_size;
+    return 0;
 }
 
 int rt_image_unload(rt_image *image) {
-  if (!image || !image->pixels) return 0;
-  if (!has_callback(image)) {
-    rt_set_error(image->scene, "%s", k_no_callback);
-    return -1;
-  }
-  if (call_back(image, RT_IMAGE_OP_RELEASE) != 0) return -1;
-  image->pixels = NULL;
-  image->scene->image_bytes -= image->byte_size;
-  return 0;
+    if (!image || !image->pixels) return 0;
+    if (!has_callback(image)) {
+        rt_set_error(image->scene, "%s", k_no_callback);
+        return -1;
+    }
+    if (call_back(image, RT_IMAGE_OP_RELEASE) != 0) return -1;
+    image->pixels = NULL;
+    image->scene->image_bytes -= image->byte_size;
+    return 0;
 }
 
 int rt_image_refresh(rt_image *image) {
-  if (!image) return -1;
-  if (image->pixels) {
-    if (!image->reload_on_detail) return 0;
-    if (image->scene && image->loaded_detail == image->scene->image_detail)
-      return 0;
-  }
-  if (!has_callback(image)) return -1;
-  if (image->pixels && rt_image_unload(image) != 0) return -1;
-  return rt_image_load(image);
+    if (!image) return -1;
+    if (image->pixels) {
+        if (!image->reload_on_detail) return 0;
+        if (image->scene && image->loaded_detail == image->scene->image_detail) return 0;
+    }
+    if (!has_callback(image)) return -1;
+    if (image->pixels && rt_image_unload(image) != 0) return -1;
+    return rt_image_load(image);
 }
 
 void rt_image_unlink(rt_image *image) {
-  if (!image->scene) return;
-  for (rt_image **link = &image->scene->images; *link; link = &(*link)->next)
-    if (*link == image) {
-      *link = image->next;
-      image->next = NULL;
-      return;
-    }
+    if (!image->scene) return;
+    for (rt_image **link = &image->scene->images; *link; link = &(*link)->next)
+        if (*link == image) {
+            *link = image->next;
+            image->next = NULL;
+            return;
+        }
 }
 
 /* Unlinks the image from its scene's registry as well, so the registry
  * never holds a freed record. */
 void rt_image_free(rt_image **image_ref) {
-  if (!image_ref || !*image_ref) return;
-  rt_image *image = *image_ref;
-  if (image->owns_pixels) rt_release(image->pixels);
-  else (void)rt_image_unload(image);
-  rt_image_unlink(image);
-  rt_release(image);
-  *image_ref = NULL;
+    if (!image_ref || !*image_ref) return;
+    rt_image *image = *image_ref;
+    if (image->owns_pixels)
+        rt_release(image->pixels);
+    else
+        (void)rt_image_unload(image);
+    rt_image_unlink(image);
+    rt_release(image);
+    *image_ref = NULL;
 }
 
 /* ---- token interface ------------------------------------------------- */
 
 /* RT_IMAGE_RELOAD: no load after a failed release. */
 static int reload_token(void *image, int get, va_list *args) {
-  (void)get;
-  (void)args;
-  rt_image *record = static_cast<rt_image *>(image);
-  if (rt_image_unload(record) != 0) return 1;
-  return rt_image_load(record) != 0 ? 1 : 0;
+    (void)get;
+    (void)args;
+    rt_image *record = static_cast<rt_image *>(image);
+    if (rt_image_unload(record) != 0) return 1;
+    return rt_image_load(record) != 0 ? 1 : 0;
 }
 
 static int release_token(void *image, int get, va_list *args) {
-  (void)get;
-  (void)args;
-  return rt_image_unload(static_cast<rt_image *>(image)) != 0 ? 1 : 0;
+    (void)get;
+    (void)args;
+    return rt_image_unload(static_cast<rt_image *>(image)) != 0 ? 1 : 0;
 }
 
-#define FIELD(TOKEN, form_, member)                                  \
-  .token = RT_IMAGE_##TOKEN, .form = form_,                          \
-  .offset = offsetof(rt_image, member)
+#define FIELD(TOKEN, form_, member) \
+    .token = RT_IMAGE_##TOKEN, .form = form_, .offset = offsetof(rt_image, member)
 
 static const rt_field k_fields[] = {
-    {FIELD(NAME, RT_FORM_TEXT, name), .count = RT_NAME_SIZE,
-     .bit = RT_IMAGE_NAME_BIT},
+    {FIELD(NAME, RT_FORM_TEXT, name), .count = RT_NAME_SIZE, .bit = RT_IMAGE_NAME_BIT},
     {FIELD(FILE_NAME, RT_FORM_TEXT, file_name), .count = RT_FILE_NAME_SIZE,
      .bit = RT_IMAGE_FILE_NAME_BIT},
-    {.token = RT_IMAGE_BLOCK, .form = RT_FORM_ACTION,
-     .action = rt_image_block_token},
+    {.token = RT_IMAGE_BLOCK, .form = RT_FORM_ACTION, .action = rt_image_block_token},
     {FIELD(PIXELS, RT_FORM_POINTER, pixels)},
     {FIELD(FORMAT, RT_FORM_INT32, format)},
     {FIELD(WIDTH, RT_FORM_INT32, width)},
@@ -166,8 +163,7 @@ static const rt_field k_fields[] = {
     {FIELD(PALETTE, RT_FORM_BYTES, palette), .count = 256 * 4},
     {FIELD(LOADED_DETAIL, RT_FORM_FLOAT, loaded_detail)},
     {.token = RT_IMAGE_RELOAD, .form = RT_FORM_ACTION, .action = reload_token},
-    {.token = RT_IMAGE_RELEASE, .form = RT_FORM_ACTION,
-     .action = release_token},
+    {.token = RT_IMAGE_RELEASE, .form = RT_FORM_ACTION, .action = release_token},
     {FIELD(RELOAD_ON_DETAIL, RT_FORM_INT32, reload_on_detail)},
 };
 
@@ -184,10 +180,10 @@ const rt_token_table rt_image_tokens = {
 /* Also counts the failed releases and loads of RT_IMAGE_RELOAD and
  * RT_IMAGE_RELEASE. */
 int rt_image_interface(rt_image *image, int token, ...) {
-  if (!image) return 0;
-  va_list args;
-  va_start(args, token);
-  int unknown = rt_apply_tokens(&rt_image_tokens, image, token, &args);
-  va_end(args);
-  return unknown;
+    if (!image) return 0;
+    va_list args;
+    va_start(args, token);
+    int unknown = rt_apply_tokens(&rt_image_tokens, image, token, &args);
+    va_end(args);
+    return unknown;
 }

@@ -45,8 +45,7 @@ int rt_read_colormap(rt_stream *stream, rt_colormap *colormap) {
         return truncatedFailure(scene, kRecord);
     if (count != 0) {
         rt_colormap_reserve(colormap, count);
-        if (colormap->capacity < count)
-            return fail(scene, "out of memory in %s record\n", kRecord);
+        if (colormap->capacity < count) return fail(scene, "out of memory in %s record\n", kRecord);
     }
     colormap->count = count;
     for (int32_t i = 0; i < count; ++i) {

@@ -15,9 +15,9 @@ constexpr uint32_t kFrameBytes = 76;
 constexpr uint32_t kNameField = sizeof(((rt_mapping *)nullptr)->image_name);
 
 constexpr std::initializer_list<int> kFrame = {
-    RT_MAPPING_PROJECTION,   RT_MAPPING_ORIGIN,   RT_MAPPING_AXIS_U,
-    RT_MAPPING_AXIS_V,       RT_MAPPING_AXIS_W,   RT_MAPPING_SAMPLE_FLAGS,
-    RT_MAPPING_UV_SCALE,     RT_MAPPING_UV_OFFSET, RT_MAPPING_UV_ROTATION};
+    RT_MAPPING_PROJECTION, RT_MAPPING_ORIGIN,    RT_MAPPING_AXIS_U,
+    RT_MAPPING_AXIS_V,     RT_MAPPING_AXIS_W,    RT_MAPPING_SAMPLE_FLAGS,
+    RT_MAPPING_UV_SCALE,   RT_MAPPING_UV_OFFSET, RT_MAPPING_UV_ROTATION};
 constexpr std::initializer_list<int> kRepeats = {RT_MAPPING_REPEAT_U, RT_MAPPING_REPEAT_V};
 
 // The optional repeat block; a flag word 0 ends the record without an end

@@ -22,8 +22,8 @@ constexpr int32_t kKindTexture3d = 1;
 constexpr int32_t kKindMapping = 2;
 
 // The texture's fields after its kind.
-constexpr std::initializer_list<int> kTextureAttributes = {
-    RT_TEXTURE_OPERATION, RT_TEXTURE_TARGET, RT_TEXTURE_AMOUNT, RT_TEXTURE_ENABLED};
+constexpr std::initializer_list<int> kTextureAttributes = {RT_TEXTURE_OPERATION, RT_TEXTURE_TARGET,
+                                                           RT_TEXTURE_AMOUNT, RT_TEXTURE_ENABLED};
 // The six attributes shared by 2D and 3D textures (same numbers in both).
 constexpr std::initializer_list<int> kPatternAttributes = {
     RT_TEXTURE2D_PATTERN, RT_TEXTURE2D_PATTERN_SCALE, RT_TEXTURE2D_TURBULENCE,
@@ -33,8 +33,7 @@ constexpr std::initializer_list<int> kSolidAttributes = {
 
 // The colour map record and the closing end word of a 2D or 3D texture.
 // Stops after a failed colour map: the end word can no longer be located.
-int readColormapAndEnd(rt_stream *s, rt_colormap *colormap, rt_scene *scene,
-                       const char *record) {
+int readColormapAndEnd(rt_stream *s, rt_colormap *colormap, rt_scene *scene, const char *record) {
     const int result = rt_read_colormap(s, colormap);
     if (result < 0) return result;
     if (rt_stream_skip(s, 4)) return truncatedFailure(scene, record);

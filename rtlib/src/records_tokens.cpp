@@ -31,8 +31,7 @@ void blockToken(T *object, int get, va_list *args, int (*save)(T *, void **, uin
 extern "C" {
 
 int rt_material_block_token(void *material, int get, va_list *args) {
-    blockToken(static_cast<rt_material *>(material), get, args, rt_material_save,
-               rt_material_load);
+    blockToken(static_cast<rt_material *>(material), get, args, rt_material_save, rt_material_load);
     return 0;
 }
 
@@ -42,8 +41,7 @@ int rt_image_block_token(void *image, int get, va_list *args) {
 }
 
 int rt_colormap_block_token(void *colormap, int get, va_list *args) {
-    blockToken(static_cast<rt_colormap *>(colormap), get, args, rt_colormap_save,
-               rt_colormap_load);
+    blockToken(static_cast<rt_colormap *>(colormap), get, args, rt_colormap_save, rt_colormap_load);
     return 0;
 }
 
