@@ -1,13 +1,17 @@
-/*
- * Images: named pixel sources whose pixels the host's image callback loads
- * and releases; the scene keeps the total of loaded bytes.
- */
+// Images: named pixel sources whose pixels the host's image callback loads
+// and releases; the scene keeps the total of loaded bytes.
 #include "rt_internal.h"
 #include "records_tokens.h"
 
-#include <string.h>
+#include <cstring>
 
-static const char k_no_callback[] = "No rt_image_callback";
+using namespace rtlib;
+
+namespace {
+
+const char kNoCallback[] = "No rt_image_callback";
+
+}  // namespace
 
 rt_image *rt_image_new(rt_scene *scene) {
     rt_image *image = static_cast<rt_image *>(rt_allocate(1, sizeof *image));
@@ -16,18 +20,18 @@ rt_image *rt_image_new(rt_scene *scene) {
 }
 
 rt_image *rt_image_find(rt_scene *scene, const char *name) {
-    if (!scene || !name) return NULL;
+    if (!scene || !name) return nullptr;
     for (rt_image *image = scene->images; image; image = image->next)
-        if (strcmp(image->name, name) == 0) return image;
-    return NULL;
+        if (std::strcmp(image->name, name) == 0) return image;
+    return nullptr;
 }
 
 rt_image *rt_image_get(rt_scene *scene, const char *name) {
     rt_image *image = rt_image_find(scene, name);
     if (image) return image;
     image = rt_image_new(scene);
-    if (!image) return NULL;
-    rt_copy_string(image->name, sizeof image->name, name);
+    if (!image) return nullptr;
+    copyString(image->name, sizeof image->name, name);
     if (scene) {
         image->next = scene->images;
         scene->images = image;
@@ -46,9 +50,11 @@ int rt_foreach_image(rt_scene *scene, rt_image_visitor visit, void *user) {
     return count;
 }
 
-/* ---- pixels through the callback ------------------------------------- */
+// ---- pixels through the callback -------------------------------------
 
-static uint32_t bytes_per_pixel(int32_t format) {
+namespace {
+
+uint32_t bytesPerPixel(int32_t format) {
     switch (format) {
     case RT_IMAGE_RGBA: return 4;
     case RT_IMAGE_RGB: return 3;
@@ -56,42 +62,42 @@ static uint32_t bytes_per_pixel(int32_t format) {
     }
 }
 
-static int call_back(rt_image *image, int operation) {
+int callBack(rt_image *image, int operation) {
     rt_scene *scene = image->scene;
     return scene->image_callback(scene, image, image->file_name, scene->image_detail, operation,
                                  scene->image_callback_data);
 }
 
-static int has_callback(const rt_image *image) {
-    return image->scene && image->scene->image_callback;
-}
+int hasCallback(const rt_image *image) { return image->scene && image->scene->image_callback; }
+
+}  // namespace
 
 int rt_image_load(rt_image *image) {
     if (!image) return -1;
-    if (!has_callback(image)) {
-        rt_set_error(image->scene, "%s", k_no_callback);
+    if (!hasCallback(image)) {
+        rt_set_error(image->scene, "%s", kNoCallback);
         return -1;
     }
-    /* Pixels already loaded through the callback are replaced, so their
-   * bytes leave the scene's total. */
+    // Pixels already loaded through the callback are replaced, so their
+    // bytes leave the scene's total.
     uint32_t counted = image->pixels && !image->owns_pixels ? image->byte_size : 0;
-    if (call_back(image, RT_IMAGE_OP_LOAD) != 0 || !image->pixels) return -1;
+    if (callBack(image, RT_IMAGE_OP_LOAD) != 0 || !image->pixels) return -1;
     image->scene->image_bytes -= counted;
-    uint64_t size =
-        (uint64_t)(uint32_t)image->width * (uint32_t)image->height * bytes_per_pixel(image->format);
-    image->byte_size = (uint32_t)size;
+    uint64_t size = uint64_t{static_cast<uint32_t>(image->width)} *
+                    static_cast<uint32_t>(image->height) * bytesPerPixel(image->format);
+    image->byte_size = static_cast<uint32_t>(size);
     image->scene->image_bytes += image->byte_size;
     return 0;
 }
 
 int rt_image_unload(rt_image *image) {
     if (!image || !image->pixels) return 0;
-    if (!has_callback(image)) {
-        rt_set_error(image->scene, "%s", k_no_callback);
+    if (!hasCallback(image)) {
+        rt_set_error(image->scene, "%s", kNoCallback);
         return -1;
     }
-    if (call_back(image, RT_IMAGE_OP_RELEASE) != 0) return -1;
-    image->pixels = NULL;
+    if (callBack(image, RT_IMAGE_OP_RELEASE) != 0) return -1;
+    image->pixels = nullptr;
     image->scene->image_bytes -= image->byte_size;
     return 0;
 }
@@ -102,23 +108,23 @@ int rt_image_refresh(rt_image *image) {
         if (!image->reload_on_detail) return 0;
         if (image->scene && image->loaded_detail == image->scene->image_detail) return 0;
     }
-    if (!has_callback(image)) return -1;
+    if (!hasCallback(image)) return -1;
     if (image->pixels && rt_image_unload(image) != 0) return -1;
     return rt_image_load(image);
 }
 
-void rt_image_unlink(rt_image *image) {
+void rtlib::unlinkImage(rt_image *image) {
     if (!image->scene) return;
     for (rt_image **link = &image->scene->images; *link; link = &(*link)->next)
         if (*link == image) {
             *link = image->next;
-            image->next = NULL;
+            image->next = nullptr;
             return;
         }
 }
 
-/* Unlinks the image from its scene's registry as well, so the registry
- * never holds a freed record. */
+// Unlinks the image from its scene's registry as well, so the registry
+// never holds a freed record.
 void rt_image_free(rt_image **image_ref) {
     if (!image_ref || !*image_ref) return;
     rt_image *image = *image_ref;
@@ -126,15 +132,17 @@ void rt_image_free(rt_image **image_ref) {
         rt_release(image->pixels);
     else
         (void)rt_image_unload(image);
-    rt_image_unlink(image);
+    unlinkImage(image);
     rt_release(image);
-    *image_ref = NULL;
+    *image_ref = nullptr;
 }
 
-/* ---- token interface ------------------------------------------------- */
+// ---- token interface -------------------------------------------------
 
-/* RT_IMAGE_RELOAD: no load after a failed release. */
-static int reload_token(void *image, int get, va_list *args) {
+namespace {
+
+// RT_IMAGE_RELOAD: no load after a failed release.
+int reloadToken(void *image, int get, va_list *args) {
     (void)get;
     (void)args;
     rt_image *record = static_cast<rt_image *>(image);
@@ -142,48 +150,54 @@ static int reload_token(void *image, int get, va_list *args) {
     return rt_image_load(record) != 0 ? 1 : 0;
 }
 
-static int release_token(void *image, int get, va_list *args) {
+int releaseToken(void *image, int get, va_list *args) {
     (void)get;
     (void)args;
     return rt_image_unload(static_cast<rt_image *>(image)) != 0 ? 1 : 0;
 }
 
+}  // namespace
+
 #define FIELD(TOKEN, form_, member) \
     .token = RT_IMAGE_##TOKEN, .form = form_, .offset = offsetof(rt_image, member)
 
-static const rt_field k_fields[] = {
-    {FIELD(NAME, RT_FORM_TEXT, name), .count = RT_NAME_SIZE, .bit = RT_IMAGE_NAME_BIT},
-    {FIELD(FILE_NAME, RT_FORM_TEXT, file_name), .count = RT_FILE_NAME_SIZE,
+namespace {
+
+const Field kFields[] = {
+    {FIELD(NAME, Form::Text, name), .count = RT_NAME_SIZE, .bit = RT_IMAGE_NAME_BIT},
+    {FIELD(FILE_NAME, Form::Text, file_name), .count = RT_FILE_NAME_SIZE,
      .bit = RT_IMAGE_FILE_NAME_BIT},
-    {.token = RT_IMAGE_BLOCK, .form = RT_FORM_ACTION, .action = rt_image_block_token},
-    {FIELD(PIXELS, RT_FORM_POINTER, pixels)},
-    {FIELD(FORMAT, RT_FORM_INT32, format)},
-    {FIELD(WIDTH, RT_FORM_INT32, width)},
-    {FIELD(HEIGHT, RT_FORM_INT32, height)},
-    {FIELD(PALETTE, RT_FORM_BYTES, palette), .count = 256 * 4},
-    {FIELD(LOADED_DETAIL, RT_FORM_FLOAT, loaded_detail)},
-    {.token = RT_IMAGE_RELOAD, .form = RT_FORM_ACTION, .action = reload_token},
-    {.token = RT_IMAGE_RELEASE, .form = RT_FORM_ACTION, .action = release_token},
-    {FIELD(RELOAD_ON_DETAIL, RT_FORM_INT32, reload_on_detail)},
+    {.token = RT_IMAGE_BLOCK, .form = Form::Action, .action = imageBlockToken},
+    {FIELD(PIXELS, Form::Pointer, pixels)},
+    {FIELD(FORMAT, Form::Int32, format)},
+    {FIELD(WIDTH, Form::Int32, width)},
+    {FIELD(HEIGHT, Form::Int32, height)},
+    {FIELD(PALETTE, Form::Bytes, palette), .count = 256 * 4},
+    {FIELD(LOADED_DETAIL, Form::Float, loaded_detail)},
+    {.token = RT_IMAGE_RELOAD, .form = Form::Action, .action = reloadToken},
+    {.token = RT_IMAGE_RELEASE, .form = Form::Action, .action = releaseToken},
+    {FIELD(RELOAD_ON_DETAIL, Form::Int32, reload_on_detail)},
 };
+
+}  // namespace
 
 #undef FIELD
 
-const rt_token_table rt_image_tokens = {
-    .interface_name = "rt_image_interface",
-    .fields = k_fields,
-    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
-    .scene_offset = offsetof(rt_image, scene),
-    .modified_offset = offsetof(rt_image, modified),
+const TokenTable rtlib::kImageTokens = {
+    .interfaceName = "rt_image_interface",
+    .fields = kFields,
+    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
+    .sceneOffset = offsetof(rt_image, scene),
+    .modifiedOffset = offsetof(rt_image, modified),
 };
 
-/* Also counts the failed releases and loads of RT_IMAGE_RELOAD and
- * RT_IMAGE_RELEASE. */
+// Also counts the failed releases and loads of RT_IMAGE_RELOAD and
+// RT_IMAGE_RELEASE.
 int rt_image_interface(rt_image *image, int token, ...) {
     if (!image) return 0;
     va_list args;
     va_start(args, token);
-    int unknown = rt_apply_tokens(&rt_image_tokens, image, token, &args);
+    int unknown = applyTokens(&kImageTokens, image, token, &args);
     va_end(args);
     return unknown;
 }

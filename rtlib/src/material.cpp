@@ -1,86 +1,102 @@
-/*
- * Materials: the material registry, the material token interface and the
- * ordered texture list each material owns.
- */
+// Materials: the material registry, the material token interface and the
+// ordered texture list each material owns.
 #include "rt_internal.h"
 #include "records_tokens.h"
 
-#include <string.h>
+#include <cstring>
 
-/* ---- registry -------------------------------------------------------- */
+using namespace rtlib;
 
-static const void *material_next(const void *record) { return ((const rt_material *)record)->next; }
+// ---- registry --------------------------------------------------------
 
-static const char *material_name(const void *record) { return ((const rt_material *)record)->name; }
+namespace {
 
-static void make_unique(rt_material *material, const char *requested) {
-    rt_scene *scene = material->scene;
-    rt_name_walk walk = {scene ? scene->materials : NULL, material_next, material_name};
-    rt_make_unique_name(material->name, material, &walk, requested);
+const void *materialNext(const void *record) {
+    return static_cast<const rt_material *>(record)->next;
 }
+
+const char *materialName(const void *record) {
+    return static_cast<const rt_material *>(record)->name;
+}
+
+void makeUnique(rt_material *material, const char *requested) {
+    rt_scene *scene = material->scene;
+    NameWalk walk = {scene ? scene->materials : nullptr, materialNext, materialName};
+    makeUniqueName(material->name, material, &walk, requested);
+}
+
+}  // namespace
 
 rt_material *rt_material_new(rt_scene *scene) {
     rt_material *material = static_cast<rt_material *>(rt_allocate(1, sizeof *material));
-    if (!material) return NULL;
-    rt_material_init_defaults(material, scene);
-    rt_next_material_name(material->name);
+    if (!material) return nullptr;
+    initMaterialDefaults(material, scene);
+    nextMaterialName(material->name);
     return material;
 }
 
 rt_material *rt_material_find(rt_scene *scene, const char *name) {
-    if (!scene || !name) return NULL;
+    if (!scene || !name) return nullptr;
     for (rt_material *m = scene->materials; m; m = m->next)
-        if (strcmp(m->name, name) == 0) return m;
-    return NULL;
+        if (std::strcmp(m->name, name) == 0) return m;
+    return nullptr;
 }
 
 rt_material *rt_material_add(rt_scene *scene, const char *name) {
     rt_material *material = rt_material_new(scene);
-    if (!material) return NULL;
+    if (!material) return nullptr;
     rt_material_link(scene, material);
-    make_unique(material, name);
+    makeUnique(material, name);
     return material;
 }
 
 rt_material *rt_material_get(rt_scene *scene, const char *name) {
-    if (!name) return NULL;
+    if (!name) return nullptr;
     rt_material *material = rt_material_find(scene, name);
     return material ? material : rt_material_add(scene, name);
 }
 
-static int is_registered(const rt_scene *scene, const rt_material *material) {
+namespace {
+
+int isRegistered(const rt_scene *scene, const rt_material *material) {
     for (const rt_material *m = scene->materials; m; m = m->next)
         if (m == material) return 1;
     return 0;
 }
 
-/* Pushes the material as it is, name unchanged; a material already in the
- * registry stays where it is, so the list can never loop. */
+}  // namespace
+
+// Pushes the material as it is, name unchanged; a material already in the
+// registry stays where it is, so the list can never loop.
 void rt_material_link(rt_scene *scene, rt_material *material) {
-    if (!scene || !material || is_registered(scene, material)) return;
+    if (!scene || !material || isRegistered(scene, material)) return;
     material->next = scene->materials;
     scene->materials = material;
 }
 
-static void unlink_material(rt_scene *scene, rt_material *material) {
+namespace {
+
+void unlinkMaterial(rt_scene *scene, rt_material *material) {
     for (rt_material **link = &scene->materials; *link; link = &(*link)->next)
         if (*link == material) {
             *link = material->next;
-            material->next = NULL;
+            material->next = nullptr;
             return;
         }
 }
+
+}  // namespace
 
 void rt_material_remove(rt_scene *scene, rt_material **material_ref) {
     if (!material_ref || !*material_ref) return;
     rt_material *material = *material_ref;
     if (scene) {
-        /* Removing the default material itself leaves its objects without one
-     * rather than on a freed record. */
-        if (scene->default_material == material) scene->default_material = NULL;
+        // Removing the default material itself leaves its objects without one
+        // rather than on a freed record.
+        if (scene->default_material == material) scene->default_material = nullptr;
         for (rt_object *o = scene->objects; o; o = o->next)
             if (o->material == material) o->material = scene->default_material;
-        unlink_material(scene, material);
+        unlinkMaterial(scene, material);
     }
     rt_material_free(material_ref);
 }
@@ -96,42 +112,49 @@ int rt_foreach_material(rt_scene *scene, rt_material_visitor visit, void *user) 
     return count;
 }
 
-/* ---- life cycle ------------------------------------------------------ */
+// ---- life cycle ------------------------------------------------------
 
-static void free_textures(rt_material *material) {
+namespace {
+
+void freeTextures(rt_material *material) {
     rt_texture *texture = material->textures;
-    material->textures = NULL;
+    material->textures = nullptr;
     while (texture) {
         rt_texture *next = texture->next;
-        texture->next = NULL;
+        texture->next = nullptr;
         rt_texture_free(&texture);
         texture = next;
     }
 }
 
+}  // namespace
+
 void rt_material_free(rt_material **material_ref) {
     if (!material_ref || !*material_ref) return;
     rt_material *material = *material_ref;
-    free_textures(material);
+    freeTextures(material);
     rt_release(material->aux_values);
     rt_release(material);
-    *material_ref = NULL;
+    *material_ref = nullptr;
 }
 
-static void renumber(rt_material *material) {
+namespace {
+
+void renumber(rt_material *material) {
     int position = 1;
     for (rt_texture *t = material->textures; t; t = t->next) t->position = position++;
 }
 
-static void copy_aux_values(rt_material *dst, const rt_material *src) {
+void copyAuxValues(rt_material *dst, const rt_material *src) {
     if (!src->aux_values || src->aux_value_count == 0) return;
     dst->aux_values = static_cast<uint32_t *>(rt_allocate(src->aux_value_count, sizeof(uint32_t)));
     if (!dst->aux_values) return;
-    memcpy(dst->aux_values, src->aux_values, (size_t)src->aux_value_count * sizeof(uint32_t));
+    std::memcpy(dst->aux_values, src->aux_values,
+                static_cast<size_t>(src->aux_value_count) * sizeof(uint32_t));
     dst->aux_value_count = src->aux_value_count;
 }
 
-static void copy_textures(rt_material *dst, const rt_material *src) {
+void copyTextures(rt_material *dst, const rt_material *src) {
     rt_texture **tail = &dst->textures;
     for (const rt_texture *t = src->textures; t; t = t->next) {
         rt_texture *copy = rt_texture_duplicate(t);
@@ -142,23 +165,25 @@ static void copy_textures(rt_material *dst, const rt_material *src) {
     renumber(dst);
 }
 
+}  // namespace
+
 rt_material *rt_material_duplicate(const rt_material *material) {
-    if (!material) return NULL;
+    if (!material) return nullptr;
     rt_material *copy = rt_material_new(material->scene);
-    if (!copy) return NULL;
-    /* diffuse_colour to refraction_index, aux_colour excepted */
-    rt_copy_duplicated_fields(&rt_material_tokens, copy, material);
-    copy_aux_values(copy, material);
-    copy_textures(copy, material);
+    if (!copy) return nullptr;
+    // diffuse_colour to refraction_index, aux_colour excepted
+    copyDuplicatedFields(&kMaterialTokens, copy, material);
+    copyAuxValues(copy, material);
+    copyTextures(copy, material);
     return copy;
 }
 
-/* ---- texture list ---------------------------------------------------- */
+// ---- texture list ----------------------------------------------------
 
 rt_texture *rt_material_add_texture(rt_material *material, int position) {
-    if (!material) return NULL;
+    if (!material) return nullptr;
     rt_texture *texture = rt_texture_new(material->scene);
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     rt_texture **link = &material->textures;
     for (int i = 0; i < position && *link; ++i) link = &(*link)->next;
     texture->next = *link;
@@ -168,10 +193,10 @@ rt_texture *rt_material_add_texture(rt_material *material, int position) {
 }
 
 rt_texture *rt_material_texture(const rt_material *material, int index) {
-    if (!material) return NULL;
+    if (!material) return nullptr;
     for (rt_texture *t = material->textures; t; t = t->next)
         if (t->position == index) return t;
-    return NULL;
+    return nullptr;
 }
 
 int rt_material_texture_count(const rt_material *material) {
@@ -188,7 +213,7 @@ void rt_material_remove_texture(rt_material *material, rt_texture **texture_ref)
             for (rt_texture **link = &material->textures; *link; link = &(*link)->next)
                 if (*link == texture) {
                     *link = texture->next;
-                    texture->next = NULL;
+                    texture->next = nullptr;
                     break;
                 }
         }
@@ -202,147 +227,155 @@ void rt_material_remove_texture_at(rt_material *material, int index) {
     if (texture) rt_material_remove_texture(material, &texture);
 }
 
-/* ---- token interface ------------------------------------------------- */
+// ---- token interface -------------------------------------------------
 
-static void set_name(void *material, const char *requested) {
-    make_unique(static_cast<rt_material *>(material), requested);
+namespace {
+
+void setName(void *material, const char *requested) {
+    makeUnique(static_cast<rt_material *>(material), requested);
 }
 
-#define FIELD(member) .offset = offsetof(rt_material, member)
-#define COPIED (RT_FIELD_SCALED | RT_FIELD_DUPLICATED)
+}  // namespace
 
-static const rt_field k_fields[] = {
+#define FIELD(member) .offset = offsetof(rt_material, member)
+#define COPIED (kScaled | kDuplicated)
+
+namespace {
+
+const Field kFields[] = {
     {.token = RT_MATERIAL_NAME,
-     .form = RT_FORM_TEXT,
+     .form = Form::Text,
      FIELD(name),
      .count = RT_NAME_SIZE,
      .bit = RT_MATERIAL_NAME_BIT,
-     .set_text = set_name},
+     .setText = setName},
     {.token = RT_MATERIAL_DIFFUSE_COLOUR,
-     .form = RT_FORM_FLOATS,
+     .form = Form::Floats,
      FIELD(diffuse_colour),
      .count = 3,
      .bit = RT_MATERIAL_DIFFUSE_COLOUR_BIT,
      .flags = COPIED,
      .defaults = {1.0f, 0.0f, 0.0f}},
     {.token = RT_MATERIAL_AMBIENT_COLOUR,
-     .form = RT_FORM_FLOATS,
+     .form = Form::Floats,
      FIELD(ambient_colour),
      .count = 3,
      .bit = RT_MATERIAL_AMBIENT_COLOUR_BIT,
      .flags = COPIED,
      .defaults = {0.3f, 0.3f, 0.3f}},
     {.token = RT_MATERIAL_TRANSMISSION_COLOUR,
-     .form = RT_FORM_FLOATS,
+     .form = Form::Floats,
      FIELD(transmission_colour),
      .count = 3,
      .bit = RT_MATERIAL_TRANSMISSION_COLOUR_BIT,
      .flags = COPIED},
     {.token = RT_MATERIAL_REFLECTION_COLOUR,
-     .form = RT_FORM_FLOATS,
+     .form = Form::Floats,
      FIELD(reflection_colour),
      .count = 3,
      .bit = RT_MATERIAL_REFLECTION_COLOUR_BIT,
      .flags = COPIED},
     {.token = RT_MATERIAL_AMBIENT,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(ambient),
      .bit = RT_MATERIAL_AMBIENT_BIT,
      .flags = COPIED},
     {.token = RT_MATERIAL_DIFFUSE,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(diffuse),
      .bit = RT_MATERIAL_DIFFUSE_BIT,
      .flags = COPIED,
      .defaults = {0.8f}},
     {.token = RT_MATERIAL_SPECULAR,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(specular),
      .bit = RT_MATERIAL_SPECULAR_BIT,
      .flags = COPIED,
      .defaults = {0.8f}},
     {.token = RT_MATERIAL_SPECULAR_COLOUR,
-     .form = RT_FORM_FLOATS,
+     .form = Form::Floats,
      FIELD(specular_colour),
      .count = 3,
      .bit = RT_MATERIAL_SPECULAR_COLOUR_BIT,
      .flags = COPIED,
      .defaults = {1.0f, 1.0f, 1.0f}},
     {.token = RT_MATERIAL_SPECULAR_THRESHOLD,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(specular_threshold),
      .bit = RT_MATERIAL_SPECULAR_THRESHOLD_BIT,
      .flags = COPIED},
     {.token = RT_MATERIAL_SPECULAR_MIX,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(specular_mix),
      .bit = RT_MATERIAL_SPECULAR_MIX_BIT,
      .flags = COPIED,
      .defaults = {1.0f}},
     {.token = RT_MATERIAL_SPECULAR_EXPONENT,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(specular_exponent),
      .bit = RT_MATERIAL_SPECULAR_EXPONENT_BIT,
      .flags = COPIED,
      .defaults = {120.0f}},
     {.token = RT_MATERIAL_SHADING_FLAGS,
-     .form = RT_FORM_INT32,
+     .form = Form::Int32,
      FIELD(shading_flags),
      .bit = RT_MATERIAL_SHADING_FLAGS_BIT,
-     .flags = RT_FIELD_DUPLICATED},
+     .flags = kDuplicated},
     {.token = RT_MATERIAL_SHADOW_CAST,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(shadow_cast),
      .bit = RT_MATERIAL_SHADOW_CAST_BIT,
      .flags = COPIED,
      .defaults = {1.0f}},
     {.token = RT_MATERIAL_SHADOW_RECEIVE,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(shadow_receive),
      .bit = RT_MATERIAL_SHADOW_RECEIVE_BIT,
      .flags = COPIED,
      .defaults = {1.0f}},
     {.token = RT_MATERIAL_REFRACTION_INDEX,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(refraction_index),
      .bit = RT_MATERIAL_REFRACTION_INDEX_BIT,
-     .flags = RT_FIELD_DUPLICATED,
-     .defaults = {1.0f}}, /* never scaled */
+     .flags = kDuplicated,
+     .defaults = {1.0f}},  // never scaled
     {.token = RT_MATERIAL_SHADING_MODEL,
-     .form = RT_FORM_INT32,
+     .form = Form::Int32,
      FIELD(shading_model),
      .bit = RT_MATERIAL_SHADING_MODEL_BIT,
-     .flags = RT_FIELD_DUPLICATED},
-    {.token = RT_MATERIAL_BLOCK, .form = RT_FORM_ACTION, .action = rt_material_block_token},
+     .flags = kDuplicated},
+    {.token = RT_MATERIAL_BLOCK, .form = Form::Action, .action = materialBlockToken},
     {.token = RT_MATERIAL_AUX_COLOUR,
-     .form = RT_FORM_FLOATS,
+     .form = Form::Floats,
      FIELD(aux_colour),
      .count = 3,
      .bit = RT_MATERIAL_AUX_COLOUR_BIT,
-     .flags = RT_FIELD_SCALED}, /* not carried by duplicate */
+     .flags = kScaled},  // not carried by duplicate
 };
+
+}  // namespace
 
 #undef FIELD
 #undef COPIED
 
-const rt_token_table rt_material_tokens = {
-    .interface_name = "rt_material_interface",
-    .fields = k_fields,
-    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
-    .scene_offset = offsetof(rt_material, scene),
-    .modified_offset = offsetof(rt_material, modified),
+const TokenTable rtlib::kMaterialTokens = {
+    .interfaceName = "rt_material_interface",
+    .fields = kFields,
+    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
+    .sceneOffset = offsetof(rt_material, scene),
+    .modifiedOffset = offsetof(rt_material, modified),
 };
 
-void rt_material_init_defaults(rt_material *material, rt_scene *scene) {
+void rtlib::initMaterialDefaults(rt_material *material, rt_scene *scene) {
     material->scene = scene;
-    rt_set_field_defaults(&rt_material_tokens, material);
+    setFieldDefaults(&kMaterialTokens, material);
 }
 
 int rt_material_interface(rt_material *material, int token, ...) {
     if (!material) return 0;
     va_list args;
     va_start(args, token);
-    int unknown = rt_apply_tokens(&rt_material_tokens, material, token, &args);
+    int unknown = applyTokens(&kMaterialTokens, material, token, &args);
     va_end(args);
     return unknown;
 }

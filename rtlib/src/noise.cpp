@@ -10,8 +10,6 @@
 #include <emmintrin.h>
 #endif
 
-extern "C" {
-
 int16_t *noise_permutation = nullptr;
 
 // Fixed constants in [-1, 1]. Overlapping groups of four starting at a key
@@ -66,8 +64,6 @@ const float noise_gradients[RT_NOISE_GRADIENT_COUNT] = {
     0.209308f, 0.254353f, -0.060075f,
 };
 // clang-format on
-
-}  // extern "C"
 
 namespace {
 
@@ -225,8 +221,6 @@ inline float scalarNoise(const float point[3]) {
 
 }  // namespace
 
-extern "C" {
-
 void rt_noise_init(void) {
     if (noise_permutation) return;
     auto *table = static_cast<int16_t *>(rt_allocate(RT_NOISE_PERMUTATION_SIZE, sizeof(int16_t)));
@@ -279,5 +273,3 @@ float rt_noise_sum(const float point[3], int32_t octaves) {
     }
     return sum;
 }
-
-}  // extern "C"

@@ -5,9 +5,9 @@
 
 #include "rtlib/procedural.h"
 
-extern "C" {
+namespace rtlib {
 
-int rt_texture2d_render_token(void *texture2d, int, va_list *args) {
+int renderToken(void *texture2d, int, va_list *args) {
     const int32_t width = va_arg(*args, int32_t);
     const int32_t height = va_arg(*args, int32_t);
     const int32_t mode = va_arg(*args, int32_t);
@@ -25,7 +25,7 @@ int rt_texture2d_render_token(void *texture2d, int, va_list *args) {
     return 0;
 }
 
-int rt_texture2d_release_token(void *, int, va_list *args) {
+int releaseRenderToken(void *, int, va_list *args) {
     unsigned char **pixels = va_arg(*args, unsigned char **);
     if (!pixels) return 0;
     if (*pixels) rt_release(*pixels);
@@ -33,4 +33,4 @@ int rt_texture2d_release_token(void *, int, va_list *args) {
     return 0;
 }
 
-}  // extern "C"
+}  // namespace rtlib

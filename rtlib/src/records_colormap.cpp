@@ -3,7 +3,7 @@
 // whole record fits before it changes the map.
 #include "records_internal.h"
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -12,8 +12,6 @@ constexpr uint32_t kEntryBytes = 24;
 constexpr int32_t kMaxEntries = 256;
 
 }  // namespace
-
-extern "C" {
 
 int rt_write_colormap(rt_stream *stream, rt_colormap *colormap) {
     const int32_t count = colormap && colormap->count > 0 ? colormap->count : 0;
@@ -76,5 +74,3 @@ int rt_colormap_load(rt_colormap *colormap, const void *block, uint32_t size) {
     closeReader(&s);
     return result;
 }
-
-}  // extern "C"

@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace rtrecords {
+namespace rtlib {
 
 int fail(rt_scene *scene, const char *format, ...) {
     if (scene) {
@@ -43,14 +43,14 @@ int readString(rt_stream *stream, rt_scene *scene, const char *record, char *fie
     return 0;
 }
 
-void writeFields(rt_stream *stream, const rt_token_table &table, const void *record,
+void writeFields(rt_stream *stream, const TokenTable &table, const void *record,
                  std::initializer_list<int> tokens) {
     for (int token : tokens) {
-        const rt_field *field = rt_find_field(&table, token);
-        void *value = rt_field_value(field, const_cast<void *>(record));
-        if (field->form == RT_FORM_INT32)
+        const Field *field = findField(&table, token);
+        void *value = fieldValue(field, const_cast<void *>(record));
+        if (field->form == Form::Int32)
             rt_stream_put_int(stream, *static_cast<int32_t *>(value));
-        else if (field->form == RT_FORM_FLOAT)
+        else if (field->form == Form::Float)
             rt_stream_put_float(stream, *static_cast<float *>(value));
         else if (field->count == 3)
             rt_stream_put_vector(stream, static_cast<float *>(value));
@@ -59,14 +59,14 @@ void writeFields(rt_stream *stream, const rt_token_table &table, const void *rec
     }
 }
 
-void readFields(rt_stream *stream, const rt_token_table &table, void *record,
+void readFields(rt_stream *stream, const TokenTable &table, void *record,
                 std::initializer_list<int> tokens) {
     for (int token : tokens) {
-        const rt_field *field = rt_find_field(&table, token);
-        void *value = rt_field_value(field, record);
-        if (field->form == RT_FORM_INT32)
+        const Field *field = findField(&table, token);
+        void *value = fieldValue(field, record);
+        if (field->form == Form::Int32)
             rt_stream_get_int(stream, static_cast<int32_t *>(value));
-        else if (field->form == RT_FORM_FLOAT)
+        else if (field->form == Form::Float)
             rt_stream_get_float(stream, static_cast<float *>(value));
         else if (field->count == 3)
             rt_stream_get_vector(stream, static_cast<float *>(value));
@@ -105,4 +105,4 @@ int finishSave(rt_stream **stream, int result, void **block, uint32_t *size) {
     return result;
 }
 
-}  // namespace rtrecords
+}  // namespace rtlib

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -20,8 +20,6 @@ uint32_t reservedLength(const char *text, uint32_t field) {
 }
 
 }  // namespace
-
-extern "C" {
 
 int rt_image_save(rt_image *image, void **block, uint32_t *size) {
     *block = nullptr;
@@ -64,5 +62,3 @@ int rt_image_load_block(rt_image *image, const void *block, uint32_t size) {
     closeReader(&s);
     return result;
 }
-
-}  // extern "C"

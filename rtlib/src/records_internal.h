@@ -8,7 +8,7 @@
 
 #include <initializer_list>
 
-namespace rtrecords {
+namespace rtlib {
 
 // Current version of every record.
 constexpr uint16_t kVersion = 1;
@@ -36,11 +36,11 @@ int readString(rt_stream *stream, rt_scene *scene, const char *record, char *fie
 // Writes the fields of record named by tokens, in that order, each as its
 // token table says: a 32-bit integer, a float, or a vector or pair of
 // floats. The caller has reserved the room.
-void writeFields(rt_stream *stream, const rt_token_table &table, const void *record,
+void writeFields(rt_stream *stream, const TokenTable &table, const void *record,
                  std::initializer_list<int> tokens);
 // Reads them back in the same order; the caller has checked that all the
 // bytes are there.
-void readFields(rt_stream *stream, const rt_token_table &table, void *record,
+void readFields(rt_stream *stream, const TokenTable &table, void *record,
                 std::initializer_list<int> tokens);
 
 // Opens a reading stream over the caller's block; null when the stream
@@ -54,6 +54,6 @@ void closeReader(rt_stream **stream);
 // to 4), or null and 0 when anything failed, and frees the stream.
 int finishSave(rt_stream **stream, int result, void **block, uint32_t *size);
 
-}  // namespace rtrecords
+}  // namespace rtlib
 
 #endif

@@ -3,7 +3,7 @@
 // a second flag word.
 #include "records_internal.h"
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -27,26 +27,24 @@ int readRepeatBlock(rt_stream *s, rt_mapping *m) {
     if (rt_stream_get_flag(s, &present)) return truncatedFailure(m->scene, kRecord);
     if (!present) return 0;
     if (rt_stream_remaining(s) < 12) return truncatedFailure(m->scene, kRecord);
-    readFields(s, rt_mapping_tokens, m, kRepeats);
+    readFields(s, kMappingTokens, m, kRepeats);
     rt_stream_skip(s, 4);
     return 0;
 }
 
 }  // namespace
 
-extern "C" {
-
 int rt_write_mapping(rt_stream *stream, rt_mapping *mapping) {
     const uint32_t name = rt_stream_string_length(mapping->image_name, kNameField);
     if (rt_stream_reserve(stream, kFixedReserve + (name ? name : 4))) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFields(stream, rt_mapping_tokens, mapping, kFrame);
+    writeFields(stream, kMappingTokens, mapping, kFrame);
     rt_stream_put_string(stream, mapping->image_name, kNameField);
     int result = 0;
     rt_stream_put_flag(stream, mapping->texture2d != nullptr);
     if (mapping->texture2d) result = rt_write_texture2d(stream, mapping->texture2d);
     rt_stream_put_flag(stream, 1);
-    writeFields(stream, rt_mapping_tokens, mapping, kRepeats);
+    writeFields(stream, kMappingTokens, mapping, kRepeats);
     rt_stream_put_end(stream);
     return result;
 }
@@ -55,7 +53,7 @@ int rt_read_mapping(rt_stream *stream, rt_mapping *mapping) {
     rt_scene *scene = mapping->scene;
     if (int r = readVersion(stream, scene, kRecord)) return r;
     if (rt_stream_remaining(stream) < kFrameBytes) return truncatedFailure(scene, kRecord);
-    readFields(stream, rt_mapping_tokens, mapping, kFrame);
+    readFields(stream, kMappingTokens, mapping, kFrame);
     if (int r = readString(stream, scene, kRecord, mapping->image_name, kNameField)) return r;
 
     int present = 0;
@@ -70,5 +68,3 @@ int rt_read_mapping(rt_stream *stream, rt_mapping *mapping) {
     if (int r = readRepeatBlock(stream, mapping)) return r;
     return result;
 }
-
-}  // extern "C"

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -57,8 +57,6 @@ int readTextureList(rt_stream *s, rt_material *m) {
 
 }  // namespace
 
-extern "C" {
-
 int rt_material_save(rt_material *material, void **block, uint32_t *size) {
     *block = nullptr;
     *size = 0;
@@ -70,7 +68,7 @@ int rt_material_save(rt_material *material, void **block, uint32_t *size) {
     if (!s) return 1;
 
     rt_stream_put_version(s, kVersion);
-    writeFields(s, rt_material_tokens, material, kAttributes);
+    writeFields(s, kMaterialTokens, material, kAttributes);
     int result = 0;
     for (rt_texture *t = material->textures; t; t = t->next) {
         rt_stream_put_flag(s, 1);
@@ -91,12 +89,10 @@ int rt_material_load(rt_material *material, const void *block, uint32_t size) {
         result = truncatedFailure(material->scene, kRecord);
     if (result == 0) {
         // The whole run was checked above.
-        readFields(s, rt_material_tokens, material, kAttributes);
+        readFields(s, kMaterialTokens, material, kAttributes);
         result = readTextureList(s, material);
         material->modified = RT_MODIFIED_ALL;
     }
     closeReader(&s);
     return result;
 }
-
-}  // extern "C"

@@ -6,7 +6,7 @@
 
 #include "rtlib/procedural.h"
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -58,14 +58,12 @@ void dropSource(rt_texture *t) {
 
 }  // namespace
 
-extern "C" {
-
 int rt_write_texture(rt_stream *stream, rt_texture *texture) {
     if (rt_stream_reserve(stream, kTextureReserve)) return 1;
     const int32_t kind = writtenKind(texture);
     rt_stream_put_version(stream, kVersion);
     rt_stream_put_int(stream, kind);
-    writeFields(stream, rt_texture_tokens, texture, kTextureAttributes);
+    writeFields(stream, kTextureTokens, texture, kTextureAttributes);
     int result = 0;
     if (kind == kKindTexture3d)
         result = rt_write_texture3d(stream, static_cast<rt_texture3d *>(texture->source));
@@ -82,7 +80,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
     if (rt_stream_remaining(stream) < kTextureFields) return truncatedFailure(scene, record);
     int32_t kind = 0;
     rt_stream_get_int(stream, &kind);
-    readFields(stream, rt_texture_tokens, texture, kTextureAttributes);
+    readFields(stream, kTextureTokens, texture, kTextureAttributes);
 
     // The kind is stored by attaching the new source, which frees the old
     // one by the kind it had.
@@ -107,7 +105,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
 int rt_write_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFields(stream, rt_texture2d_tokens, texture2d, kPatternAttributes);
+    writeFields(stream, kTexture2dTokens, texture2d, kPatternAttributes);
     rt_stream_put_reserved(stream, kReservedBytes);
     const int result = rt_write_colormap(stream, texture2d->colormap);
     rt_stream_put_end(stream);
@@ -119,7 +117,7 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     rt_scene *scene = texture2d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readFields(stream, rt_texture2d_tokens, texture2d, kPatternAttributes);
+    readFields(stream, kTexture2dTokens, texture2d, kPatternAttributes);
     rt_stream_skip(stream, kReservedBytes);
     rt_texture2d_derive(texture2d);
     return readColormapAndEnd(stream, texture2d->colormap, scene, record);
@@ -128,8 +126,8 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
 int rt_write_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFields(stream, rt_texture3d_tokens, texture3d, kPatternAttributes);
-    writeFields(stream, rt_texture3d_tokens, texture3d, kSolidAttributes);
+    writeFields(stream, kTexture3dTokens, texture3d, kPatternAttributes);
+    writeFields(stream, kTexture3dTokens, texture3d, kSolidAttributes);
     const int result = rt_write_colormap(stream, texture3d->colormap);
     rt_stream_put_end(stream);
     return result;
@@ -140,9 +138,7 @@ int rt_read_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     rt_scene *scene = texture3d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readFields(stream, rt_texture3d_tokens, texture3d, kPatternAttributes);
-    readFields(stream, rt_texture3d_tokens, texture3d, kSolidAttributes);
+    readFields(stream, kTexture3dTokens, texture3d, kPatternAttributes);
+    readFields(stream, kTexture3dTokens, texture3d, kSolidAttributes);
     return readColormapAndEnd(stream, texture3d->colormap, scene, record);
 }
-
-}  // extern "C"

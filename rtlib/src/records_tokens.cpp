@@ -28,21 +28,21 @@ void blockToken(T *object, int get, va_list *args, int (*save)(T *, void **, uin
 
 }  // namespace
 
-extern "C" {
+namespace rtlib {
 
-int rt_material_block_token(void *material, int get, va_list *args) {
+int materialBlockToken(void *material, int get, va_list *args) {
     blockToken(static_cast<rt_material *>(material), get, args, rt_material_save, rt_material_load);
     return 0;
 }
 
-int rt_image_block_token(void *image, int get, va_list *args) {
+int imageBlockToken(void *image, int get, va_list *args) {
     blockToken(static_cast<rt_image *>(image), get, args, rt_image_save, rt_image_load_block);
     return 0;
 }
 
-int rt_colormap_block_token(void *colormap, int get, va_list *args) {
+int colormapBlockToken(void *colormap, int get, va_list *args) {
     blockToken(static_cast<rt_colormap *>(colormap), get, args, rt_colormap_save, rt_colormap_load);
     return 0;
 }
 
-}  // extern "C"
+}  // namespace rtlib

@@ -48,8 +48,6 @@ inline uint32_t fieldLength(const char *text, uint32_t field_size) {
 
 }  // namespace
 
-extern "C" {
-
 rt_stream *rt_stream_new(uint32_t initial) {
     auto *s = static_cast<rt_stream *>(rt_allocate(1, sizeof(rt_stream)));
     if (!s) return nullptr;
@@ -228,5 +226,3 @@ int rt_stream_get_string(rt_stream *stream, char *field, uint32_t field_size) {
     stream->cursor += 4 + n;
     return 0;
 }
-
-}  // extern "C"

@@ -1,20 +1,22 @@
-/*
- * Texture slots: which shading property a texture changes, how, and the
- * one source (mapping or 3D texture) it owns.
- */
+// Texture slots: which shading property a texture changes, how, and the
+// one source (mapping or 3D texture) it owns.
 #include "rt_internal.h"
+
+using namespace rtlib;
 
 rt_texture *rt_texture_new(rt_scene *scene) {
     rt_texture *texture = static_cast<rt_texture *>(rt_allocate(1, sizeof *texture));
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     texture->scene = scene;
     texture->kind = RT_TEXTURE_NO_SOURCE;
-    rt_set_field_defaults(&rt_texture_tokens, texture);
+    setFieldDefaults(&kTextureTokens, texture);
     return texture;
 }
 
-/* Frees the texture's source of whichever kind and leaves it without one. */
-static void free_source(rt_texture *texture) {
+namespace {
+
+// Frees the texture's source of whichever kind and leaves it without one.
+void freeSource(rt_texture *texture) {
     if (texture->kind == RT_TEXTURE_SOURCE_MAPPING) {
         rt_mapping *mapping = static_cast<rt_mapping *>(texture->source);
         rt_mapping_free(&mapping);
@@ -22,52 +24,54 @@ static void free_source(rt_texture *texture) {
         rt_texture3d *solid = static_cast<rt_texture3d *>(texture->source);
         rt_texture3d_free(&solid);
     }
-    texture->source = NULL;
+    texture->source = nullptr;
     texture->kind = RT_TEXTURE_NO_SOURCE;
 }
 
+}  // namespace
+
 rt_mapping *rt_texture_make_mapping(rt_texture *texture) {
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     rt_mapping *mapping = rt_mapping_new(texture->scene);
-    if (!mapping) return NULL;
-    free_source(texture);
+    if (!mapping) return nullptr;
+    freeSource(texture);
     texture->source = mapping;
     texture->kind = RT_TEXTURE_SOURCE_MAPPING;
     return mapping;
 }
 
 rt_texture3d *rt_texture_make_texture3d(rt_texture *texture) {
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     rt_texture3d *solid = rt_texture3d_new(texture->scene);
-    if (!solid) return NULL;
-    free_source(texture);
+    if (!solid) return nullptr;
+    freeSource(texture);
     texture->source = solid;
     texture->kind = RT_TEXTURE_SOURCE_3D;
     return solid;
 }
 
 rt_mapping *rt_texture_mapping(const rt_texture *texture) {
-    if (!texture || texture->kind != RT_TEXTURE_SOURCE_MAPPING) return NULL;
+    if (!texture || texture->kind != RT_TEXTURE_SOURCE_MAPPING) return nullptr;
     return static_cast<rt_mapping *>(texture->source);
 }
 
 rt_texture3d *rt_texture_texture3d(const rt_texture *texture) {
-    if (!texture || texture->kind != RT_TEXTURE_SOURCE_3D) return NULL;
+    if (!texture || texture->kind != RT_TEXTURE_SOURCE_3D) return nullptr;
     return static_cast<rt_texture3d *>(texture->source);
 }
 
 void rt_texture_free(rt_texture **texture_ref) {
     if (!texture_ref || !*texture_ref) return;
-    free_source(*texture_ref);
+    freeSource(*texture_ref);
     rt_release(*texture_ref);
-    *texture_ref = NULL;
+    *texture_ref = nullptr;
 }
 
 rt_texture *rt_texture_duplicate(const rt_texture *texture) {
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     rt_texture *copy = rt_texture_new(texture->scene);
-    if (!copy) return NULL;
-    rt_copy_duplicated_fields(&rt_texture_tokens, copy, texture);
+    if (!copy) return nullptr;
+    copyDuplicatedFields(&kTextureTokens, copy, texture);
     if (texture->kind == RT_TEXTURE_SOURCE_MAPPING)
         copy->source = rt_mapping_duplicate(static_cast<const rt_mapping *>(texture->source));
     else if (texture->kind == RT_TEXTURE_SOURCE_3D)
@@ -76,52 +80,56 @@ rt_texture *rt_texture_duplicate(const rt_texture *texture) {
     return copy;
 }
 
-/* ---- token interface ------------------------------------------------- */
+// ---- token interface -------------------------------------------------
 
 #define FIELD(member) .offset = offsetof(rt_texture, member)
 
-static const rt_field k_fields[] = {
+namespace {
+
+const Field kFields[] = {
     {.token = RT_TEXTURE_TARGET,
-     .form = RT_FORM_INT32,
+     .form = Form::Int32,
      FIELD(target),
      .bit = RT_TEXTURE_TARGET_BIT,
-     .flags = RT_FIELD_DUPLICATED,
+     .flags = kDuplicated,
      .defaults = {1}},
     {.token = RT_TEXTURE_OPERATION,
-     .form = RT_FORM_INT32,
+     .form = Form::Int32,
      FIELD(operation),
      .bit = RT_TEXTURE_OPERATION_BIT,
-     .flags = RT_FIELD_DUPLICATED,
+     .flags = kDuplicated,
      .defaults = {1}},
     {.token = RT_TEXTURE_AMOUNT,
-     .form = RT_FORM_FLOAT,
+     .form = Form::Float,
      FIELD(amount),
      .bit = RT_TEXTURE_AMOUNT_BIT,
-     .flags = RT_FIELD_DUPLICATED,
+     .flags = kDuplicated,
      .defaults = {0.5f}},
     {.token = RT_TEXTURE_ENABLED,
-     .form = RT_FORM_INT32,
+     .form = Form::Int32,
      FIELD(enabled),
      .bit = RT_TEXTURE_ENABLED_BIT,
-     .flags = RT_FIELD_DUPLICATED,
+     .flags = kDuplicated,
      .defaults = {1}},
 };
 
+}  // namespace
+
 #undef FIELD
 
-const rt_token_table rt_texture_tokens = {
-    .interface_name = "rt_texture_interface",
-    .fields = k_fields,
-    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
-    .scene_offset = offsetof(rt_texture, scene),
-    .modified_offset = offsetof(rt_texture, modified),
+const TokenTable rtlib::kTextureTokens = {
+    .interfaceName = "rt_texture_interface",
+    .fields = kFields,
+    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
+    .sceneOffset = offsetof(rt_texture, scene),
+    .modifiedOffset = offsetof(rt_texture, modified),
 };
 
 int rt_texture_interface(rt_texture *texture, int token, ...) {
     if (!texture) return 0;
     va_list args;
     va_start(args, token);
-    int unknown = rt_apply_tokens(&rt_texture_tokens, texture, token, &args);
+    int unknown = applyTokens(&kTextureTokens, texture, token, &args);
     va_end(args);
     return unknown;
 }

@@ -166,8 +166,6 @@ inline unsigned char toByte(double channel) {
 
 }  // namespace
 
-extern "C" {
-
 void rt_texture2d_derive(rt_texture2d *texture2d) {
     if (!texture2d) return;
     const float bias = insideUnit(texture2d->bias);
@@ -208,5 +206,3 @@ void rt_texture2d_render(rt_texture2d *texture2d, unsigned char *pixels, int32_t
         }
     }
 }
-
-}  // extern "C"

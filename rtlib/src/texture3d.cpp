@@ -1,73 +1,77 @@
-/*
- * Procedural solid (3D) textures: pattern parameters, the frame of the
- * solid pattern and the colour map that colours it.
- */
+// Procedural solid (3D) textures: pattern parameters, the frame of the
+// solid pattern and the colour map that colours it.
 #include "rt_internal.h"
+
+using namespace rtlib;
 
 rt_texture3d *rt_texture3d_new(rt_scene *scene) {
     rt_texture3d *texture = static_cast<rt_texture3d *>(rt_allocate(1, sizeof *texture));
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     texture->scene = scene;
-    rt_set_field_defaults(&rt_texture3d_tokens, texture);
-    texture->colormap = rt_colormap_new_copy(scene, scene ? scene->default_colormap : NULL);
+    setFieldDefaults(&kTexture3dTokens, texture);
+    texture->colormap = newColormapCopy(scene, scene ? scene->default_colormap : nullptr);
     return texture;
 }
 
 rt_colormap *rt_texture3d_colormap(const rt_texture3d *texture) {
-    return texture ? texture->colormap : NULL;
+    return texture ? texture->colormap : nullptr;
 }
 
 void rt_texture3d_free(rt_texture3d **texture_ref) {
     if (!texture_ref || !*texture_ref) return;
     rt_colormap_free(&(*texture_ref)->colormap);
     rt_release(*texture_ref);
-    *texture_ref = NULL;
+    *texture_ref = nullptr;
 }
 
 rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
-    if (!texture) return NULL;
+    if (!texture) return nullptr;
     rt_texture3d *copy = static_cast<rt_texture3d *>(rt_allocate(1, sizeof *copy));
-    if (!copy) return NULL;
+    if (!copy) return nullptr;
     copy->scene = texture->scene;
-    rt_copy_duplicated_fields(&rt_texture3d_tokens, copy, texture);
-    /* The copy's colour map belongs to no scene: it is never registered. */
-    copy->colormap = rt_colormap_new_copy(NULL, texture->colormap);
+    copyDuplicatedFields(&kTexture3dTokens, copy, texture);
+    // The copy's colour map belongs to no scene: it is never registered.
+    copy->colormap = newColormapCopy(nullptr, texture->colormap);
     return copy;
 }
 
-/* ---- token interface ------------------------------------------------- */
+// ---- token interface -------------------------------------------------
 
 #define SOLID(TOKEN, member, ...)                                                                \
     {                                                                                            \
-        .token = RT_TEXTURE3D_##TOKEN, .form = RT_FORM_FLOATS,                                   \
+        .token = RT_TEXTURE3D_##TOKEN, .form = Form::Floats,                                     \
         .offset = offsetof(rt_texture3d, member), .count = 3, .bit = RT_TEXTURE3D_##TOKEN##_BIT, \
-        .flags = RT_FIELD_DUPLICATED, .defaults = {                                              \
+        .flags = kDuplicated, .defaults = {                                                      \
             __VA_ARGS__                                                                          \
         }                                                                                        \
     }
 
-static const rt_field k_fields[] = {
-    RT_PATTERN_FIELDS(TEXTURE3D, rt_texture3d, RT_FIELD_DUPLICATED),
+namespace {
+
+const Field kFields[] = {
+    RT_PATTERN_FIELDS(TEXTURE3D, rt_texture3d, kDuplicated),
     SOLID(SOLID_SCALE, solid_scale, 4.0f, 4.0f, 4.0f),
     SOLID(SOLID_OFFSET, solid_offset, 0.0f),
     SOLID(SOLID_ROTATION, solid_rotation, 0.0f),
 };
 
+}  // namespace
+
 #undef SOLID
 
-const rt_token_table rt_texture3d_tokens = {
-    .interface_name = "rt_texture3d_interface",
-    .fields = k_fields,
-    .count = (int)(sizeof k_fields / sizeof k_fields[0]),
-    .scene_offset = offsetof(rt_texture3d, scene),
-    .modified_offset = offsetof(rt_texture3d, modified),
+const TokenTable rtlib::kTexture3dTokens = {
+    .interfaceName = "rt_texture3d_interface",
+    .fields = kFields,
+    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
+    .sceneOffset = offsetof(rt_texture3d, scene),
+    .modifiedOffset = offsetof(rt_texture3d, modified),
 };
 
 int rt_texture3d_interface(rt_texture3d *texture, int token, ...) {
     if (!texture) return 0;
     va_list args;
     va_start(args, token);
-    int unknown = rt_apply_tokens(&rt_texture3d_tokens, texture, token, &args);
+    int unknown = applyTokens(&kTexture3dTokens, texture, token, &args);
     va_end(args);
     return unknown;
 }

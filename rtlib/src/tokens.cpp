@@ -1,64 +1,68 @@
-/*
- * The one loop over (token, argument) pairs behind every token interface,
- * and the defaults and copies that the kinds' token tables describe.
- */
+// The one loop over (token, argument) pairs behind every token interface,
+// and the defaults and copies that the kinds' token tables describe.
 #include "rt_internal.h"
 
-#include <string.h>
+#include <cstring>
 
-const rt_field *rt_find_field(const rt_token_table *table, int token) {
+using namespace rtlib;
+
+const Field *rtlib::findField(const TokenTable *table, int token) {
     int number = token & RT_FIELD_MASK;
     for (int i = 0; i < table->count; ++i)
         if (table->fields[i].token == number) return &table->fields[i];
-    return NULL;
+    return nullptr;
 }
 
-void *rt_field_value(const rt_field *field, void *record) {
-    return (unsigned char *)record + field->offset;
+void *rtlib::fieldValue(const Field *field, void *record) {
+    return static_cast<unsigned char *>(record) + field->offset;
 }
 
-/* Bytes of a field's value. */
-static size_t value_size(const rt_field *field) {
+namespace {
+
+// Bytes of a field's value.
+size_t valueSize(const Field *field) {
     switch (field->form) {
-    case RT_FORM_INT32: return sizeof(int32_t);
-    case RT_FORM_FLOAT: return sizeof(float);
-    case RT_FORM_FLOATS: return (size_t)field->count * sizeof(float);
-    case RT_FORM_TEXT:
-    case RT_FORM_BYTES: return (size_t)field->count;
-    case RT_FORM_POINTER: return sizeof(unsigned char *);
+    case Form::Int32: return sizeof(int32_t);
+    case Form::Float: return sizeof(float);
+    case Form::Floats: return static_cast<size_t>(field->count) * sizeof(float);
+    case Form::Text:
+    case Form::Bytes: return static_cast<size_t>(field->count);
+    case Form::Pointer: return sizeof(unsigned char *);
     default: return 0;
     }
 }
 
-static rt_scene *scene_of(const rt_token_table *table, void *record) {
-    return *(rt_scene **)((unsigned char *)record + table->scene_offset);
+rt_scene *sceneOf(const TokenTable *table, void *record) {
+    return *reinterpret_cast<rt_scene **>(static_cast<unsigned char *>(record) +
+                                          table->sceneOffset);
 }
 
-static uint32_t *mask_of(const rt_token_table *table, void *record) {
-    return (uint32_t *)((unsigned char *)record + table->modified_offset);
+uint32_t *maskOf(const TokenTable *table, void *record) {
+    return reinterpret_cast<uint32_t *>(static_cast<unsigned char *>(record) +
+                                        table->modifiedOffset);
 }
 
-/* Reads the value's argument: on a set into the field (divided by scale),
- * on a get out of it (multiplied by scale). */
-static void exchange(const rt_field *field, void *value, int get, float scale, va_list *args) {
+// Reads the value's argument: on a set into the field (divided by scale),
+// on a get out of it (multiplied by scale).
+void exchange(const Field *field, void *value, int get, float scale, va_list *args) {
     switch (field->form) {
-    case RT_FORM_INT32:
+    case Form::Int32:
         if (get) {
             int32_t *out = va_arg(*args, int32_t *);
-            if (out) *out = *(int32_t *)value;
+            if (out) *out = *static_cast<int32_t *>(value);
         } else {
-            *(int32_t *)value = va_arg(*args, int32_t);
+            *static_cast<int32_t *>(value) = va_arg(*args, int32_t);
         }
         break;
-    case RT_FORM_FLOAT:
+    case Form::Float:
         if (get) {
             float *out = va_arg(*args, float *);
-            if (out) *out = *(float *)value * scale;
+            if (out) *out = *static_cast<float *>(value) * scale;
         } else {
-            *(float *)value = (float)(va_arg(*args, double) / scale);
+            *static_cast<float *>(value) = static_cast<float>(va_arg(*args, double) / scale);
         }
         break;
-    case RT_FORM_FLOATS: {
+    case Form::Floats: {
         float *floats = static_cast<float *>(value);
         if (get) {
             float *out = va_arg(*args, float *);
@@ -71,88 +75,93 @@ static void exchange(const rt_field *field, void *value, int get, float scale, v
         }
         break;
     }
-    case RT_FORM_TEXT:
+    case Form::Text:
         if (get)
-            rt_copy_string(va_arg(*args, char *), (size_t)field->count,
-                           static_cast<const char *>(value));
+            copyString(va_arg(*args, char *), static_cast<size_t>(field->count),
+                       static_cast<const char *>(value));
         else
-            rt_copy_string(static_cast<char *>(value), (size_t)field->count,
-                           va_arg(*args, const char *));
+            copyString(static_cast<char *>(value), static_cast<size_t>(field->count),
+                       va_arg(*args, const char *));
         break;
-    case RT_FORM_POINTER:
+    case Form::Pointer:
         if (get) {
             unsigned char **out = va_arg(*args, unsigned char **);
-            if (out) *out = *(unsigned char **)value;
+            if (out) *out = *static_cast<unsigned char **>(value);
         } else {
-            *(unsigned char **)value = va_arg(*args, unsigned char *);
+            *static_cast<unsigned char **>(value) = va_arg(*args, unsigned char *);
         }
         break;
-    case RT_FORM_BYTES: {
+    case Form::Bytes: {
         unsigned char *bytes = va_arg(*args, unsigned char *);
         if (!bytes) break;
         if (get)
-            memcpy(bytes, value, (size_t)field->count);
+            std::memcpy(bytes, value, static_cast<size_t>(field->count));
         else
-            memcpy(value, bytes, (size_t)field->count);
+            std::memcpy(value, bytes, static_cast<size_t>(field->count));
         break;
     }
-    case RT_FORM_ACTION: break;
+    case Form::Action: break;
     }
 }
 
-/* Applies one known token; returns the failures its action reports. */
-static int apply_field(const rt_token_table *table, const rt_field *field, void *record, int token,
-                       va_list *args) {
+// Applies one known token; returns the failures its action reports.
+int applyField(const TokenTable *table, const Field *field, void *record, int token,
+               va_list *args) {
     int get = (token & RT_GET) != 0;
-    if (field->form == RT_FORM_ACTION) return field->action(record, get, args);
-    void *value = rt_field_value(field, record);
-    if (!get && field->set_text) {
-        field->set_text(record, va_arg(*args, const char *));
+    if (field->form == Form::Action) return field->action(record, get, args);
+    void *value = fieldValue(field, record);
+    if (!get && field->setText) {
+        field->setText(record, va_arg(*args, const char *));
     } else {
-        int scaled = (token & RT_SCALED) && (field->flags & RT_FIELD_SCALED);
+        int scaled = (token & RT_SCALED) && (field->flags & kScaled);
         exchange(field, value, get, scaled ? 255.0f : 1.0f, args);
     }
     if (get) return 0;
-    *mask_of(table, record) |= field->bit;
+    *maskOf(table, record) |= field->bit;
     if (table->changed) table->changed(record);
     return 0;
 }
 
-int rt_apply_tokens(const rt_token_table *table, void *record, int token, va_list *args) {
+}  // namespace
+
+int rtlib::applyTokens(const TokenTable *table, void *record, int token, va_list *args) {
     int result = 0;
     for (; token != RT_END; token = va_arg(*args, int)) {
-        const rt_field *field = rt_find_field(table, token);
+        const Field *field = findField(table, token);
         if (field) {
-            result += apply_field(table, field, record, token, args);
+            result += applyField(table, field, record, token, args);
             continue;
         }
-        rt_report_unknown_token(scene_of(table, record), table->interface_name, token);
+        reportUnknownToken(sceneOf(table, record), table->interfaceName, token);
         ++result;
     }
     return result;
 }
 
-void rt_set_field_defaults(const rt_token_table *table, void *record) {
+void rtlib::setFieldDefaults(const TokenTable *table, void *record) {
     for (int i = 0; i < table->count; ++i) {
-        const rt_field *field = &table->fields[i];
-        void *value = rt_field_value(field, record);
+        const Field *field = &table->fields[i];
+        void *value = fieldValue(field, record);
         switch (field->form) {
-        case RT_FORM_INT32: *(int32_t *)value = (int32_t)field->defaults[0]; break;
-        case RT_FORM_FLOAT: *(float *)value = field->defaults[0]; break;
-        case RT_FORM_FLOATS:
-            memcpy(value, field->defaults, (size_t)field->count * sizeof(float));
+        case Form::Int32:
+            *static_cast<int32_t *>(value) = static_cast<int32_t>(field->defaults[0]);
+            break;
+        case Form::Float: *static_cast<float *>(value) = field->defaults[0]; break;
+        case Form::Floats:
+            std::memcpy(value, field->defaults, static_cast<size_t>(field->count) * sizeof(float));
             break;
         default: break;
         }
     }
 }
 
-void rt_copy_duplicated_fields(const rt_token_table *table, void *copy, const void *source) {
+void rtlib::copyDuplicatedFields(const TokenTable *table, void *copy, const void *source) {
     for (int i = 0; i < table->count; ++i) {
-        const rt_field *field = &table->fields[i];
-        if (!(field->flags & RT_FIELD_DUPLICATED)) continue;
-        unsigned char *to = static_cast<unsigned char *>(rt_field_value(field, copy));
-        memcpy(to, (const unsigned char *)source + field->offset, value_size(field));
-        if (field->form == RT_FORM_TEXT) to[field->count - 1] = '\0';
+        const Field *field = &table->fields[i];
+        if (!(field->flags & kDuplicated)) continue;
+        unsigned char *to = static_cast<unsigned char *>(fieldValue(field, copy));
+        std::memcpy(to, static_cast<const unsigned char *>(source) + field->offset,
+                    valueSize(field));
+        if (field->form == Form::Text) to[field->count - 1] = '\0';
     }
 }
