@@ -88,7 +88,7 @@ int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
     walk.forEach([&](const int32_t *indices, int64_t k) {
         if (k != corners) return;
         unsigned char *at = out.claim(faceBytes);
-        for (int64_t i = 0; i < k; ++i) storeBigEndian32(at + 4 * i, static_cast<uint32_t>(indices[i]));
+        byteorder::storeBig32Array(at, indices, faceBytes / 4);
     });
     return bytes;
 }

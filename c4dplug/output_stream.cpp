@@ -26,12 +26,7 @@ void OutputStream::putWords(const void *words, std::size_t count) {
         if (capacity_ - used_ < 4) flush();
         std::size_t n = (capacity_ - used_) / 4;
         if (n > count) n = count;
-        unsigned char *out = buffer_ + used_;
-        for (std::size_t i = 0; i < n; ++i) {
-            uint32_t v;
-            std::memcpy(&v, in + 4 * i, 4);
-            storeBigEndian32(out + 4 * i, v);
-        }
+        byteorder::storeBig32Array(buffer_ + used_, in, n);
         used_ += 4 * n;
         in += 4 * n;
         count -= n;

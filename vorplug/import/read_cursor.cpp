@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "format/writer.h"
+#include "byteorder/big_endian.h"
 
 uint8_t *gReadBuffer = nullptr;
 const uint8_t *gReadCursor = nullptr;
@@ -77,8 +77,7 @@ bool readTag(uint32_t *tag)
     uint8_t bytes[4];
     if (!readBytes(bytes, 4))
         return false;
-    *tag = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-           (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+    *tag = byteorder::loadBig32(bytes);
     return true;
 }
 
@@ -104,9 +103,10 @@ bool readWordArray(void *out, uint64_t count)
 {
     if (count > bytesRemaining() / 4)
         return need(UINT64_MAX);
-    if (!readBytes(out, std::size_t(count) * 4))
+    if (!need(count * 4))
         return false;
-    swapBytes(out, std::size_t(count), 4);
+    byteorder::loadBig32Array(out, gReadCursor, std::size_t(count));
+    gReadCursor += count * 4;
     return true;
 }
 
