@@ -43,10 +43,13 @@ int readString(rt_stream *stream, rt_scene *scene, const char *record, char *fie
     return 0;
 }
 
-void writeFields(rt_stream *stream, const TokenTable &table, const void *record,
-                 std::initializer_list<int> tokens) {
-    for (int token : tokens) {
-        const Field *field = findField(&table, token);
+FieldList::FieldList(const TokenTable &table, std::initializer_list<int> tokens) {
+    for (int token : tokens)
+        if (count_ < kMaxFields) fields_[count_++] = findField(&table, token);
+}
+
+void writeFields(rt_stream *stream, const FieldList &fields, const void *record) {
+    for (const Field *field : fields) {
         void *value = fieldValue(field, const_cast<void *>(record));
         if (field->form == Form::Int32)
             rt_stream_put_int(stream, *static_cast<int32_t *>(value));
@@ -59,10 +62,8 @@ void writeFields(rt_stream *stream, const TokenTable &table, const void *record,
     }
 }
 
-void readFields(rt_stream *stream, const TokenTable &table, void *record,
-                std::initializer_list<int> tokens) {
-    for (int token : tokens) {
-        const Field *field = findField(&table, token);
+void readFields(rt_stream *stream, const FieldList &fields, void *record) {
+    for (const Field *field : fields) {
         void *value = fieldValue(field, record);
         if (field->form == Form::Int32)
             rt_stream_get_int(stream, static_cast<int32_t *>(value));

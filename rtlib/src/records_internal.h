@@ -33,15 +33,29 @@ int readVersion(rt_stream *stream, rt_scene *scene, const char *record);
 int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
                uint32_t field_size);
 
-// Writes the fields of record named by tokens, in that order, each as its
-// token table says: a 32-bit integer, a float, or a vector or pair of
-// floats. The caller has reserved the room.
-void writeFields(rt_stream *stream, const TokenTable &table, const void *record,
-                 std::initializer_list<int> tokens);
+// The fields of one record kind that a saved record carries, named by token
+// in wire order and looked up in the kind's token table once, when the list
+// is made (the tables are constant-initialised, so a list may be made at
+// namespace scope).
+class FieldList {
+   public:
+    FieldList(const TokenTable &table, std::initializer_list<int> tokens);
+    const Field *const *begin() const { return fields_; }
+    const Field *const *end() const { return fields_ + count_; }
+
+   private:
+    static constexpr int kMaxFields = 20;
+    const Field *fields_[kMaxFields] = {};
+    int count_ = 0;
+};
+
+// Writes the listed fields of record in order, each as its table says: a
+// 32-bit integer, a float, or a vector or pair of floats. The caller has
+// reserved the room.
+void writeFields(rt_stream *stream, const FieldList &fields, const void *record);
 // Reads them back in the same order; the caller has checked that all the
 // bytes are there.
-void readFields(rt_stream *stream, const TokenTable &table, void *record,
-                std::initializer_list<int> tokens);
+void readFields(rt_stream *stream, const FieldList &fields, void *record);
 
 // Opens a reading stream over the caller's block; null when the stream
 // object cannot be allocated.

@@ -14,11 +14,11 @@ constexpr uint32_t kFixedReserve = 102;
 constexpr uint32_t kFrameBytes = 76;
 constexpr uint32_t kNameField = sizeof(((rt_mapping *)nullptr)->image_name);
 
-constexpr std::initializer_list<int> kFrame = {
-    RT_MAPPING_PROJECTION, RT_MAPPING_ORIGIN,    RT_MAPPING_AXIS_U,
-    RT_MAPPING_AXIS_V,     RT_MAPPING_AXIS_W,    RT_MAPPING_SAMPLE_FLAGS,
-    RT_MAPPING_UV_SCALE,   RT_MAPPING_UV_OFFSET, RT_MAPPING_UV_ROTATION};
-constexpr std::initializer_list<int> kRepeats = {RT_MAPPING_REPEAT_U, RT_MAPPING_REPEAT_V};
+const FieldList kFrame(kMappingTokens,
+                       {RT_MAPPING_PROJECTION, RT_MAPPING_ORIGIN, RT_MAPPING_AXIS_U,
+                        RT_MAPPING_AXIS_V, RT_MAPPING_AXIS_W, RT_MAPPING_SAMPLE_FLAGS,
+                        RT_MAPPING_UV_SCALE, RT_MAPPING_UV_OFFSET, RT_MAPPING_UV_ROTATION});
+const FieldList kRepeats(kMappingTokens, {RT_MAPPING_REPEAT_U, RT_MAPPING_REPEAT_V});
 
 // The optional repeat block; a flag word 0 ends the record without an end
 // word, and the repeat counts keep their values.
@@ -27,7 +27,7 @@ int readRepeatBlock(rt_stream *s, rt_mapping *m) {
     if (rt_stream_get_flag(s, &present)) return truncatedFailure(m->scene, kRecord);
     if (!present) return 0;
     if (rt_stream_remaining(s) < 12) return truncatedFailure(m->scene, kRecord);
-    readFields(s, kMappingTokens, m, kRepeats);
+    readFields(s, kRepeats, m);
     rt_stream_skip(s, 4);
     return 0;
 }
@@ -38,13 +38,13 @@ int rt_write_mapping(rt_stream *stream, rt_mapping *mapping) {
     const uint32_t name = rt_stream_string_length(mapping->image_name, kNameField);
     if (rt_stream_reserve(stream, kFixedReserve + (name ? name : 4))) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFields(stream, kMappingTokens, mapping, kFrame);
+    writeFields(stream, kFrame, mapping);
     rt_stream_put_string(stream, mapping->image_name, kNameField);
     int result = 0;
     rt_stream_put_flag(stream, mapping->texture2d != nullptr);
     if (mapping->texture2d) result = rt_write_texture2d(stream, mapping->texture2d);
     rt_stream_put_flag(stream, 1);
-    writeFields(stream, kMappingTokens, mapping, kRepeats);
+    writeFields(stream, kRepeats, mapping);
     rt_stream_put_end(stream);
     return result;
 }
@@ -53,7 +53,7 @@ int rt_read_mapping(rt_stream *stream, rt_mapping *mapping) {
     rt_scene *scene = mapping->scene;
     if (int r = readVersion(stream, scene, kRecord)) return r;
     if (rt_stream_remaining(stream) < kFrameBytes) return truncatedFailure(scene, kRecord);
-    readFields(stream, kMappingTokens, mapping, kFrame);
+    readFields(stream, kFrame, mapping);
     if (int r = readString(stream, scene, kRecord, mapping->image_name, kNameField)) return r;
 
     int present = 0;

@@ -19,17 +19,25 @@ constexpr uint32_t kEmptyRecordBytes = kFixedBytes + 4;
 
 // The wire order is not the order of the record's fields: reflection and
 // refraction come before the shadow weights.
-constexpr std::initializer_list<int> kAttributes = {
-    RT_MATERIAL_DIFFUSE_COLOUR,    RT_MATERIAL_AUX_COLOUR,
-    RT_MATERIAL_AMBIENT_COLOUR,    RT_MATERIAL_AMBIENT,
-    RT_MATERIAL_DIFFUSE,           RT_MATERIAL_SPECULAR,
-    RT_MATERIAL_SPECULAR_EXPONENT, RT_MATERIAL_SPECULAR_COLOUR,
-    RT_MATERIAL_SPECULAR_MIX,      RT_MATERIAL_SPECULAR_THRESHOLD,
-    RT_MATERIAL_SHADING_FLAGS,     RT_MATERIAL_TRANSMISSION_COLOUR,
-    RT_MATERIAL_SHADING_MODEL,     RT_MATERIAL_REFLECTION_COLOUR,
-    RT_MATERIAL_REFRACTION_INDEX,  RT_MATERIAL_SHADOW_CAST,
-    RT_MATERIAL_SHADOW_RECEIVE,
-};
+const FieldList kAttributes(kMaterialTokens, {
+                                                 RT_MATERIAL_DIFFUSE_COLOUR,
+                                                 RT_MATERIAL_AUX_COLOUR,
+                                                 RT_MATERIAL_AMBIENT_COLOUR,
+                                                 RT_MATERIAL_AMBIENT,
+                                                 RT_MATERIAL_DIFFUSE,
+                                                 RT_MATERIAL_SPECULAR,
+                                                 RT_MATERIAL_SPECULAR_EXPONENT,
+                                                 RT_MATERIAL_SPECULAR_COLOUR,
+                                                 RT_MATERIAL_SPECULAR_MIX,
+                                                 RT_MATERIAL_SPECULAR_THRESHOLD,
+                                                 RT_MATERIAL_SHADING_FLAGS,
+                                                 RT_MATERIAL_TRANSMISSION_COLOUR,
+                                                 RT_MATERIAL_SHADING_MODEL,
+                                                 RT_MATERIAL_REFLECTION_COLOUR,
+                                                 RT_MATERIAL_REFRACTION_INDEX,
+                                                 RT_MATERIAL_SHADOW_CAST,
+                                                 RT_MATERIAL_SHADOW_RECEIVE,
+                                             });
 
 void removeAllTextures(rt_material *m) {
     while (m->textures) {
@@ -68,7 +76,7 @@ int rt_material_save(rt_material *material, void **block, uint32_t *size) {
     if (!s) return 1;
 
     rt_stream_put_version(s, kVersion);
-    writeFields(s, kMaterialTokens, material, kAttributes);
+    writeFields(s, kAttributes, material);
     int result = 0;
     for (rt_texture *t = material->textures; t; t = t->next) {
         rt_stream_put_flag(s, 1);
@@ -89,7 +97,7 @@ int rt_material_load(rt_material *material, const void *block, uint32_t size) {
         result = truncatedFailure(material->scene, kRecord);
     if (result == 0) {
         // The whole run was checked above.
-        readFields(s, kMaterialTokens, material, kAttributes);
+        readFields(s, kAttributes, material);
         result = readTextureList(s, material);
         material->modified = RT_MODIFIED_ALL;
     }

@@ -22,14 +22,20 @@ constexpr int32_t kKindTexture3d = 1;
 constexpr int32_t kKindMapping = 2;
 
 // The texture's fields after its kind.
-constexpr std::initializer_list<int> kTextureAttributes = {RT_TEXTURE_OPERATION, RT_TEXTURE_TARGET,
-                                                           RT_TEXTURE_AMOUNT, RT_TEXTURE_ENABLED};
-// The six attributes shared by 2D and 3D textures (same numbers in both).
-constexpr std::initializer_list<int> kPatternAttributes = {
-    RT_TEXTURE2D_PATTERN, RT_TEXTURE2D_PATTERN_SCALE, RT_TEXTURE2D_TURBULENCE,
-    RT_TEXTURE2D_DETAIL,  RT_TEXTURE2D_BIAS,          RT_TEXTURE2D_GAIN};
-constexpr std::initializer_list<int> kSolidAttributes = {
-    RT_TEXTURE3D_SOLID_SCALE, RT_TEXTURE3D_SOLID_OFFSET, RT_TEXTURE3D_SOLID_ROTATION};
+const FieldList kTextureAttributes(kTextureTokens, {RT_TEXTURE_OPERATION, RT_TEXTURE_TARGET,
+                                                    RT_TEXTURE_AMOUNT, RT_TEXTURE_ENABLED});
+// The six attributes shared by 2D and 3D textures.
+const FieldList kTexture2dAttributes(kTexture2dTokens,
+                                     {RT_TEXTURE2D_PATTERN, RT_TEXTURE2D_PATTERN_SCALE,
+                                      RT_TEXTURE2D_TURBULENCE, RT_TEXTURE2D_DETAIL,
+                                      RT_TEXTURE2D_BIAS, RT_TEXTURE2D_GAIN});
+// Then the solid frame of a 3D texture.
+const FieldList kTexture3dAttributes(kTexture3dTokens,
+                                     {RT_TEXTURE3D_PATTERN, RT_TEXTURE3D_PATTERN_SCALE,
+                                      RT_TEXTURE3D_TURBULENCE, RT_TEXTURE3D_DETAIL,
+                                      RT_TEXTURE3D_BIAS, RT_TEXTURE3D_GAIN,
+                                      RT_TEXTURE3D_SOLID_SCALE, RT_TEXTURE3D_SOLID_OFFSET,
+                                      RT_TEXTURE3D_SOLID_ROTATION});
 
 // The colour map record and the closing end word of a 2D or 3D texture.
 // Stops after a failed colour map: the end word can no longer be located.
@@ -63,7 +69,7 @@ int rt_write_texture(rt_stream *stream, rt_texture *texture) {
     const int32_t kind = writtenKind(texture);
     rt_stream_put_version(stream, kVersion);
     rt_stream_put_int(stream, kind);
-    writeFields(stream, kTextureTokens, texture, kTextureAttributes);
+    writeFields(stream, kTextureAttributes, texture);
     int result = 0;
     if (kind == kKindTexture3d)
         result = rt_write_texture3d(stream, static_cast<rt_texture3d *>(texture->source));
@@ -80,7 +86,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
     if (rt_stream_remaining(stream) < kTextureFields) return truncatedFailure(scene, record);
     int32_t kind = 0;
     rt_stream_get_int(stream, &kind);
-    readFields(stream, kTextureTokens, texture, kTextureAttributes);
+    readFields(stream, kTextureAttributes, texture);
 
     // The kind is stored by attaching the new source, which frees the old
     // one by the kind it had.
@@ -105,7 +111,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
 int rt_write_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFields(stream, kTexture2dTokens, texture2d, kPatternAttributes);
+    writeFields(stream, kTexture2dAttributes, texture2d);
     rt_stream_put_reserved(stream, kReservedBytes);
     const int result = rt_write_colormap(stream, texture2d->colormap);
     rt_stream_put_end(stream);
@@ -117,7 +123,7 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     rt_scene *scene = texture2d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readFields(stream, kTexture2dTokens, texture2d, kPatternAttributes);
+    readFields(stream, kTexture2dAttributes, texture2d);
     rt_stream_skip(stream, kReservedBytes);
     rt_texture2d_derive(texture2d);
     return readColormapAndEnd(stream, texture2d->colormap, scene, record);
@@ -126,8 +132,7 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
 int rt_write_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFields(stream, kTexture3dTokens, texture3d, kPatternAttributes);
-    writeFields(stream, kTexture3dTokens, texture3d, kSolidAttributes);
+    writeFields(stream, kTexture3dAttributes, texture3d);
     const int result = rt_write_colormap(stream, texture3d->colormap);
     rt_stream_put_end(stream);
     return result;
@@ -138,7 +143,6 @@ int rt_read_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     rt_scene *scene = texture3d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readFields(stream, kTexture3dTokens, texture3d, kPatternAttributes);
-    readFields(stream, kTexture3dTokens, texture3d, kSolidAttributes);
+    readFields(stream, kTexture3dAttributes, texture3d);
     return readColormapAndEnd(stream, texture3d->colormap, scene, record);
 }

@@ -133,7 +133,9 @@ extern const TokenTable kColormapTokens;
 const Field *findField(const TokenTable *table, int token);
 
 // The value of field in record.
-void *fieldValue(const Field *field, void *record);
+inline void *fieldValue(const Field *field, void *record) {
+    return static_cast<unsigned char *>(record) + field->offset;
+}
 
 // Applies (token, argument) pairs from `token` on up to RT_END, each as
 // its field says; an unknown token is reported in the scene's error text

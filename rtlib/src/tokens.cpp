@@ -7,14 +7,13 @@
 using namespace rtlib;
 
 const Field *rtlib::findField(const TokenTable *table, int token) {
-    int number = token & RT_FIELD_MASK;
+    const int number = token & RT_FIELD_MASK;
+    // Tables list their tokens in ascending order, mostly without gaps.
+    if (number >= 1 && number <= table->count && table->fields[number - 1].token == number)
+        return &table->fields[number - 1];
     for (int i = 0; i < table->count; ++i)
         if (table->fields[i].token == number) return &table->fields[i];
     return nullptr;
-}
-
-void *rtlib::fieldValue(const Field *field, void *record) {
-    return static_cast<unsigned char *>(record) + field->offset;
 }
 
 namespace {

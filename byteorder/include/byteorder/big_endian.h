@@ -42,34 +42,48 @@ constexpr uint32_t loadBig32(const unsigned char *in) {
 inline void storeBigFloat(unsigned char *out, float v) { storeBig32(out, std::bit_cast<uint32_t>(v)); }
 inline float loadBigFloat(const unsigned char *in) { return std::bit_cast<float>(loadBig32(in)); }
 
+// A 32-bit / 16-bit value whose bytes, as it lies in memory, are the
+// big-endian bytes of v: reversed with shifts on a little-endian host (the
+// compilers turn it into one byte swap), unchanged on a big-endian one. The
+// array forms below use it so that a whole run converts in one vectorised
+// pass; swapping twice gives v back, so it serves loads and stores alike.
+constexpr uint32_t bigEndianOrder(uint32_t v) {
+    if constexpr (std::endian::native == std::endian::big) return v;
+    return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+}
+
+constexpr uint16_t bigEndianOrder(uint16_t v) {
+    if constexpr (std::endian::native == std::endian::big) return v;
+    return static_cast<uint16_t>((v >> 8) | (v << 8));
+}
+
+// `count` values of type T (uint32_t or uint16_t, or values of their size
+// such as floats) copied from `from` to `to`, each turned from machine
+// order into big-endian order or back.
+template <typename T>
+inline void copyBigEndian(unsigned char *to, const unsigned char *from, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+        T v;
+        std::memcpy(&v, from + sizeof v * i, sizeof v);
+        v = bigEndianOrder(v);
+        std::memcpy(to + sizeof v * i, &v, sizeof v);
+    }
+}
+
 // `count` 32-bit values (integers or floats, in machine order at `words`)
 // stored one after another from `out`.
 inline void storeBig32Array(unsigned char *out, const void *words, std::size_t count) {
-    const auto *in = static_cast<const unsigned char *>(words);
-    for (std::size_t i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, in + 4 * i, 4);
-        storeBig32(out + 4 * i, v);
-    }
+    copyBigEndian<uint32_t>(out, static_cast<const unsigned char *>(words), count);
 }
 
 // `count` 32-bit values stored from `in`, into machine order at `words`.
 inline void loadBig32Array(void *words, const unsigned char *in, std::size_t count) {
-    auto *out = static_cast<unsigned char *>(words);
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint32_t v = loadBig32(in + 4 * i);
-        std::memcpy(out + 4 * i, &v, 4);
-    }
+    copyBigEndian<uint32_t>(static_cast<unsigned char *>(words), in, count);
 }
 
-// The same for 16-bit values.
+// `count` 16-bit values in machine order at `halves`, stored from `out`.
 inline void storeBig16Array(unsigned char *out, const void *halves, std::size_t count) {
-    const auto *in = static_cast<const unsigned char *>(halves);
-    for (std::size_t i = 0; i < count; ++i) {
-        uint16_t v;
-        std::memcpy(&v, in + 2 * i, 2);
-        storeBig16(out + 2 * i, v);
-    }
+    copyBigEndian<uint16_t>(out, static_cast<const unsigned char *>(halves), count);
 }
 
 }  // namespace byteorder
