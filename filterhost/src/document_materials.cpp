@@ -35,26 +35,6 @@ namespace {
 
 using nlohmann::json;
 
-void checkObject(const json &value, const std::string &place, std::initializer_list<const char *> keys)
-{
-    if (!value.is_object())
-        wrongType(place, value, "an object");
-    for (const auto &item : value.items())
-        if (std::find_if(keys.begin(), keys.end(),
-                         [&](const char *k) { return item.key() == k; }) == keys.end())
-            fault(member(place, item.key()), "unknown key");
-}
-
-const json &arrayAt(const json &value, const std::string &place, size_t limit)
-{
-    if (!value.is_array())
-        wrongType(place, value, "an array");
-    if (value.size() > limit)
-        fault(place, std::to_string(value.size()) + " entries, at most " +
-                         std::to_string(limit));
-    return value;
-}
-
 // A text of at most `longest` characters.
 std::string textAt(const json &value, const std::string &place, size_t longest)
 {
@@ -62,21 +42,6 @@ std::string textAt(const json &value, const std::string &place, size_t longest)
     if (text.size() > longest)
         fault(place, "longer than " + std::to_string(longest) + " characters");
     return text;
-}
-
-int32_t int32At(const json &value, const std::string &place)
-{
-    if (value.is_number_float())
-        fault(place, "expected an integer, found " + value.dump());
-    if (!value.is_number())
-        wrongType(place, value, "an integer");
-    const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
-                                                 : value.get<int64_t>() >= INT32_MIN &&
-                                                       value.get<int64_t>() <= INT32_MAX;
-    if (!fits)
-        fault(place, value.dump() + " out of range (" + std::to_string(INT32_MIN) + " to " +
-                         std::to_string(INT32_MAX) + ")");
-    return static_cast<int32_t>(value.get<int64_t>());
 }
 
 template <size_t N>
@@ -181,7 +146,7 @@ void readField(Interface<Record> set, Record *record, const Field &field, const 
         break;
     }
     case Form::Integer: {
-        const int32_t number = int32At(value, place);
+        const int32_t number = static_cast<int32_t>(integerAt(value, place, INT32_MIN, INT32_MAX));
         if (record) set(record, field.token, number, RT_END);
         break;
     }
@@ -276,7 +241,7 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
         const json &entry = value[i];
-        checkObject(entry, at, {"position", "colour", "alpha", "interpolation"});
+        checkKeys(objectAt(entry, at), at, {"position", "colour", "alpha", "interpolation"});
         for (const char *required : {"position", "colour"})
             if (!entry.contains(required))
                 fault(member(at, required), "missing");
@@ -284,10 +249,10 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
         const auto colour = floatsAt<3>(entry["colour"], member(at, "colour"));
         const float alpha = entry.contains("alpha") ? floatAt(entry["alpha"], member(at, "alpha"))
                                                     : 1.0f;
-        const int32_t interpolation =
-            entry.contains("interpolation")
-                ? int32At(entry["interpolation"], member(at, "interpolation"))
-                : RT_INTERP_LINEAR;
+        const int32_t interpolation = entry.contains("interpolation")
+            ? static_cast<int32_t>(integerAt(entry["interpolation"], member(at, "interpolation"),
+                                             INT32_MIN, INT32_MAX))
+            : RT_INTERP_LINEAR;
         const float stored[5] = {position, colour[0], colour[1], colour[2], alpha};
         if (map)
             rt_colormap_append(map, stored, interpolation);
@@ -296,8 +261,8 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
 
 void readTexture2d(const json &value, const std::string &place, rt_mapping *mapping)
 {
-    checkObject(value, place,
-                {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
+    checkKeys(objectAt(value, place), place,
+              {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
     rt_texture2d *texture = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
     readFields<rt_texture2d>(rt_texture2d_interface, texture, kPatternFields, value, place);
     if (value.contains("colormap"))
@@ -307,9 +272,9 @@ void readTexture2d(const json &value, const std::string &place, rt_mapping *mapp
 
 void readTexture3d(const json &value, const std::string &place, rt_texture *owner)
 {
-    checkObject(value, place,
-                {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain",
-                 "solid_scale", "solid_offset", "solid_rotation", "colormap"});
+    checkKeys(objectAt(value, place), place,
+              {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "solid_scale",
+               "solid_offset", "solid_rotation", "colormap"});
     rt_texture3d *texture = owner ? rt_texture_make_texture3d(owner) : nullptr;
     readFields<rt_texture3d>(rt_texture3d_interface, texture, kPatternFields, value, place);
     readFields<rt_texture3d>(rt_texture3d_interface, texture, kSolidFields, value, place);
@@ -320,10 +285,9 @@ void readTexture3d(const json &value, const std::string &place, rt_texture *owne
 
 void readMapping(const json &value, const std::string &place, rt_texture *owner)
 {
-    checkObject(value, place,
-                {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name",
-                 "sample_flags", "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation",
-                 "texture2d"});
+    checkKeys(objectAt(value, place), place,
+              {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name", "sample_flags",
+               "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation", "texture2d"});
     rt_mapping *mapping = owner ? rt_texture_make_mapping(owner) : nullptr;
     readFields<rt_mapping>(rt_mapping_interface, mapping, kMappingFields, value, place);
     if (value.contains("texture2d"))
@@ -332,8 +296,8 @@ void readMapping(const json &value, const std::string &place, rt_texture *owner)
 
 void readTexture(const json &value, const std::string &place, rt_material *material)
 {
-    checkObject(value, place,
-                {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
+    checkKeys(objectAt(value, place), place,
+              {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
     if (value.contains("mapping") && value.contains("texture3d"))
         fault(place, "give either \"mapping\" or \"texture3d\", not both");
     rt_texture *texture =
@@ -346,9 +310,9 @@ void readTexture(const json &value, const std::string &place, rt_material *mater
         readTexture3d(value["texture3d"], member(place, "texture3d"), texture);
 }
 
-std::vector<std::string> materialKeys()
+std::vector<std::string_view> materialKeys()
 {
-    std::vector<std::string> keys = {"name", "textures"};
+    std::vector<std::string_view> keys = {"name", "textures"};
     for (const Field &field : kMaterialFields)
         keys.push_back(field.key);
     return keys;
@@ -356,12 +320,8 @@ std::vector<std::string> materialKeys()
 
 void readMaterial(const json &value, const std::string &place, rt_scene *scene, bool build)
 {
-    if (!value.is_object())
-        wrongType(place, value, "an object");
-    static const std::vector<std::string> keys = materialKeys();
-    for (const auto &item : value.items())
-        if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
-            fault(member(place, item.key()), "unknown key");
+    static const std::vector<std::string_view> keys = materialKeys();
+    checkKeys(objectAt(value, place), place, keys);
     if (!value.contains("name"))
         fault(member(place, "name"), "missing");
     const std::string name = textAt(value["name"], member(place, "name"), kLongestMaterialName);
@@ -414,7 +374,7 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
         const json &image = value[i];
-        checkObject(image, at, {"name", "file", "reload_on_detail"});
+        checkKeys(objectAt(image, at), at, {"name", "file", "reload_on_detail"});
         if (!image.contains("name"))
             fault(member(at, "name"), "missing");
         const std::string name = textAt(image["name"], member(at, "name"), kLongestName);
