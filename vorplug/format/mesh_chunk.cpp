@@ -114,8 +114,13 @@ int readMeshBody(HostShape *shape)
         freeBlock(faceList);
         return markCorrupt("GEOM: arrays cannot be allocated");
     }
-    readFloat32Array(vertices, uint64_t(vertexCount) * 3);
-    readInt32Array(faceList, uint64_t(words));
+    // need() above has made sure both arrays are there.
+    if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3) ||
+        !readInt32Array(faceList, uint64_t(words))) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return 0;
+    }
     if (!faceListHoldsTogether(faceList, words, faceCount, vertexCount)) {
         freeBlock(vertices);
         freeBlock(faceList);

@@ -82,7 +82,7 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
 
 // Magic, version, identification, view record and animation blocks.
 // Leaves in *tag the first tag after them.
-bool readPreamble(uint32_t *tag)
+[[nodiscard]] bool readPreamble(uint32_t *tag)
 {
     uint32_t magic = 0;
     int32_t version = 0;
@@ -110,7 +110,7 @@ bool readPreamble(uint32_t *tag)
     return true;
 }
 
-bool readMeshChunk(HostShape *shape)
+[[nodiscard]] bool readMeshChunk(HostShape *shape)
 {
     if (!readMeshBody(shape))
         return false;
@@ -121,7 +121,7 @@ bool readMeshChunk(HostShape *shape)
     return true;
 }
 
-bool readColour(HostShape *shape)
+[[nodiscard]] bool readColour(HostShape *shape)
 {
     uint8_t bytes[4];
     if (!readBytes(bytes, 4))
@@ -131,7 +131,7 @@ bool readColour(HostShape *shape)
 }
 
 // One sub-chunk of a shape record; false when it is at fault (not applied).
-bool readShapeChunk(uint32_t tag, HostShape *shape)
+[[nodiscard]] bool readShapeChunk(uint32_t tag, HostShape *shape)
 {
     switch (tag) {
     case tagValue("NURB"):
@@ -152,7 +152,7 @@ bool readShapeChunk(uint32_t tag, HostShape *shape)
 }
 
 // Sub-chunks up to and including "ESHA"; false when reading must stop.
-bool readShapeRecord(HostShape *shape)
+[[nodiscard]] bool readShapeRecord(HostShape *shape)
 {
     uint32_t tag = 0;
     if (!readTag(&tag))

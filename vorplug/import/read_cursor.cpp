@@ -99,7 +99,7 @@ bool readByte(uint8_t *value)
 namespace {
 
 // count four-byte values, each turned into machine order.
-bool readWordArray(void *out, uint64_t count)
+[[nodiscard]] bool readWordArray(void *out, uint64_t count)
 {
     if (count > bytesRemaining() / 4)
         return need(UINT64_MAX);

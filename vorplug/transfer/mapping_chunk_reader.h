@@ -8,6 +8,6 @@
 // Passes over a "MAPP" body (the tag already read), so the next tag is read
 // in step whatever the image length.  Returns 1; 0 when the body does not
 // fit the data or its image length is negative.
-int skipMappingChunk();
+[[nodiscard]] int skipMappingChunk();
 
 #endif // VORPLUG_TRANSFER_MAPPING_CHUNK_READER_H

@@ -42,7 +42,7 @@ struct StoredTexture2d {
     int32_t entryCount = 0;
 };
 
-bool readFixedPart(StoredTexture2d &stored)
+[[nodiscard]] bool readFixedPart(StoredTexture2d &stored)
 {
     if (!need(kFixedBodyBytes))
         return false;
@@ -85,7 +85,7 @@ rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
 // Appends the stored entries to the map (null: read and dropped).  The
 // count is held to what the data can still hold; false when the list is
 // cut short (the entries before the end are kept).
-bool readColourMapEntries(rt_colormap *colormap, int32_t count)
+[[nodiscard]] bool readColourMapEntries(rt_colormap *colormap, int32_t count)
 {
     const uint64_t wanted = uint64_t(count);
     const uint64_t whole = bytesRemaining() / kEntryBytes;

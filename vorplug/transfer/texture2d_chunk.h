@@ -30,6 +30,6 @@ void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2
 // body cut before its entry count creates nothing; a negative entry count
 // marks the data corrupt and creates nothing; an entry list cut short
 // keeps the material, attached, with the entries read before the end.
-int readTexture2dChunk(HostShape *shape);
+[[nodiscard]] int readTexture2dChunk(HostShape *shape);
 
 #endif // VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H
