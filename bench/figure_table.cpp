@@ -45,6 +45,8 @@ const std::vector<Figure> &figures()
         {"10 export per tri 4M / 1M", "vor_export/4M", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"10 import per tri 250k / 1M", "vor_import_plain/250k", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"10 import per tri 4M / 1M", "vor_import_plain/4M", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
+        {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000", 1, true, 0, 1.2, "per chunk"},
+        {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M", 1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
     };
     return list;
 }
@@ -163,6 +165,31 @@ Row memoryRow(const MemoryFigure &memory)
     return row;
 }
 
+// Host memory per empty shape: the peak resident size of the import over
+// the number of shapes, against 256 bytes a shape.
+Row shapeMemoryRow(const MemoryFigure &memory)
+{
+    constexpr double kBudget = 256;
+    Row row{"11a empty shapes peak RSS / 256 B a shape", "-", "-", "-", formatTarget(0, 1.0), "", "child process"};
+    if (!memory.measured || memory.shapes == 0) {
+        row.note = "not measured: " + (memory.why.empty() ? std::string("no shapes") : memory.why);
+        return row;
+    }
+    const double perShape = double(memory.peakBytes) / double(memory.shapes);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f B", perShape);
+    row.ours = text;
+    row.baseline = "256 B";
+    std::snprintf(text, sizeof text, "%.3f", perShape / kBudget);
+    row.ratio = text;
+    row.verdict = verdict(perShape / kBudget, 0, 1.0);
+    std::snprintf(text, sizeof text, "%llu shapes, host's count %.0f B a shape",
+                  static_cast<unsigned long long>(memory.shapes),
+                  double(memory.hostPeakBytes) / double(memory.shapes));
+    row.note = text;
+    return row;
+}
+
 } // namespace
 
 bool CollectingReporter::ReportContext(const Context &)
@@ -199,12 +226,14 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
     }
 }
 
-void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory)
+void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory,
+                const MemoryFigure &shapes)
 {
     std::vector<Row> rows;
     for (const Figure &figure : figures())
         rows.push_back(figureRow(figure, results));
     rows.push_back(memoryRow(memory));
+    rows.push_back(shapeMemoryRow(shapes));
     printRows(out, rows);
 }
 

@@ -42,9 +42,13 @@ struct MemoryFigure {
     uint64_t peakBytes = 0;   // the child's peak minus its baseline
     uint64_t fileBytes = 0;   // decompressed file size
     uint64_t arrayBytes = 0;  // host arrays of the imported mesh
+    uint64_t shapes = 0;      // shapes the import made
+    uint64_t hostPeakBytes = 0; // the host's own accounting at its peak
 };
 
-void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory);
+// `shapes` is the import of many empty shape records (per-shape row).
+void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory,
+                const MemoryFigure &shapes);
 
 } // namespace bench
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench_support.h"
+#include "bounded_bench.h"
 #include "figure_table.h"
 #include "memory_probe.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char **argv)
         return 1;
 
     bench::MemoryProbe probe = bench::startMemoryProbe();
+    bench::MemoryProbe shapesProbe = bench::startMemoryProbe();
     if (!adaptiveAllocator) {
         mallopt(M_MMAP_MAX, 0);
         mallopt(M_TRIM_THRESHOLD, INT_MAX);
@@ -51,6 +53,9 @@ int main(int argc, char **argv)
             skipMemory ? std::string() : bench::filesFor(bench::kLargeMesh).vorPlain;
         std::cerr << "memory: importing the 4M-triangle file in a child process\n";
         const bench::MemoryFigure memory = bench::finishMemoryProbe(probe, largeFile);
+        std::cerr << "memory: importing a file of empty shape records in a child process\n";
+        const bench::MemoryFigure shapesMemory =
+            bench::finishMemoryProbe(shapesProbe, skipMemory ? std::string() : bench::emptyShapesFile());
 
         bench::registerVorBenchmarks();
         bench::registerPlyBenchmarks();
@@ -58,10 +63,11 @@ int main(int argc, char **argv)
         bench::registerNoiseBenchmarks();
         bench::registerJpegBenchmarks();
         bench::registerRecordBenchmarks();
+        bench::registerBoundedBenchmarks();
         bench::CollectingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::cout << "allocator: " << (adaptiveAllocator ? "adaptive (C library default)" : "held (heap only, no trim)") << "\n";
-        bench::printTable(std::cout, reporter.results(), memory);
+        bench::printTable(std::cout, reporter.results(), memory, shapesMemory);
     } catch (const std::exception &failure) {
         std::cerr << "filterhost_bench: " << failure.what() << "\n";
         return 1;

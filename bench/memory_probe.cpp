@@ -14,7 +14,10 @@ namespace {
 
 struct ChildReport {
     int64_t baselineKiB = 0;
+    int64_t peakKiB = 0;
     uint64_t arrayBytes = 0;
+    uint64_t hostPeakBytes = 0; // the host's own accounting, over its baseline
+    int64_t shapes = 0;
     int32_t imported = 0;
 };
 
@@ -64,10 +67,15 @@ int64_t ownPeakKiB()
         standin::setQuiet(true);
         standin::Filter &filter = vorFilter();
         report.baselineKiB = ownPeakKiB();
+        const std::size_t hostBefore = standin::liveBytes();
+        standin::resetPeakBytes();
         openFile(filter, path);
+        report.peakKiB = ownPeakKiB();
+        report.hostPeakBytes = standin::peakBytes() - hostBefore;
         const std::vector<HostShape *> shapes = standin::topLevel();
+        report.shapes = int64_t(shapes.size());
+        report.imported = shapes.empty() ? 0 : 1;
         if (shapes.size() == 1) {
-            report.imported = 1;
             // The edge list (two indices an edge) is one of the host's
             // arrays for the mesh too.
             report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength) +
@@ -127,7 +135,8 @@ MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path)
     const bool answered = readFully(probe.fromChild, &report, sizeof report);
     close(probe.fromChild);
     int status = 0;
-    waitpid(probe.pid, &status, 0);
+    struct rusage usage {};
+    wait4(probe.pid, &status, 0, &usage);
     probe.pid = -1;
     if (path.empty()) {
         figure.why = "skipped";
@@ -137,12 +146,12 @@ MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path)
         figure.why = "the child's import failed";
         return figure;
     }
-    struct rusage children {};
-    getrusage(RUSAGE_CHILDREN, &children);
     figure.measured = true;
-    figure.peakBytes = uint64_t(children.ru_maxrss - report.baselineKiB) * 1024;
+    figure.peakBytes = uint64_t(report.peakKiB - report.baselineKiB) * 1024;
     figure.fileBytes = fileSize(path);
     figure.arrayBytes = report.arrayBytes;
+    figure.shapes = uint64_t(report.shapes);
+    figure.hostPeakBytes = report.hostPeakBytes;
     return figure;
 }
 

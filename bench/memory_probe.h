@@ -19,10 +19,10 @@ struct MemoryProbe {
 // the process allocates much (the child starts with the parent's pages).
 MemoryProbe startMemoryProbe();
 
-// Sends the path of a plain VOR file (empty: nothing to do), waits for the
-// child and reads its figure.  The child imports the file through the
-// filter's "open"; its peak is the process's maximum resident size
-// (getrusage of the children) minus what it held just before the import.
+// Sends the path of a VOR file (empty: nothing to do), waits for the child
+// and reads its figure.  The child imports the file through the filter's
+// "open"; its peak is its maximum resident size after the import minus
+// what it held just before.  Each probe serves one import.
 MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path);
 
 } // namespace bench

@@ -14,8 +14,10 @@
 #
 # The working corpus of a target starts from its committed seeds
 # (fuzz/corpus/TARGET) and grows in FUZZ_BUILD/corpus/TARGET; findings go to
-# FUZZ_BUILD/findings/TARGET.  Exits non-zero when any target found
-# something.
+# FUZZ_BUILD/findings/TARGET (crash-*, leak-*, oom-*, timeout-*).  Exits
+# non-zero when any target found something.  A finding, slow ones
+# included, is kept as a regression input in tests/robustness/inputs/TARGET,
+# which the normal test suite replays.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD:-$root/build-fuzz}
@@ -63,6 +65,16 @@ dictionary_of() {
   esac
 }
 
+# Input size and per-input time limit: the VOR import sees inputs big
+# enough to repeat a chunk thousands of times, and an input that takes more
+# than 2 s is a finding (a timeout-* artifact) like a crash.
+limits_of() {
+  case "$1" in
+    vor_import) echo "-max_len=1048576 -timeout=2" ;;
+    *) echo "-max_len=8192 -timeout=10" ;;
+  esac
+}
+
 # Runs one target; its log goes to FUZZ_BUILD/logs/TARGET.log.
 run_target() {
   local name=$1
@@ -73,8 +85,8 @@ run_target() {
   [ "$jobs" -gt 1 ] && mode=(-fork="$jobs")
   ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1} \
   UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1} \
-    "$build/bin/fuzz_$name" "${mode[@]}" -max_total_time="$seconds" -timeout=10 \
-      -rss_limit_mb=2048 -max_len=8192 -print_final_stats=1 \
+    "$build/bin/fuzz_$name" "${mode[@]}" -max_total_time="$seconds" $(limits_of "$name") \
+      -rss_limit_mb=2048 -print_final_stats=1 \
       -dict="$(dictionary_of "$name")" -artifact_prefix="$findings/" \
       "${extra[@]}" "$corpus" >"$build/logs/$name.log" 2>&1
 }

@@ -22,7 +22,6 @@ struct HostShapePrivate {
     float boundsMin[3] = {0, 0, 0};
     float boundsMax[3] = {0, 0, 0};
     bool hasBounds = false;
-    bool inScene = false;                 // owned by the scene (top level or member)
     bool patchReady = false;              // CreatePatchTopo found the patch sound
 };
 
@@ -34,6 +33,17 @@ enum class BlockKind : uint32_t { Plain = 1, Safe = 2, Array = 3, Text = 4 };
 // A zero-filled host block of `bytes` bytes, counted as live; no fault
 // injection.  Null when the memory cannot be had.
 HOST_API void *allocateBlock(BlockKind kind, std::size_t bytes);
+// Memory the host keeps for itself (shape records, their private parts,
+// the scene's list), counted with the blocks in liveBytes().  WithinLimit
+// fails (null) past the memory limit; Always is counted but not held to it
+// (the scene's list, so that shapes made within the limit can always join).
+enum class RecordUse { WithinLimit, Always };
+HOST_API void *allocateRecord(std::size_t bytes, RecordUse use = RecordUse::WithinLimit);
+HOST_API void releaseRecord(void *record, std::size_t bytes);
+// The memory limit when none is set: half of the memory the machine has
+// free when it is first asked for.
+std::size_t defaultMemoryLimit();
+
 // The byte size of a live host block, or -1 when `block` is null or not one.
 HOST_API long long blockSize(const void *block);
 // A new array of `length` null entries (capacity at least `length`).
@@ -50,6 +60,10 @@ HOST_API void setWaitCount(int32_t count);
 HOST_API void resetZureru();
 // Adds a shape to the scene's top level unless it already belongs to it.
 HOST_API bool checkIn(HostShape *shape);
+// Makes room in the scene for `count` more top-level shapes (best effort).
+HOST_API void reserveSceneRoom(std::size_t count);
+// Whether the shape belongs to the scene (top level or member).
+HOST_API bool inScene(const HostShape *shape);
 
 } // namespace standin::internal
 

@@ -331,9 +331,20 @@ const char *colormapName(const void *record) {
     return static_cast<const rt_colormap *>(record)->name;
 }
 
-void makeUnique(rt_colormap *colormap, rt_scene *scene, const char *requested) {
-    NameWalk walk = {scene ? scene->colormaps : nullptr, colormapNext, colormapName};
-    makeUniqueName(colormap->name, colormap, &walk, requested);
+NameWalk colormapWalk(rt_scene *scene) {
+    return {scene ? scene->colormaps : nullptr, colormapNext, colormapName,
+            scene ? &scene->colormap_names : nullptr};
+}
+
+void makeUnique(rt_colormap *colormap, rt_scene *scene, const char *requested, bool registered) {
+    NameWalk walk = colormapWalk(scene);
+    makeUniqueName(colormap->name, colormap, &walk, requested, registered);
+}
+
+bool isRegistered(const rt_scene *scene, const rt_colormap *colormap) {
+    for (const rt_colormap *c = scene->colormaps; c; c = c->next)
+        if (c == colormap) return true;
+    return false;
 }
 
 }  // namespace
@@ -350,6 +361,8 @@ namespace {
 void pushColormap(rt_scene *scene, rt_colormap *colormap) {
     colormap->next = scene->colormaps;
     scene->colormaps = colormap;
+    NameWalk walk = colormapWalk(scene);
+    namesPushed(&walk, colormap);
 }
 
 }  // namespace
@@ -358,7 +371,7 @@ rt_colormap *rt_colormap_add(rt_scene *scene, const char *name) {
     rt_colormap *colormap = rt_colormap_new(scene);
     if (!colormap) return nullptr;
     if (scene) pushColormap(scene, colormap);
-    makeUnique(colormap, scene, name);
+    makeUnique(colormap, scene, name, scene != nullptr);
     return colormap;
 }
 
@@ -368,16 +381,6 @@ rt_colormap *rt_colormap_get(rt_scene *scene, const char *name) {
     return colormap ? colormap : rt_colormap_add(scene, name);
 }
 
-namespace {
-
-int isRegistered(const rt_scene *scene, const rt_colormap *colormap) {
-    for (const rt_colormap *c = scene->colormaps; c; c = c->next)
-        if (c == colormap) return 1;
-    return 0;
-}
-
-}  // namespace
-
 // A linked map belongs to the scene from then on.
 void rt_colormap_link(rt_scene *scene, rt_colormap *colormap) {
     if (!scene || !colormap || isRegistered(scene, colormap)) return;
@@ -385,20 +388,24 @@ void rt_colormap_link(rt_scene *scene, rt_colormap *colormap) {
     pushColormap(scene, colormap);
     char requested[RT_NAME_SIZE];
     copyString(requested, sizeof requested, colormap->name);
-    makeUnique(colormap, scene, requested);
+    makeUnique(colormap, scene, requested, true);
 }
 
 void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
     if (!colormap_ref || !*colormap_ref) return;
     rt_colormap *colormap = *colormap_ref;
     if (scene && scene->default_colormap == colormap) scene->default_colormap = nullptr;
-    if (scene)
+    if (scene) {
+        const rt_colormap *oldHead = scene->colormaps;
         for (rt_colormap **link = &scene->colormaps; *link; link = &(*link)->next)
             if (*link == colormap) {
                 *link = colormap->next;
                 colormap->next = nullptr;
+                NameWalk walk = colormapWalk(scene);
+                namesUnlinked(&walk, oldHead, colormap->name);
                 break;
             }
+    }
     rt_colormap_free(colormap_ref);
 }
 
@@ -419,7 +426,8 @@ namespace {
 
 void setName(void *record, const char *requested) {
     rt_colormap *colormap = static_cast<rt_colormap *>(record);
-    makeUnique(colormap, colormap->scene, requested);
+    makeUnique(colormap, colormap->scene, requested,
+               colormap->scene && isRegistered(colormap->scene, colormap));
 }
 
 const Field kFields[] = {

@@ -19,10 +19,27 @@ const char *materialName(const void *record) {
     return static_cast<const rt_material *>(record)->name;
 }
 
-void makeUnique(rt_material *material, const char *requested) {
-    rt_scene *scene = material->scene;
-    NameWalk walk = {scene ? scene->materials : nullptr, materialNext, materialName};
-    makeUniqueName(material->name, material, &walk, requested);
+NameWalk materialWalk(rt_scene *scene) {
+    return {scene ? scene->materials : nullptr, materialNext, materialName,
+            scene ? &scene->material_names : nullptr};
+}
+
+void makeUnique(rt_material *material, const char *requested, bool registered) {
+    NameWalk walk = materialWalk(material->scene);
+    makeUniqueName(material->name, material, &walk, requested, registered);
+}
+
+void pushMaterial(rt_scene *scene, rt_material *material) {
+    material->next = scene->materials;
+    scene->materials = material;
+    NameWalk walk = materialWalk(scene);
+    namesPushed(&walk, material);
+}
+
+bool isRegistered(const rt_scene *scene, const rt_material *material) {
+    for (const rt_material *m = scene->materials; m; m = m->next)
+        if (m == material) return true;
+    return false;
 }
 
 }  // namespace
@@ -45,8 +62,12 @@ rt_material *rt_material_find(rt_scene *scene, const char *name) {
 rt_material *rt_material_add(rt_scene *scene, const char *name) {
     rt_material *material = rt_material_new(scene);
     if (!material) return nullptr;
-    rt_material_link(scene, material);
-    makeUnique(material, name);
+    if (!scene) {
+        makeUnique(material, name, false);
+        return material;
+    }
+    pushMaterial(scene, material);  // new, so not registered yet
+    makeUnique(material, name, true);
     return material;
 }
 
@@ -56,31 +77,23 @@ rt_material *rt_material_get(rt_scene *scene, const char *name) {
     return material ? material : rt_material_add(scene, name);
 }
 
-namespace {
-
-int isRegistered(const rt_scene *scene, const rt_material *material) {
-    for (const rt_material *m = scene->materials; m; m = m->next)
-        if (m == material) return 1;
-    return 0;
-}
-
-}  // namespace
-
 // Pushes the material as it is, name unchanged; a material already in the
 // registry stays where it is, so the list can never loop.
 void rt_material_link(rt_scene *scene, rt_material *material) {
     if (!scene || !material || isRegistered(scene, material)) return;
-    material->next = scene->materials;
-    scene->materials = material;
+    pushMaterial(scene, material);
 }
 
 namespace {
 
 void unlinkMaterial(rt_scene *scene, rt_material *material) {
+    const rt_material *oldHead = scene->materials;
     for (rt_material **link = &scene->materials; *link; link = &(*link)->next)
         if (*link == material) {
             *link = material->next;
             material->next = nullptr;
+            NameWalk walk = materialWalk(scene);
+            namesUnlinked(&walk, oldHead, material->name);
             return;
         }
 }
@@ -232,7 +245,8 @@ void rt_material_remove_texture_at(rt_material *material, int index) {
 namespace {
 
 void setName(void *material, const char *requested) {
-    makeUnique(static_cast<rt_material *>(material), requested);
+    rt_material *m = static_cast<rt_material *>(material);
+    makeUnique(m, requested, m->scene && isRegistered(m->scene, m));
 }
 
 }  // namespace

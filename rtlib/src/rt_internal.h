@@ -10,25 +10,44 @@
 #include <cstddef>
 #include <cstdint>
 
+// The name index of one registry (name_index.cpp); the scene keeps one per
+// registry.
+struct rt_name_index;
+
 namespace rtlib {
 
 // Copies src (null counts as "") into dst of capacity bytes, cutting it to
 // fit and always terminating it.
 void copyString(char *dst, size_t capacity, const char *src);
 
-// Reports whether a record other than self in the registry that starts at
-// head carries name; nextOf and nameOf walk the kind's records.
+// A registry as the naming code walks it: its head, how to step from a
+// record to the next and read its name, and the slot of the registry's
+// name index in the scene (null: the registry is only walked).
 struct NameWalk {
     const void *head;
     const void *(*nextOf)(const void *record);
     const char *(*nameOf)(const void *record);
+    ::rt_name_index **index;
 };
 
 // Gives name (RT_NAME_SIZE bytes, owned by self) the requested name made
-// unique among the records of walk: the base is cut to RT_UNIQUE_BASE_MAX
-// characters, and on a clash replaced by "<base before its first dot>.N"
-// with the least N that no other record carries.
-void makeUniqueName(char *name, const void *self, const NameWalk *walk, const char *requested);
+// unique among the other records of walk: the base is cut to
+// RT_UNIQUE_BASE_MAX characters, and on a clash replaced by
+// "<base before its first dot>.N" with the least N that no other record
+// carries.  registered says whether self is one of walk's records (its old
+// name then leaves the index and the new one joins it).
+void makeUniqueName(char *name, const void *self, const NameWalk *walk, const char *requested,
+                    bool registered);
+
+// Keeps the name index in step after record was pushed at the head of
+// walk's registry (walk->head is record), carrying its name as it is.
+void namesPushed(const NameWalk *walk, const void *record);
+// Keeps the name index in step after a record carrying name was unlinked
+// from walk's registry, whose head was oldHead before (walk->head is the
+// head now).
+void namesUnlinked(const NameWalk *walk, const void *oldHead, const char *name);
+// Frees the index kept in slot.
+void namesForget(::rt_name_index **slot);
 
 // Automatic names: "Untitled%d" from the next value of the kind's counter.
 void nextMaterialName(char *name);

@@ -1,6 +1,7 @@
 // Library core: memory hooks, messages, names, and the scene context that
 // owns every registry.
 #include "rt_internal.h"
+#include "name_index.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,13 +86,39 @@ void rtlib::nextColormapName(char *name) {
     std::snprintf(name, RT_NAME_SIZE, "Untitled%u", ++gColormapCounter);
 }
 
+// ---- unique names ----------------------------------------------------
+
 namespace {
 
-// Whether a record of walk other than self is called name.
-int nameTaken(const NameWalk *walk, const void *self, const char *name) {
+// The registry's name index, in step with the registry: built from the
+// records when there is none yet or when the registry's head is not the
+// one it was kept for (the registry was changed from outside).  Null when
+// the registry has no index slot or memory runs short.
+rt_name_index *indexOf(const NameWalk *walk) {
+    if (!walk->index) return nullptr;
+    rt_name_index *index = *walk->index;
+    if (index && nameIndexHead(index) == walk->head) return index;
+    nameIndexFree(walk->index);
+    index = nameIndexNew();
+    if (!index) return nullptr;
     for (const void *r = walk->head; r; r = walk->nextOf(r))
-        if (r != self && std::strcmp(walk->nameOf(r), name) == 0) return 1;
-    return 0;
+        if (!nameIndexInsert(index, walk->nameOf(r))) {
+            nameIndexFree(&index);
+            return nullptr;
+        }
+    nameIndexSetHead(index, walk->head);
+    *walk->index = index;
+    return index;
+}
+
+// Whether a record of walk other than self is called name; with an index,
+// self's own name is not in it.
+bool nameTaken(const NameWalk *walk, const rt_name_index *index, const void *self,
+               const char *name) {
+    if (index) return nameIndexContains(index, name);
+    for (const void *r = walk->head; r; r = walk->nextOf(r))
+        if (r != self && std::strcmp(walk->nameOf(r), name) == 0) return true;
+    return false;
 }
 
 // Formats "<base>.<n>" into name, shortening the base so the suffix always
@@ -105,19 +132,88 @@ void formatSuffixed(char *name, const char *base, unsigned n) {
     std::memcpy(name + base_length, suffix, static_cast<size_t>(suffix_length) + 1);
 }
 
+// One record fewer carries name.  When none is left and the name has the
+// form of a suffixed candidate ("<base>.<n>", the base without dots, n
+// without leading zeros), number n is free again for every base whose
+// candidate it is: the base itself, and, when the base may have been
+// shortened to make room for the suffix, every longer base it begins.
+void releaseName(rt_name_index *index, const char *name) {
+    if (nameIndexErase(index, name) > 0) return;
+    const char *dot = std::strchr(name, '.');
+    if (!dot || dot[1] < '1' || dot[1] > '9') return;
+    unsigned number = 0;
+    size_t digits = 0;
+    for (const char *d = dot + 1; *d; ++d, ++digits) {
+        if (*d < '0' || *d > '9' || digits >= 9) return;
+        number = number * 10 + static_cast<unsigned>(*d - '0');
+    }
+    char base[RT_NAME_SIZE];
+    size_t prefix = static_cast<size_t>(dot - name);
+    std::memcpy(base, name, prefix);
+    base[prefix] = '\0';
+    nameIndexLowerSuffix(index, base, number);
+    if (prefix == RT_NAME_SIZE - 2 - digits)
+        nameIndexLowerSuffixPrefixed(index, base, prefix, number);
+}
+
+// Adds name to the index; an index that cannot grow is dropped (it is
+// built again when next needed).
+void addName(const NameWalk *walk, rt_name_index *index, const char *name) {
+    if (!nameIndexInsert(index, name)) nameIndexFree(walk->index);
+}
+
 }  // namespace
 
 void rtlib::makeUniqueName(char *name, const void *self, const NameWalk *walk,
-                           const char *requested) {
+                           const char *requested, bool registered) {
+    rt_name_index *index = indexOf(walk);
+    if (index && registered) releaseName(index, name);
     char base[RT_UNIQUE_BASE_MAX + 1];
     // A null request keeps the record's current (automatic) name.
     copyString(base, sizeof base, requested ? requested : name);
     std::memcpy(name, base, std::strlen(base) + 1);
-    char *dot = std::strchr(base, '.');
-    if (dot) *dot = '\0';
-    unsigned counter = 1;
-    while (nameTaken(walk, self, name)) formatSuffixed(name, base, counter++);
+    if (nameTaken(walk, index, self, name)) {
+        char *dot = std::strchr(base, '.');
+        if (dot) *dot = '\0';
+        // Every number below the index's starting point is taken already, so
+        // the search finds the same least free number as one from 1.
+        unsigned counter = index ? nameIndexFirstSuffix(index, base) : 1;
+        do formatSuffixed(name, base, counter++);
+        while (nameTaken(walk, index, self, name));
+        // The number just given is taken from now on only when self carries
+        // it inside the registry.
+        if (index) nameIndexSetFirstSuffix(index, base, registered ? counter : counter - 1);
+    }
+    if (index && registered) addName(walk, index, name);
 }
+
+void rtlib::namesPushed(const NameWalk *walk, const void *record) {
+    if (!walk->index || !*walk->index) return;
+    rt_name_index *index = *walk->index;
+    if (nameIndexHead(index) != walk->nextOf(record)) {
+        nameIndexFree(walk->index);  // out of step: built again on use
+        return;
+    }
+    nameIndexSetHead(index, record);
+    addName(walk, index, walk->nameOf(record));
+}
+
+void rtlib::namesUnlinked(const NameWalk *walk, const void *oldHead, const char *name) {
+    if (!walk->index || !*walk->index) return;
+    rt_name_index *index = *walk->index;
+    if (nameIndexHead(index) != oldHead) {
+        nameIndexFree(walk->index);
+        return;
+    }
+    if (!walk->head) {
+        nameIndexFree(walk->index);  // an empty registry keeps no index
+        return;
+    }
+    nameIndexSetHead(index, walk->head);
+    releaseName(index, name);
+}
+
+void rtlib::namesForget(rt_name_index **slot) { nameIndexFree(slot); }
 
 // ---- scene context ---------------------------------------------------
 
@@ -211,6 +307,8 @@ void rt_scene_free(rt_scene **scene_ref) {
     freeMaterials(scene);
     freeImages(scene);
     freeColormaps(scene);
+    namesForget(&scene->material_names);
+    namesForget(&scene->colormap_names);
     rt_material_free(&scene->default_material);
     rt_colormap_free(&scene->default_colormap);
     rt_release(scene);

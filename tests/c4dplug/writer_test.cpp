@@ -293,6 +293,24 @@ TEST_F(WriterTest, PatchMeshShapeIsWrittenFromItsTessellation) {
     Generate_Close(mesh);
 }
 
+TEST_F(WriterTest, PatchAskingForMillionsOfVerticesWritesNoMoreThanTheBudget) {
+    // 2 x 4001 spans of 1000 steps: about 8 million grid vertices asked for;
+    // the host's budget keeps at most 2^20, 12 bytes each, and their quads.
+    HostShape *patch = standin::newShape(HOST_STATUS_PATCH | HOST_STATUS_MESH, "strip");
+    std::vector<double> vKnots;
+    for (int k = 0; k < 4003; ++k) vKnots.push_back(k);
+    std::vector<float> points;
+    for (int i = 0; i < 2; ++i)
+        for (int j = 0; j < 4001; ++j) points.insert(points.end(), {float(i), float(j), 0, 1});
+    standin::setPatch(patch, 2, 4001, {0, 0, 1, 1}, vKnots, points);
+    patch->shapeParam1 = 1000;
+    patch->shapeParam2 = 1000;
+    const std::vector<unsigned char> bytes = exportBytes({patch});
+    const std::size_t vertices = std::size_t(1) << 20;
+    EXPECT_GT(bytes.size(), vertices * 12 / 2) << "thinned, not refused";
+    EXPECT_LE(bytes.size(), vertices * (12 + 16) + 4096);
+}
+
 TEST_F(WriterTest, MeshShapeWithoutGeneratedMeshWritesNothing) {
     hosthooks::refuseShapesNamed("no mesh");
     const testdoc::Document doc = exportDocument({triangleShape("no mesh"), triangleShape("after")});

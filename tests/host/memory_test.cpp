@@ -1,5 +1,6 @@
 // Host blocks: accounting, zero fill, Realloc, fault injection, overflow.
 #include <cstring>
+#include <vector>
 
 #include "host_fixture.h"
 
@@ -96,4 +97,69 @@ TEST_F(MemoryTest, TextsAreHostBlocks) {
     EXPECT_STREQ(text, "path/to/file");
     EXPECT_EQ(standin::liveBlocks(), baseline_ + 1);
     Free(text);
+}
+
+// ---- byte accounting and the memory limit ---------------------------------
+
+class MemoryLimitTest : public HostTest {
+protected:
+    void TearDown() override {
+        standin::setMemoryLimit(0);
+        HostTest::TearDown();
+    }
+};
+
+TEST_F(MemoryLimitTest, BlocksAreCountedWithTheirHeadersUntilFreed) {
+    const std::size_t before = standin::liveBytes();
+    void *block = Alloc(100, 1);
+    ASSERT_NE(block, nullptr);
+    const std::size_t one = standin::liveBytes() - before;
+    EXPECT_GE(one, 100u);
+    EXPECT_LE(one, 100u + 64u);
+    block = Realloc(block, 1000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(standin::liveBytes() - before, one + 900);
+    standin::resetPeakBytes();
+    Free(block);
+    EXPECT_EQ(standin::liveBytes(), before);
+    EXPECT_EQ(standin::peakBytes() - before, one + 900);
+}
+
+TEST_F(MemoryLimitTest, AllocationsPastTheLimitGiveNullAndLeaveWhatIsHeld) {
+    standin::setMemoryLimit(standin::liveBytes() + 4096);
+    void *small = Alloc(1000, 1);
+    ASSERT_NE(small, nullptr);
+    static_cast<unsigned char *>(small)[999] = 7;
+    EXPECT_EQ(Alloc(4000, 1), nullptr);
+    EXPECT_EQ(AllocSafe(4000, 1), nullptr);
+    EXPECT_EQ(Realloc(small, 8000), nullptr);
+    EXPECT_EQ(static_cast<unsigned char *>(small)[999], 7) << "a failed Realloc keeps the block";
+    // Shapes fit until the limit, then the host refuses the next one
+    // instead of running out.
+    std::vector<HostShape *> shapes;
+    while (HostShape *shape = Init_GEN3D(8192, 0)) {
+        shapes.push_back(shape);
+        ASSERT_LT(shapes.size(), 100u);
+    }
+    EXPECT_GT(shapes.size(), 5u);
+    EXPECT_LE(standin::liveBytes(), standin::memoryLimit());
+    for (HostShape *shape : shapes) standin::freeShape(shape);
+    Free(small);
+    standin::setMemoryLimit(0);
+    void *fine = Alloc(4000, 1);
+    EXPECT_NE(fine, nullptr);
+    Free(fine);
+}
+
+TEST_F(MemoryLimitTest, AnEmptyShapeCostsAtMostTwoHundredFiftySixBytes) {
+    constexpr int kShapes = 1000;
+    std::vector<HostShape *> shapes;
+    const std::size_t before = standin::liveBytes();
+    for (int i = 0; i < kShapes; ++i) shapes.push_back(Init_GEN3D(8192, 0));
+    HostShape **array = standin::newArray(shapes);
+    _TRUN_CheckInQuiet_Array(array);
+    Free(array);
+    // Held by the scene: the records, their names and the scene's list.
+    EXPECT_LE((standin::liveBytes() - before) / kShapes, 256u);
+    EXPECT_EQ(standin::topLevel().size(), std::size_t(kShapes));
 }

@@ -151,3 +151,105 @@ TEST_F(TessellateTest, BrokenRowTableIsRefused) {
     shape->patch->points[1] = saved;
     standin::freeShape(shape);
 }
+
+// ---- the budget: finer samplings than it allows are thinned evenly -------
+
+namespace {
+
+// Knots of a clamped curve of `points` control points and degree `degree`
+// with its interior knots evenly spread over [0, 1].
+std::vector<double> clampedKnots(int32_t points, int32_t degree) {
+    std::vector<double> knots(static_cast<std::size_t>(degree + 1), 0.0);
+    const int32_t interior = points - degree - 1;
+    for (int32_t i = 1; i <= interior; ++i) knots.push_back(double(i) / (interior + 1));
+    knots.insert(knots.end(), static_cast<std::size_t>(degree + 1), 1.0);
+    return knots;
+}
+
+// A flat net: point (i, j) at (i, j, 0), weight 1.
+std::vector<float> flatNet(int32_t nu, int32_t nv) {
+    std::vector<float> points;
+    for (int32_t i = 0; i < nu; ++i)
+        for (int32_t j = 0; j < nv; ++j) points.insert(points.end(), {float(i), float(j), 0.0f, 1.0f});
+    return points;
+}
+
+constexpr long long kMostVertices = 1LL << 20;
+constexpr long long kMostTerms = 1LL << 26;
+
+} // namespace
+
+TEST_F(TessellateTest, HighDegreePatchAskingForSixteenMillionVerticesIsThinnedToTheBudget) {
+    // Degree 32 both ways, 4 spans each, 1000 steps a span: 4001 x 4001
+    // samples asked for, each vertex summing 33 x 33 control points.
+    const int32_t n = 36, degree = 32;
+    HostShape *shape = patchShape(n, n, clampedKnots(n, degree), clampedKnots(n, degree), flatNet(n, n), 1000, 1000);
+    GeneratedMesh *mesh = standin::tessellate(shape, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    const long long vertices = mesh->vertexCount;
+    const auto side = static_cast<int32_t>(std::llround(std::sqrt(double(vertices))));
+    ASSERT_EQ(static_cast<long long>(side) * side, vertices) << "thinned alike in both directions";
+    EXPECT_LE(vertices * 33 * 33 + 2LL * side * 33 * 33, kMostTerms);
+    EXPECT_GT(side, 200) << "no coarser than the budget needs";
+    EXPECT_EQ(mesh->faceCount, (side - 1) * (side - 1));
+    // The range's ends stay: a clamped patch meets its corner points.
+    const float *first = vertexAt(mesh, side, 0, 0), *last = vertexAt(mesh, side, side - 1, side - 1);
+    EXPECT_NEAR(first[0], 0.0, 1e-4);
+    EXPECT_NEAR(first[1], 0.0, 1e-4);
+    EXPECT_NEAR(last[0], n - 1, 1e-3);
+    EXPECT_NEAR(last[1], n - 1, 1e-3);
+    Generate_Close(mesh);
+    standin::freeShape(shape);
+}
+
+TEST_F(TessellateTest, LongThinGridIsThinnedEvenlyAlongItsLength) {
+    // Degree 1 both ways: 2 rows and 3999 spans of 1000 steps along v, so
+    // about four million samples asked for along the strip.
+    const int32_t nv = 4000;
+    HostShape *shape = patchShape(2, nv, {0, 0, 1, 1}, rampKnots(nv + 2), flatNet(2, nv), 1, 1000);
+    GeneratedMesh *mesh = standin::tessellate(shape, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_EQ(mesh->vertexCount % 2, 0);
+    const int32_t columns = mesh->vertexCount / 2;
+    EXPECT_LE(mesh->vertexCount, kMostVertices);
+    EXPECT_GE(mesh->vertexCount, kMostVertices * 9 / 10);
+    // The net is x = i, y = j, so y is the parameter along the strip; the
+    // kept samples are spread evenly from one end to the other (each one a
+    // sample asked for, so the gaps differ by at most one step, 0.001).
+    EXPECT_NEAR(vertexAt(mesh, columns, 0, 0)[1], 0.0, 1e-6);
+    EXPECT_NEAR(vertexAt(mesh, columns, 1, columns - 1)[1], nv - 1, 1e-3);
+    const double gap = double(nv - 1) / (columns - 1);
+    for (int32_t b = 1; b < columns; ++b) {
+        const double step = vertexAt(mesh, columns, 1, b)[1] - vertexAt(mesh, columns, 1, b - 1)[1];
+        ASSERT_NEAR(step, gap, 0.0015) << "column " << b;
+        ASSERT_FLOAT_EQ(vertexAt(mesh, columns, 1, b)[0], 1.0f);
+    }
+    Generate_Close(mesh);
+    standin::freeShape(shape);
+}
+
+TEST_F(TessellateTest, ThinnedGridStillFollowsTheSurface) {
+    // The rational quarter circle, asked for with far more samples than fit
+    // beside a second direction of many spans: every kept vertex still lies
+    // on the circle.
+    const float w = static_cast<float>(std::sqrt(0.5));
+    const int32_t nv = 3000;
+    std::vector<float> points;
+    const float arc[3][3] = {{1, 0, w}, {1, 1, w}, {0, 1, 1}};
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t j = 0; j < nv; ++j) {
+            const float weight = i == 1 ? w : 1.0f;
+            points.insert(points.end(), {arc[i][0], arc[i][1], float(j), weight});
+        }
+    HostShape *shape = patchShape(3, nv, {0, 0, 0, 1, 1, 1}, rampKnots(nv + 2), points, 1000, 1000);
+    GeneratedMesh *mesh = standin::tessellate(shape, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_LE(mesh->vertexCount, kMostVertices);
+    EXPECT_GT(mesh->vertexCount, 0);
+    for (int32_t i = 0; i < mesh->vertexCount; i += 97) {
+        const float *p = mesh->vertices + 3 * i;
+        ASSERT_NEAR(p[0] * p[0] + p[1] * p[1], 1.0, 1e-4) << i;
+    }
+    Generate_Close(mesh);
+    standin::freeShape(shape);
+}

@@ -290,13 +290,8 @@ TEST_P(UniqueNames, LongNamesAreCutToFiftyNineCharacters) {
 TEST_P(UniqueNames, SuffixesBeyondThreeDigitsShortenTheBase) {
   const NamedKind &k = GetParam();
   const std::string base(59, 'b');
-  k.add(scene, base.c_str());
-  // Take .1 to .999 by writing the names in place (a requested name would be
-  // cut to the base first).
-  for (int i = 1; i <= 999; ++i) {
-    char *name = const_cast<char *>(k.add(scene, "filler"));
-    std::snprintf(name, RT_NAME_SIZE, "%s.%d", base.c_str(), i);
-  }
+  // The base itself, then .1 to .999.
+  for (int i = 0; i <= 999; ++i) k.add(scene, base.c_str());
   const char *last = k.add(scene, base.c_str());
   EXPECT_EQ(std::string(last), base.substr(0, 58) + ".1000");
   EXPECT_EQ(std::strlen(last), 63u);

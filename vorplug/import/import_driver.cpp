@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -35,19 +36,29 @@ int64_t plainFileLength(const char *path, gzFile file)
     return int64_t(info.st_size);
 }
 
+bool startsAsVor(const uint8_t *bytes)
+{
+    return std::memcmp(bytes, "AVOR", 4) == 0;
+}
+
 // Reads the whole stream into one host block, kLoadStep bytes a read, with
 // room for one more step after the data; null (nothing held) when it cannot
-// be read or memory runs short.  The block starts at `expected` bytes (plus
-// that step) and, when the data run past it, grows by half of what it holds
-// (at least by what the next step needs), so a long stream costs a few
-// dozen resizes rather than one a step: an allocator that moves a block on
-// every resize would otherwise copy the data over and over.
+// be read, memory runs short or it is no VOR file.  The first step goes
+// into a block of its own size and its first four bytes are checked for
+// "AVOR" before anything more is read, so a foreign file -- plain or
+// compressed, however long -- is refused after one step.  The block then
+// grows to `expected` bytes (plus that step) and, when the data run past
+// it, by half of what it holds (at least by what the next step needs), so a
+// long stream costs a few dozen resizes rather than one a step: an
+// allocator that moves a block on every resize would otherwise copy the
+// data over and over.
 uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
 {
     constexpr int64_t kMostBlock = INT32_MAX;
     uint8_t *block = nullptr;
     int64_t total = 0, capacity = 0;
     int count = 0;
+    bool magicChecked = false;
     if (expected < 0 || expected > kMostBlock - (kLoadStep + 1))
         expected = 0;
     do {
@@ -57,19 +68,26 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
         }
         const int64_t needed = total + kLoadStep + 1;
         if (needed > capacity) {
-            const int64_t size = block ? std::min(kMostBlock, std::max(needed, capacity + capacity / 2))
-                                       : std::max(needed, expected + kLoadStep + 1);
-            void *grown = block ? Realloc(block, int32_t(size)) : Alloc(int32_t(size), 1);
-            if (!grown) {
+            const int64_t grown = capacity > kLoadStep + 1 ? capacity + capacity / 2 : expected + kLoadStep + 1;
+            const int64_t size = block ? std::min(kMostBlock, std::max(needed, grown)) : needed;
+            void *moved = block ? Realloc(block, int32_t(size)) : Alloc(int32_t(size), 1);
+            if (!moved) {
                 count = -1;
                 break;
             }
-            block = static_cast<uint8_t *>(grown);
+            block = static_cast<uint8_t *>(moved);
             capacity = size;
         }
         count = gzread(file, block + total, kLoadStep);
         if (count > 0)
             total += count;
+        if (!magicChecked && total >= 4) {
+            magicChecked = true;
+            if (!startsAsVor(block)) {
+                markCorrupt("not a VOR file");
+                count = -1;
+            }
+        }
     } while (count > 0);
     if (count < 0) {
         if (block)

@@ -45,6 +45,18 @@ HOST_API long allocationCalls();   // Alloc/Realloc/AllocSafe calls since start
 // The k-th Alloc/Realloc/AllocSafe call from now (1 = the next) returns null;
 // 0 turns the fault off.
 HOST_API void failAllocationAt(long k);
+// Bytes of memory the host holds: its blocks with their headers, shape
+// records and their private parts, the scene's list.  peakBytes() is the
+// most held since the last resetPeakBytes().
+HOST_API std::size_t liveBytes();
+HOST_API std::size_t peakBytes();
+HOST_API void resetPeakBytes();
+// No allocation of the host passes the limit: Alloc, Realloc, AllocSafe,
+// arrays, texts and new shapes then give null.  0 sets the default back:
+// half of the memory the machine has available at the first
+// allocation.
+HOST_API void setMemoryLimit(std::size_t bytes);
+HOST_API std::size_t memoryLimit();
 
 // ---- host values ---------------------------------------------------------
 

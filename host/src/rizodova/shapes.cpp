@@ -60,6 +60,7 @@ void initSmoothedImpl(HostShape *shape) {
 // Shapes already in the scene, and null entries, are passed over.
 void checkInArrayImpl(HostShape **shapes) {
     const int32_t count = arraySize(shapes);
+    reserveSceneRoom(static_cast<std::size_t>(count));
     try {
         for (int32_t i = 0; i < count; ++i) checkIn(shapes[i]);
     } catch (...) {

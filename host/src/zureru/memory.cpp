@@ -1,5 +1,6 @@
 // memory.cpp -- host blocks: Alloc/Realloc/Free, AllocSafe/FreeSafe, texts,
-// the live-block count and allocation fault injection.
+// the live-block count, the host's byte accounting with its limit, and
+// allocation fault injection.
 //
 // Every block handed out (plain blocks, arrays, texts) is preceded by one
 // header giving its kind and size, so Free releases any of them.  An array's
@@ -20,6 +21,29 @@ namespace {
 long gLiveBlocks = 0;
 long gAllocationCalls = 0;
 long gFailCountdown = 0;   // 0: no fault armed; 1: the next call fails
+
+std::size_t gLiveBytes = 0;
+std::size_t gPeakBytes = 0;
+std::size_t gMemoryLimit = 0; // 0: the machine's default, taken on first use
+
+std::size_t currentLimit() {
+    if (gMemoryLimit == 0) gMemoryLimit = defaultMemoryLimit();
+    return gMemoryLimit;
+}
+
+// Counts `bytes` more as held; false (nothing counted) when that would pass
+// the limit and the limit is to be kept.
+bool takeBytes(std::size_t bytes, bool keepLimit) {
+    if (keepLimit) {
+        const std::size_t limit = currentLimit();
+        if (bytes > limit || gLiveBytes > limit - bytes) return false;
+    }
+    gLiveBytes += bytes;
+    if (gLiveBytes > gPeakBytes) gPeakBytes = gLiveBytes;
+    return true;
+}
+
+void giveBackBytes(std::size_t bytes) { gLiveBytes = bytes > gLiveBytes ? 0 : gLiveBytes - bytes; }
 
 constexpr std::size_t kMaxBlockBytes =
     static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max()) - sizeof(BlockHeader);
@@ -57,10 +81,27 @@ BlockHeader *headerOf(const void *block) {
     return header;
 }
 
+void *allocateRecord(std::size_t bytes, RecordUse use) {
+    if (!takeBytes(bytes, use == RecordUse::WithinLimit)) return nullptr;
+    void *record = std::calloc(1, bytes);
+    if (record == nullptr) giveBackBytes(bytes);
+    return record;
+}
+
+void releaseRecord(void *record, std::size_t bytes) {
+    if (record == nullptr) return;
+    giveBackBytes(bytes);
+    std::free(record);
+}
+
 void *allocateBlock(BlockKind kind, std::size_t bytes) {
     if (bytes > kMaxBlockBytes) return nullptr;
+    if (!takeBytes(sizeof(BlockHeader) + bytes, true)) return nullptr;
     auto *header = static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes));
-    if (header == nullptr) return nullptr;
+    if (header == nullptr) {
+        giveBackBytes(sizeof(BlockHeader) + bytes);
+        return nullptr;
+    }
     header->magic = kBlockMagic;
     header->kind = static_cast<uint32_t>(kind);
     header->size = bytes;
@@ -71,8 +112,13 @@ void *allocateBlock(BlockKind kind, std::size_t bytes) {
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
     if (bytes > kMaxBlockBytes) return nullptr;
     const std::size_t old = header->size;
+    if (bytes > old && !takeBytes(bytes - old, true)) return nullptr;
     auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + bytes));
-    if (moved == nullptr) return nullptr;
+    if (moved == nullptr) {
+        if (bytes > old) giveBackBytes(bytes - old);
+        return nullptr;
+    }
+    if (bytes < old) giveBackBytes(old - bytes);
     if (bytes > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, bytes - old);
     moved->size = bytes;
     return moved;
@@ -87,6 +133,7 @@ void releaseBlock(void *block) {
     }
     header->magic = 0;
     if (header->uncounted == 0) --gLiveBlocks;
+    giveBackBytes(sizeof(BlockHeader) + header->size);
     std::free(header);
 }
 
@@ -152,6 +199,12 @@ namespace standin {
 long liveBlocks() { return internal::gLiveBlocks; }
 long allocationCalls() { return internal::gAllocationCalls; }
 void failAllocationAt(long k) { internal::gFailCountdown = k < 0 ? 0 : k; }
+
+std::size_t liveBytes() { return internal::gLiveBytes; }
+std::size_t peakBytes() { return internal::gPeakBytes; }
+void resetPeakBytes() { internal::gPeakBytes = internal::gLiveBytes; }
+void setMemoryLimit(std::size_t bytes) { internal::gMemoryLimit = bytes; }
+std::size_t memoryLimit() { return internal::currentLimit(); }
 
 char *newText(const std::string &text) {
     return internal::allocateText(text.data(), text.size());

@@ -2,7 +2,10 @@
 // members (firstChild / nextSibling) and its host blocks.  Also the window
 // and target context records, material stamps and the reset of everything
 // zureru keeps.
+#include <algorithm>
 #include <cstring>
+#include <new>
+#include <type_traits>
 
 #include "hostinternal.h"
 #include "zureru/blocks.h"
@@ -18,7 +21,38 @@ namespace {
 HostTargetContext gTargetRecord{1};
 HostWindow gWindowRecord{1, nullptr};
 
-std::vector<HostShape *> gScene;
+// The host's own memory, counted in liveBytes(); the scene's list is never
+// held to the memory limit, so a shape made within it can always join.
+template <typename T>
+struct SceneAllocator {
+    using value_type = T;
+    SceneAllocator() = default;
+    template <typename U>
+    SceneAllocator(const SceneAllocator<U> &) {}
+    T *allocate(std::size_t n) {
+        void *memory = standin::internal::allocateRecord(n * sizeof(T), standin::internal::RecordUse::Always);
+        if (memory == nullptr) throw std::bad_alloc();
+        return static_cast<T *>(memory);
+    }
+    void deallocate(T *p, std::size_t n) { standin::internal::releaseRecord(p, n * sizeof(T)); }
+    template <typename U>
+    bool operator==(const SceneAllocator<U> &) const { return true; }
+};
+
+// A shape as the host allocates it: the public record, then what the host
+// must know of every shape (the rest lives in the private part, made on
+// first use, so an empty shape costs only this record and its name).
+struct ShapeRecord {
+    HostShape shape;
+    bool inScene; // owned by the scene (top level or member)
+};
+static_assert(std::is_standard_layout_v<ShapeRecord>);
+
+ShapeRecord *recordOf(const HostShape *shape) {
+    return reinterpret_cast<ShapeRecord *>(const_cast<HostShape *>(shape));
+}
+
+std::vector<HostShape *, SceneAllocator<HostShape *>> gScene;
 HostShape **gSceneArray = nullptr;  // what winGetScene hands out
 bool gSceneArrayStale = true;
 
@@ -47,8 +81,11 @@ void releaseOne(HostShape *shape) {
     Free(shape->vertexRecords);
     Free(shape->shapeName);
     standin::internal::releasePatchOf(shape);
-    delete shape->host;
-    delete shape;
+    if (shape->host != nullptr) {
+        shape->host->~HostShapePrivate();
+        standin::internal::releaseRecord(shape->host, sizeof(HostShapePrivate));
+    }
+    standin::internal::releaseRecord(recordOf(shape), sizeof(ShapeRecord));
 }
 
 void freeTree(HostShape *shape);
@@ -58,7 +95,7 @@ void markInScene(HostShape *shape) {
     while (!pending.empty()) {
         HostShape *current = pending.back();
         pending.pop_back();
-        standin::internal::privateOf(current).inScene = true;
+        recordOf(current)->inScene = true;
         for (HostShape *child = current->firstChild; child != nullptr; child = child->nextSibling)
             pending.push_back(child);
     }
@@ -74,9 +111,15 @@ HostWindow *gWindow = &gWindowRecord;
 namespace standin::internal {
 
 HostShapePrivate &privateOf(HostShape *shape) {
-    if (shape->host == nullptr) shape->host = new HostShapePrivate;
+    if (shape->host == nullptr) {
+        void *memory = allocateRecord(sizeof(HostShapePrivate));
+        if (memory == nullptr) throw std::bad_alloc();
+        shape->host = new (memory) HostShapePrivate;
+    }
     return *shape->host;
 }
+
+bool inScene(const HostShape *shape) { return shape != nullptr && recordOf(shape)->inScene; }
 
 void releasePatchOf(HostShape *shape) {
     releasePatch(shape->patch);
@@ -85,16 +128,24 @@ void releasePatchOf(HostShape *shape) {
 }
 
 bool checkIn(HostShape *shape) {
-    if (shape == nullptr || privateOf(shape).inScene) return false;
-    markInScene(shape);
+    if (shape == nullptr || inScene(shape)) return false;
     gScene.push_back(shape);
+    markInScene(shape);
     gSceneArrayStale = true;
     return true;
 }
 
+void reserveSceneRoom(std::size_t count) {
+    try {
+        gScene.reserve(gScene.size() + count);
+    } catch (...) {
+        // Shapes then join one by one, as far as memory goes.
+    }
+}
+
 void resetZureru() {
     for (HostShape *shape : gScene) freeTree(shape);
-    gScene.clear();
+    decltype(gScene)().swap(gScene);
     Free(gSceneArray);
     gSceneArray = nullptr;
     gSceneArrayStale = true;
@@ -114,7 +165,8 @@ extern "C" {
 // host and is not counted in liveBlocks().
 HostShape **winGetScene(void) {
     if (gSceneArrayStale || gSceneArray == nullptr) {
-        HostShape **fresh = standin::newArray(gScene);
+        HostShape **fresh = allocateArray(gScene.size());
+        if (fresh != nullptr) std::copy(gScene.begin(), gScene.end(), fresh);
         if (fresh == nullptr) return gSceneArray;
         uncount(fresh);
         Free(gSceneArray);
@@ -135,10 +187,17 @@ const char *stampGetData(HostShape *shape, int32_t code, int32_t subCode) {
 namespace standin {
 
 HostShape *newShape(uint32_t status, const std::string &name) {
-    auto *shape = new HostShape{};
+    void *memory = internal::allocateRecord(sizeof(ShapeRecord));
+    if (memory == nullptr) throw std::bad_alloc();
+    HostShape *shape = &(new (memory) ShapeRecord{})->shape;
     shape->status = status;
-    shape->host = new HostShapePrivate;
-    if (!name.empty()) shape->shapeName = newText(name);
+    if (!name.empty()) {
+        shape->shapeName = newText(name);
+        if (shape->shapeName == nullptr) {
+            internal::releaseRecord(memory, sizeof(ShapeRecord));
+            throw std::bad_alloc();
+        }
+    }
     return shape;
 }
 
@@ -154,15 +213,15 @@ void appendChild(HostShape *group, HostShape *child) {
         while (last->nextSibling != nullptr) last = last->nextSibling;
         last->nextSibling = child;
     }
-    if (privateOf(group).inScene) markInScene(child);
+    if (internal::inScene(group)) markInScene(child);
 }
 
-std::vector<HostShape *> topLevel() { return gScene; }
+std::vector<HostShape *> topLevel() { return {gScene.begin(), gScene.end()}; }
 
 // Shapes of the scene are released only by reset(); freeing one here would
 // leave the scene pointing at freed memory.
 void freeShape(HostShape *shape) {
-    if (shape == nullptr || (shape->host != nullptr && shape->host->inScene)) return;
+    if (shape == nullptr || internal::inScene(shape)) return;
     freeTree(shape);
 }
 

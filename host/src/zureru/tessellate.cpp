@@ -3,11 +3,20 @@
 // Degrees come from the counts (k - n - 1).  The parameter range in u is
 // [u_degree, u_n] (likewise in v); each non-empty knot span is cut into
 // shapeParam1 steps in u and shapeParam2 steps in v (5 when zero or
-// negative, at most kMaxStepsPerSpan).  Degrees above kMaxDegree and grids
-// above kMaxGridVertices are refused, so a hostile record cannot make the
-// evaluation run for ever.  The surface is evaluated with the
-// weights honoured (homogeneous sum), and the grid points become the mesh's
-// vertices, row by u sample, joined by quads.
+// negative, at most kMaxStepsPerSpan), plus the end of the range.  The
+// surface is evaluated with the weights honoured (homogeneous sum), and the
+// grid points become the mesh's vertices, row by u sample, joined by quads.
+//
+// Every patch is tessellated within a fixed budget: at most
+// kMaxPatchVertices vertices and kMaxBasisTerms basis terms (each vertex
+// sums (p + 1) (q + 1) weighted control points; each sample's basis
+// functions cost (degree + 1)^2).  A finer sampling than the budget allows
+// is thinned evenly in each direction -- the samples kept are spread evenly
+// over the ones asked for, the two ends of the range always among them --
+// so the mesh is coarser, never refused.  Only the samples of one direction
+// are kept (in one flat table, the direction that costs less to keep); the
+// other direction's basis is worked out sample by sample.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -19,15 +28,10 @@ namespace {
 
 constexpr int32_t kDefaultSteps = 5;
 constexpr int32_t kMaxStepsPerSpan = 1000;
-constexpr long long kMaxGridVertices = 1LL << 24;
 constexpr int32_t kMaxPatchPoints = 1 << 24;
 constexpr int32_t kMaxDegree = 32;
-
-// One parameter sample: its knot span and the degree + 1 basis values there.
-struct Sample {
-    int32_t span;
-    std::vector<double> basis;
-};
+constexpr long long kMaxPatchVertices = 1LL << 20;
+constexpr long long kMaxBasisTerms = 1LL << 26;
 
 bool knotsSound(const double *knots, int32_t count, int32_t degree, int32_t points) {
     for (int32_t i = 0; i < count; ++i)
@@ -52,8 +56,10 @@ bool rowsSound(T *const *rows, int32_t nu, int32_t nv, int32_t perPoint) {
     return true;
 }
 
+// The degree + 1 basis values at u in the non-empty span (the knots of a
+// sound patch never give a zero divisor there).
 void basisFunctions(const double *knots, int32_t span, int32_t degree, double u, double *values) {
-    std::vector<double> left(degree + 1), right(degree + 1);
+    double left[kMaxDegree + 1], right[kMaxDegree + 1];
     values[0] = 1.0;
     for (int32_t j = 1; j <= degree; ++j) {
         left[j] = u - knots[span + 1 - j];
@@ -68,49 +74,143 @@ void basisFunctions(const double *knots, int32_t span, int32_t degree, double u,
     }
 }
 
-// The samples along one direction: `steps` per non-empty span, then the end.
-std::vector<Sample> parameterSamples(const double *knots, int32_t degree, int32_t points, int32_t steps) {
-    std::vector<Sample> samples;
-    int32_t lastSpan = degree;
-    for (int32_t span = degree; span < points; ++span) {
-        const double from = knots[span], to = knots[span + 1];
-        if (!(from < to)) continue;
-        lastSpan = span;
-        for (int32_t s = 0; s < steps; ++s) {
-            Sample sample{span, std::vector<double>(degree + 1)};
-            basisFunctions(knots, span, degree, from + (to - from) * s / steps, sample.basis.data());
-            samples.push_back(std::move(sample));
-        }
-    }
-    Sample end{lastSpan, std::vector<double>(degree + 1)};
-    basisFunctions(knots, lastSpan, degree, knots[points], end.basis.data());
-    samples.push_back(std::move(end));
-    return samples;
-}
-
-long long sampleCount(const double *knots, int32_t degree, int32_t points, int32_t steps) {
-    long long spans = 0;
-    for (int32_t span = degree; span < points; ++span)
-        if (knots[span] < knots[span + 1]) ++spans;
-    return spans * steps + 1;
-}
-
 int32_t stepsFrom(int32_t parameter) {
     if (parameter <= 0) return kDefaultSteps;
     return parameter > kMaxStepsPerSpan ? kMaxStepsPerSpan : parameter;
 }
 
-void evaluate(const PatchRecord &patch, const Sample &u, const Sample &v, float *out) {
-    const int32_t p = patch.ku - patch.nu - 1, q = patch.kv - patch.nv - 1;
+// One direction of the patch and the samples asked for along it: `steps`
+// per non-empty span, then the end of the range.
+struct Direction {
+    const double *knots = nullptr;
+    int32_t degree = 0, points = 0, steps = 0;
+    long long spans = 0; // non-empty spans
+
+    Direction(const double *k, int32_t d, int32_t n, int32_t s) : knots(k), degree(d), points(n), steps(s) {
+        for (int32_t span = d; span < n; ++span)
+            if (knots[span] < knots[span + 1]) ++spans;
+    }
+    long long requested() const { return spans * steps + 1; }
+    long long basisCost() const { return static_cast<long long>(degree + 1) * (degree + 1); }
+};
+
+// Walks `count` of a direction's requested samples, spread evenly over them
+// and in increasing order, working out each one's span and basis values.
+class SampleWalk {
+public:
+    SampleWalk(const Direction &d, long long count) : d_(d), count_(count), span_(d.degree) {}
+
+    // The next sample: its span, and its basis values into `values`.
+    int32_t next(double *values) {
+        const long long last = d_.requested() - 1;
+        const long long wanted = count_ > 1 ? (2 * taken_ * last + (count_ - 1)) / (2 * (count_ - 1)) : 0;
+        ++taken_;
+        if (wanted >= last) {
+            basisFunctions(d_.knots, lastSpan(), d_.degree, d_.knots[d_.points], values);
+            return lastSpan();
+        }
+        const long long ordinal = wanted / d_.steps;
+        const auto step = static_cast<int32_t>(wanted % d_.steps);
+        while (ordinal_ < ordinal || !(d_.knots[span_] < d_.knots[span_ + 1])) {
+            if (d_.knots[span_] < d_.knots[span_ + 1]) ++ordinal_;
+            ++span_;
+        }
+        const double from = d_.knots[span_], to = d_.knots[span_ + 1];
+        basisFunctions(d_.knots, span_, d_.degree, from + (to - from) * step / d_.steps, values);
+        return span_;
+    }
+
+private:
+    int32_t lastSpan() {
+        if (lastSpan_ < 0) {
+            lastSpan_ = d_.degree;
+            for (int32_t span = d_.degree; span < d_.points; ++span)
+                if (d_.knots[span] < d_.knots[span + 1]) lastSpan_ = span;
+        }
+        return lastSpan_;
+    }
+
+    const Direction &d_;
+    long long count_, taken_ = 0;
+    int32_t span_;          // the span of the last sample given, or the first to look at
+    long long ordinal_ = 0; // non-empty spans before span_
+    int32_t lastSpan_ = -1;
+};
+
+// The samples of one direction kept in one flat table: per sample its span,
+// then its degree + 1 basis values.
+struct SampleTable {
+    int32_t stride = 0;
+    std::vector<int32_t> spans;
+    std::vector<double> basis;
+
+    SampleTable(const Direction &d, long long count) : stride(d.degree + 1) {
+        spans.resize(static_cast<std::size_t>(count));
+        basis.resize(static_cast<std::size_t>(count) * stride);
+        SampleWalk walk(d, count);
+        for (long long i = 0; i < count; ++i)
+            spans[static_cast<std::size_t>(i)] = walk.next(basis.data() + i * stride);
+    }
+    const double *at(long long i) const { return basis.data() + i * stride; }
+};
+
+// The work of a grid of a x b samples, in basis terms.
+long long gridCost(const Direction &u, const Direction &v, long long a, long long b) {
+    return a * b * (u.degree + 1) * (v.degree + 1) + a * u.basisCost() + b * v.basisCost();
+}
+
+bool withinBudget(const Direction &u, const Direction &v, long long a, long long b) {
+    return a * b <= kMaxPatchVertices && gridCost(u, v, a, b) <= kMaxBasisTerms;
+}
+
+long long clampCount(long long value, long long most) {
+    return std::max(2LL, std::min(value, most));
+}
+
+// Sample counts for about `product` vertices, shared between the directions
+// in the proportion of their requested counts.
+void splitProduct(long long product, long long ru, long long rv, long long &a, long long &b) {
+    a = clampCount(std::llround(std::sqrt(double(product) * double(ru) / double(rv))), ru);
+    b = clampCount(product / a, rv);
+    a = clampCount(product / b, ru);
+}
+
+// The sample counts of the grid: as requested when that fits the budget,
+// else the largest evenly thinned grid that fits.
+void gridCounts(const Direction &u, const Direction &v, long long &rows, long long &columns) {
+    const long long ru = u.requested(), rv = v.requested();
+    if (ru <= kMaxPatchVertices && rv <= kMaxPatchVertices && withinBudget(u, v, ru, rv)) {
+        rows = ru;
+        columns = rv;
+        return;
+    }
+    // 2 x 2 always fits: the degrees are at most kMaxDegree.
+    long long low = 4, high = ru > kMaxPatchVertices / rv ? kMaxPatchVertices : ru * rv;
+    while (low < high) {
+        const long long middle = low + (high - low + 1) / 2;
+        long long a = 0, b = 0;
+        splitProduct(middle, ru, rv, a, b);
+        if (withinBudget(u, v, a, b))
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    splitProduct(low, ru, rv, rows, columns);
+}
+
+void evaluate(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *uBasis, int32_t q, int32_t vSpan,
+              const double *vBasis, float *out) {
     double sum[4] = {0, 0, 0, 0};
     double plain[3] = {0, 0, 0};
     for (int32_t k = 0; k <= p; ++k) {
-        const int32_t i = u.span - p + k;
+        const int32_t i = uSpan - p + k;
+        const double *weights = patch.weights[i];
+        const float *points = patch.points[i];
         for (int32_t l = 0; l <= q; ++l) {
-            const int32_t j = v.span - q + l;
-            const double basis = u.basis[k] * v.basis[l];
-            const double w = patch.weights[i][j];
-            const float *point = patch.points[i] + 3 * j;
+            const int32_t j = vSpan - q + l;
+            const double basis = uBasis[k] * vBasis[l];
+            const double w = weights[j];
+            const float *point = points + 3 * j;
             for (int axis = 0; axis < 3; ++axis) {
                 sum[axis] += basis * w * point[axis];
                 plain[axis] += basis * point[axis];
@@ -123,6 +223,31 @@ void evaluate(const PatchRecord &patch, const Sample &u, const Sample &v, float 
     const bool rational = std::fabs(sum[3]) > 1e-300;
     for (int axis = 0; axis < 3; ++axis)
         out[axis] = static_cast<float>(rational ? sum[axis] / sum[3] : plain[axis]);
+}
+
+// Fills the rows x columns grid of vertices (row by u sample).  The
+// direction with the smaller table is kept; the other one is walked.
+void fillGrid(const PatchRecord &patch, const Direction &u, const Direction &v, long long rows, long long columns,
+              HostTransformFn transform, float *vertices) {
+    const bool keepV = columns * (v.degree + 1) <= rows * (u.degree + 1);
+    const Direction &kept = keepV ? v : u, &walked = keepV ? u : v;
+    const long long keptCount = keepV ? columns : rows, walkedCount = keepV ? rows : columns;
+    const SampleTable table(kept, keptCount);
+    SampleWalk walk(walked, walkedCount);
+    double basis[kMaxDegree + 1];
+    for (long long w = 0; w < walkedCount; ++w) {
+        const int32_t span = walk.next(basis);
+        for (long long k = 0; k < keptCount; ++k) {
+            const long long row = keepV ? w : k, column = keepV ? k : w;
+            float *out = vertices + 3 * (row * columns + column);
+            const int32_t keptSpan = table.spans[static_cast<std::size_t>(k)];
+            if (keepV)
+                evaluate(patch, u.degree, span, basis, v.degree, keptSpan, table.at(k), out);
+            else
+                evaluate(patch, u.degree, keptSpan, table.at(k), v.degree, span, basis, out);
+            if (transform != nullptr) transform(out, 1);
+        }
+    }
 }
 
 void gridFaces(int32_t *faces, int32_t rows, int32_t columns) {
@@ -155,25 +280,15 @@ bool patchIsSound(const PatchRecord *patch) {
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform) {
     const PatchRecord *patch = shape->patch;
     if (!patchIsSound(patch)) return allocateMesh(0, 0, 0, 0);
-    const int32_t p = patch->ku - patch->nu - 1, q = patch->kv - patch->nv - 1;
-    const int32_t stepsU = stepsFrom(shape->shapeParam1), stepsV = stepsFrom(shape->shapeParam2);
-    const long long rows = sampleCount(patch->uKnots, p, patch->nu, stepsU);
-    const long long columns = sampleCount(patch->vKnots, q, patch->nv, stepsV);
-    if (rows > kMaxGridVertices || columns > kMaxGridVertices || rows * columns > kMaxGridVertices)
-        return allocateMesh(0, 0, 0, 0);
+    const Direction u(patch->uKnots, patch->ku - patch->nu - 1, patch->nu, stepsFrom(shape->shapeParam1));
+    const Direction v(patch->vKnots, patch->kv - patch->nv - 1, patch->nv, stepsFrom(shape->shapeParam2));
+    long long rows = 0, columns = 0;
+    gridCounts(u, v, rows, columns);
     const auto vertexCount = static_cast<int32_t>(rows * columns);
     const auto faceCount = static_cast<int32_t>((rows - 1) * (columns - 1));
     GeneratedMesh *mesh = allocateMesh(vertexCount, faceCount, faceCount * 5, 0);
     if (mesh == nullptr) return nullptr;
-    const std::vector<Sample> uSamples = parameterSamples(patch->uKnots, p, patch->nu, stepsU);
-    const std::vector<Sample> vSamples = parameterSamples(patch->vKnots, q, patch->nv, stepsV);
-    float *out = mesh->vertices;
-    for (const Sample &u : uSamples)
-        for (const Sample &v : vSamples) {
-            evaluate(*patch, u, v, out);
-            if (transform != nullptr) transform(out, 1);
-            out += 3;
-        }
+    fillGrid(*patch, u, v, rows, columns, transform, mesh->vertices);
     gridFaces(mesh->faceList, static_cast<int32_t>(rows), static_cast<int32_t>(columns));
     return mesh;
 }

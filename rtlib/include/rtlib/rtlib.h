@@ -317,6 +317,10 @@ struct rt_scene {
     rt_image_callback image_callback;    /* may be null */
     void *image_callback_data;
     uint32_t image_bytes; /* bytes of pixels loaded through the callback */
+    /* Kept by the library: the names each registry carries, so that a name
+     * is made unique without walking the registry.  Start null. */
+    struct rt_name_index *material_names;
+    struct rt_name_index *colormap_names;
 };
 
 /* A scene object: holds the material it is drawn with. */
