@@ -20,6 +20,7 @@
 
 #include "commands.h"
 #include "file_output.h"
+#include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "rtlib/rtlib.h"
 
@@ -362,7 +363,7 @@ std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, i
 void runTexture(const TextureSettings &settings)
 {
     OwnedScene ownScene;
-    rt_scene *scene = gWindow ? gWindow->materialLibrary : nullptr;
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) {
         ownScene.reset(rt_scene_new());
         scene = ownScene.get();

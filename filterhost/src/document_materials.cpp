@@ -27,6 +27,7 @@
 #include <set>
 #include <vector>
 
+#include "filtershell/material_library.h"
 #include "host/standin.h"
 #include "rtlib/rtlib.h"
 
@@ -494,11 +495,6 @@ std::vector<Record *> oldestFirst(rt_scene *scene,
     return records;
 }
 
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
-
 } // namespace
 
 bool isMaterialSectionKey(const std::string &key)
@@ -515,7 +511,7 @@ std::string readDocumentMaterials(const nlohmann::json &document,
                      document.contains("image_detail");
     if (!any)
         return {};
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene)
         return "materials: the host has no material library";
     try {
@@ -529,7 +525,7 @@ std::string readDocumentMaterials(const nlohmann::json &document,
 
 void writeDocumentMaterials(nlohmann::json &document)
 {
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene)
         return;
     if (scene->image_detail != 1.0f)

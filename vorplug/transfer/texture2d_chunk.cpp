@@ -1,6 +1,7 @@
 // texture2d_chunk.cpp -- writing and reading the "TX2D" chunk.
 #include "transfer/texture2d_chunk.h"
 
+#include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/rizodova.h"
 #include "import/read_cursor.h"
@@ -104,11 +105,6 @@ rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
     return true;
 }
 
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
-
 } // namespace
 
 void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
@@ -136,7 +132,7 @@ int readTexture2dChunk(HostShape *shape)
         return 0;
     if (stored.entryCount < 0)
         return markCorrupt("TX2D: negative entry count");
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) // no library to build in: the body is passed over
         return readColourMapEntries(nullptr, stored.entryCount) ? 1 : 0;
     rt_material *material = rt_material_add(scene, shape->shapeName);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/zureru.h"
 #include "rtlib/rtlib.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int32_t kStampRender = 0x726e6420; // 'rnd '
 constexpr int32_t kStampShader = 0x73686164; // 'shad'
-
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
 
 rt_material *shapeMaterial(rt_scene *scene, HostShape *shape)
 {
@@ -97,7 +93,7 @@ void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
 
 int writeTextureChunks(FilterState *state, HostShape *shape)
 {
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     rt_material *material = shapeMaterial(scene, shape);
     if (material == nullptr)
         return 1;
