@@ -103,10 +103,9 @@ PatchRecord *allocatePatchRecord(const PatchCounts &c)
         freePatchRecord(patch);
         return nullptr;
     }
-    for (int32_t i = 0; i <= c.nu; ++i) {
-        patch->weights[i] = weightBlock + int64_t(i) * c.nv;
-        patch->points[i] = pointBlock + int64_t(i) * c.nv * 3;
-    }
+    patch->nu = c.nu;
+    patch->nv = c.nv;
+    patchLayOutRows(patch, weightBlock, pointBlock);
     return patch;
 }
 
