@@ -78,8 +78,8 @@ void libnoisePerlin(benchmark::State &state)
 }
 #endif
 
-// Token 10 of the 2D texture interface renders the pattern into a new
-// RGBA image; token 11 releases it.
+// RT_TEXTURE2D_RENDER of the 2D texture interface renders the pattern into a new
+// RGBA image; RT_TEXTURE2D_RELEASE releases it.
 void renderPattern(benchmark::State &state)
 {
     constexpr int kSide = 512;

@@ -245,7 +245,7 @@ TEST_F(ImageTest, ReloadAndReleaseTokensTakeNoArgument) {
 
 TEST_F(SceneTest, WithoutACallbackLoadingFailsWithItsMessage) {
   rt_image *image = rt_image_get(scene, "x");
-  // Token 10: the release succeeds (nothing loaded), the load fails.
+  // RT_IMAGE_RELOAD: the release succeeds (nothing loaded), the load fails.
   EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_END), 1);
   EXPECT_EQ(error(), "No rt_image_callback");
   std::strcpy(scene->error_text, "");

@@ -126,7 +126,7 @@ TEST_F(SceneTest, MaterialPairsApplyLeftToRight) {
             0);
   EXPECT_EQ(diffuse, 0.25f);
   EXPECT_EQ(m->diffuse, 0.5f);
-  // Token 6 shares the mask bit of token 3.
+  // The ambient weight shares the mask bit of the ambient colour.
   EXPECT_EQ(rt_material_interface(m, RT_MATERIAL_AMBIENT, 0.5, RT_END), 0);
   EXPECT_EQ(m->modified, 0x8u | 0x4u);
   EXPECT_EQ(m->ambient, 0.5f);
