@@ -13,6 +13,7 @@ struct ConvertOptions {
     std::vector<std::string> paths;   // the inputs, then the output
     std::string shapes;
     CLI::Option *shapesOption = nullptr;
+    bool salvage = false;   // write what damaged inputs kept
 };
 
 void convert(Session &session, const ConvertOptions &options)
@@ -22,11 +23,13 @@ void convert(Session &session, const ConvertOptions &options)
     std::vector<std::string> inputs(options.paths.begin(), options.paths.end() - 1);
     const std::string &output = options.paths.back();
     checkFileKinds(session, inputs, &output);
-    readInputs(session, inputs);
+    // A damaged input fails the conversion before anything is written,
+    // unless what it kept is to be salvaged.
+    readInputs(session, inputs, options.salvage ? PartialInput::Warn : PartialInput::Fail);
     std::optional<std::vector<HostShape *>> shapes;
     if (options.shapesOption->count() > 0)
         shapes = selectShapes(splitNames(options.shapes));
-    writeOutput(session, output, shapes);
+    writeOutput(session, output, shapes, options.salvage);
 }
 
 } // namespace
@@ -38,6 +41,8 @@ Command addConvertCommand(CLI::App &app, Session &session)
     command->add_option("paths", options->paths, "IN... OUT")->required();
     options->shapesOption = command->add_option(
         "--shapes", options->shapes, "Write only these top-level shapes (comma-separated names)");
+    command->add_flag("--salvage", options->salvage,
+                      "Write what damaged inputs kept (a warning, not a failure)");
     return {command, [&session, options] { convert(session, *options); }};
 }
 

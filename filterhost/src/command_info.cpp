@@ -20,13 +20,19 @@ struct InfoOptions {
 void info(Session &session, const InfoOptions &options)
 {
     checkFileKinds(session, options.inputs, nullptr);
-    readInputs(session, options.inputs);
+    // What damaged inputs kept is printed, then why they are damaged.
+    std::vector<std::string> problems = readInputs(session, options.inputs, PartialInput::Collect);
     SceneData scene = captureHostScene();
     std::string text = options.json ? formatDocument(writeSceneDocument(scene))
                                     : summariseScene(scene);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
         std::fflush(stdout) != 0)
         fail("cannot write to standard output");
+    if (problems.empty())
+        return;
+    for (const std::string &problem : problems)
+        report(problem);
+    throw CommandFailure{kExitFailed, ""};
 }
 
 } // namespace

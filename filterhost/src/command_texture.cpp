@@ -8,6 +8,7 @@
 // temporary file beside the output and renamed over it.
 #include "command_texture.h"
 
+#include <cctype>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -279,6 +280,16 @@ TextureSettings parseTextureArguments(const TextureArguments &arguments)
     if (trimmed(arguments.output).empty())
         usageError("texture: give the output file");
     settings.output = arguments.output;
+    // The image goes to a PNG file only: another name could be a scene.
+    const std::string &out = settings.output;
+    std::string extension = out.size() >= 4 ? out.substr(out.size() - 4) : "";
+    for (char &c : extension)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    if (extension != ".png")
+        usageError(out + ": the texture is written as a PNG image; give a name ending in .png");
+    if (out.find('\\') != std::string::npos)
+        usageError(out + ": a backslash in a file name is not supported (the host takes it "
+                         "for a folder separator)");
     if (arguments.pattern) {
         settings.pattern = toInteger(trimmed(*arguments.pattern));
         if (!settings.pattern)

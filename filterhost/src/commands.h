@@ -20,6 +20,11 @@ Command addFiltersCommand(CLI::App &app, Session &session);
 Command addConvertCommand(CLI::App &app, Session &session);
 Command addInfoCommand(CLI::App &app, Session &session);
 Command addTextureCommand(CLI::App &app, Session &session);
+Command addVersionCommand(CLI::App &app, Session &session);
+
+// Prints the program's version, the zlib and libjpeg versions and the
+// plug-ins that load (`version`, `--version`).
+void printVersion(Session &session);
 
 // Runs filterhost with a command line; returns the exit status.
 int runFilterhost(int argc, const char *const *argv);

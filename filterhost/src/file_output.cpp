@@ -1,6 +1,8 @@
 // file_output.cpp -- whole-file reads and the write-and-rename of documents.
 #include "file_output.h"
 
+#include "output_guard.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -75,31 +77,21 @@ std::string readWholeFile(const std::string &path, std::string &text)
 
 std::string writeFileSafely(const std::string &path, const std::string &bytes)
 {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
-        if (S_ISDIR(info.st_mode))
+    const std::string target = resolveOutputPath(path);
+    if (isSpecialFile(target)) {
+        struct stat info {};
+        if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return std::strerror(EISDIR);
-        return writeDirectly(path, bytes);
+        return writeDirectly(target, bytes);
     }
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return std::strerror(errno);
-    std::string problem = writeAll(fd, bytes);
-    if (problem.empty() && ::fsync(fd) != 0)
-        problem = std::strerror(errno);
-    if (::close(fd) != 0 && problem.empty())
-        problem = std::strerror(errno);
-    if (problem.empty()) {
-        // mkstemp makes the file private; give it the usual mode.
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::chmod(temporary.c_str(), 0666 & ~mask);
-        if (::rename(temporary.c_str(), path.c_str()) != 0)
-            problem = std::strerror(errno);
-    }
-    if (!problem.empty())
-        ::unlink(temporary.c_str());
+    TemporaryFile temporary(target);
+    if (!temporary.problem().empty())
+        return temporary.problem();
+    std::string problem = writeAll(temporary.descriptor(), bytes);
+    if (std::string finished = temporary.finish(); problem.empty())
+        problem = finished;
+    if (problem.empty())
+        problem = temporary.commitOver(target);
     return problem;
 }
 

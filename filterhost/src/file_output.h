@@ -16,7 +16,9 @@ std::string readWholeFile(const std::string &path, std::string &text);
 
 // Writes `bytes` to `path` through a temporary file beside it that is
 // renamed over `path` once complete, so a failed write leaves nothing
-// half-written.  A path that names a device or pipe is written directly.
+// half-written; a replaced file keeps its permission bits, and a symbolic
+// link is followed so that the file it names is replaced and the link stays.
+// A path that names a device or pipe is written directly.
 // Returns "" or the problem.
 std::string writeFileSafely(const std::string &path, const std::string &bytes);
 

@@ -13,12 +13,16 @@
 #include "document_writer.h"
 #include "file_output.h"
 #include "host/standin.h"
+#include "output_guard.h"
+#include "rtlib/rtlib.h"
 #include "scene_host.h"
 
 namespace filterhost {
 namespace {
 
-void readDocumentInput(const std::string &path)
+// Reads one document into the scene.  Returns "" or, when memory ran short
+// while it was built, what was kept.
+std::string readDocumentInput(const std::string &path)
 {
     std::string text;
     if (std::string problem = readWholeFile(path, text); !problem.empty())
@@ -27,12 +31,18 @@ void readDocumentInput(const std::string &path)
     std::filesystem::path folder = std::filesystem::path(path).parent_path();
     if (std::string problem = readSceneDocumentText(text, folder, scene); !problem.empty())
         fail(path + ": " + problem);
+    const size_t before = standin::topLevel().size();
+    const long failures = standin::allocationFailures();
     buildHostScene(scene);
+    if (standin::allocationFailures() != failures)
+        return path + ": out of memory (" + shapesKept(standin::topLevel().size() - before) + ")";
+    return {};
 }
 
-// The filter reads the file itself (gzip included); it stays silent when it
-// cannot, so check first that the file can be opened at all.
-void readFilterInput(Session &session, const std::string &path)
+// The filter reads the file itself (gzip included), so check first that the
+// file can be opened at all.  Returns "" or, when the filter could read the
+// file only in part (or not at all), why, with the shapes it kept.
+std::string readFilterInput(Session &session, const std::string &path)
 {
     standin::Filter *filter = session.filterFor(path, true);
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -44,9 +54,34 @@ void readFilterInput(Session &session, const std::string &path)
     if (isDirectory)
         fail("cannot read " + path + ": " + std::strerror(EISDIR));
     size_t before = standin::topLevel().size();
-    session.runFilter(*filter, {{"open", HOST_ARG_TEXT, path, {}}}, path);
-    if (standin::topLevel().size() == before)
+    FilterOutcome outcome = session.runFilter(*filter, {{"open", HOST_ARG_TEXT, path, {}}}, path);
+    size_t kept = standin::topLevel().size() - before;
+    if (outcome.outOfMemory)
+        return path + ": out of memory (" + shapesKept(kept) + ")";
+    if (!outcome.diagnostics.empty())
+        return path + ": " + outcome.diagnostics.front();
+    if (kept > 0)
+        return {};
+    if (!filter->registration.canImport)
+        report(path + ": the " + filter->registration.realName + " filter reads no shapes from " +
+               filter->registration.extension + " files");
+    else
         report("no shapes were read from " + path);
+    return {};
+}
+
+// Warns of every shape (at any depth) that names a material the scene's
+// material library does not hold.
+void warnOfUndefinedMaterials(const HostShape *shape, int depth)
+{
+    for (; shape; shape = shape->nextSibling) {
+        const std::string material = standin::materialStamp(shape);
+        if (!material.empty() && !rt_material_find(gWindow->materialLibrary, material.c_str()))
+            report("warning: shape \"" + std::string(shape->shapeName ? shape->shapeName : "") +
+                   "\": material \"" + material + "\" is not defined by any document");
+        if ((shape->status & HOST_STATUS_GROUP) && depth < kMaxGroupDepth)
+            warnOfUndefinedMaterials(shape->firstChild, depth + 1);
+    }
 }
 
 void writeDocumentOutput(const std::string &output,
@@ -63,48 +98,39 @@ void writeDocumentOutput(const std::string &output,
         fail("cannot write " + output + ": " + problem);
 }
 
-// A temporary file beside the output, or the output itself when it names a
-// device or pipe (which cannot be renamed over).
-std::string exportTarget(const std::string &output)
-{
-    struct stat info {};
-    if (::stat(output.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
-        return output;
-    std::string temporary = output + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        fail("cannot write " + output + ": " + std::strerror(errno));
-    ::close(fd);
-    return temporary;
-}
-
-// The filter writes into a temporary file that replaces the output only
-// when the export succeeded, so a failed export leaves no half-written file.
+// The filter writes into a temporary file beside the output (beside the
+// file a link names) that replaces it only when the export succeeded, so a
+// failed export leaves no half-written file.  A device or pipe is written in
+// place.  Memory running short during the export fails it unless `salvage`.
 void writeFilterOutput(Session &session, const std::string &output,
-                       const std::optional<std::vector<HostShape *>> &shapes)
+                       const std::optional<std::vector<HostShape *>> &shapes, bool salvage)
 {
     standin::Filter *filter = session.filterFor(output, false);
-    std::string target = exportTarget(output);
-    std::vector<standin::Argument> arguments{{"save", HOST_ARG_TEXT, target, {}}};
+    const std::string target = resolveOutputPath(output);
+    std::optional<TemporaryFile> temporary;
+    if (!isSpecialFile(target)) {
+        temporary.emplace(target);
+        if (!temporary->problem().empty())
+            fail("cannot write " + output + ": " + temporary->problem());
+        temporary->close();
+    }
+    std::vector<standin::Argument> arguments{
+        {"save", HOST_ARG_TEXT, temporary ? temporary->path() : target, {}}};
     if (shapes)
         arguments.push_back({"shapes", HOST_ARG_ARRAY, "", *shapes});
-    try {
-        session.runFilter(*filter, arguments, output);
-    } catch (const CommandFailure &) {
-        if (target != output)
-            ::unlink(target.c_str());
-        throw;
+    FilterOutcome outcome = session.runFilter(*filter, arguments, output);
+    for (const standin::ImageProblem &image : outcome.images)
+        report("warning: image \"" + image.image + "\": cannot read " + image.path +
+               " (written without pixels)");
+    if (outcome.outOfMemory) {
+        if (!salvage)
+            fail(output + ": out of memory");
+        report("warning: " + output + ": out of memory (written as far as it went)");
     }
-    if (target == output)
+    if (!temporary)
         return;
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::chmod(target.c_str(), 0666 & ~mask);
-    if (::rename(target.c_str(), output.c_str()) != 0) {
-        int error = errno;
-        ::unlink(target.c_str());
-        fail("cannot write " + output + ": " + std::strerror(error));
-    }
+    if (std::string problem = temporary->commitOver(target); !problem.empty())
+        fail("cannot write " + output + ": " + problem);
 }
 
 } // namespace
@@ -112,7 +138,16 @@ void writeFilterOutput(Session &session, const std::string &output,
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
                     const std::string *output)
 {
+    std::vector<std::string> paths = inputs;
+    if (output)
+        paths.push_back(*output);
+    for (const std::string &path : paths)
+        if (path.find('\\') != std::string::npos)
+            usageError(path + ": a backslash in a file name is not supported (the host takes it "
+                              "for a folder separator)");
     for (const std::string &input : inputs) {
+        if (output && sameFile(input, *output))
+            usageError(*output + " is also an input");
         if (isDocumentPath(input))
             continue;
         standin::Filter *filter = session.filterFor(input, true);
@@ -128,14 +163,30 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
         usageError(*output + ": the " + filter->registration.realName + " filter cannot export");
 }
 
-void readInputs(Session &session, const std::vector<std::string> &inputs)
+std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
+                                    PartialInput partial)
 {
+    std::vector<std::string> problems;
     for (const std::string &input : inputs) {
-        if (isDocumentPath(input))
-            readDocumentInput(input);
-        else
-            readFilterInput(session, input);
+        std::string problem =
+            isDocumentPath(input) ? readDocumentInput(input) : readFilterInput(session, input);
+        if (problem.empty())
+            continue;
+        switch (partial) {
+        case PartialInput::Fail:
+            fail(problem);
+        case PartialInput::Warn:
+            report("warning: " + problem);
+            break;
+        case PartialInput::Collect:
+            problems.push_back(problem);
+            break;
+        }
     }
+    std::vector<HostShape *> scene = standin::topLevel();
+    for (HostShape *shape : scene)
+        warnOfUndefinedMaterials(shape, 1);
+    return problems;
 }
 
 std::vector<std::string> splitNames(const std::string &list)
@@ -173,12 +224,12 @@ std::vector<HostShape *> selectShapes(const std::vector<std::string> &names)
 }
 
 void writeOutput(Session &session, const std::string &output,
-                 const std::optional<std::vector<HostShape *>> &shapes)
+                 const std::optional<std::vector<HostShape *>> &shapes, bool salvage)
 {
     if (isDocumentPath(output))
         writeDocumentOutput(output, shapes);
     else
-        writeFilterOutput(session, output, shapes);
+        writeFilterOutput(session, output, shapes, salvage);
 }
 
 } // namespace filterhost

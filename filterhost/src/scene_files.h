@@ -13,15 +13,28 @@
 namespace filterhost {
 
 // Checks before any work that every input can be read by its extension
-// (".json", or a filter's extension that imports, also with ".gz") and, when
-// `output` is given, that it can be written (".json" or a filter's extension
-// that exports).  Usage error otherwise.
+// (".json", or a filter's extension, also with ".gz") and, when `output` is
+// given, that it can be written (".json" or a filter's extension that
+// exports) and is none of the inputs (same file, also through links).  A
+// path holding a backslash is refused.  Usage error otherwise.
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
                     const std::string *output);
 
+// What becomes of an input that was read only in part: a file a filter
+// found damaged or not of its kind, or memory that ran short.
+enum class PartialInput {
+    Fail,     // the command fails with the message
+    Warn,     // the message is a warning; the shapes kept stay
+    Collect,  // the message is returned; the shapes kept stay
+};
+
 // Reads each input in order into the host scene; fails on the first input
-// that cannot be read.
-void readInputs(Session &session, const std::vector<std::string> &inputs);
+// that cannot be read at all.  Messages of inputs read only in part
+// ("FILE: damaged at byte N: REASON (K shapes kept)") are handled as
+// `partial` says; returns the collected ones.  Then warns of shapes whose
+// material no document defines.
+std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
+                                    PartialInput partial = PartialInput::Fail);
 
 // The top-level shapes named (every top-level shape of each name, in scene
 // order, each once); fails on a name that no top-level shape has.
@@ -31,8 +44,11 @@ std::vector<HostShape *> selectShapes(const std::vector<std::string> &names);
 std::vector<std::string> splitNames(const std::string &list);
 
 // Writes the scene to `output`: all of it, or only `shapes` when given.
+// Memory running short during a filter's export fails it (nothing
+// written) unless `salvage`, which writes what came out with a warning.
+// Images that could not be read for the export are warnings.
 void writeOutput(Session &session, const std::string &output,
-                 const std::optional<std::vector<HostShape *>> &shapes);
+                 const std::optional<std::vector<HostShape *>> &shapes, bool salvage = false);
 
 } // namespace filterhost
 

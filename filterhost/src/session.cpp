@@ -54,7 +54,19 @@ void usageError(const std::string &message)
 
 void report(const std::string &message)
 {
-    std::fprintf(stderr, "filterhost: %s\n", message.c_str());
+    std::size_t start = 0;
+    do {
+        std::size_t end = message.find('\n', start);
+        if (end == std::string::npos)
+            end = message.size();
+        std::fprintf(stderr, "filterhost: %.*s\n", int(end - start), message.c_str() + start);
+        start = end + 1;
+    } while (start < message.size());
+}
+
+std::string shapesKept(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " shape kept" : " shapes kept");
 }
 
 bool isDocumentPath(const std::string &path)
@@ -107,22 +119,34 @@ standin::Filter *Session::filterFor(const std::string &path, bool allowGzip)
     return found;
 }
 
-void Session::runFilter(standin::Filter &filter, const std::vector<standin::Argument> &arguments,
-                        const std::string &file)
+FilterOutcome Session::runFilter(standin::Filter &filter,
+                                const std::vector<standin::Argument> &arguments,
+                                const std::string &file)
 {
     size_t alertsBefore = standin::alerts().size();
     size_t errorsBefore = standin::errors().size();
+    size_t diagnosticsBefore = standin::diagnostics().size();
+    size_t imagesBefore = standin::imageProblems().size();
+    long failuresBefore = standin::allocationFailures();
     standin::setQuiet(quiet);
     int32_t result = standin::runCommand(filter, arguments);
+    FilterOutcome outcome;
+    outcome.outOfMemory = standin::allocationFailures() != failuresBefore;
+    std::vector<std::string> diagnostics = standin::diagnostics();
+    outcome.diagnostics.assign(diagnostics.begin() + long(std::min(diagnosticsBefore, diagnostics.size())),
+                               diagnostics.end());
+    std::vector<standin::ImageProblem> images = standin::imageProblems();
+    outcome.images.assign(images.begin() + long(std::min(imagesBefore, images.size())), images.end());
     std::vector<int32_t> alerts = standin::alerts();
     std::vector<int32_t> errors = standin::errors();
     reportHostMessages(alerts, alertsBefore, "alert", file);
     reportHostMessages(errors, errorsBefore, "error", file);
     if (alerts.size() > alertsBefore || errors.size() > errorsBefore)
-        throw CommandFailure{kExitFailed, ""};
+        throw CommandFailure{kExitFailed, outcome.outOfMemory ? file + ": out of memory" : ""};
     if (result != 0)
         fail(file + ": the " + filter.registration.realName + " filter did not take the command (" +
              std::to_string(result) + ")");
+    return outcome;
 }
 
 Session::~Session()

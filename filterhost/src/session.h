@@ -27,8 +27,19 @@ struct CommandFailure {
 [[noreturn]] void fail(const std::string &message);        // exit status 1
 [[noreturn]] void usageError(const std::string &message);  // exit status 2
 
-// Prints "filterhost: <message>" on standard error.
+// Prints "filterhost: <message>" on standard error, the prefix before every
+// line of a message of several lines.
 void report(const std::string &message);
+
+// "1 shape kept", "2 shapes kept".
+std::string shapesKept(std::size_t count);
+
+// What a filter command left to say besides its alerts and errors.
+struct FilterOutcome {
+    std::vector<std::string> diagnostics;   // the texts the filter handed the host
+    bool outOfMemory = false;               // a memory request could not be satisfied
+    std::vector<standin::ImageProblem> images; // image files that could not be read
+};
 
 struct Session {
     std::string pluginOption;   // --plugins, "" when not given
@@ -48,9 +59,11 @@ struct Session {
 
     // Runs one command of a filter and fails, after printing the host's
     // texts, when the filter raised an alert or an error, or did not take
-    // the command.  `file` names the file in the messages.
-    void runFilter(standin::Filter &filter, const std::vector<standin::Argument> &arguments,
-                   const std::string &file);
+    // the command ("FILE: out of memory" when memory ran short meanwhile).
+    // `file` names the file in the messages.
+    FilterOutcome runFilter(standin::Filter &filter,
+                            const std::vector<standin::Argument> &arguments,
+                            const std::string &file);
 
     ~Session();
 

@@ -46,6 +46,9 @@ std::size_t defaultMemoryLimit();
 
 // The byte size of a live host block, or -1 when `block` is null or not one.
 HOST_API long long blockSize(const void *block);
+// Counts one request for memory that could not be satisfied (see
+// standin::allocationFailures); returns null for the caller to hand on.
+HOST_API void *recordAllocationFailure();
 // A new array of `length` null entries (capacity at least `length`).
 HOST_API HostShape **allocateArray(std::size_t length);
 // A host text holding a copy of `text`.
@@ -54,6 +57,9 @@ HOST_API char *allocateText(const char *text, std::size_t length);
 // The private part of a shape, created on first use.
 HOST_API HostShapePrivate &privateOf(HostShape *shape);
 
+// Records that the image callback could not read `path` for the image so
+// named (standin::imageProblems).
+HOST_API void recordImageProblem(const char *image, const std::string &path);
 // The count the next wait dialog steps up to (from _TRUN_extFindRealNameById).
 HOST_API void setWaitCount(int32_t count);
 // Clears everything zureru keeps: scene, records, fault, byte-order buffer.

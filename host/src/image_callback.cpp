@@ -16,6 +16,7 @@
 #include <stb/stb_image.h>
 
 #include "host/standin.h"
+#include "hostinternal.h"
 #include "rtlib/rtlib.h"
 
 namespace {
@@ -69,12 +70,16 @@ int loadImage(rt_image *image, const char *fileName, float detail)
         return -1;
     const std::string path = resolvedPath(fileName);
     int width = 0, height = 0, channels = 0;
-    if (stbi_info(path.c_str(), &width, &height, &channels) == 0)
+    if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
+        standin::internal::recordImageProblem(image->name, path);
         return -1;
+    }
     const int wanted = wantedChannels(channels);
     unsigned char *pixels = stbi_load(path.c_str(), &width, &height, &channels, wanted);
-    if (pixels == nullptr)
+    if (pixels == nullptr) {
+        standin::internal::recordImageProblem(image->name, path);
         return -1;
+    }
     // A second load without a release would otherwise lose the first buffer.
     releaseOwnPixels(image);
     gLoadedPixels.insert(pixels);

@@ -103,7 +103,8 @@ TEST_F(EndToEnd, CinemaFileOpenWalksItAndBuildsNothing)
           std::vector<std::string>{"convert", c4d, dir.file("back.json")}}) {
         result = run(command);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err, "filterhost: no shapes were read from " + c4d + "\n");
+        EXPECT_EQ(result.err, "filterhost: " + c4d +
+                                  ": the Cinema4D filter reads no shapes from .c4d files\n");
     }
     EXPECT_THAT(run({"info", c4d}).out, HasSubstr("0 shapes:"));
 }

@@ -15,6 +15,31 @@ struct ProgramResult {
 // Runs FILTERHOST_EXE with `arguments` (standard input from /dev/null).
 ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments);
 
+// How the program is started for the tests of limits and signals.
+struct ProgramLimits {
+    long long addressSpace = -1;   // RLIMIT_AS in bytes, -1: as inherited
+    long long fileSize = -1;       // RLIMIT_FSIZE in bytes, -1: as inherited
+    int standardOutput = -1;       // a descriptor for standard output, -1: captured
+};
+
+// Like runFilterhostProgram, in a child with the limits set and every signal
+// at its default disposition (so the program sets what it needs itself).
+// `status` is 128 + the signal's number when a signal ended it.
+ProgramResult runFilterhostLimited(const std::vector<std::string> &arguments,
+                                   const ProgramLimits &limits);
+
+// Starts the program (as runFilterhostLimited, output to /dev/null) and
+// returns its process id; finishProgram waits for it and gives the status
+// as above.
+int startFilterhostProgram(const std::vector<std::string> &arguments);
+int finishProgram(int pid);
+
+// True when the tests run under valgrind or a sanitizer, where an
+// address-space limit measures the checker rather than the program.
+bool underMemoryChecker();
+// True under valgrind, whose logs a file-size limit would cut.
+bool underValgrind();
+
 // A fresh directory that is removed with the object.
 struct TemporaryDirectory {
     TemporaryDirectory();

@@ -236,7 +236,7 @@ class TextureUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
 TEST_P(TextureUnwritable, FailsWithOneAndLeavesNothing)
 {
     TemporaryDirectory dir;
-    std::filesystem::create_directory(dir.file("folder"));
+    std::filesystem::create_directory(dir.file("folder.png"));
     writeFileBytes(dir.file("plain"), "x");
     std::set<std::string> before = listing(dir.path);
     std::string output = dir.file(GetParam().output);
@@ -251,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(
     Texture, TextureUnwritable,
     ::testing::Values(UnwritableCase{"MissingDirectory", "absent/out.png",
                                      "No such file or directory"},
-                      UnwritableCase{"OutputIsADirectory", "folder", "Is a directory"},
+                      UnwritableCase{"OutputIsADirectory", "folder.png", "Is a directory"},
                       UnwritableCase{"ParentIsAFile", "plain/out.png", "Not a directory"}),
     [](const ::testing::TestParamInfo<UnwritableCase> &info) {
         return std::string(info.param.label);
@@ -261,9 +261,12 @@ TEST(TextureRender, FullDeviceFailsWithOne)
 {
     if (!std::filesystem::exists("/dev/full"))
         GTEST_SKIP() << "no /dev/full";
-    ProgramResult result = runFilterhostProgram({"texture", "/dev/full", "--size", "16x16"});
+    TemporaryDirectory dir;
+    const std::string full = dir.file("full.png");
+    std::filesystem::create_symlink("/dev/full", full);
+    ProgramResult result = runFilterhostProgram({"texture", full, "--size", "16x16"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_THAT(result.err, HasSubstr("cannot write /dev/full: No space left on device"));
+    EXPECT_THAT(result.err, HasSubstr("cannot write " + full + ": No space left on device"));
 }
 
 struct UsageCase {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "rtlib/rtlib.h"
 
 using MemoryTest = HostTest;
 
@@ -97,6 +98,34 @@ TEST_F(MemoryTest, TextsAreHostBlocks) {
     EXPECT_STREQ(text, "path/to/file");
     EXPECT_EQ(standin::liveBlocks(), baseline_ + 1);
     Free(text);
+}
+
+TEST_F(MemoryTest, RequestsThatCannotBeSatisfiedAreRecorded) {
+    const long before = standin::allocationFailures();
+    void *block = Alloc(4, 4);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(standin::allocationFailures(), before) << "a request that was met";
+    standin::failAllocationAt(1);
+    EXPECT_EQ(Alloc(4, 4), nullptr);
+    EXPECT_EQ(Realloc(block, -1), nullptr);
+    EXPECT_EQ(AllocSafe(INT32_MAX, 2), nullptr);
+    EXPECT_EQ(standin::allocationFailures(), before + 3);
+    Free(block);
+#ifndef __SANITIZE_ADDRESS__ // where a request that large stops the program
+    // The material library's hooks are the host's from the start.
+    EXPECT_EQ(rt_allocate(std::size_t(1) << 62, 8), nullptr);
+    EXPECT_EQ(rt_resize(nullptr, SIZE_MAX), nullptr);
+    EXPECT_EQ(standin::allocationFailures(), before + 5);
+#endif
+}
+
+TEST_F(MemoryTest, DiagnosticTextsAreKeptInOrderUntilReset) {
+    StandinDiagnostic("first");
+    StandinDiagnostic(nullptr);
+    StandinDiagnostic("second");
+    EXPECT_EQ(standin::diagnostics(), (std::vector<std::string>{"first", "second"}));
+    standin::reset();
+    EXPECT_TRUE(standin::diagnostics().empty());
 }
 
 // ---- byte accounting and the memory limit ---------------------------------

@@ -1,5 +1,12 @@
 // Alerts, errors, the wait dialog, host texts and path conversion.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 #include "host_fixture.h"
 
@@ -37,6 +44,45 @@ TEST_F(MessagesTest, WaitDialogEventsCarryMessageStepsAndCount) {
         EXPECT_EQ(events[1 + i].step, i);
     }
     EXPECT_EQ(events[4].kind, standin::WaitEvent::Close);
+}
+
+// The progress bar on a terminal: a long run of quick steps is drawn a few
+// times, not once a step, and the last state is always drawn.
+TEST_F(MessagesTest, ProgressBarOnATerminalIsRedrawnAtMostTenTimesASecond) {
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    std::string drawn;
+    std::thread reader([&] {
+        char buffer[4096];
+        for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+            drawn.append(buffer, std::size_t(got));
+    });
+    std::fflush(stderr);
+    const int savedError = dup(2);
+    dup2(terminal, 2);
+    standin::setQuiet(false);
+    constexpr int32_t kSteps = 200000;
+    const auto start = std::chrono::steady_clock::now();
+    _TRUN_extFindRealNameById(gTargetContext->identifier, 1, kSteps, 0);
+    _ARUN_InitWait("Exporting");
+    for (int32_t i = 1; i <= kSteps; ++i) _ARUN_DoWait(i);
+    _ARUN_CloseWait();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fflush(stderr);
+    dup2(savedError, 2);
+    close(savedError);
+    standin::setQuiet(true);
+    close(terminal); // the reader then sees the end
+    reader.join();
+    close(master);
+    const auto redraws = std::count(drawn.begin(), drawn.end(), '\r');
+    EXPECT_LE(redraws, 3 + long(seconds * 10)) << "over " << seconds << " s";
+    EXPECT_NE(drawn.find(std::to_string(kSteps) + "/" + std::to_string(kSteps)), std::string::npos);
 }
 
 TEST_F(MessagesTest, DialogTextIsSingularForOneShape) {

@@ -195,6 +195,96 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
     RecordProperty("allocations", std::to_string(k - 1));
 }
 
+// ---- what filterhost makes of memory running short -----------------------
+
+class ReportedAllocationFaults : public FilterFixture,
+                                 public ::testing::WithParamInterface<const char *> {
+protected:
+    void TearDown() override
+    {
+        standin::failAllocationAt(0);
+        FilterFixture::TearDown();
+    }
+};
+
+// Every host allocation of an import failing in turn: whenever the fault is
+// reached the input is reported as out of memory with the shapes it kept
+// (or, when the filter could not start, the command fails so).
+TEST_P(ReportedAllocationFaults, ImportThatRanShortIsReportedWithWhatItKept)
+{
+    const std::string file = dir_.file(std::string("in") + GetParam());
+    loadExample();
+    ASSERT_EQ(run(GetParam(), "save", file), 0);
+    long k = 1;
+    for (; k < kMostCalls; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        standin::reset();
+        const long start = standin::allocationCalls();
+        standin::failAllocationAt(k);
+        std::vector<std::string> problems;
+        ::testing::internal::CaptureStderr();
+        try {
+            problems = filterhost::readInputs(session_, {file}, filterhost::PartialInput::Collect);
+        } catch (const filterhost::CommandFailure &failure) {
+            // The filter could not even start (it raised its alert).
+            EXPECT_EQ(failure.message, file + ": out of memory");
+            problems.push_back(file + ": out of memory (" +
+                               filterhost::shapesKept(standin::topLevel().size()) + ")");
+        }
+        ::testing::internal::GetCapturedStderr();
+        standin::failAllocationAt(0);
+        if (standin::allocationCalls() - start < k) {
+            EXPECT_TRUE(problems.empty());
+            break;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0], file + ": out of memory (" +
+                                   filterhost::shapesKept(standin::topLevel().size()) + ")");
+    }
+    EXPECT_GT(k, 1);
+}
+
+// Every host allocation of an export failing in turn: the conversion fails
+// (out of memory, or the filter's alert) and leaves no file.
+TEST_P(ReportedAllocationFaults, ExportThatRanShortWritesNothing)
+{
+    const std::string out = dir_.file(std::string("out") + GetParam());
+    long k = 1;
+    for (; k < kMostCalls; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        loadExample();
+        const long start = standin::allocationCalls();
+        standin::failAllocationAt(k);
+        bool failed = false;
+        ::testing::internal::CaptureStderr();
+        try {
+            filterhost::writeOutput(session_, out, std::nullopt);
+        } catch (const filterhost::CommandFailure &failure) {
+            failed = true;
+            EXPECT_EQ(failure.status, filterhost::kExitFailed);
+        }
+        ::testing::internal::GetCapturedStderr();
+        standin::failAllocationAt(0);
+        if (standin::allocationCalls() - start < k) {
+            EXPECT_FALSE(failed);
+            EXPECT_TRUE(fs::exists(out));
+            break;
+        }
+        EXPECT_TRUE(failed) << "memory ran short and the export said nothing";
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 0)
+            << "a temporary file was left";
+        if (HasFailure())
+            break;
+    }
+    EXPECT_GT(k, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, ReportedAllocationFaults, ::testing::Values(".v3d", ".c4d"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             return std::string(info.param + 1);
+                         });
+
 // ---- saves of library records with the k-th library allocation failing --
 
 // One record of the example and the block token of its kind.

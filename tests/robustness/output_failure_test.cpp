@@ -3,6 +3,8 @@
 // that cannot take a file.
 #include "robustness_support.h"
 
+#include "output_guard.h"
+
 #include <csignal>
 #include <cstdlib>
 
@@ -50,7 +52,10 @@ TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
+            // The signal dispositions filterhost gives itself (a write past
+            // the limit is then a write error, not the end of the program).
+            std::signal(SIGXFSZ, SIG_DFL);
+            filterhost::guardSignals();
             const rlimit cap{rlim_t(limit), rlim_t(limit)};
             if (setrlimit(RLIMIT_FSIZE, &cap) != 0) _exit(100);
             run(GetParam(), "save", out);

@@ -389,6 +389,13 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     const MalformedCase &c = GetParam();
     EXPECT_EQ(importBytes(c.bytes), 0);
     EXPECT_NE(readCorruptReason(), nullptr);
+    // The host is told where and why, with the shapes kept.
+    const std::vector<std::string> said = standin::diagnostics();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0].rfind("damaged at byte ", 0), 0u) << said[0];
+    const std::string kept = " (" + std::to_string(c.shapesKept) +
+                             (c.shapesKept == 1 ? " shape kept)" : " shapes kept)");
+    EXPECT_EQ(said[0].substr(said[0].size() - std::min(said[0].size(), kept.size())), kept);
     std::vector<HostShape *> all = shapes();
     ASSERT_EQ(all.size(), c.shapesKept);
     if (!all.empty()) {

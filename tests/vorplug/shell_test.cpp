@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host/standin.h"
+#include "shell/host_diagnostic.h"
 #include "vor_builder.h"
 
 namespace {
@@ -187,7 +188,9 @@ TEST_F(ModuleTest, SaveWithEmptyShapesWritesAnEmptyScene)
     EXPECT_TRUE(standin::alerts().empty());
 }
 
-TEST_F(ModuleTest, FailedImportIsSilent)
+// A failed import raises no alert and no error; it says why only through the
+// host's optional diagnostic entry.
+TEST_F(ModuleTest, FailedImportRaisesNoAlertAndTellsTheDiagnosticEntry)
 {
     writeFileBytes(dir_.file("bad.v3d"), Bytes{'X', 'V', 'O', 'R', 0, 0, 0, 1});
     for (const char *name : {"bad.v3d", "missing.v3d"}) {
@@ -197,6 +200,14 @@ TEST_F(ModuleTest, FailedImportIsSilent)
     EXPECT_TRUE(standin::errors().empty());
     EXPECT_TRUE(standin::topLevel().empty());
     EXPECT_EQ(standin::protoReturns(), 2);
+    EXPECT_EQ(standin::diagnostics(),
+              (std::vector<std::string>{"not a VOR file", "the file cannot be opened"}));
+}
+
+TEST(HostEntries, AreFoundByNameInTheHostLibrariesOrNotAtAll)
+{
+    EXPECT_EQ(findHostEntry("StandinDiagnostic"), reinterpret_cast<void *>(&StandinDiagnostic));
+    EXPECT_EQ(findHostEntry("NoSuchEntryOfAnyHost"), nullptr);
 }
 
 // Each export failure: one alert, the values released, the command ended.

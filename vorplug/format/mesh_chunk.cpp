@@ -112,7 +112,7 @@ int readMeshBody(HostShape *shape)
     if (!vertices || !faceList) {
         freeBlock(vertices);
         freeBlock(faceList);
-        return markCorrupt("GEOM: arrays cannot be allocated");
+        return markOutOfMemory("GEOM: arrays cannot be allocated");
     }
     // need() above has made sure both arrays are there.
     if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3) ||

@@ -166,7 +166,7 @@ int readPatchBody(HostShape *shape)
         return 0;
     PatchRecord *patch = allocatePatchRecord(counts);
     if (!patch)
-        return markCorrupt("NURB: patch cannot be allocated");
+        return markOutOfMemory("NURB: patch cannot be allocated");
     patch->nu = counts.nu;
     patch->nv = counts.nv;
     patch->ku = counts.ku;

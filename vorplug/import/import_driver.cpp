@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include "import/animation_records.h"
 #include "import/read_cursor.h"
 #include "shell/filter_state.h"
+#include "shell/host_diagnostic.h"
 #include "transfer/colour_chunk.h"
 #include "transfer/mapping_chunk_reader.h"
 #include "transfer/texture2d_chunk.h"
@@ -23,6 +25,7 @@ namespace {
 constexpr int32_t kLoadStep = 16000;
 constexpr int32_t kMeshShapeKind = 8192;
 constexpr int32_t kVertexRecordBytes = 20;
+constexpr const char kNotVor[] = "not a VOR file";
 
 // The size of a plain file, which zlib reads as it stands: the load
 // buffer's starting size, so such a file is read without resizing.  0 for a
@@ -41,29 +44,39 @@ bool startsAsVor(const uint8_t *bytes)
     return std::memcmp(bytes, "AVOR", 4) == 0;
 }
 
+// How the load of a file ended.
+enum class LoadEnd {
+    Whole,           // every byte was read
+    Damaged,         // the compressed stream is damaged or ends early; the bytes before it are kept
+    Foreign,         // the first step does not start with "AVOR"; nothing is kept
+    OutOfMemory,     // nothing is kept
+};
+
 // Reads the whole stream into one host block, kLoadStep bytes a read, with
-// room for one more step after the data; null (nothing held) when it cannot
-// be read, memory runs short or it is no VOR file.  The first step goes
-// into a block of its own size and its first four bytes are checked for
-// "AVOR" before anything more is read, so a foreign file -- plain or
-// compressed, however long -- is refused after one step.  The block then
-// grows to `expected` bytes (plus that step) and, when the data run past
-// it, by half of what it holds (at least by what the next step needs), so a
-// long stream costs a few dozen resizes rather than one a step: an
-// allocator that moves a block on every resize would otherwise copy the
+// room for one more step after the data; null (nothing held) when memory
+// runs short or it is no VOR file.  A compressed stream that is damaged or
+// ends early keeps what it gave before the fault, and `end` says so.  The
+// first step goes into a block of its own size and its first four bytes are
+// checked for "AVOR" before anything more is read, so a foreign file --
+// plain or compressed, however long -- is refused after one step.  The
+// block then grows to `expected` bytes (plus that step) and, when the data
+// run past it, by half of what it holds (at least by what the next step
+// needs), so a long stream costs a few dozen resizes rather than one a step:
+// an allocator that moves a block on every resize would otherwise copy the
 // data over and over.
-uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
+uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadEnd *end)
 {
     constexpr int64_t kMostBlock = INT32_MAX;
     uint8_t *block = nullptr;
     int64_t total = 0, capacity = 0;
     int count = 0;
     bool magicChecked = false;
+    *end = LoadEnd::Whole;
     if (expected < 0 || expected > kMostBlock - (kLoadStep + 1))
         expected = 0;
     do {
         if (total > kMostBlock - (kLoadStep + 1)) {
-            count = -1;
+            *end = LoadEnd::OutOfMemory;
             break;
         }
         const int64_t needed = total + kLoadStep + 1;
@@ -72,7 +85,7 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
             const int64_t size = block ? std::min(kMostBlock, std::max(needed, grown)) : needed;
             void *moved = block ? Realloc(block, int32_t(size)) : Alloc(int32_t(size), 1);
             if (!moved) {
-                count = -1;
+                *end = LoadEnd::OutOfMemory;
                 break;
             }
             block = static_cast<uint8_t *>(moved);
@@ -84,12 +97,17 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
         if (!magicChecked && total >= 4) {
             magicChecked = true;
             if (!startsAsVor(block)) {
-                markCorrupt("not a VOR file");
-                count = -1;
+                markCorrupt(kNotVor);
+                *end = LoadEnd::Foreign;
+                break;
             }
         }
     } while (count > 0);
-    if (count < 0) {
+    int error = Z_OK;
+    gzerror(file, &error);
+    if (*end == LoadEnd::Whole && (count < 0 || error == Z_BUF_ERROR))
+        *end = LoadEnd::Damaged;
+    if (*end == LoadEnd::OutOfMemory || *end == LoadEnd::Foreign) {
         if (block)
             Free(block);
         return nullptr;
@@ -98,31 +116,44 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
     return block;
 }
 
+// Reads the next tag and makes it the chunk being read, starting where the
+// tag starts.
+bool nextTag(uint32_t *tag)
+{
+    const std::size_t at = readOffset();
+    beginChunk(0, at);
+    if (!readTag(tag))
+        return false;
+    beginChunk(*tag, at);
+    return true;
+}
+
 // Magic, version, identification, view record and animation blocks.
 // Leaves in *tag the first tag after them.
 [[nodiscard]] bool readPreamble(uint32_t *tag)
 {
     uint32_t magic = 0;
     int32_t version = 0;
-    if (!readTag(&magic) || magic != tagValue("AVOR"))
-        return markCorrupt("not a VOR file");
+    beginChunk(tagValue("AVOR"), 0);
+    if (bytesRemaining() < 4 || !readTag(&magic) || magic != tagValue("AVOR"))
+        return markCorrupt(kNotVor);
     if (!readInt32(&version))
         return false;
     if (version >= 2) {
         uint32_t ident = 0;
         int32_t unused = 0;
-        if (!readTag(&ident) || (ident == tagValue("IDEN") && !readInt32(&unused)))
+        if (!nextTag(&ident) || (ident == tagValue("IDEN") && !readInt32(&unused)))
             return false;
     }
-    if (!readTag(tag))
+    if (!nextTag(tag))
         return false;
     if (*tag == tagValue("VIEW")) {
         float view[9];
-        if (!readFloat32Array(view, 9) || !readTag(tag))
+        if (!readFloat32Array(view, 9) || !nextTag(tag))
             return false;
     }
     while (*tag == tagValue("ANIM")) {
-        if (!skipAnimation() || !readTag(tag))
+        if (!skipAnimation() || !nextTag(tag))
             return false;
     }
     return true;
@@ -134,7 +165,7 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
         return false;
     shape->vertexRecords = Alloc(shape->vertexCount, kVertexRecordBytes);
     if (!shape->vertexRecords)
-        return markCorrupt("GEOM: vertex records cannot be allocated");
+        return markOutOfMemory("GEOM: vertex records cannot be allocated");
     Project_GEN3D(shape);
     return true;
 }
@@ -173,10 +204,10 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length)
 [[nodiscard]] bool readShapeRecord(HostShape *shape)
 {
     uint32_t tag = 0;
-    if (!readTag(&tag))
+    if (!nextTag(&tag))
         return false;
     while (tag != tagValue("ESHA")) {
-        if (!readShapeChunk(tag, shape) || !readTag(&tag))
+        if (!readShapeChunk(tag, shape) || !nextTag(&tag))
             return false;
     }
     return true;
@@ -186,7 +217,7 @@ void addImportedShape(FilterState *state, HostShape *shape)
 {
     void *grown = arrayAddEntry(state->importedShapes, shape);
     if (!grown) {
-        markCorrupt("shape list cannot grow");
+        markOutOfMemory("shape list cannot grow");
         return;
     }
     state->importedShapes = static_cast<HostShape **>(grown);
@@ -197,14 +228,49 @@ void readShapeRecords(FilterState *state, uint32_t tag)
     while (tag == tagValue("SHAP")) {
         HostShape *shape = Init_GEN3D(kMeshShapeKind, 0);
         if (!shape) {
-            markCorrupt("shape cannot be created");
+            markOutOfMemory("shape cannot be created");
             return;
         }
         const bool complete = readShapeRecord(shape);
         addImportedShape(state, shape);
-        if (!complete || !readTag(&tag))
+        if (!complete || !nextTag(&tag))
             return;
     }
+}
+
+// The reason of the first fault as the user reads it, into `out`: a read
+// past the end names the chunk it happened in, or says the file was cut
+// short where a tag was awaited.
+void faultReason(char *out, std::size_t size)
+{
+    const char *reason = readCorruptReason();
+    const uint32_t tag = corruptChunkTag();
+    if (std::strcmp(reason, kDataEndEarly) != 0) {
+        std::snprintf(out, size, "%s", reason);
+    } else if (tag == 0) {
+        std::snprintf(out, size, "file cut short");
+    } else {
+        char name[5];
+        for (int i = 0; i < 4; ++i) {
+            const auto c = char((tag >> (24 - 8 * i)) & 0xFF);
+            name[i] = c >= 0x20 && c < 0x7F ? c : '?';
+        }
+        name[4] = '\0';
+        std::snprintf(out, size, "%s: %s", name, kDataEndEarly);
+    }
+}
+
+// Hands the host one line saying why the import stopped, with the number of
+// shapes that reached the scene when `kept` is given.
+void tellHost(const char *text, int32_t kept = -1)
+{
+    char line[400];
+    if (kept < 0)
+        std::snprintf(line, sizeof line, "%s", text);
+    else
+        std::snprintf(line, sizeof line, "%s (%d shape%s kept)", text, int(kept),
+                      kept == 1 ? "" : "s");
+    sendHostDiagnostic(line);
 }
 
 void checkInImportedShapes(FilterState *state)
@@ -230,25 +296,47 @@ int32_t importScene(const char *path)
 {
     resetReadCursor(nullptr, 0);
     gzFile file = gzopen(path, "rb");
-    if (!file)
+    if (!file) {
+        tellHost("the file cannot be opened");
         return 0;
+    }
     std::size_t length = 0;
-    uint8_t *block = loadWholeFile(file, plainFileLength(path, file), &length);
+    LoadEnd end = LoadEnd::Whole;
+    uint8_t *block = loadWholeFile(file, plainFileLength(path, file), &length, &end);
     gzclose(file);
-    if (!block)
+    if (!block) {
+        tellHost(end == LoadEnd::Foreign ? kNotVor : "out of memory (0 shapes kept)");
         return 0;
+    }
     resetReadCursor(block, length);
 
     FilterState fallback{};
     FilterState *state = gFilterState ? gFilterState : &fallback;
     uint32_t tag = 0;
-    if (!readPreamble(&tag)) {
-        releaseReadBuffer();
+    if (readPreamble(&tag))
+        readShapeRecords(state, tag);
+    const bool corrupt = readCorrupt();
+    const bool notVor = corrupt && readCorruptReason() == kNotVor && end == LoadEnd::Whole;
+    releaseReadBuffer();
+    const int32_t kept = arraySize(state->importedShapes);
+    checkInImportedShapes(state);
+    if (notVor) {
+        tellHost(kNotVor);
         return 0;
     }
-    readShapeRecords(state, tag);
-    const bool corrupt = readCorrupt();
-    releaseReadBuffer();
-    checkInImportedShapes(state);
-    return corrupt ? 0 : 1;
+    if (end != LoadEnd::Whole) {
+        tellHost("compressed data damaged", kept);
+        return 0;
+    }
+    if (!corrupt)
+        return 1;
+    if (readOutOfMemory()) {
+        tellHost("out of memory", kept);
+        return 0;
+    }
+    char reason[256], where[320];
+    faultReason(reason, sizeof reason);
+    std::snprintf(where, sizeof where, "damaged at byte %zu: %s", corruptChunkOffset(), reason);
+    tellHost(where, kept);
+    return 0;
 }

@@ -9,7 +9,14 @@
 // Returns 1 when the file was read through; 0 when it could not be opened
 // or loaded, is not a VOR file, or its data end early or do not hold
 // together.  In the last case every shape record read so far -- the one at
-// fault with what its earlier chunks gave it -- still reaches the scene.
+// fault with what its earlier chunks gave it -- still reaches the scene.  A
+// compressed stream that is damaged or ends early gives the shapes of the
+// data before the fault.  Whenever it returns 0 it hands the host one line
+// saying why, through sendHostDiagnostic: "not a VOR file", "damaged at
+// byte N: REASON (K shapes kept)" (N the offset in the decompressed file of
+// the chunk at fault), "compressed data damaged (K shapes kept)" (also for
+// a stream that ends early), "out of memory (...)" or "the file cannot be
+// opened".
 int32_t importScene(const char *path);
 
 #endif // VORPLUG_IMPORT_IMPORT_DRIVER_H

@@ -11,7 +11,21 @@ const uint8_t *gReadEnd = nullptr;
 
 namespace {
 const char *gCorruptReason = nullptr;
+bool gOutOfMemory = false;
+uint32_t gChunkTag = 0, gCorruptTag = 0;
+std::size_t gChunkOffset = 0, gCorruptOffset = 0;
+
+bool markFault(const char *why, bool outOfMemory)
+{
+    if (!gCorruptReason) {
+        gCorruptReason = why ? why : "corrupt input";
+        gOutOfMemory = outOfMemory;
+        gCorruptTag = gChunkTag;
+        gCorruptOffset = gChunkOffset;
+    }
+    return false;
 }
+} // namespace
 
 void resetReadCursor(uint8_t *buffer, std::size_t length)
 {
@@ -19,13 +33,45 @@ void resetReadCursor(uint8_t *buffer, std::size_t length)
     gReadCursor = buffer;
     gReadEnd = buffer ? buffer + length : nullptr;
     gCorruptReason = nullptr;
+    gOutOfMemory = false;
+    gChunkTag = gCorruptTag = 0;
+    gChunkOffset = gCorruptOffset = 0;
 }
 
 bool markCorrupt(const char *why)
 {
-    if (!gCorruptReason)
-        gCorruptReason = why ? why : "corrupt input";
-    return false;
+    return markFault(why, false);
+}
+
+bool markOutOfMemory(const char *why)
+{
+    return markFault(why, true);
+}
+
+bool readOutOfMemory()
+{
+    return gCorruptReason != nullptr && gOutOfMemory;
+}
+
+void beginChunk(uint32_t tag, std::size_t offset)
+{
+    gChunkTag = tag;
+    gChunkOffset = offset;
+}
+
+std::size_t readOffset()
+{
+    return gReadCursor && gReadBuffer ? std::size_t(gReadCursor - gReadBuffer) : 0;
+}
+
+uint32_t corruptChunkTag()
+{
+    return gCorruptTag;
+}
+
+std::size_t corruptChunkOffset()
+{
+    return gCorruptOffset;
 }
 
 bool readCorrupt()
@@ -50,7 +96,7 @@ bool need(uint64_t count)
     if (gCorruptReason)
         return false;
     if (count > bytesRemaining())
-        return markCorrupt("data end inside a record");
+        return markCorrupt(kDataEndEarly);
     return true;
 }
 

@@ -23,8 +23,23 @@ void resetReadCursor(uint8_t *buffer, std::size_t length);
 // The one place every corrupt-input path goes through; `why` is a short text
 // kept for inspection.  Always returns false.
 bool markCorrupt(const char *why);
+// Like markCorrupt, for memory that could not be had: reading stops in the
+// same way, but the input itself is not at fault.
+bool markOutOfMemory(const char *why);
 bool readCorrupt();              // true once markCorrupt has been called
 const char *readCorruptReason(); // the first reason given, or null
+bool readOutOfMemory();          // true when that reason came from markOutOfMemory
+
+// The chunk being read, for telling where a fault lies: the driver names each
+// chunk as its tag is read (tag 0 while a tag is awaited), with the offset of
+// its first byte; the first fault keeps the chunk it happened in.
+void beginChunk(uint32_t tag, std::size_t offset);
+std::size_t readOffset();        // bytes from the start of the loaded file to the cursor
+uint32_t corruptChunkTag();      // the chunk of the first fault (0: a tag was awaited)
+std::size_t corruptChunkOffset();
+
+// The reason every read that runs past the end gives.
+inline constexpr const char kDataEndEarly[] = "data end inside the chunk";
 
 // Bytes left after the cursor (0 once corrupt).
 std::size_t bytesRemaining();

@@ -11,7 +11,7 @@ namespace {
 
 void openFile(char *path)
 {
-    importScene(path); // a failed import is silent
+    importScene(path); // a failed import raises no alert (see sendHostDiagnostic)
 }
 
 bool saveFile(FilterState *state)

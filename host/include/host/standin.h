@@ -45,6 +45,14 @@ HOST_API long allocationCalls();   // Alloc/Realloc/AllocSafe calls since start
 // The k-th Alloc/Realloc/AllocSafe call from now (1 = the next) returns null;
 // 0 turns the fault off.
 HOST_API void failAllocationAt(long k);
+// Requests for memory that could not be satisfied since start: Alloc,
+// Realloc and AllocSafe returning null (an injected fault included), arrays
+// that could not grow, the host's own blocks (texts, generated meshes,
+// copies, shape records, also past the memory limit below), Generate_New
+// giving null for lack of memory, and the material
+// library's allocate and resize hooks, which the host installs when it is
+// loaded.  A caller compares the count before and after a command.
+HOST_API long allocationFailures();
 // Bytes of memory the host holds: its blocks with their headers, shape
 // records and their private parts, the scene's list.  peakBytes() is the
 // most held since the last resetPeakBytes().
@@ -125,6 +133,15 @@ HOST_API std::vector<int32_t> errors();
 HOST_API int protoReturns();
 HOST_API std::vector<WaitEvent> waitEvents();
 HOST_API std::string messageText(int32_t number); // the host's text for an alert or error
+// Texts the plug-ins handed to StandinDiagnostic (below), oldest first.
+HOST_API std::vector<std::string> diagnostics();
+// Image files the image callback could not read: the image's name and the
+// path it tried, oldest first.
+struct ImageProblem {
+    std::string image;
+    std::string path;
+};
+HOST_API std::vector<ImageProblem> imageProblems();
 // Progress bar on standard error (only when it is a terminal).
 HOST_API void setQuiet(bool quiet);
 
@@ -171,5 +188,14 @@ HOST_API int32_t runCommand(Filter &filter, const std::vector<Argument> &argumen
 HOST_API void setActiveRegistration(const std::optional<Registration> &registration);
 
 } // namespace standin
+
+extern "C" {
+// The stand-in's own diagnostic entry, not part of the host interface the
+// plug-ins are built against: a plug-in that finds it at run time (by name,
+// in the host libraries) may hand it one line of text saying why a command
+// did not complete; without it the plug-in stays silent.  The text is
+// copied; null is ignored.
+HOST_API void StandinDiagnostic(const char *text);
+}
 
 #endif // HOST_STANDIN_H

@@ -76,6 +76,7 @@ GeneratedMesh *Generate_New(HostShape *shape, int32_t options, HostTransformFn t
         if (isPatchShape(shape)) return tessellatePatch(shape, transform);
         if (isMeshShape(shape)) return copyMesh(shape, transform);
     } catch (...) {
+        recordAllocationFailure(); // the tessellation's own memory ran short
     }
     return nullptr;
 }

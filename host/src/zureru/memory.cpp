@@ -1,6 +1,7 @@
 // memory.cpp -- host blocks: Alloc/Realloc/Free, AllocSafe/FreeSafe, texts,
-// the live-block count, the host's byte accounting with its limit, and
-// allocation fault injection.
+// the live-block count, the host's byte accounting with its limit,
+// allocation fault injection, the record of requests that could not be
+// satisfied, and the material library's memory hooks.
 //
 // Every block handed out (plain blocks, arrays, texts) is preceded by one
 // header giving its kind and size, so Free releases any of them.  An array's
@@ -12,6 +13,7 @@
 #include <limits>
 
 #include "hostinternal.h"
+#include "rtlib/rtlib.h"
 #include "zureru/blocks.h"
 
 namespace standin::internal {
@@ -21,6 +23,7 @@ namespace {
 long gLiveBlocks = 0;
 long gAllocationCalls = 0;
 long gFailCountdown = 0;   // 0: no fault armed; 1: the next call fails
+long gAllocationFailures = 0; // requests the host or the library hooks could not satisfy
 
 std::size_t gLiveBytes = 0;
 std::size_t gPeakBytes = 0;
@@ -36,7 +39,10 @@ std::size_t currentLimit() {
 bool takeBytes(std::size_t bytes, bool keepLimit) {
     if (keepLimit) {
         const std::size_t limit = currentLimit();
-        if (bytes > limit || gLiveBytes > limit - bytes) return false;
+        if (bytes > limit || gLiveBytes > limit - bytes) {
+            recordAllocationFailure();
+            return false;
+        }
     }
     gLiveBytes += bytes;
     if (gLiveBytes > gPeakBytes) gPeakBytes = gLiveBytes;
@@ -73,6 +79,33 @@ bool blockBytes(int32_t count, int32_t size, std::size_t &bytes) {
 
 } // namespace
 
+void *recordAllocationFailure() {
+    ++gAllocationFailures;
+    return nullptr;
+}
+
+// The material library's memory hooks as the host installs them: the
+// system's allocator, with every request it cannot satisfy recorded.  Blocks
+// stay plain system blocks, so they mix with the library's defaults.
+void *libraryAllocate(std::size_t count, std::size_t size) {
+    void *block = std::calloc(count, size);
+    if (block == nullptr && count != 0 && size != 0) recordAllocationFailure();
+    return block;
+}
+
+void *libraryResize(void *block, std::size_t size) {
+    void *moved = std::realloc(block, size);
+    if (moved == nullptr && size != 0) recordAllocationFailure();
+    return moved;
+}
+
+void libraryRelease(void *block) { std::free(block); }
+
+// Installed when the host is loaded (static initialisation of zureru).
+struct LibraryHooks {
+    LibraryHooks() { rt_set_memory_hooks(libraryAllocate, libraryResize, libraryRelease); }
+} gLibraryHooks;
+
 BlockHeader *headerOf(const void *block) {
     if (block == nullptr) return nullptr;
     auto *header = reinterpret_cast<BlockHeader *>(
@@ -84,7 +117,10 @@ BlockHeader *headerOf(const void *block) {
 void *allocateRecord(std::size_t bytes, RecordUse use) {
     if (!takeBytes(bytes, use == RecordUse::WithinLimit)) return nullptr;
     void *record = std::calloc(1, bytes);
-    if (record == nullptr) giveBackBytes(bytes);
+    if (record == nullptr) {
+        giveBackBytes(bytes);
+        recordAllocationFailure();
+    }
     return record;
 }
 
@@ -95,12 +131,12 @@ void releaseRecord(void *record, std::size_t bytes) {
 }
 
 void *allocateBlock(BlockKind kind, std::size_t bytes) {
-    if (bytes > kMaxBlockBytes) return nullptr;
-    if (!takeBytes(sizeof(BlockHeader) + bytes, true)) return nullptr;
+    if (bytes > kMaxBlockBytes) return recordAllocationFailure();
+    if (!takeBytes(sizeof(BlockHeader) + bytes, true)) return nullptr; // recorded there
     auto *header = static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes));
     if (header == nullptr) {
         giveBackBytes(sizeof(BlockHeader) + bytes);
-        return nullptr;
+        return recordAllocationFailure();
     }
     header->magic = kBlockMagic;
     header->kind = static_cast<uint32_t>(kind);
@@ -110,13 +146,13 @@ void *allocateBlock(BlockKind kind, std::size_t bytes) {
 }
 
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
-    if (bytes > kMaxBlockBytes) return nullptr;
+    if (bytes > kMaxBlockBytes) return static_cast<BlockHeader *>(recordAllocationFailure());
     const std::size_t old = header->size;
-    if (bytes > old && !takeBytes(bytes - old, true)) return nullptr;
+    if (bytes > old && !takeBytes(bytes - old, true)) return nullptr; // recorded there
     auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + bytes));
     if (moved == nullptr) {
         if (bytes > old) giveBackBytes(bytes - old);
-        return nullptr;
+        return static_cast<BlockHeader *>(recordAllocationFailure());
     }
     if (bytes < old) giveBackBytes(old - bytes);
     if (bytes > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, bytes - old);
@@ -164,16 +200,16 @@ using namespace standin::internal;
 extern "C" {
 
 void *Alloc(int32_t count, int32_t size) {
-    if (countCallAndCheckFault()) return nullptr;
+    if (countCallAndCheckFault()) return recordAllocationFailure();
     std::size_t bytes = 0;
-    if (!blockBytes(count, size, bytes)) return nullptr;
+    if (!blockBytes(count, size, bytes)) return recordAllocationFailure();
     return allocateBlock(BlockKind::Plain, bytes);
 }
 
 // Realloc of null allocates; a failed Realloc leaves the block as it was.
 void *Realloc(void *block, int32_t newSize) {
-    if (countCallAndCheckFault()) return nullptr;
-    if (newSize < 0) return nullptr;
+    if (countCallAndCheckFault()) return recordAllocationFailure();
+    if (newSize < 0) return recordAllocationFailure();
     if (block == nullptr) return allocateBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
     BlockHeader *header = headerOf(block);
     if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array)) return nullptr;
@@ -184,9 +220,9 @@ void *Realloc(void *block, int32_t newSize) {
 void Free(void *block) { releaseBlock(block); }
 
 void *AllocSafe(int32_t count, int32_t size) {
-    if (countCallAndCheckFault()) return nullptr;
+    if (countCallAndCheckFault()) return recordAllocationFailure();
     std::size_t bytes = 0;
-    if (!blockBytes(count, size, bytes)) return nullptr;
+    if (!blockBytes(count, size, bytes)) return recordAllocationFailure();
     return allocateBlock(BlockKind::Safe, bytes);
 }
 
@@ -198,6 +234,7 @@ namespace standin {
 
 long liveBlocks() { return internal::gLiveBlocks; }
 long allocationCalls() { return internal::gAllocationCalls; }
+long allocationFailures() { return internal::gAllocationFailures; }
 void failAllocationAt(long k) { internal::gFailCountdown = k < 0 ? 0 : k; }
 
 std::size_t liveBytes() { return internal::gLiveBytes; }

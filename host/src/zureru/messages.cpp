@@ -4,6 +4,7 @@
 // number for the caller (filterhost, tests) to report.  The wait dialog is a
 // progress bar on standard error, drawn only when that is a terminal and the
 // host is not quiet; every call is recorded either way.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -17,6 +18,8 @@ namespace {
 std::vector<int32_t> gAlerts;
 std::vector<int32_t> gErrors;
 std::vector<WaitEvent> gWaitEvents;
+std::vector<std::string> gDiagnostics;
+std::vector<ImageProblem> gImageProblems;
 std::string gTempMessage;
 std::string gWaitMessage;
 int32_t gWaitCount = 0;   // steps of the next dialog
@@ -27,8 +30,18 @@ constexpr int kBarWidth = 30;
 
 bool drawsProgress() { return !gQuiet && isatty(STDERR_FILENO) == 1; }
 
-void drawBar(int32_t step) {
+// The bar is redrawn at most this often (and always for the last step), so
+// a long run of small steps costs the terminal next to nothing.
+constexpr auto kRedrawInterval = std::chrono::milliseconds(100);
+std::chrono::steady_clock::time_point gLastDrawn;
+
+void drawBar(int32_t step, bool always) {
     if (!drawsProgress()) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (!always && gBarDrawn && now - gLastDrawn < kRedrawInterval &&
+        !(gWaitCount > 0 && step >= gWaitCount))
+        return;
+    gLastDrawn = now;
     const int32_t count = gWaitCount > 0 ? gWaitCount : 0;
     int filled = 0;
     if (count > 0) {
@@ -70,18 +83,19 @@ void initWaitImpl(const char *message) {
         std::fprintf(stderr, "%s", gWaitMessage.c_str());
         std::fflush(stderr);
         gBarDrawn = true;
+        gLastDrawn = std::chrono::steady_clock::now();
     }
 }
 
 void doWaitImpl(int32_t step) {
     keep(gWaitEvents, WaitEvent{WaitEvent::Step, "", step, gWaitCount});
-    drawBar(step);
+    drawBar(step, false);
 }
 
 void closeWaitImpl() {
     keep(gWaitEvents, WaitEvent{WaitEvent::Close, "", 0, gWaitCount});
     if (gBarDrawn) {
-        drawBar(gWaitCount);
+        drawBar(gWaitCount, true);
         std::fputc('\n', stderr);
         std::fflush(stderr);
     }
@@ -103,10 +117,19 @@ constexpr MessageEntry kMessages[] = {
 
 void setWaitCount(int32_t count) { gWaitCount = count; }
 
+void recordImageProblem(const char *image, const std::string &path) {
+    try {
+        keep(gImageProblems, ImageProblem{image == nullptr ? "" : image, path});
+    } catch (...) {
+    }
+}
+
 void resetMessages() {
     gAlerts.clear();
     gErrors.clear();
     gWaitEvents.clear();
+    gDiagnostics.clear();
+    gImageProblems.clear();
     gTempMessage.clear();
     gWaitMessage.clear();
     gWaitCount = 0;
@@ -126,6 +149,14 @@ void (*_ARUN_CloseWait)(void) = closeWaitImpl;
 
 void errSetError(int32_t error) { keep(gErrors, error); }
 
+void StandinDiagnostic(const char *text) {
+    if (text == nullptr) return;
+    try {
+        keep(gDiagnostics, std::string(text));
+    } catch (...) {
+    }
+}
+
 // The host keeps one message for the dialog; the text stays valid until the
 // next call or reset().
 const char *msgAddTempMessage(const char *text) {
@@ -144,6 +175,8 @@ namespace standin {
 std::vector<int32_t> alerts() { return gAlerts; }
 std::vector<int32_t> errors() { return gErrors; }
 std::vector<WaitEvent> waitEvents() { return gWaitEvents; }
+std::vector<std::string> diagnostics() { return gDiagnostics; }
+std::vector<ImageProblem> imageProblems() { return gImageProblems; }
 void setQuiet(bool quiet) { gQuiet = quiet; }
 
 std::string messageText(int32_t number) {

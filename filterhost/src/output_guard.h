@@ -1,0 +1,66 @@
+// output_guard.h -- what keeps an output whole whatever ends the program:
+// the temporary file an output is written to, its removal on a signal or a
+// failure, the signals' dispositions, and the identity checks made before
+// anything is read.  The POSIX calls of all this live in output_guard.cpp.
+#ifndef FILTERHOST_OUTPUT_GUARD_H
+#define FILTERHOST_OUTPUT_GUARD_H
+
+#include <string>
+
+namespace filterhost {
+
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file that
+// exists and end the program with status 128 + the signal's number, saying
+// nothing; SIGXFSZ is ignored, so a write past a file-size limit fails as a
+// write error.
+void guardSignals();
+
+// Removes every temporary file that exists (the program is about to end).
+void removeTemporaryFiles();
+
+// A unique new file "PATH.XXXXXX" beside the file it will replace; removed
+// when the object goes unless it was committed.  Signals are held off while
+// it is created, so no signal leaves it behind.
+class TemporaryFile {
+public:
+    explicit TemporaryFile(const std::string &beside);
+    ~TemporaryFile();
+    TemporaryFile(const TemporaryFile &) = delete;
+    TemporaryFile &operator=(const TemporaryFile &) = delete;
+
+    // "" when the file was made, else the problem.
+    const std::string &problem() const { return problem_; }
+    const std::string &path() const { return path_; }
+    int descriptor() const { return fd_; }
+    // Flushes the file to the disk and closes it; "" or the problem.
+    std::string finish();
+    // Closes the file without flushing it (another writer opens it by name).
+    void close();
+    // Renames the file over `target`.  An existing regular file's permission
+    // bits are kept; a new file gets 0666 less the umask.  "" or the problem
+    // (the temporary file is then removed).
+    std::string commitOver(const std::string &target);
+
+private:
+    std::string path_;
+    std::string problem_;
+    int fd_ = -1;
+    int slot_ = -1;
+};
+
+// The file an output names: a symbolic link is followed to the file it
+// names (also when that file does not exist yet), so that writing the file
+// leaves the link a link.  Other paths are returned as they are.
+std::string resolveOutputPath(const std::string &output);
+
+// True when both paths name the same existing file (device and inode, links
+// followed).
+bool sameFile(const std::string &a, const std::string &b);
+
+// True when the path names something other than a regular file or a
+// missing file (a device, a pipe, a folder): written in place.
+bool isSpecialFile(const std::string &path);
+
+} // namespace filterhost
+
+#endif // FILTERHOST_OUTPUT_GUARD_H

@@ -1,0 +1,552 @@
+// Failures as the user of filterhost sees them: damaged and foreign inputs
+// (the message, the offset, the exit status, what --salvage keeps), memory
+// running out, signals, file-size limits, outputs that are inputs, links,
+// permission bits and backslashes, and the conventions of the command line.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <sstream>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "run_program.h"
+
+#ifdef FILTERHOST_HAVE_PLUGINS
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+ProgramResult run(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet"});
+    return runFilterhostProgram(arguments);
+}
+
+std::vector<std::string> pluginArguments(std::vector<std::string> arguments)
+{
+    arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet"});
+    return arguments;
+}
+
+// The files a directory holds, by name.
+std::vector<std::string> namesIn(const std::string &directory)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(directory))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// ---- VOR bytes, big-endian ------------------------------------------------
+
+class Vor {
+public:
+    Vor &tag(const char *text) { bytes_.append(text, 4); return *this; }
+    Vor &i32(int32_t value)
+    {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes_.push_back(char((uint32_t(value) >> shift) & 0xFF));
+        return *this;
+    }
+    Vor &f32(float value)
+    {
+        int32_t bits;
+        std::memcpy(&bits, &value, 4);
+        return i32(bits);
+    }
+    Vor &header() { return tag("AVOR").i32(1); }
+    Vor &view()
+    {
+        tag("VIEW");
+        for (int i = 0; i < 9; ++i)
+            f32(float(i % 3 == 1));
+        return *this;
+    }
+    Vor &colour() { return tag("COLR").i32(0x102030FF); }
+    // A triangle whose one face has the given indices.
+    Vor &triangle(int32_t a = 0, int32_t b = 1, int32_t c = 2)
+    {
+        tag("GEOM").i32(64).i32(3).i32(1).i32(4).i32(0);
+        for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+            f32(v);
+        return i32(3).i32(a).i32(b).i32(c);
+    }
+    Vor &shape() { return tag("SHAP").colour().triangle().tag("ESHA"); }
+    Vor &cut(std::size_t bytes) { bytes_.resize(bytes_.size() - bytes); return *this; }
+    std::size_t size() const { return bytes_.size(); }
+    const std::string &bytes() const { return bytes_; }
+
+private:
+    std::string bytes_;
+};
+
+// Header and view (48 bytes), one whole shape (48 to 140), then a second
+// shape record with its colour (140 to 152): the chunk at fault follows at
+// byte 152 and belongs to the second shape, so two shapes are kept.
+constexpr std::size_t kFaultAt = 152;
+
+Vor twoShapesSoFar()
+{
+    Vor v;
+    v.header().view().shape().tag("SHAP").colour();
+    return v;
+}
+
+std::string gzip(const std::string &bytes)
+{
+    std::string compressed(compressBound(uLong(bytes.size())) + 64, '\0');
+    z_stream stream{};
+    deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
+    stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(bytes.data()));
+    stream.avail_in = uInt(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef *>(compressed.data());
+    stream.avail_out = uInt(compressed.size());
+    deflate(&stream, Z_FINISH);
+    compressed.resize(stream.total_out);
+    deflateEnd(&stream);
+    return compressed;
+}
+
+// Many whole shapes (each 92 bytes) then a trailer; compressed, the stream
+// is damaged two thirds of the way in, well after its first 16000 bytes.
+std::string damagedGzip()
+{
+    Vor v;
+    v.header().view();
+    for (int i = 0; i < 3000; ++i)
+        v.tag("SHAP").colour().triangle(0, 1, i % 3).tag("ESHA");
+    std::string compressed = gzip(v.tag("EOF ").bytes());
+    for (std::size_t i = compressed.size() * 2 / 3; i < compressed.size() * 2 / 3 + 16; ++i)
+        compressed[i] = char(compressed[i] ^ 0x5A);
+    return compressed;
+}
+
+struct DamagedCase {
+    const char *label;
+    const char *fileName;
+    std::string bytes;
+    std::string message;   // after "filterhost: PATH: "
+    int shapesKept;        // -1: not checked exactly (only that some were)
+};
+
+void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.label; }
+
+std::string at(std::size_t offset, const std::string &reason, int kept)
+{
+    return "damaged at byte " + std::to_string(offset) + ": " + reason + " (" + std::to_string(kept) +
+           (kept == 1 ? " shape kept)" : " shapes kept)");
+}
+
+const DamagedCase kDamagedCases[] = {
+    {"BadFaceIndex", "scene.v3d", twoShapesSoFar().triangle(0, 1, 3).tag("ESHA").tag("EOF ").bytes(),
+     at(kFaultAt, "GEOM: face list does not fit the vertices", 2), 2},
+    {"CutInsideMesh", "scene.v3d", twoShapesSoFar().triangle().cut(10).bytes(),
+     at(kFaultAt, "GEOM: data end inside the chunk", 2), 2},
+    {"CutInsideColour", "scene.v3d", twoShapesSoFar().cut(2).bytes(),
+     at(kFaultAt - 8, "COLR: data end inside the chunk", 2), 2},
+    {"CutInsidePatch", "scene.v3d",
+     twoShapesSoFar().tag("NURB").i32(124).i32(2).i32(2).i32(4).i32(4).i32(1).i32(3).bytes(),
+     at(kFaultAt, "NURB: data end inside the chunk", 2), 2},
+    {"CutInsideMapping", "scene.v3d", twoShapesSoFar().tag("MAPP").i32(1).i32(2).bytes(),
+     at(kFaultAt, "MAPP: data end inside the chunk", 2), 2},
+    {"CutInsideTexture", "scene.v3d", twoShapesSoFar().tag("TX2D").i32(1).bytes(),
+     at(kFaultAt, "TX2D: data end inside the chunk", 2), 2},
+    {"CutInsideView", "scene.v3d", Vor().header().view().cut(20).bytes(),
+     at(8, "VIEW: data end inside the chunk", 0), 0},
+    {"CutInsideAnimation", "scene.v3d",
+     Vor().header().view().tag("ANIM").i32(1).i32(2).tag("MOVE").i32(0).bytes(),
+     at(48, "ANIM: data end inside the chunk", 0), 0},
+    {"CutBeforeShapeEnd", "scene.v3d", twoShapesSoFar().bytes(), at(kFaultAt, "file cut short", 2), 2},
+    {"CutBeforeTrailer", "scene.v3d", Vor().header().view().shape().bytes(),
+     at(140, "file cut short", 1), 1},
+    {"ForeignFile", "notes.v3d", "These are my notes, not a scene.\n", "not a VOR file", 0},
+    {"EmptyFile", "empty.v3d", "", "not a VOR file", 0},
+    {"CutCompressedStream", "scene.v3d.gz", gzip(twoShapesSoFar().bytes()).substr(0, 20),
+     "compressed data damaged (0 shapes kept)", 0},
+    {"DamagedCompressedStream", "scene.v3d.gz", damagedGzip(), "compressed data damaged (", -1},
+};
+
+class DamagedInput : public ::testing::TestWithParam<DamagedCase> {
+protected:
+    void SetUp() override
+    {
+        input = dir.file(GetParam().fileName);
+        writeFileBytes(input, GetParam().bytes);
+    }
+    void expectMessage(const std::string &err, const std::string &prefix)
+    {
+        const std::string expected = "filterhost: " + prefix + input + ": " + GetParam().message;
+        if (GetParam().shapesKept >= 0)
+            EXPECT_EQ(err, expected + "\n");
+        else
+            EXPECT_THAT(err, StartsWith(expected));
+    }
+    int shapesIn(const std::string &document)
+    {
+        return int(nlohmann::json::parse(readFileBytes(document))["shapes"].size());
+    }
+
+    TemporaryDirectory dir;
+    std::string input;
+};
+
+TEST_P(DamagedInput, ConvertFailsAndWritesNothing)
+{
+    ProgramResult result = run({"convert", input, dir.file("out.json")});
+    EXPECT_EQ(result.status, 1);
+    expectMessage(result.err, "");
+    EXPECT_FALSE(fs::exists(dir.file("out.json")));
+    EXPECT_EQ(namesIn(dir.path).size(), 1u) << "a temporary file was left";
+}
+
+TEST_P(DamagedInput, SalvageWritesWhatWasKeptWithAWarning)
+{
+    ProgramResult result = run({"convert", "--salvage", input, dir.file("out.json")});
+    EXPECT_EQ(result.status, 0);
+    expectMessage(result.err, "warning: ");
+    ASSERT_TRUE(fs::exists(dir.file("out.json")));
+    if (GetParam().shapesKept >= 0)
+        EXPECT_EQ(shapesIn(dir.file("out.json")), GetParam().shapesKept);
+    else
+        EXPECT_GT(shapesIn(dir.file("out.json")), 100) << "the shapes before the damage are lost";
+}
+
+TEST_P(DamagedInput, InfoPrintsWhatWasKeptThenFails)
+{
+    ProgramResult result = run({"info", input});
+    EXPECT_EQ(result.status, 1);
+    expectMessage(result.err, "");
+    if (GetParam().shapesKept >= 0) {
+        const int n = GetParam().shapesKept;
+        EXPECT_THAT(result.out, HasSubstr("\n" + std::to_string(n) + (n == 1 ? " shape:" : " shapes:")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Inputs, DamagedInput, ::testing::ValuesIn(kDamagedCases),
+                         [](const ::testing::TestParamInfo<DamagedCase> &info) {
+                             return std::string(info.param.label);
+                         });
+
+TEST(DamagedInputs, EveryDamagedInputIsNamedAndTheGoodOnesStillRead)
+{
+    TemporaryDirectory dir;
+    std::string good = dir.file("good.v3d"), bad = dir.file("bad.v3d");
+    writeFileBytes(good, Vor().header().view().shape().tag("EOF ").bytes());
+    writeFileBytes(bad, twoShapesSoFar().triangle(0, 1, 3).bytes());
+    ProgramResult result = run({"info", bad, good, bad});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr("\n5 shapes:"));
+    const std::string line = "filterhost: " + bad + ": " +
+                             at(kFaultAt, "GEOM: face list does not fit the vertices", 2) + "\n";
+    EXPECT_EQ(result.err, line + line);
+}
+
+TEST(DamagedInputs, WellFormedFileWithoutShapesIsANotice)
+{
+    TemporaryDirectory dir;
+    std::string empty = dir.file("empty.v3d");
+    writeFileBytes(empty, Vor().header().view().tag("EOF ").bytes());
+    ProgramResult result = run({"convert", empty, dir.file("out.json")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "filterhost: no shapes were read from " + empty + "\n");
+    EXPECT_TRUE(fs::exists(dir.file("out.json")));
+}
+
+// ---- memory --------------------------------------------------------------
+
+// A document of `shapes` grids of n x n vertices.
+std::string gridDocument(int n, int shapes)
+{
+    std::ostringstream out;
+    out << "{\"shapes\": [";
+    for (int s = 0; s < shapes; ++s) {
+        out << (s ? "," : "") << "{\"name\": \"Grid\", \"vertices\": [";
+        for (int i = 0; i < n * n; ++i)
+            out << (i ? "," : "") << "[" << i % n << "," << i / n << "," << s << "]";
+        out << "], \"faces\": [";
+        for (int y = 0; y + 1 < n; ++y)
+            for (int x = 0; x + 1 < n; ++x)
+                out << (x || y ? "," : "") << "[" << y * n + x << "," << y * n + x + 1 << ","
+                    << (y + 1) * n + x + 1 << "," << (y + 1) * n + x << "]";
+        out << "]}";
+    }
+    out << "]}";
+    return out.str();
+}
+
+class LargeScene : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        folder = new TemporaryDirectory;
+        document = folder->file("large.json");
+        writeFileBytes(document, gridDocument(150, 8));
+        vor = folder->file("large.v3d");
+        ProgramResult made = run({"convert", document, vor});
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    static void TearDownTestSuite() { delete folder; }
+
+    static TemporaryDirectory *folder;
+    static std::string document, vor;
+    TemporaryDirectory dir;
+};
+
+TemporaryDirectory *LargeScene::folder = nullptr;
+std::string LargeScene::document, LargeScene::vor;
+
+// Under an address-space limit every conversion either succeeds or says that
+// memory ran out, exits 1 and leaves no file: never an abort.
+TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort)
+{
+    if (underMemoryChecker())
+        GTEST_SKIP() << "an address-space limit measures the checker here";
+    int outOfMemory = 0, done = 0;
+    for (const std::string &input : {document, vor}) {
+        for (const char *extension : {".v3d", ".json", ".c4d"}) {
+            for (long long megabytes = 30; megabytes <= 270; megabytes += 40) {
+                SCOPED_TRACE(input + " to " + extension + " in " + std::to_string(megabytes) + " MB");
+                const std::string out = dir.file(std::string("out") + extension);
+                ProgramResult result =
+                    runFilterhostLimited(pluginArguments({"convert", input, out}),
+                                         ProgramLimits{megabytes << 20, -1, -1});
+                ASSERT_TRUE(result.status == 0 || result.status == 1)
+                    << "status " << result.status << ": " << result.err;
+                if (result.status == 1) {
+                    ++outOfMemory;
+                    EXPECT_THAT(result.err, HasSubstr("out of memory"));
+                    EXPECT_THAT(result.err, Not(HasSubstr("terminate")));
+                    EXPECT_TRUE(namesIn(dir.path).empty()) << "a file was left";
+                } else {
+                    ++done;
+                    fs::remove(out);
+                }
+            }
+        }
+    }
+    EXPECT_GT(outOfMemory, 0);
+    EXPECT_GT(done, 0);
+}
+
+// ---- signals and limits ---------------------------------------------------
+
+class SignalDuringExport : public LargeScene, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
+{
+    const std::string out = dir.file("out.v3d");
+    const int pid = startFilterhostProgram(pluginArguments({"convert", vor, out}));
+    ASSERT_GT(pid, 0);
+    // Wait until the export has begun (its temporary file exists).
+    bool started = false;
+    for (int i = 0; i < 20000 && !started; ++i) {
+        started = !namesIn(dir.path).empty();
+        if (!started)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    kill(pid, GetParam());
+    const int status = finishProgram(pid);
+    ASSERT_TRUE(started) << "the export never began";
+    if (status == 0)
+        GTEST_SKIP() << "the export ended before the signal came";
+    EXPECT_EQ(status, 128 + GetParam());
+    EXPECT_TRUE(namesIn(dir.path).empty()) << "the signal left a file";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const ::testing::TestParamInfo<int> &info) {
+                             return std::string(sigabbrev_np(info.param));
+                         });
+
+TEST(Signals, ClosedPipeEndsTheProgramQuietly)
+{
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    ProgramResult result =
+        runFilterhostLimited(pluginArguments({"info", "--json", FILTERHOST_EXAMPLE}),
+                             ProgramLimits{-1, -1, ends[1]});
+    close(ends[1]);
+    EXPECT_EQ(result.status, 128 + SIGPIPE);
+    EXPECT_EQ(result.err, "");
+}
+
+TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile)
+{
+    if (underValgrind())
+        GTEST_SKIP() << "the limit would cut the checker's own log";
+    TemporaryDirectory dir;
+    for (const char *extension : {".v3d", ".c4d", ".json"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = dir.file(std::string("out") + extension);
+        ProgramResult result = runFilterhostLimited(
+            pluginArguments({"convert", FILTERHOST_EXAMPLE, out}), ProgramLimits{-1, 100, -1});
+        EXPECT_EQ(result.status, 1);
+        if (std::string(extension) == ".json")
+            EXPECT_EQ(result.err, "filterhost: cannot write " + out + ": File too large\n");
+        else
+            EXPECT_EQ(result.err, "filterhost: " + out + ": alert 5635: The file could not be written.\n");
+        EXPECT_TRUE(namesIn(dir.path).empty());
+    }
+}
+
+// ---- outputs --------------------------------------------------------------
+
+TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead)
+{
+    TemporaryDirectory dir;
+    const std::string a = dir.file("a.json"), b = dir.file("b.json");
+    writeFileBytes(a, readFileBytes(FILTERHOST_EXAMPLE));
+    writeFileBytes(b, "{\"shapes\": []}");
+    fs::create_symlink("b.json", dir.file("link.json"));
+    fs::create_hard_link(b, dir.file("hard.json"));
+    for (const std::string &output : {b, dir.file("link.json"), dir.file("hard.json")}) {
+        SCOPED_TRACE(output);
+        ProgramResult result = run({"convert", a, b, output});
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "filterhost: " + output + " is also an input\n");
+        EXPECT_EQ(readFileBytes(b), "{\"shapes\": []}");
+    }
+    ProgramResult result = run({"convert", b, dir.file("b.v3d")});
+    EXPECT_EQ(result.status, 0) << result.err;
+}
+
+TEST(Outputs, ReplacedFileKeepsItsModeAndALinkStaysALink)
+{
+    TemporaryDirectory dir;
+    for (const char *extension : {".json", ".v3d"}) {
+        SCOPED_TRACE(extension);
+        const std::string privateFile = dir.file(std::string("private") + extension);
+        writeFileBytes(privateFile, "old");
+        ASSERT_EQ(chmod(privateFile.c_str(), 0600), 0);
+        ASSERT_EQ(run({"convert", FILTERHOST_EXAMPLE, privateFile}).status, 0);
+        struct stat info {};
+        ASSERT_EQ(stat(privateFile.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0600u);
+        EXPECT_NE(readFileBytes(privateFile), "old");
+
+        const std::string target = dir.file(std::string("target") + extension);
+        const std::string link = dir.file(std::string("link") + extension);
+        writeFileBytes(target, "old");
+        fs::create_symlink(fs::path(target).filename(), link);
+        ASSERT_EQ(run({"convert", FILTERHOST_EXAMPLE, link}).status, 0);
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_NE(readFileBytes(target), "old");
+
+        const std::string dangling = dir.file(std::string("dangling") + extension);
+        fs::create_symlink(std::string("made") + extension, dangling);
+        ASSERT_EQ(run({"convert", FILTERHOST_EXAMPLE, dangling}).status, 0);
+        EXPECT_TRUE(fs::is_symlink(dangling));
+        EXPECT_TRUE(fs::is_regular_file(dir.file(std::string("made") + extension)));
+    }
+    EXPECT_EQ(namesIn(dir.path).size(), 10u) << "a temporary file was left";
+}
+
+struct RefusedPath {
+    const char *label;
+    std::vector<std::string> arguments;   // PATH stands for the bad path
+    std::string badPath;
+    std::string reason;
+};
+
+void PrintTo(const RefusedPath &c, std::ostream *os) { *os << c.label; }
+
+class RefusedPathTest : public ::testing::TestWithParam<RefusedPath> {};
+
+TEST_P(RefusedPathTest, IsAUsageErrorAndWritesNothing)
+{
+    TemporaryDirectory dir;
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir.path);
+    std::vector<std::string> arguments = GetParam().arguments;
+    for (std::string &argument : arguments)
+        if (argument == "PATH")
+            argument = GetParam().badPath;
+    writeFileBytes("in.v3d", "");
+    ProgramResult result = run(arguments);
+    fs::current_path(previous);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.err, "filterhost: " + GetParam().badPath + ": " + GetParam().reason + "\n");
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"in.v3d"});
+}
+
+const std::string kBackslash =
+    "a backslash in a file name is not supported (the host takes it for a folder separator)";
+
+INSTANTIATE_TEST_SUITE_P(
+    Outputs, RefusedPathTest,
+    ::testing::Values(
+        RefusedPath{"BackslashInOutput", {"convert", FILTERHOST_EXAMPLE, "PATH"}, "sub\\x.v3d", kBackslash},
+        RefusedPath{"BackslashInDocumentOutput", {"convert", FILTERHOST_EXAMPLE, "PATH"}, "sub\\x.json",
+                    kBackslash},
+        RefusedPath{"BackslashInInput", {"info", "PATH"}, "sub\\in.v3d", kBackslash},
+        RefusedPath{"TextureOverAScene", {"texture", "PATH"}, "scene.v3d",
+                    "the texture is written as a PNG image; give a name ending in .png"}),
+    [](const ::testing::TestParamInfo<RefusedPath> &info) { return std::string(info.param.label); });
+
+// ---- warnings --------------------------------------------------------------
+
+TEST(Warnings, UnreadableImageAndUndefinedMaterialAreNamed)
+{
+    TemporaryDirectory dir;
+    writeFileBytes(dir.file("scene.json"), R"({
+      "images": [{"name": "wood", "file": "textures/wood.png"}],
+      "materials": [{"name": "Oak", "textures": [{"mapping": {"image_name": "wood"}}]}],
+      "shapes": [
+        {"name": "Table", "material": "Oak", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]},
+        {"name": "Chair", "material": "Pine", "vertices": [[0,0,0],[1,0,0],[0,1,0]], "faces": [[0,1,2]]}
+      ]})");
+    ProgramResult result = run({"convert", dir.file("scene.json"), dir.file("out.v3d")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err,
+              "filterhost: warning: shape \"Chair\": material \"Pine\" is not defined by any document\n"
+              "filterhost: warning: image \"wood\": cannot read " + dir.file("textures/wood.png") +
+                  " (written without pixels)\n");
+    EXPECT_TRUE(fs::exists(dir.file("out.v3d")));
+}
+
+// ---- conventions of the command line --------------------------------------
+
+TEST(CommandLineConventions, VersionNamesTheLibrariesAndPlugins)
+{
+    for (const char *word : {"--version", "version"}) {
+        SCOPED_TRACE(word);
+        ProgramResult result = run({word});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.out, StartsWith("filterhost "));
+        EXPECT_THAT(result.out, HasSubstr(std::string("\nzlib ") + zlibVersion() + "\n"));
+        EXPECT_THAT(result.out, HasSubstr("\nlibjpeg "));
+        EXPECT_THAT(result.out, HasSubstr("plug-ins: C4Dfilter (c4dplug.so), RADedurar (vorplug.so)\n"));
+    }
+}
+
+TEST(CommandLineConventions, EveryLineOfAUsageErrorCarriesThePrefix)
+{
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"convert"}, {"info"}, {"explode"}, {"info", "--colour", "a.json"},
+          {"--plugins"}, {"texture", "x.png", "--size", "0x0"}}) {
+        ProgramResult result = run(arguments);
+        SCOPED_TRACE(arguments.front() + " " + result.err);
+        EXPECT_EQ(result.status, 2);
+        ASSERT_FALSE(result.err.empty());
+        std::istringstream lines(result.err);
+        for (std::string line; std::getline(lines, line);)
+            EXPECT_THAT(line, StartsWith("filterhost: "));
+    }
+}
+
+} // namespace
+
+#endif // FILTERHOST_HAVE_PLUGINS
