@@ -83,7 +83,8 @@ struct FaultRun {
 
 constexpr long kMostCalls = 200000; // far beyond any command of the example
 
-class AllocationFaults : public FilterFixture, public ::testing::WithParamInterface<FaultCase> {
+// A filter fixture whose library allocations go through the counting hooks.
+class CountingHooksFixture : public FilterFixture {
 protected:
     void SetUp() override
     {
@@ -94,6 +95,15 @@ protected:
     {
         FilterFixture::TearDown();
         gLibraryCountdown = 0;
+    }
+};
+
+class AllocationFaults : public CountingHooksFixture,
+                         public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void TearDown() override
+    {
+        CountingHooksFixture::TearDown();
         standin::failAllocationAt(0);
     }
 
@@ -321,19 +331,8 @@ void PrintTo(const SavedRecord &record, std::ostream *out)
     *out << record.name;
 }
 
-class RecordSaveFaults : public FilterFixture, public ::testing::WithParamInterface<SavedRecord> {
-protected:
-    void SetUp() override
-    {
-        rt_set_memory_hooks(countingAllocate, countingResize, countingRelease);
-        FilterFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        FilterFixture::TearDown();
-        gLibraryCountdown = 0;
-    }
-};
+class RecordSaveFaults : public CountingHooksFixture,
+                         public ::testing::WithParamInterface<SavedRecord> {};
 
 TEST_P(RecordSaveFaults, SaveHandsBackNoBlockWhenMemoryRunsShort)
 {
