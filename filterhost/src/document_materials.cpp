@@ -36,15 +36,6 @@ namespace {
 
 using nlohmann::json;
 
-// A text of at most `longest` characters.
-std::string textAt(const json &value, const std::string &place, size_t longest)
-{
-    std::string text = stringAt(value, place);
-    if (text.size() > longest)
-        fault(place, "longer than " + std::to_string(longest) + " characters");
-    return text;
-}
-
 template <size_t N>
 json floatsValue(const float *values)
 {

@@ -120,6 +120,14 @@ std::string stringAt(const json &value, const std::string &place)
     return text;
 }
 
+std::string textAt(const json &value, const std::string &place, std::size_t longest)
+{
+    std::string text = stringAt(value, place);
+    if (text.size() > longest)
+        fault(place, "longer than " + std::to_string(longest) + " characters");
+    return text;
+}
+
 double numberAt(const json &value, const std::string &place)
 {
     if (!value.is_number())

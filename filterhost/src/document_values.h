@@ -50,6 +50,8 @@ bool booleanAt(const nlohmann::json &value, const std::string &place);
 int64_t integerAt(const nlohmann::json &value, const std::string &place, int64_t low, int64_t high);
 // Host texts end at the first NUL, so a text holding one is refused.
 std::string stringAt(const nlohmann::json &value, const std::string &place);
+// A text of at most `longest` characters.
+std::string textAt(const nlohmann::json &value, const std::string &place, std::size_t longest);
 double numberAt(const nlohmann::json &value, const std::string &place);
 // A finite number within the float range.
 float floatAt(const nlohmann::json &value, const std::string &place);
