@@ -3,6 +3,7 @@
 // sampling that turns a number into a colour.
 #include "rt_internal.h"
 #include "records_tokens.h"
+#include "registry.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -342,18 +343,13 @@ void makeUnique(rt_colormap *colormap, rt_scene *scene, const char *requested, b
 }
 
 bool isRegistered(const rt_scene *scene, const rt_colormap *colormap) {
-    for (const rt_colormap *c = scene->colormaps; c; c = c->next)
-        if (c == colormap) return true;
-    return false;
+    return inList(scene->colormaps, colormap);
 }
 
 }  // namespace
 
 rt_colormap *rt_colormap_find(rt_scene *scene, const char *name) {
-    if (!scene || !name) return nullptr;
-    for (rt_colormap *c = scene->colormaps; c; c = c->next)
-        if (std::strcmp(c->name, name) == 0) return c;
-    return nullptr;
+    return scene ? findNamed(scene->colormaps, name) : nullptr;
 }
 
 namespace {
@@ -397,27 +393,16 @@ void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
     if (scene && scene->default_colormap == colormap) scene->default_colormap = nullptr;
     if (scene) {
         const rt_colormap *oldHead = scene->colormaps;
-        for (rt_colormap **link = &scene->colormaps; *link; link = &(*link)->next)
-            if (*link == colormap) {
-                *link = colormap->next;
-                colormap->next = nullptr;
-                NameWalk walk = colormapWalk(scene);
-                namesUnlinked(&walk, oldHead, colormap->name);
-                break;
-            }
+        if (unlinkRecord(&scene->colormaps, colormap)) {
+            NameWalk walk = colormapWalk(scene);
+            namesUnlinked(&walk, oldHead, colormap->name);
+        }
     }
     rt_colormap_free(colormap_ref);
 }
 
 int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit, void *user) {
-    if (!scene) return 0;
-    int count = 0;
-    for (rt_colormap *c = scene->colormaps, *next; c; c = next) {
-        next = c->next;
-        ++count;
-        if (visit) visit(scene, c, user);
-    }
-    return count;
+    return scene ? visitRecords(scene, scene->colormaps, visit, user) : 0;
 }
 
 // ---- token interface -------------------------------------------------

@@ -2,6 +2,7 @@
 // and releases; the scene keeps the total of loaded bytes.
 #include "rt_internal.h"
 #include "records_tokens.h"
+#include "registry.h"
 
 #include <cstring>
 
@@ -20,10 +21,7 @@ rt_image *rt_image_new(rt_scene *scene) {
 }
 
 rt_image *rt_image_find(rt_scene *scene, const char *name) {
-    if (!scene || !name) return nullptr;
-    for (rt_image *image = scene->images; image; image = image->next)
-        if (std::strcmp(image->name, name) == 0) return image;
-    return nullptr;
+    return scene ? findNamed(scene->images, name) : nullptr;
 }
 
 rt_image *rt_image_get(rt_scene *scene, const char *name) {
@@ -40,14 +38,7 @@ rt_image *rt_image_get(rt_scene *scene, const char *name) {
 }
 
 int rt_foreach_image(rt_scene *scene, rt_image_visitor visit, void *user) {
-    if (!scene) return 0;
-    int count = 0;
-    for (rt_image *image = scene->images, *next; image; image = next) {
-        next = image->next;
-        ++count;
-        if (visit) visit(scene, image, user);
-    }
-    return count;
+    return scene ? visitRecords(scene, scene->images, visit, user) : 0;
 }
 
 // ---- pixels through the callback -------------------------------------
@@ -114,13 +105,7 @@ int rt_image_refresh(rt_image *image) {
 }
 
 void rtlib::unlinkImage(rt_image *image) {
-    if (!image->scene) return;
-    for (rt_image **link = &image->scene->images; *link; link = &(*link)->next)
-        if (*link == image) {
-            *link = image->next;
-            image->next = nullptr;
-            return;
-        }
+    if (image->scene) unlinkRecord(&image->scene->images, image);
 }
 
 // Unlinks the image from its scene's registry as well, so the registry

@@ -2,6 +2,7 @@
 // ordered texture list each material owns.
 #include "rt_internal.h"
 #include "records_tokens.h"
+#include "registry.h"
 
 #include <cstring>
 
@@ -37,9 +38,7 @@ void pushMaterial(rt_scene *scene, rt_material *material) {
 }
 
 bool isRegistered(const rt_scene *scene, const rt_material *material) {
-    for (const rt_material *m = scene->materials; m; m = m->next)
-        if (m == material) return true;
-    return false;
+    return inList(scene->materials, material);
 }
 
 }  // namespace
@@ -53,10 +52,7 @@ rt_material *rt_material_new(rt_scene *scene) {
 }
 
 rt_material *rt_material_find(rt_scene *scene, const char *name) {
-    if (!scene || !name) return nullptr;
-    for (rt_material *m = scene->materials; m; m = m->next)
-        if (std::strcmp(m->name, name) == 0) return m;
-    return nullptr;
+    return scene ? findNamed(scene->materials, name) : nullptr;
 }
 
 rt_material *rt_material_add(rt_scene *scene, const char *name) {
@@ -88,14 +84,9 @@ namespace {
 
 void unlinkMaterial(rt_scene *scene, rt_material *material) {
     const rt_material *oldHead = scene->materials;
-    for (rt_material **link = &scene->materials; *link; link = &(*link)->next)
-        if (*link == material) {
-            *link = material->next;
-            material->next = nullptr;
-            NameWalk walk = materialWalk(scene);
-            namesUnlinked(&walk, oldHead, material->name);
-            return;
-        }
+    if (!unlinkRecord(&scene->materials, material)) return;
+    NameWalk walk = materialWalk(scene);
+    namesUnlinked(&walk, oldHead, material->name);
 }
 
 }  // namespace
@@ -115,30 +106,14 @@ void rt_material_remove(rt_scene *scene, rt_material **material_ref) {
 }
 
 int rt_foreach_material(rt_scene *scene, rt_material_visitor visit, void *user) {
-    if (!scene) return 0;
-    int count = 0;
-    for (rt_material *m = scene->materials, *next; m; m = next) {
-        next = m->next;
-        ++count;
-        if (visit) visit(scene, m, user);
-    }
-    return count;
+    return scene ? visitRecords(scene, scene->materials, visit, user) : 0;
 }
 
 // ---- life cycle ------------------------------------------------------
 
 namespace {
 
-void freeTextures(rt_material *material) {
-    rt_texture *texture = material->textures;
-    material->textures = nullptr;
-    while (texture) {
-        rt_texture *next = texture->next;
-        texture->next = nullptr;
-        rt_texture_free(&texture);
-        texture = next;
-    }
-}
+void freeTextures(rt_material *material) { freeRecords(&material->textures, rt_texture_free); }
 
 }  // namespace
 
@@ -222,14 +197,7 @@ int rt_material_texture_count(const rt_material *material) {
 void rt_material_remove_texture(rt_material *material, rt_texture **texture_ref) {
     if (texture_ref && *texture_ref) {
         rt_texture *texture = *texture_ref;
-        if (material) {
-            for (rt_texture **link = &material->textures; *link; link = &(*link)->next)
-                if (*link == texture) {
-                    *link = texture->next;
-                    texture->next = nullptr;
-                    break;
-                }
-        }
+        if (material) unlinkRecord(&material->textures, texture);
         rt_texture_free(texture_ref);
     }
     if (material) renumber(material);

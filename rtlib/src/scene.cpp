@@ -2,6 +2,7 @@
 // owns every registry.
 #include "rt_internal.h"
 #include "name_index.h"
+#include "registry.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -255,47 +256,9 @@ rt_object *rt_scene_add_object(rt_scene *scene, rt_material *material) {
 
 namespace {
 
-void freeObjects(rt_scene *scene) {
-    rt_object *object = scene->objects;
-    while (object) {
-        rt_object *next = object->next;
-        rt_release(object);
-        object = next;
-    }
-    scene->objects = nullptr;
-}
-
-void freeMaterials(rt_scene *scene) {
-    rt_material *material = scene->materials;
-    scene->materials = nullptr;
-    while (material) {
-        rt_material *next = material->next;
-        material->next = nullptr;
-        rt_material_free(&material);
-        material = next;
-    }
-}
-
-void freeColormaps(rt_scene *scene) {
-    rt_colormap *colormap = scene->colormaps;
-    scene->colormaps = nullptr;
-    while (colormap) {
-        rt_colormap *next = colormap->next;
-        colormap->next = nullptr;
-        rt_colormap_free(&colormap);
-        colormap = next;
-    }
-}
-
-void freeImages(rt_scene *scene) {
-    rt_image *image = scene->images;
-    scene->images = nullptr;
-    while (image) {
-        rt_image *next = image->next;
-        image->next = nullptr;
-        rt_image_free(&image);
-        image = next;
-    }
+void releaseObject(rt_object **object) {
+    rt_release(*object);
+    *object = nullptr;
 }
 
 }  // namespace
@@ -303,10 +266,10 @@ void freeImages(rt_scene *scene) {
 void rt_scene_free(rt_scene **scene_ref) {
     if (!scene_ref || !*scene_ref) return;
     rt_scene *scene = *scene_ref;
-    freeObjects(scene);
-    freeMaterials(scene);
-    freeImages(scene);
-    freeColormaps(scene);
+    freeRecords(&scene->objects, releaseObject);
+    freeRecords(&scene->materials, rt_material_free);
+    freeRecords(&scene->images, rt_image_free);
+    freeRecords(&scene->colormaps, rt_colormap_free);
     namesForget(&scene->material_names);
     namesForget(&scene->colormap_names);
     rt_material_free(&scene->default_material);
