@@ -427,19 +427,7 @@ const Field kFields[] = {
 
 }  // namespace
 
-const TokenTable rtlib::kColormapTokens = {
-    .interfaceName = "rt_colormap_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_colormap, scene),
-    .modifiedOffset = offsetof(rt_colormap, modified),
-};
+const TokenTable rtlib::kColormapTokens =
+    makeTokenTable<rt_colormap>("rt_colormap_interface", kFields);
 
-int rt_colormap_interface(rt_colormap *colormap, int token, ...) {
-    if (!colormap) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kColormapTokens, colormap, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_colormap_interface, rt_colormap, kColormapTokens)

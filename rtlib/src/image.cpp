@@ -168,21 +168,8 @@ const Field kFields[] = {
 
 #undef FIELD
 
-const TokenTable rtlib::kImageTokens = {
-    .interfaceName = "rt_image_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_image, scene),
-    .modifiedOffset = offsetof(rt_image, modified),
-};
+const TokenTable rtlib::kImageTokens = makeTokenTable<rt_image>("rt_image_interface", kFields);
 
 // Also counts the failed releases and loads of RT_IMAGE_RELOAD and
 // RT_IMAGE_RELEASE.
-int rt_image_interface(rt_image *image, int token, ...) {
-    if (!image) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kImageTokens, image, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_image_interface, rt_image, kImageTokens)

@@ -92,19 +92,7 @@ const Field kFields[] = {
 
 #undef FIELD
 
-const TokenTable rtlib::kMappingTokens = {
-    .interfaceName = "rt_mapping_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_mapping, scene),
-    .modifiedOffset = offsetof(rt_mapping, modified),
-};
+const TokenTable rtlib::kMappingTokens =
+    makeTokenTable<rt_mapping>("rt_mapping_interface", kFields);
 
-int rt_mapping_interface(rt_mapping *mapping, int token, ...) {
-    if (!mapping) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kMappingTokens, mapping, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_mapping_interface, rt_mapping, kMappingTokens)

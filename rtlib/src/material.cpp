@@ -340,24 +340,12 @@ const Field kFields[] = {
 #undef FIELD
 #undef COPIED
 
-const TokenTable rtlib::kMaterialTokens = {
-    .interfaceName = "rt_material_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_material, scene),
-    .modifiedOffset = offsetof(rt_material, modified),
-};
+const TokenTable rtlib::kMaterialTokens =
+    makeTokenTable<rt_material>("rt_material_interface", kFields);
 
 void rtlib::initMaterialDefaults(rt_material *material, rt_scene *scene) {
     material->scene = scene;
     setFieldDefaults(&kMaterialTokens, material);
 }
 
-int rt_material_interface(rt_material *material, int token, ...) {
-    if (!material) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kMaterialTokens, material, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_material_interface, rt_material, kMaterialTokens)

@@ -115,6 +115,19 @@ struct TokenTable {
     void (*changed)(void *record) = nullptr;
 };
 
+// The table of Record's tokens: named for its interface's messages, over
+// fields, with the record's scene and mask where Record keeps them.
+template <typename Record, std::size_t N>
+constexpr TokenTable makeTokenTable(const char *interfaceName, const Field (&fields)[N],
+                                    void (*changed)(void *record) = nullptr) {
+    return {interfaceName,
+            fields,
+            static_cast<int>(N),
+            offsetof(Record, scene),
+            offsetof(Record, modified),
+            changed};
+}
+
 extern const TokenTable kMaterialTokens;
 extern const TokenTable kTextureTokens;
 extern const TokenTable kTexture2dTokens;
@@ -161,6 +174,18 @@ inline void *fieldValue(const Field *field, void *record) {
 // and takes no argument.  Returns the unknown tokens plus the failures the
 // actions report.
 int applyTokens(const TokenTable *table, void *record, int token, va_list *args);
+
+// Defines an exported token interface: a null record does nothing, the
+// (token, argument) list goes to applyTokens over the kind's table.
+#define RTLIB_TOKEN_INTERFACE(function, Record, table)                         \
+    int function(Record *record, int token, ...) {                             \
+        if (!record) return 0;                                                 \
+        va_list args;                                                          \
+        va_start(args, token);                                                 \
+        const int result = rtlib::applyTokens(&(table), record, token, &args); \
+        va_end(args);                                                          \
+        return result;                                                         \
+    }
 
 // Stores the table's defaults in every value field of record.
 void setFieldDefaults(const TokenTable *table, void *record);

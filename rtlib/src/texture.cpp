@@ -117,19 +117,7 @@ const Field kFields[] = {
 
 #undef FIELD
 
-const TokenTable rtlib::kTextureTokens = {
-    .interfaceName = "rt_texture_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_texture, scene),
-    .modifiedOffset = offsetof(rt_texture, modified),
-};
+const TokenTable rtlib::kTextureTokens =
+    makeTokenTable<rt_texture>("rt_texture_interface", kFields);
 
-int rt_texture_interface(rt_texture *texture, int token, ...) {
-    if (!texture) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kTextureTokens, texture, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_texture_interface, rt_texture, kTextureTokens)

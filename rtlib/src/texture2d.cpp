@@ -54,20 +54,7 @@ const Field kFields[] = {
 
 }  // namespace
 
-const TokenTable rtlib::kTexture2dTokens = {
-    .interfaceName = "rt_texture2d_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_texture2d, scene),
-    .modifiedOffset = offsetof(rt_texture2d, modified),
-    .changed = derive,
-};
+const TokenTable rtlib::kTexture2dTokens =
+    makeTokenTable<rt_texture2d>("rt_texture2d_interface", kFields, derive);
 
-int rt_texture2d_interface(rt_texture2d *texture, int token, ...) {
-    if (!texture) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kTexture2dTokens, texture, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_texture2d_interface, rt_texture2d, kTexture2dTokens)

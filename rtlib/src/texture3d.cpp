@@ -59,19 +59,7 @@ const Field kFields[] = {
 
 #undef SOLID
 
-const TokenTable rtlib::kTexture3dTokens = {
-    .interfaceName = "rt_texture3d_interface",
-    .fields = kFields,
-    .count = static_cast<int>(sizeof kFields / sizeof kFields[0]),
-    .sceneOffset = offsetof(rt_texture3d, scene),
-    .modifiedOffset = offsetof(rt_texture3d, modified),
-};
+const TokenTable rtlib::kTexture3dTokens =
+    makeTokenTable<rt_texture3d>("rt_texture3d_interface", kFields);
 
-int rt_texture3d_interface(rt_texture3d *texture, int token, ...) {
-    if (!texture) return 0;
-    va_list args;
-    va_start(args, token);
-    int unknown = applyTokens(&kTexture3dTokens, texture, token, &args);
-    va_end(args);
-    return unknown;
-}
+RTLIB_TOKEN_INTERFACE(rt_texture3d_interface, rt_texture3d, kTexture3dTokens)
