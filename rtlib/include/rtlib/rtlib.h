@@ -109,8 +109,8 @@ enum rt_material_token {
     RT_MATERIAL_REFRACTION_INDEX = 16,   /* double / float *; never scaled */
     RT_MATERIAL_SHADING_MODEL = 17,      /* int32 / int32 * */
     /* The whole material as a memory block: set (const void *block,
-   * uint32 size) loads; get (void **block, uint32 *size) saves into a new
-   * block, or with a null size releases *block. */
+     * uint32 size) loads; get (void **block, uint32 *size) saves into a new
+     * block, or with a null size releases *block. */
     RT_MATERIAL_BLOCK = 18,
     RT_MATERIAL_AUX_COLOUR = 19 /* float[3] / float[3]; scaled */
 };
@@ -161,8 +161,8 @@ enum rt_texture2d_token {
     RT_TEXTURE2D_BIAS = 5,          /* double / float * */
     RT_TEXTURE2D_GAIN = 6,          /* double / float * */
     /* (int32 width, int32 height, int32 mode, unsigned char **pixels):
-   * renders a new RGBA image for width and height of at least 2 and mode 1
-   * (alpha from the colour map) or 2 (alpha 0); otherwise nothing. */
+     * renders a new RGBA image for width and height of at least 2 and mode 1
+     * (alpha from the colour map) or 2 (alpha 0); otherwise nothing. */
     RT_TEXTURE2D_RENDER = 10,
     /* (unsigned char **pixels): releases a rendered image, sets it null. */
     RT_TEXTURE2D_RELEASE = 11
@@ -249,7 +249,7 @@ enum rt_image_token {
     RT_IMAGE_PALETTE = 8,       /* 1024 bytes copied in / copied out */
     RT_IMAGE_LOADED_DETAIL = 9, /* double / float * */
     /* No argument: release, then load, through the callback; each failure
-   * counts into the result. */
+     * counts into the result. */
     RT_IMAGE_RELOAD = 10,
     RT_IMAGE_RELEASE = 11,         /* no argument: release the pixels */
     RT_IMAGE_RELOAD_ON_DETAIL = 12 /* int32 / int32 * */
@@ -379,7 +379,7 @@ struct rt_texture2d {
     float gain;
     rt_colormap *colormap; /* owned, never registered */
     /* Remap coefficients derived from bias and gain (rt_texture2d_derive):
-   * k1 = 2 - 1/bias, k2 = 1/bias - 1, k3 = 4 - 2/gain, k4 = 1/gain - 2. */
+     * k1 = 2 - 1/bias, k2 = 1/bias - 1, k3 = 4 - 2/gain, k4 = 1/gain - 2. */
     float derived[4];
     uint32_t modified;
 };
