@@ -117,9 +117,12 @@ constexpr size_t kLongestName = RT_NAME_SIZE - 1;
 // Material names are cut to this many characters when made unique.
 constexpr size_t kLongestMaterialName = RT_UNIQUE_BASE_MAX;
 constexpr size_t kLongestFileName = RT_FILE_NAME_SIZE - 1;
-// Registry and texture-list operations walk their lists, so a document is
-// held to sizes they handle quickly.
-constexpr size_t kMostMaterials = 10000;
+// Texture-list and image operations walk their lists, so a document is
+// held to sizes they handle quickly.  Materials are checked against a set
+// of names, and an import makes one for every procedural texture, so their
+// bound is far higher: a document holding that many, written in full, is
+// already past the document's size limit.
+constexpr size_t kMostMaterials = 1000000;
 constexpr size_t kMostImages = 10000;
 constexpr size_t kMostTextures = 1000; // in one material
 
@@ -310,14 +313,16 @@ std::vector<std::string_view> materialKeys()
     return keys;
 }
 
-void readMaterial(const json &value, const std::string &place, rt_scene *scene, bool build)
+// `held`: the names of the materials the scene held before the document.
+void readMaterial(const json &value, const std::string &place, rt_scene *scene,
+                  const std::set<std::string> &held, bool build)
 {
     static const std::vector<std::string_view> keys = materialKeys();
     checkKeys(objectAt(value, place), place, keys);
     if (!value.contains("name"))
         fault(member(place, "name"), "missing");
     const std::string name = textAt(value["name"], member(place, "name"), kLongestMaterialName);
-    if (rt_material_find(scene, name.c_str()))
+    if (held.count(name))
         fault(member(place, "name"), "a material named \"" + name + "\" is already in the scene");
     rt_material *material = build ? rt_material_add(scene, name.c_str()) : nullptr;
     readFields<rt_material>(rt_material_interface, material, kMaterialFields, value, place);
@@ -333,10 +338,16 @@ void readMaterials(const json &value, rt_scene *scene, bool build)
 {
     const std::string place = "materials";
     arrayAt(value, place, kMostMaterials);
+    std::set<std::string> held;
+    rt_foreach_material(scene, [](rt_scene *, rt_material *material, void *names) {
+        char name[RT_NAME_SIZE] = {};
+        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
+        static_cast<std::set<std::string> *>(names)->insert(name);
+    }, &held);
     std::set<std::string> seen;
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
-        readMaterial(value[i], at, scene, build);
+        readMaterial(value[i], at, scene, held, build);
         const std::string name = value[i]["name"].get<std::string>();
         if (!build && !seen.insert(name).second)
             fault(member(at, "name"), "another material is named \"" + name + "\"");

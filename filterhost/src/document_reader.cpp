@@ -135,9 +135,6 @@ std::vector<std::vector<int32_t>> readFaces(const json &value, const std::string
         std::string facePlace = element(place, f);
         boundedArrayAt(value[f], facePlace, "face corners");
         const json &corners = value[f];
-        if (corners.size() < 3)
-            fault(facePlace, "a face needs at least 3 vertices, found " +
-                                 std::to_string(corners.size()));
         words += 1 + static_cast<int64_t>(corners.size());
         if (words > kMaxCount)
             fault(facePlace, "too many face corners (at most " + std::to_string(kMaxCount) +
@@ -176,23 +173,22 @@ std::array<int32_t, 2> readParams(const json &value, const std::string &place)
             static_cast<int32_t>(integerAt(value[1], element(place, 1), INT32_MIN, INT32_MAX))};
 }
 
-// Knots of one direction: more than the point count by degree + 1 (degree
-// at least 1), never decreasing.
+// Knots of one direction: at least one more than the points (a degree of
+// 0 or more).  They are taken in any order and may be NaN or infinite, as
+// the host holds them; such a patch has no surface to show.
 std::vector<double> readKnots(const json &value, const std::string &place, int32_t pointCount)
 {
     boundedArrayAt(value, place, "knots");
-    int64_t needed = int64_t{pointCount} + 2;
+    int64_t needed = int64_t{pointCount} + 1;
     if (static_cast<int64_t>(value.size()) < needed)
         fault(place, std::to_string(value.size()) + " knots for " + std::to_string(pointCount) +
                          " points, need at least " + std::to_string(needed));
     std::vector<double> knots;
     knots.reserve(value.size());
     for (size_t k = 0; k < value.size(); ++k) {
-        floatAt(value[k], element(place, k));   // range check
-        double knot = value[k].get<double>();
-        if (!knots.empty() && knot < knots.back())
-            fault(element(place, k), "knots decrease");
-        knots.push_back(knot);
+        const std::string knotPlace = element(place, k);
+        floatAt(value[k], knotPlace);   // range check
+        knots.push_back(numberAt(value[k], knotPlace));
     }
     return knots;
 }
@@ -205,8 +201,8 @@ void readPatch(const json &value, const std::string &place, ShapeData &shape)
         if (!value.contains(key))
             fault(place, std::string("missing \"") + key + "\"");
     PatchData patch;
-    patch.nu = static_cast<int32_t>(integerAt(value["nu"], member(place, "nu"), 1, kMaxCount));
-    patch.nv = static_cast<int32_t>(integerAt(value["nv"], member(place, "nv"), 1, kMaxCount));
+    patch.nu = static_cast<int32_t>(integerAt(value["nu"], member(place, "nu"), 0, kMaxCount));
+    patch.nv = static_cast<int32_t>(integerAt(value["nv"], member(place, "nv"), 0, kMaxCount));
     patch.uKnots = readKnots(value["u_knots"], member(place, "u_knots"), patch.nu);
     patch.vKnots = readKnots(value["v_knots"], member(place, "v_knots"), patch.nv);
 
@@ -219,8 +215,6 @@ void readPatch(const json &value, const std::string &place, ShapeData &shape)
     patch.points.reserve(points.size() * 4);
     for (size_t p = 0; p < points.size(); ++p) {
         auto point = floatsAt<4>(points[p], element(pointsPlace, p));
-        if (!(point[3] > 0.0f))
-            fault(element(element(pointsPlace, p), 3), "weight must be positive");
         patch.points.insert(patch.points.end(), point.begin(), point.end());
     }
     shape.param1 = shape.param2 = kDefaultPatchParam;

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace filterhost {
 
@@ -128,23 +129,59 @@ std::string textAt(const json &value, const std::string &place, std::size_t long
     return text;
 }
 
+namespace {
+
+// The strings that stand for the numbers JSON has no literal for.
+constexpr const char *kNotANumber = "NaN";
+constexpr const char *kInfinity = "Infinity";
+constexpr const char *kMinusInfinity = "-Infinity";
+
+// The doubles below this in magnitude round to a finite float: FLT_MAX plus
+// half its last place (2^128 - 2^103).  The shortest decimal written for
+// FLT_MAX, 3.4028235e+38, lies above FLT_MAX itself.
+const double kFloatRoundingLimit = std::ldexp(1.0, 128) - std::ldexp(1.0, 103);
+
+} // namespace
+
 double numberAt(const json &value, const std::string &place)
 {
+    if (value.is_string()) {
+        const std::string &text = value.get_ref<const std::string &>();
+        if (text == kNotANumber)
+            return std::numeric_limits<double>::quiet_NaN();
+        if (text == kInfinity)
+            return std::numeric_limits<double>::infinity();
+        if (text == kMinusInfinity)
+            return -std::numeric_limits<double>::infinity();
+        wrongType(place, value, "a number");
+    }
     if (!value.is_number())
         wrongType(place, value, "a number");
-    return value.get<double>();
+    const double number = value.get<double>();
+    if (!std::isfinite(number))
+        fault(place, "number out of range");
+    return number;
 }
 
 float floatAt(const json &value, const std::string &place)
 {
     double number = numberAt(value, place);
-    if (!std::isfinite(number) || std::fabs(number) > FLT_MAX)
+    if (std::isfinite(number) && !(std::fabs(number) < kFloatRoundingLimit))
         fault(place, "number out of range");
     return static_cast<float>(number);
 }
 
+json nonFiniteValue(double value)
+{
+    if (std::isnan(value))
+        return kNotANumber;
+    return value > 0 ? kInfinity : kMinusInfinity;
+}
+
 json floatValue(float value)
 {
+    if (!std::isfinite(value))
+        return nonFiniteValue(value);
     char text[64];
     auto result = std::to_chars(text, text + sizeof text - 1, value);
     *result.ptr = '\0';

@@ -52,8 +52,10 @@ int64_t integerAt(const nlohmann::json &value, const std::string &place, int64_t
 std::string stringAt(const nlohmann::json &value, const std::string &place);
 // A text of at most `longest` characters.
 std::string textAt(const nlohmann::json &value, const std::string &place, std::size_t longest);
+// A number; the strings "NaN", "Infinity" and "-Infinity" stand for the
+// values JSON has no literal for.
 double numberAt(const nlohmann::json &value, const std::string &place);
-// A finite number within the float range.
+// A number that rounds to a finite float, or one of those three strings.
 float floatAt(const nlohmann::json &value, const std::string &place);
 
 // A fixed-length array of numbers, e.g. a point [x, y, z].
@@ -72,8 +74,11 @@ std::array<float, N> floatsAt(const nlohmann::json &value, const std::string &pl
 }
 
 // A float as the shortest decimal that reads back as the same float, so
-// that 0.1f is written as 0.1 rather than 0.10000000149011612.
+// that 0.1f is written as 0.1 rather than 0.10000000149011612; NaN and the
+// infinities as "NaN", "Infinity" and "-Infinity".
 nlohmann::json floatValue(float value);
+// "NaN", "Infinity" or "-Infinity" for a value that is not finite.
+nlohmann::json nonFiniteValue(double value);
 
 } // namespace filterhost
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 
 #include "document_materials.h"
@@ -16,6 +17,8 @@ using nlohmann::json;
 // A double that holds a float value is written as that float.
 json numberValue(double value)
 {
+    if (!std::isfinite(value))
+        return nonFiniteValue(value);
     float narrow = static_cast<float>(value);
     if (static_cast<double>(narrow) == value)
         return floatValue(narrow);

@@ -61,7 +61,9 @@ void captureMesh(const HostShape &shape, ShapeData &data)
 void capturePatch(const HostShape &shape, ShapeData &data)
 {
     const PatchRecord *record = shape.patch;
-    if (!record || record->nu <= 0 || record->nv <= 0 || record->ku <= 0 || record->kv <= 0 ||
+    // A patch may have no control points in one direction (counts of 0);
+    // its knots are still kept.
+    if (!record || record->nu < 0 || record->nv < 0 || record->ku <= 0 || record->kv <= 0 ||
         !record->uKnots || !record->vKnots || !record->points || !record->weights)
         return;
     PatchData patch;

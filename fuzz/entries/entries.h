@@ -10,8 +10,9 @@
 #include <cstdint>
 
 // The VOR import through vorplug's "open": the bytes as a plain file, then
-// the same bytes gzip-wrapped; the new shapes reach the host scene, which
-// is then released.
+// the same bytes gzip-wrapped; the new shapes reach the host scene, whose
+// scene document must read back to the same document; the scene is then
+// released.
 int fuzzVorImport(const uint8_t *data, size_t size);
 
 // The Cinema 4D file walk of c4dplug's "open".
@@ -24,7 +25,8 @@ int fuzzC4dWalk(const uint8_t *data, size_t size);
 int fuzzMaterialRecords(const uint8_t *data, size_t size);
 
 // The scene document reader of filterhost; a document it accepts is built
-// into the host scene, which is then released.
+// into the host scene, written back as a document (which must read back to
+// the same document), and the scene is released.
 int fuzzSceneDocument(const uint8_t *data, size_t size);
 
 // Prints `what` and aborts.

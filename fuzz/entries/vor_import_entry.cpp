@@ -1,20 +1,47 @@
 // vor_import_entry.cpp -- one VOR import through vorplug's "open" command,
-// plain and gzip-wrapped.
+// plain and gzip-wrapped.  The scene the import gives, written as a scene
+// document, must be accepted and read back to the same document.
 #include "entries.h"
 
 #include <cstdio>
 #include <string>
 
+#include "document_reader.h"
+#include "document_writer.h"
 #include "host/standin.h"
+#include "scene_host.h"
 #include "scratch.h"
 #include "shell/run_command.h"
 
 namespace {
 
+std::string documentOfHostScene()
+{
+    return filterhost::formatDocument(filterhost::writeSceneDocument(filterhost::captureHostScene()));
+}
+
+// The host scene as a document, read back alone: the same document.
+void expectDocumentRoundTrip()
+{
+    const std::string written = documentOfHostScene();
+    standin::reset();
+    filterhost::SceneData scene;
+    if (!filterhost::readSceneDocumentText(written, scratchPath("no-such-folder"), scene).empty())
+        reportFault("the document of an imported scene is refused");
+    filterhost::buildHostScene(scene);
+    if (documentOfHostScene() != written)
+        reportFault("the document of an imported scene reads back differently");
+}
+
+// The document round trip is checked for inputs up to this size: a larger
+// one makes a document whose writing and reading alone could pass the
+// target's time limit per input.
+constexpr size_t kMostRoundTripBytes = 64 * 1024;
+
 // Runs "open" on `path`, then releases the scene the import filled (the
 // reset also remakes the window's material library, dropping the materials
 // the import made).
-void importThroughOpen(const std::string &path)
+void importThroughOpen(const std::string &path, bool roundTrip)
 {
     const long before = standin::liveBlocks();
 
@@ -24,6 +51,7 @@ void importThroughOpen(const std::string &path)
     releaseFilterState(&slot);
     standin::freeArgList(args);
 
+    if (roundTrip) expectDocumentRoundTrip();
     standin::reset();
     expectNoHostBlockLeft(before, "vor import");
 }
@@ -34,8 +62,9 @@ int fuzzVorImport(const uint8_t *data, size_t size)
 {
     static const std::string plain = scratchPath("import.v3d");
     static const std::string packed = scratchPath("import.v3d.gz");
-    if (writeScratchFile(plain, data, size)) importThroughOpen(plain);
-    if (writeScratchGzip(packed, data, size)) importThroughOpen(packed);
+    // The compressed copy gives the same scene: its round trip is not run again.
+    if (writeScratchFile(plain, data, size)) importThroughOpen(plain, size <= kMostRoundTripBytes);
+    if (writeScratchGzip(packed, data, size)) importThroughOpen(packed, false);
     std::remove(plain.c_str());
     std::remove(packed.c_str());
     return 0;

@@ -52,7 +52,18 @@ rt_colormap *rtlib::newNamedColormap(rt_scene *scene, const char *name) {
 
 rt_colormap *rtlib::newColormapCopy(rt_scene *scene, const rt_colormap *source) {
     rt_colormap *colormap = rt_colormap_new(scene);
-    if (colormap && source) rt_colormap_copy(source, colormap);
+    if (colormap && source) {
+        rt_colormap_copy(source, colormap);
+        if (colormap->count != (source->count > 0 ? source->count : 0))
+            rt_colormap_free(&colormap);  // the arrays could not grow: not whole
+    }
+    return colormap;
+}
+
+rt_colormap *rtlib::newTextureColormap(rt_scene *scene, const rt_colormap *source,
+                                       rt_scene *errorScene, const char *operation) {
+    rt_colormap *colormap = newColormapCopy(scene, source);
+    if (!colormap) rt_set_error(errorScene, "%s: out of memory for the colormap\n", operation);
     return colormap;
 }
 
@@ -137,14 +148,21 @@ void moveEntry(rt_colormap *c, int to, int from) {
 // The map being sorted, for the comparison qsort calls.
 const rt_colormap *gSorting;
 
+// A total order, so that every sort of the same entries ends alike: by
+// position, NaN after every number, and entries of equal position in the
+// order they stood in.
 int comparePositions(const void *a, const void *b) {
-    float pa = gSorting->position[*static_cast<const int *>(a)];
-    float pb = gSorting->position[*static_cast<const int *>(b)];
-    return pa > pb ? 1 : (pa < pb ? -1 : 0);
+    const int ia = *static_cast<const int *>(a), ib = *static_cast<const int *>(b);
+    const float pa = gSorting->position[ia];
+    const float pb = gSorting->position[ib];
+    const bool nanA = std::isnan(pa), nanB = std::isnan(pb);
+    if (nanA != nanB) return nanA ? 1 : -1;
+    if (!nanA && pa != pb) return pa > pb ? 1 : -1;
+    return ia > ib ? 1 : (ia < ib ? -1 : 0);
 }
 
-// Sorts the entries by ascending position, permuting the four arrays
-// together.
+// Sorts the entries by ascending position (see comparePositions),
+// permuting the four arrays together.
 void sortEntries(rt_colormap *c) {
     int n = c->count;
     if (n > RT_COLORMAP_MAX_ENTRIES) n = RT_COLORMAP_MAX_ENTRIES;

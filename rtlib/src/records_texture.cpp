@@ -40,6 +40,7 @@ const FieldList kTexture3dAttributes(kTexture3dTokens,
 // The colour map record and the closing end word of a 2D or 3D texture.
 // Stops after a failed colour map: the end word can no longer be located.
 int readColormapAndEnd(rt_stream *s, rt_colormap *colormap, rt_scene *scene, const char *record) {
+    if (!colormap) return fail(scene, "no colormap to read into in %s record\n", record);
     const int result = rt_read_colormap(s, colormap);
     if (result < 0) return result;
     if (rt_stream_skip(s, 4)) return truncatedFailure(scene, record);

@@ -65,8 +65,13 @@ void initMaterialDefaults(rt_material *material, rt_scene *scene);
 rt_colormap *newNamedColormap(rt_scene *scene, const char *name);
 
 // A new colour map of `scene` (may be null) holding a copy of `source`
-// when one is given.
+// when one is given; null when memory runs short for the map or for the
+// whole copy.
 rt_colormap *newColormapCopy(rt_scene *scene, const rt_colormap *source);
+// The same for a 2D or 3D texture being made by `operation`: a failure says
+// "<operation>: out of memory for the colormap\n" in errorScene's text.
+rt_colormap *newTextureColormap(rt_scene *scene, const rt_colormap *source, rt_scene *errorScene,
+                                const char *operation);
 
 // ---- token tables ----------------------------------------------------
 

@@ -11,7 +11,12 @@ rt_texture2d *rt_texture2d_new(rt_scene *scene) {
     if (!texture) return nullptr;
     texture->scene = scene;
     setFieldDefaults(&kTexture2dTokens, texture);
-    texture->colormap = newColormapCopy(scene, scene ? scene->default_colormap : nullptr);
+    texture->colormap = newTextureColormap(scene, scene ? scene->default_colormap : nullptr, scene,
+                                           "rt_texture2d_new");
+    if (!texture->colormap) {
+        rt_release(texture);
+        return nullptr;
+    }
     rt_texture2d_derive(texture);
     return texture;
 }
@@ -35,7 +40,12 @@ rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {
     copyDuplicatedFields(&kTexture2dTokens, copy, texture);
     rt_texture2d_derive(copy);
     // The copy's colour map belongs to no scene: it is never registered.
-    copy->colormap = newColormapCopy(nullptr, texture->colormap);
+    copy->colormap =
+        newTextureColormap(nullptr, texture->colormap, copy->scene, "rt_texture2d_duplicate");
+    if (!copy->colormap) {
+        rt_release(copy);
+        return nullptr;
+    }
     return copy;
 }
 

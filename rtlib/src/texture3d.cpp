@@ -9,7 +9,12 @@ rt_texture3d *rt_texture3d_new(rt_scene *scene) {
     if (!texture) return nullptr;
     texture->scene = scene;
     setFieldDefaults(&kTexture3dTokens, texture);
-    texture->colormap = newColormapCopy(scene, scene ? scene->default_colormap : nullptr);
+    texture->colormap = newTextureColormap(scene, scene ? scene->default_colormap : nullptr, scene,
+                                           "rt_texture3d_new");
+    if (!texture->colormap) {
+        rt_release(texture);
+        return nullptr;
+    }
     return texture;
 }
 
@@ -31,7 +36,12 @@ rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
     copy->scene = texture->scene;
     copyDuplicatedFields(&kTexture3dTokens, copy, texture);
     // The copy's colour map belongs to no scene: it is never registered.
-    copy->colormap = newColormapCopy(nullptr, texture->colormap);
+    copy->colormap =
+        newTextureColormap(nullptr, texture->colormap, copy->scene, "rt_texture3d_duplicate");
+    if (!copy->colormap) {
+        rt_release(copy);
+        return nullptr;
+    }
     return copy;
 }
 

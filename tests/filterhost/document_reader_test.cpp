@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "document_reader.h"
 #include "host/standin.h"
 #include "scene_host.h"
@@ -63,6 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "view[2]: expected 3 numbers, found 2"},
         InvalidCase{"FloatOutOfRange", oneShape(R"({"position": [1e39, 0, 0]})"),
                     "shapes[0].position[0]: number out of range"},
+        InvalidCase{"FloatRoundingPastTheLargest", oneShape(R"({"position": [0, -3.4028236e38, 0]})"),
+                    "shapes[0].position[1]: number out of range"},
         InvalidCase{"UnknownShapeKey", oneShape(R"({"colr": [1,2,3]})"),
                     "shapes[0].colr: unknown key"},
         InvalidCase{"UnknownKind", oneShape(R"({"kind": "cone"})"),
@@ -99,8 +104,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "shapes[0].faces[0]: expected an integer, found a string"},
         InvalidCase{"FaceWithoutVertices", oneShape(R"({"faces": [[0,1,2]]})"),
                     "shapes[0].faces[0]: vertex index 0 out of range (0 vertices)"},
-        InvalidCase{"FaceTooSmall", oneShape("{" + kTriangle + R"(, "faces": [[0,1]]})"),
-                    "shapes[0].faces[0]: a face needs at least 3 vertices, found 2"},
         InvalidCase{"PairTooShort", oneShape("{" + kTriangle + R"(, "pairs": [[0,1],[2]]})"),
                     "shapes[0].pairs[1]: expected 2 vertex indices, found 1"},
         InvalidCase{"PairIndexOutOfRange", oneShape("{" + kTriangle + R"(, "pairs": [[0,3]]})"),
@@ -120,24 +123,26 @@ INSTANTIATE_TEST_SUITE_P(
                     "shapes[0].vertices: a patch is given by \"patch\" only"},
         InvalidCase{"PatchMissingCount", oneShape(R"({"kind": "patch", "patch": {"nu": 2}})"),
                     "shapes[0].patch: missing \"nv\""},
-        InvalidCase{"PatchCountZero",
-                    oneShape(R"({"kind": "patch", "patch": {"nu": 0, "nv": 2, "u_knots": [], "v_knots": [], "points": []}})"),
-                    "shapes[0].patch.nu: 0 out of range (1 to 16777216)"},
+        InvalidCase{"PatchCountNegative",
+                    oneShape(R"({"kind": "patch", "patch": {"nu": -1, "nv": 2, "u_knots": [], "v_knots": [], "points": []}})"),
+                    "shapes[0].patch.nu: -1 out of range (0 to 16777216)"},
+        InvalidCase{"PatchNoKnots",
+                    oneShape(R"({"kind": "patch", "patch": {"nu": 0, "nv": 2, "u_knots": [], "v_knots": [0,0,1], "points": []}})"),
+                    "shapes[0].patch.u_knots: 0 knots for 0 points, need at least 1"},
         InvalidCase{"PatchTooFewKnots",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,1], "v_knots": [0,0,1,1], "points": []}})"),
-                    "shapes[0].patch.u_knots: 3 knots for 2 points, need at least 4"},
-        InvalidCase{"PatchKnotsDecrease",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,1,0.5,1], "points": []}})"),
-                    "shapes[0].patch.v_knots[2]: knots decrease"},
+                    oneShape(kPatchHead + R"("u_knots": [0,1], "v_knots": [0,0,1,1], "points": []}})"),
+                    "shapes[0].patch.u_knots: 2 knots for 2 points, need at least 3"},
+        InvalidCase{"NumberAsOtherString", oneShape(R"({"position": [0, "nan", 0]})"),
+                    "shapes[0].position[1]: expected a number, found a string"},
+        InvalidCase{"KnotAsOtherString",
+                    oneShape(kPatchHead + R"("u_knots": [0,0,"inf",1], "v_knots": [0,0,1,1], "points": []}})"),
+                    "shapes[0].patch.u_knots[2]: expected a number, found a string"},
         InvalidCase{"PatchPointCount",
                     oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1]]}})"),
                     "shapes[0].patch.points: 3 control points, expected 4 (nu x nv)"},
         InvalidCase{"PatchPointWithoutWeight",
                     oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0],[0,1,0,1],[1,1,0,1]]}})"),
                     "shapes[0].patch.points[1]: expected 4 numbers, found 3"},
-        InvalidCase{"PatchZeroWeight",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,0],[0,1,0,1],[1,1,0,1]]}})"),
-                    "shapes[0].patch.points[1][3]: weight must be positive"},
         InvalidCase{"PatchParamsTooShort",
                     oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1],[1,1,0,1]], "params": [1]}})"),
                     "shapes[0].patch.params: expected 2 integers, found 1"},
@@ -280,6 +285,50 @@ TEST_F(DocumentBuild, PatchRecordInRowsByU)
     EXPECT_DOUBLE_EQ(shape.patch->weights[2][1], 2.0);
     EXPECT_EQ(shape.shapeParam1, kDefaultPatchParam);   // no "params" given
     EXPECT_EQ(shape.shapeParam2, kDefaultPatchParam);
+}
+
+// What the host holds is accepted as it is: faces of any corner count,
+// non-finite numbers by their names, patches with decreasing knots, weights
+// of 0 or below, degree 0 and no points in a direction.
+TEST_F(DocumentBuild, ShapesAsTheHostHoldsThem)
+{
+    auto shapes = build(R"({"shapes": [
+        {"vertices": [[0,"NaN",0],["Infinity",0,"-Infinity"],[0,1,0]],
+         "faces": [[], [0], [0,1], [0,1,2]]},
+        {"kind": "patch", "patch": {"nu": 2, "nv": 1, "u_knots": [1,0,"NaN"], "v_knots": [0,1],
+         "points": [[0,0,0,0],[1,0,0,-2]]}},
+        {"kind": "patch", "patch": {"nu": 0, "nv": 2, "u_knots": [3], "v_knots": [0,0,1,1],
+         "points": []}}]})");
+    ASSERT_EQ(shapes.size(), 3u);
+    const HostShape &mesh = *shapes[0];
+    EXPECT_TRUE(std::isnan(mesh.vertices[1]));
+    EXPECT_EQ(mesh.vertices[3], std::numeric_limits<float>::infinity());
+    EXPECT_EQ(mesh.vertices[5], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(mesh.faceCount, 4);
+    ASSERT_EQ(mesh.faceListLength, 10);
+    EXPECT_EQ(std::vector<int32_t>(mesh.faceList, mesh.faceList + 10),
+              (std::vector<int32_t>{0, 1, 0, 2, 0, 1, 3, 0, 1, 2}));
+
+    const PatchRecord *odd = shapes[1]->patch;
+    ASSERT_NE(odd, nullptr);
+    EXPECT_EQ(odd->degreeU, 0);
+    EXPECT_EQ(odd->degreeV, 0);
+    EXPECT_EQ(odd->uKnots[0], 1.0);
+    EXPECT_TRUE(std::isnan(odd->uKnots[2]));
+    EXPECT_EQ(odd->weights[0][0], 0.0);
+    EXPECT_EQ(odd->weights[1][0], -2.0);
+
+    const PatchRecord *empty = shapes[2]->patch;
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->nu, 0);
+    EXPECT_EQ(empty->ku, 1);
+    EXPECT_EQ(empty->uKnots[0], 3.0);
+    for (HostShape *patch : {shapes[1], shapes[2]}) {
+        GeneratedMesh *tessellated = Generate_New(patch, 0, nullptr);
+        ASSERT_NE(tessellated, nullptr);
+        EXPECT_EQ(tessellated->vertexCount, 0) << "no surface, no mesh";
+        Generate_Close(tessellated);
+    }
 }
 
 TEST_F(DocumentBuild, GroupsLinkTheirChildrenInOrder)

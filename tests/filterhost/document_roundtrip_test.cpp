@@ -69,5 +69,31 @@ TEST_F(DocumentRoundTrip, FloatsKeepTheirShortestForm)
     EXPECT_EQ(document["shapes"][0]["vertices"][0].dump(), "[0.1,-2.5,1e-07]");
 }
 
+// Non-finite numbers are written by their names, and everything the host
+// holds reads back the same.
+TEST_F(DocumentRoundTrip, HostOnlyValuesAreWrittenSoTheyReadBack)
+{
+    const std::string text = R"({"shapes": [
+        {"vertices": [[0,"NaN",0],["Infinity",0,"-Infinity"],[3.4028234663852886e38,-1e-45,0]],
+         "faces": [[], [1], [0,1]]},
+        {"kind": "patch", "patch": {"nu": 1, "nv": 1, "u_knots": [1,"-Infinity"], "v_knots": [0,0],
+         "points": [[0,0,0,"NaN"]], "params": [0, -3]}},
+        {"kind": "patch", "patch": {"nu": 2, "nv": 0, "u_knots": [0,1,2], "v_knots": [5],
+         "points": []}}]})";
+    nlohmann::json first = throughHost(text);
+    EXPECT_EQ(first["shapes"][0]["vertices"][0][1], "NaN");
+    EXPECT_EQ(first["shapes"][0]["vertices"][1][0], "Infinity");
+    EXPECT_EQ(first["shapes"][0]["vertices"][1][2], "-Infinity");
+    EXPECT_EQ(first["shapes"][0]["vertices"][2].dump(), "[3.4028235e+38,-1e-45,0.0]")
+        << "the largest float's shortest form lies past it, and still reads back";
+    EXPECT_EQ(first["shapes"][0]["faces"], nlohmann::json::parse("[[], [1], [0, 1]]"));
+    EXPECT_EQ(first["shapes"][1]["patch"]["u_knots"][1], "-Infinity");
+    EXPECT_EQ(first["shapes"][1]["patch"]["points"][0][3], "NaN");
+    EXPECT_EQ(first["shapes"][2]["patch"]["nv"], 0);
+    const std::string written = formatDocument(first);
+    standin::reset();
+    EXPECT_EQ(formatDocument(throughHost(written)), written);
+}
+
 } // namespace
 } // namespace filterhost

@@ -6,6 +6,7 @@
 #include "robustness_support.h"
 
 #include <cstdlib>
+#include <map>
 
 #include "rtlib/rtlib.h"
 
@@ -81,6 +82,33 @@ struct FaultRun {
     long libraryBefore = 0, libraryAfter = 0;
 };
 
+// The materials of the scene's library, each as its saved record (which
+// holds its textures, mappings and colour maps), and the material each
+// top-level shape names.
+struct MaterialSummary {
+    std::map<std::string, Bytes> records;
+    std::vector<std::string> stamps;
+};
+
+MaterialSummary summariseMaterials()
+{
+    MaterialSummary summary;
+    rt_scene *scene = gWindow->materialLibrary;
+    rt_foreach_material(scene, [](rt_scene *, rt_material *material, void *user) {
+        char name[RT_NAME_SIZE] = {};
+        void *block = nullptr;
+        uint32_t size = 0;
+        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_GET | RT_MATERIAL_BLOCK,
+                              &block, &size, RT_END);
+        auto *records = static_cast<std::map<std::string, Bytes> *>(user);
+        (*records)[name] = Bytes(static_cast<uint8_t *>(block), static_cast<uint8_t *>(block) + size);
+        rt_release(block);
+    }, &summary.records);
+    for (HostShape *shape : standin::topLevel())
+        summary.stamps.push_back(standin::materialStamp(shape));
+    return summary;
+}
+
 constexpr long kMostCalls = 200000; // far beyond any command of the example
 
 // A filter fixture whose library allocations go through the counting hooks.
@@ -124,6 +152,7 @@ protected:
         source.arm(0);
         if (releaseScene) {
             afterImport_ = summariseScene();
+            materialsAfterImport_ = summariseMaterials();
             standin::reset();
         }
         r.hostAfter = standin::liveBlocks();
@@ -132,6 +161,7 @@ protected:
     }
 
     std::vector<ShapeSummary> afterImport_;
+    MaterialSummary materialsAfterImport_;
 };
 
 TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
@@ -183,6 +213,7 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
     standin::reset();
     ASSERT_EQ(run(GetParam().extension, "open", file), 0);
     const std::vector<ShapeSummary> reference = summariseScene();
+    const MaterialSummary referenceMaterials = summariseMaterials();
     standin::reset();
 
     long k = 1;
@@ -191,14 +222,32 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
         const FaultRun r = runWithFault(k, "open", file, true);
         EXPECT_EQ(r.hostAfter, r.hostBefore) << "host blocks leaked";
         EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
+        const MaterialSummary &materials = materialsAfterImport_;
         if (!r.reached) {
             EXPECT_EQ(afterImport_, reference);
+            EXPECT_EQ(materials.stamps, referenceMaterials.stamps);
+            EXPECT_EQ(materials.records, referenceMaterials.records);
             break;
         }
-        // Every shape but the one being read when memory ran out is whole.
+        // Every shape but the one being read when memory ran out is whole,
+        // with its material.
         ASSERT_LE(afterImport_.size(), reference.size());
-        for (size_t i = 0; i + 1 < afterImport_.size(); ++i)
+        for (size_t i = 0; i + 1 < afterImport_.size(); ++i) {
             EXPECT_EQ(afterImport_[i], reference[i]) << "shape " << i;
+            EXPECT_EQ(materials.stamps[i], referenceMaterials.stamps[i]) << "shape " << i;
+        }
+        // No material is half-made: each one the library holds is whole,
+        // and each one a shape names is there.
+        for (const auto &[name, record] : materials.records) {
+            const auto whole = referenceMaterials.records.find(name);
+            ASSERT_NE(whole, referenceMaterials.records.end()) << name;
+            EXPECT_EQ(firstDifference(record, whole->second), -1) << "material " << name;
+        }
+        for (const std::string &stamp : materials.stamps) {
+            if (!stamp.empty()) {
+                EXPECT_EQ(materials.records.count(stamp), 1u) << stamp;
+            }
+        }
         if (HasFailure()) break;
     }
     EXPECT_LT(k, kMostCalls);

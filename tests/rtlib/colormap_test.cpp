@@ -1,6 +1,7 @@
 // Colour maps: entries kept in order, growth, insertion, nearest lookup,
 // copies, sampling and the registry name token.
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,30 @@ TEST_F(ColormapTest, AppendKeepsPositionsAscendingAndMovesEntriesTogether) {
   EXPECT_EQ(Floats(e, e + 5), Floats(b, b + 5));
   ASSERT_EQ(rt_colormap_get_entry(map, 1, nullptr, &interp), 0);
   EXPECT_EQ(interp, 5);
+}
+
+// The order is total: NaN positions after every number, equal positions in
+// the order they were added.  So a map rebuilt by appending its own entries
+// in order comes out the same, whatever the entries.
+TEST_F(ColormapTest, OrderIsTheSameForEveryWayOfBuildingIt) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> added = {nan, 0.5f, 0.2f, nan, 0.5f, -0.0f, 0.0f, 1e30f};
+  for (size_t i = 0; i < added.size(); ++i) append(added[i], float(i));
+  std::vector<float> greys;
+  for (int i = 0; i < map->count; ++i) greys.push_back(map->color[i][0]);
+  EXPECT_EQ(greys, (Floats{5, 6, 2, 1, 4, 7, 0, 3}));
+
+  rt_colormap *rebuilt = rt_colormap_new(scene);
+  for (int i = 0; i < map->count; ++i) {
+    float e[5];
+    int interpolation = 0;
+    rt_colormap_get_entry(map, i, e, &interpolation);
+    ASSERT_EQ(rt_colormap_append(rebuilt, e, interpolation), 0);
+  }
+  ASSERT_EQ(rebuilt->count, map->count);
+  for (int i = 0; i < map->count; ++i)
+    EXPECT_EQ(rebuilt->color[i][0], map->color[i][0]) << i;
+  rt_colormap_free(&rebuilt);
 }
 
 TEST_F(ColormapTest, EleventhAppendGrowsCapacityByTen) {

@@ -54,6 +54,18 @@ TEST_F(TextureRecords, Texture3dWithEmptyColormapIs76Bytes) {
     rt_texture3d_free(&t3);
 }
 
+// A texture without a colour map to read into fails with a message.
+TEST_F(TextureRecords, TextureWithoutColourMapSaysSoOnRead) {
+    rt_texture2d *t2 = rt_texture2d_new(scene);
+    WriteStream out;
+    ASSERT_EQ(rt_write_texture2d(out.s, t2), 0);
+    rt_colormap_free(&t2->colormap);
+    ReadStream in(out.bytes());
+    EXPECT_EQ(rt_read_texture2d(&in.s, t2), -1);
+    EXPECT_EQ(lastError(), "no colormap to read into in texture2d record\n");
+    rt_texture2d_free(&t2);
+}
+
 TEST_F(TextureRecords, Texture2dWritesZerosAndIgnoresReservedBytes) {
     rt_texture2d *t2 = rt_texture2d_new(scene);
     t2->bias = 0.25f;

@@ -3,6 +3,9 @@
 
 #include "rt_test_support.h"
 
+#include <cstdlib>
+#include <type_traits>
+
 namespace {
 
 using Floats = std::vector<float>;
@@ -193,6 +196,54 @@ TYPED_TEST(ProceduralTest, OwnsACopyOfTheDefaultColourMap) {
   EXPECT_EQ(d->modified, 0u);
   P::release(&t);
   P::release(&d);
+}
+
+// Memory hooks that grant a given number of allocations and resizes.
+int gGranted = 0;
+void *grantedAllocate(size_t count, size_t size) {
+  return gGranted-- > 0 ? calloc(count, size) : nullptr;
+}
+void *grantedResize(void *block, size_t size) {
+  return gGranted-- > 0 ? realloc(block, size) : nullptr;
+}
+
+// A colour-map copy that cannot be made whole (the map, its arrays, their
+// growth for a default map of more entries than a new map holds) makes no
+// texture, and says so in the scene's error text; so does a duplicate.
+TYPED_TEST(ProceduralTest, FailedColourMapCopyMakesNothingAndSaysSo) {
+  using P = Procedural<TypeParam>;
+  for (int i = 0; i < 12; ++i) {
+    const float entry[5] = {0.05f * float(i), 0.5f, 0.5f, 0.5f, 1.0f};
+    ASSERT_EQ(rt_colormap_append(this->scene->default_colormap, entry, 1), 0);
+  }
+  const int entries = rt_colormap_count(this->scene->default_colormap);
+  const std::string kind = std::is_same_v<TypeParam, rt_texture2d> ? "2d" : "3d";
+  int refused = 0;
+  for (int granted = 1; granted < 64; ++granted) {
+    this->scene->error_text[0] = '\0';
+    gGranted = granted;
+    rt_set_memory_hooks(grantedAllocate, grantedResize, free);
+    TypeParam *t = P::make(this->scene);
+    rt_set_memory_hooks(nullptr, nullptr, nullptr);
+    if (t) {
+      EXPECT_EQ(rt_colormap_count(P::colormap(t)), entries) << "whole or not at all";
+      P::release(&t);
+      break;
+    }
+    ++refused;
+    EXPECT_EQ(this->error(), "rt_texture" + kind + "_new: out of memory for the colormap\n")
+        << granted;
+  }
+  EXPECT_GE(refused, 5) << "the map, its four arrays and their growth";
+
+  TypeParam *t = P::make(this->scene);
+  gGranted = 2;
+  rt_set_memory_hooks(grantedAllocate, grantedResize, free);
+  TypeParam *copy = P::duplicate(t);
+  rt_set_memory_hooks(nullptr, nullptr, nullptr);
+  EXPECT_EQ(copy, nullptr);
+  EXPECT_EQ(this->error(), "rt_texture" + kind + "_duplicate: out of memory for the colormap\n");
+  P::release(&t);
 }
 
 TEST_F(SceneTest, Texture2dLeavesTokensSevenToNineUnknown) {

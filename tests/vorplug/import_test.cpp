@@ -4,6 +4,10 @@
 
 #include <zlib.h>
 
+#include <cstring>
+#include <functional>
+#include <utility>
+
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
@@ -177,6 +181,111 @@ TEST_F(ImportTest, MoveRecordSizes)
     }
     EXPECT_EQ(shapes().size(), 2u);
 }
+
+// ---- counts that size nothing, taken as stored ---------------------------
+
+struct StoredCountCase {
+    const char *name;
+    std::function<void(VorBuilder &)> preamble; // after the header
+    std::function<void(VorBuilder &)> chunks;   // of the first shape record
+    std::function<void(HostShape *)> check;     // of the first shape
+};
+
+class StoredCountTest : public ImportTest,
+                        public ::testing::WithParamInterface<StoredCountCase> {};
+
+// The odd count reads as stored, the import reads through, and the shape
+// record after it comes back whole.
+TEST_P(StoredCountTest, ReadingGoesOn)
+{
+    const StoredCountCase &c = GetParam();
+    VorBuilder b;
+    b.header().view();
+    c.preamble(b);
+    b.tag("SHAP");
+    c.chunks(b);
+    b.tag("ESHA").tag("SHAP").colour(4, 5, 6).triangle().tag("ESHA").tag("EOF ");
+    ASSERT_EQ(importBytes(b.bytes()), 1) << readCorruptReason();
+    ASSERT_EQ(shapes().size(), 2u);
+    c.check(shapes()[0]);
+    EXPECT_EQ(shapes()[1]->vertexCount, 3);
+    EXPECT_EQ(shapes()[1]->faceCount, 1);
+    EXPECT_EQ(shapes()[1]->hasColour, 1);
+}
+
+// The mesh the host generates for a shape: vertices and faces.
+std::pair<int32_t, int32_t> generatedCounts(HostShape *shape)
+{
+    GeneratedMesh *mesh = Generate_New(shape, 0, nullptr);
+    if (!mesh)
+        return {-1, -1};
+    std::pair<int32_t, int32_t> counts{mesh->vertexCount, mesh->faceCount > 0 ? mesh->faceCount : 0};
+    Generate_Close(mesh);
+    return counts;
+}
+
+void patchChunk(VorBuilder &b, int32_t nu, int32_t nv, int32_t ku, int32_t kv)
+{
+    b.tag("NURB").i32(0).i32(nu).i32(nv).i32(ku).i32(kv).i32(1).i32(0).i32(0);
+    for (int32_t k = 0; k < ku + kv; ++k)
+        b.f32(float(k));
+    for (int32_t p = 0; p < nu * nv * 4; ++p)
+        b.f32(1);
+}
+
+void checkEmptyPatch(HostShape *s, int32_t nu, int32_t nv, int32_t ku, int32_t kv)
+{
+    ASSERT_NE(s->patch, nullptr);
+    EXPECT_EQ(s->status & HOST_STATUS_PATCH, HOST_STATUS_PATCH);
+    EXPECT_EQ(s->patch->nu, nu);
+    EXPECT_EQ(s->patch->nv, nv);
+    EXPECT_EQ(s->patch->ku, ku);
+    EXPECT_EQ(s->patch->kv, kv);
+    EXPECT_EQ(s->patch->uKnots[ku - 1], float(ku - 1));
+    EXPECT_EQ(s->patch->vKnots[kv - 1], float(ku + kv - 1));
+    EXPECT_EQ(generatedCounts(s), std::make_pair(0, 0)) << "no mesh for a patch without points";
+}
+
+void noPreamble(VorBuilder &) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, StoredCountTest,
+    ::testing::Values(
+        // A negative face count: stored as read, and no faces for the host
+        // (edges, vertex records, the generated mesh).
+        StoredCountCase{"NegativeFaceCount", noPreamble,
+                        [](VorBuilder &b) {
+                            b.tag("GEOM").i32(0).i32(3).i32(-2).i32(4).i32(0);
+                            for (float c : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
+                                b.f32(c);
+                            b.i32(3).i32(0).i32(1).i32(2);
+                        },
+                        [](HostShape *s) {
+                            EXPECT_EQ(s->faceCount, -2);
+                            EXPECT_EQ(s->faceListLength, 4);
+                            EXPECT_EQ(s->vertexCount, 3);
+                            EXPECT_EQ(standin::edgeCount(s), 0);
+                            ASSERT_NE(s->vertexRecords, nullptr);
+                            const std::vector<uint8_t> zero(20, 0);
+                            EXPECT_EQ(std::memcmp(s->vertexRecords, zero.data(), 12), 0)
+                                << "a vertex on no face has a zero normal";
+                            EXPECT_EQ(generatedCounts(s), std::make_pair(3, 0));
+                        }},
+        StoredCountCase{"NoPointsInU", noPreamble,
+                        [](VorBuilder &b) { patchChunk(b, 0, 2, 1, 4); },
+                        [](HostShape *s) { checkEmptyPatch(s, 0, 2, 1, 4); }},
+        StoredCountCase{"NoPointsInV", noPreamble,
+                        [](VorBuilder &b) { patchChunk(b, 3, 0, 5, 2); },
+                        [](HostShape *s) { checkEmptyPatch(s, 3, 0, 5, 2); }},
+        // A negative point count in a "MOVE" record reads no triples.
+        StoredCountCase{"NegativeMoveCount",
+                        [](VorBuilder &b) {
+                            b.tag("ANIM").i32(0).i32(0).tag("MOVE").i32(0).i32(0).i32(0).i32(-5);
+                            b.tag("WAIT").i32(0).i32(0).tag("EANI");
+                        },
+                        [](VorBuilder &b) { b.triangle(); },
+                        [](HostShape *s) { EXPECT_EQ(s->vertexCount, 3); }}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, TextureBufferChunkIsPassedOverByItsLength)
 {
@@ -462,16 +571,11 @@ INSTANTIATE_TEST_SUITE_P(
                       VorBuilder().header().tag("ANIM").i32(0).i32(0).tag("MOVE").i32(0).i32(0)
                           .i32(0).i32(0x7FFFFFFF).tag("EANI").tag("SHAP").tag("ESHA").bytes(),
                       0, 0, false},
-        MalformedCase{"MoveCountNegative",
-                      VorBuilder().header().tag("ANIM").i32(0).i32(0).tag("MOVE").i32(0).i32(0)
-                          .i32(0).i32(-1).tag("EANI").bytes(),
-                      0, 0, false},
         MalformedCase{"AnimationWithoutEnd", VorBuilder().header().tag("ANIM").i32(0).i32(0).bytes(),
                       0, 0, false},
         MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 0, true},
         MalformedCase{"VertexCountNegative", geomHead(-1, 0, 0, {}), 2, 0, true},
         MalformedCase{"FaceWordsNegative", geomHead(0, 0, -4, {}), 2, 0, true},
-        MalformedCase{"FaceCountNegative", geomHead(0, -1, 0, {}), 2, 0, true},
         MalformedCase{"FaceWordsBeyondData", geomHead(0, 0, 0x40000000, {}), 2, 0, true},
         MalformedCase{"IndexOutsideVertices", geomHead(3, 1, 4, triangleWords({3, 0, 1, 3})), 2, 0, true},
         MalformedCase{"IndexNegative", geomHead(3, 1, 4, triangleWords({3, 0, -1, 2})), 2, 0, true},
@@ -480,7 +584,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"NegativeCornerCount", geomHead(3, 1, 4, triangleWords({-1, 0, 1, 2})), 2, 0, true},
         MalformedCase{"PatchTooFewUKnots", nurbHead(2, 2, 2, 4, 24), 2, 0, true},
         MalformedCase{"PatchTooFewVKnots", nurbHead(2, 2, 4, 1, 24), 2, 0, true},
-        MalformedCase{"PatchNoControlPoints", nurbHead(0, 2, 4, 4, 8), 2, 0, true},
+        MalformedCase{"PatchNoPointsNoKnots", nurbHead(0, 2, 0, 4, 4), 2, 0, true},
         MalformedCase{"PatchNegativeCounts", nurbHead(-3, -3, 4, 4, 8), 2, 0, true},
         MalformedCase{"PatchProductOverflows",
                       nurbHead(0x40000000, 0x40000000, 0x7FFFFFFF, 0x7FFFFFFF, 8), 2, 0, true},

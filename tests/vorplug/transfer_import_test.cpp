@@ -5,10 +5,12 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
+#include "import/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "transfer_support.h"
@@ -190,15 +192,51 @@ TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
     EXPECT_EQ(entries, expected);
 }
 
+// A count of 0 and a negative count alike hold no entries: the material is
+// made and attached with the default map, and the record and the next one
+// read on.
 TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap)
 {
+    for (int32_t count : {0, -1, INT32_MIN}) {
+        SCOPED_TRACE("entry count " + std::to_string(count));
+        standin::reset();
+        scene_ = gWindow->materialLibrary;
+        Tx2d t;
+        t.count = count;
+        t.entries.clear();
+        VorBuilder b;
+        b.header().view().tag("SHAP");
+        tx2d(b, t).triangle().tag("ESHA").tag("SHAP").colour(7, 7, 7).triangle().tag("ESHA");
+        ASSERT_EQ(import(b.tag("EOF ").bytes()), 1);
+        ASSERT_EQ(standin::topLevel().size(), 2u);
+        rt_texture2d *t2d = texture2dOf("Shape");
+        ASSERT_NE(t2d, nullptr);
+        EXPECT_EQ(entriesOf(rt_texture2d_colormap(t2d)), entriesOf(scene_->default_colormap));
+        EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
+        EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
+        EXPECT_EQ(standin::topLevel()[1]->hasColour, 1);
+    }
+}
+
+// An entry identical in every field to one the map holds (from the default
+// map or read before it) is not added again; one differing in any field is.
+TEST_F(TextureImport, RepeatedEntriesAreAddedOnce)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
     Tx2d t;
-    t.count = 0;
-    t.entries.clear();
+    t.entries = {{0, 0, 0, 0, 1, 1},             // the default map's first entry
+                 {1, 1, 1, 1, 1, 1},             // and its last
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // new
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // the same again
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 2}, // differs in interpolation
+                 {0, 0, 0, 0, 0.5f, 1},          // differs in alpha
+                 {nan, 0, 0, 0.7f, 1, 1},        // matches itself bit for bit
+                 {nan, 0, 0, 0.7f, 1, 1}};
+    t.count = int32_t(t.entries.size());
     ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b, t); })), 1);
     rt_texture2d *t2d = texture2dOf("Shape");
     ASSERT_NE(t2d, nullptr);
-    EXPECT_EQ(entriesOf(rt_texture2d_colormap(t2d)), entriesOf(scene_->default_colormap));
+    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + 4);
 }
 
 TEST_F(TextureImport, SecondImportGivesSuffixedNames)
@@ -258,14 +296,6 @@ INSTANTIATE_TEST_SUITE_P(
                 false, 0},
         CutCase{"CutBeforeTheCount", [](VorBuilder &b) { fixedPart(b, Tx2d{}).fill(2, 0); },
                 false, 0},
-        CutCase{"NegativeCount",
-                [](VorBuilder &b) {
-                    Tx2d t;
-                    t.count = -1;
-                    t.entries.clear();
-                    tx2d(b, t).tag("ESHA").tag("EOF ");
-                },
-                false, 0},
         CutCase{"CutInTheEntries",
                 [](VorBuilder &b) {
                     Tx2d t;
@@ -284,7 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 // Out through the export and back: the pattern scale survives the factor
-// ten, and the colour map comes back after the default map's entries.
+// ten, and the colour map comes back as it was: its entries that repeat the
+// default map's are not added to the copy of the default map again.
 TEST_F(TextureImport, ProceduralTextureRoundTrip)
 {
     HostShape *box = standin::newShape(HOST_STATUS_MESH, "Box");
@@ -313,7 +344,9 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
                            RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &scale, RT_END);
     EXPECT_EQ(pattern, 5);
     EXPECT_NEAR(scale, 10.0f, 1e-5f);
-    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(back)), 2 + 3);
+    // The default map's two entries come back once, with the one added.
+    EXPECT_EQ(entriesOf(rt_texture2d_colormap(back)),
+              entriesOf(rt_texture2d_colormap(t2d)));
 }
 
 // An image that could not be embedded (no temporary file) leaves a chunk
@@ -345,6 +378,83 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     EXPECT_NE(texture2dOf("Shape"), nullptr);
+}
+
+// ---- the library running out of memory while the material is made -------
+
+long gLibraryCountdown = 0; // the library allocation that fails (1 = the next), 0: none
+long gLibraryCalls = 0;
+
+void *failingAllocate(size_t count, size_t size)
+{
+    ++gLibraryCalls;
+    if (gLibraryCountdown != 0 && --gLibraryCountdown == 0)
+        return nullptr;
+    return std::calloc(count, size);
+}
+
+void *failingResize(void *block, size_t size)
+{
+    ++gLibraryCalls;
+    if (gLibraryCountdown != 0 && --gLibraryCountdown == 0)
+        return nullptr;
+    return std::realloc(block, size);
+}
+
+// Every library allocation of the import fails in turn.  A material that
+// cannot be made whole is neither attached nor left in the library, and the
+// import reports failure; otherwise the material is the whole one,
+// attached.
+TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
+{
+    Tx2d t;
+    t.entries.resize(12, {0.5f, 0.5f, 0.5f, 0.5f, 1, 1}); // beyond the map's first capacity
+    for (size_t i = 0; i < t.entries.size(); ++i)
+        t.entries[i][3] = float(i) / 16;
+    t.count = int32_t(t.entries.size());
+    const Bytes bytes = fileWith([&](VorBuilder &b) { tx2d(b, t); });
+    ASSERT_EQ(import(bytes), 1);
+    const auto reference = entriesOf(rt_texture2d_colormap(texture2dOf("Shape")));
+    ASSERT_EQ(reference.size(), 2u + 12u);
+
+    rt_set_memory_hooks(failingAllocate, failingResize, std::free);
+    long whole = 0, refused = 0;
+    long k = 1;
+    for (; k < 1000; ++k) {
+        SCOPED_TRACE("library allocation " + std::to_string(k) + " fails");
+        standin::reset();
+        scene_ = gWindow->materialLibrary;
+        const long start = gLibraryCalls;
+        gLibraryCountdown = k;
+        const int32_t result = import(bytes);
+        gLibraryCountdown = 0;
+        const bool reached = gLibraryCalls - start >= k;
+        ASSERT_EQ(standin::topLevel().size(), 1u);
+        const std::string stamp = standin::materialStamp(standin::topLevel()[0]);
+        rt_texture2d *t2d = texture2dOf("Shape");
+        if (!reached) {
+            EXPECT_EQ(result, 1);
+            break;
+        }
+        if (t2d) { // a failure the library could absorb (a resize to the same size)
+            ++whole;
+            EXPECT_EQ(result, 1);
+            EXPECT_EQ(entriesOf(rt_texture2d_colormap(t2d)), reference);
+            EXPECT_EQ(stamp, "Shape");
+        } else {
+            ++refused;
+            EXPECT_EQ(result, 0);
+            EXPECT_TRUE(readOutOfMemory()) << "reported as memory running short, not damage";
+            EXPECT_EQ(rt_foreach_material(scene_, nullptr, nullptr), 0);
+            EXPECT_EQ(stamp, "");
+        }
+        if (HasFailure())
+            break;
+    }
+    rt_set_memory_hooks(nullptr, nullptr, nullptr);
+    EXPECT_GT(refused, 4) << "the import made the material without the library's memory";
+    RecordProperty("absorbed", std::to_string(whole));
+    EXPECT_LT(k, 1000);
 }
 
 } // namespace

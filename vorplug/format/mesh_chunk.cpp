@@ -101,7 +101,9 @@ int readMeshBody(HostShape *shape)
     if (!readInt32(&length) || !readInt32(&vertexCount) || !readInt32(&faceCount) ||
         !readInt32(&words) || !readInt32(&smoothing))
         return 0;
-    if (vertexCount < 0 || faceCount < 0 || words < 0)
+    // The face count sizes nothing: a negative one is kept as stored, and
+    // the host walks no faces for it.
+    if (vertexCount < 0 || words < 0)
         return markCorrupt("GEOM: negative count");
     const uint64_t vertexBytes = uint64_t(vertexCount) * 12;
     const uint64_t listBytes = uint64_t(words) * 4;

@@ -64,8 +64,10 @@ void freePatchRecord(PatchRecord *patch)
 // True when the counts make a patch whose knots and points fit the data left.
 bool patchCountsFit(const PatchCounts &c)
 {
-    if (c.nu < 1 || c.nv < 1)
-        return markCorrupt("NURB: no control points");
+    // No control points in a direction (a count of 0) is kept as stored;
+    // the host tessellates such a patch to no mesh.
+    if (c.nu < 0 || c.nv < 0)
+        return markCorrupt("NURB: negative count");
     if (c.ku <= c.nu || c.kv <= c.nv)
         return markCorrupt("NURB: fewer knots than control points");
     const uint64_t pointBytes = c.weighted ? 16 : 12;

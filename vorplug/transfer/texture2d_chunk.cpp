@@ -1,6 +1,8 @@
 // texture2d_chunk.cpp -- writing and reading the "TX2D" chunk.
 #include "transfer/texture2d_chunk.h"
 
+#include <cstring>
+
 #include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/rizodova.h"
@@ -63,17 +65,30 @@ struct StoredTexture2d {
     return ok;
 }
 
-// One call each for the mapping and the 2D texture.
-rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
+// The material's texture at position 1 with a mapping placed by the frame
+// (one call for the mapping's values); null when the library cannot make
+// either.
+rt_mapping *addMappedTexture(rt_material *material, const MappingFrame &f)
 {
     rt_texture *texture = rt_material_add_texture(material, 1);
-    rt_mapping *mapping = rt_texture_make_mapping(texture);
-    rt_texture2d *texture2d = rt_mapping_make_texture2d(mapping);
-    const MappingFrame &f = stored.frame;
+    rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
+    if (!mapping)
+        return nullptr;
     rt_mapping_interface(mapping, RT_MAPPING_PROJECTION, f.projection, RT_MAPPING_AXIS_U, f.axisU,
                          RT_MAPPING_AXIS_V, f.axisV, RT_MAPPING_AXIS_W, f.axisW,
                          RT_MAPPING_UV_SCALE, f.uvScale, RT_MAPPING_UV_ROTATION,
                          double(f.uvRotation), RT_END);
+    return mapping;
+}
+
+// The material's mapped texture with its 2D texture holding the stored
+// pattern values (one call); null when the library cannot make it.
+rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
+{
+    rt_mapping *mapping = addMappedTexture(material, stored.frame);
+    rt_texture2d *texture2d = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
+    if (!texture2d || !rt_texture2d_colormap(texture2d))
+        return nullptr;
     const PatternValues &p = stored.pattern;
     rt_texture2d_interface(texture2d, RT_TEXTURE2D_PATTERN, p.pattern, RT_TEXTURE2D_PATTERN_SCALE,
                            double(p.scale) * kLibraryScale, RT_TEXTURE2D_TURBULENCE,
@@ -83,26 +98,59 @@ rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
     return texture2d;
 }
 
-// Appends the stored entries to the map (null: read and dropped).  The
-// count is held to what the data can still hold; false when the list is
-// cut short (the entries before the end are kept).
-[[nodiscard]] bool readColourMapEntries(rt_colormap *colormap, int32_t count)
+// Whether the map holds an entry identical to this one in every field (bit
+// for bit, so a NaN entry matches itself).
+bool colourMapHolds(const rt_colormap *colormap, const float entry[5], int32_t interpolation)
 {
-    const uint64_t wanted = uint64_t(count);
+    for (int i = 0; i < rt_colormap_count(colormap); ++i) {
+        float held[5];
+        int heldInterpolation = 0;
+        rt_colormap_get_entry(colormap, i, held, &heldInterpolation);
+        if (heldInterpolation == interpolation && std::memcmp(held, entry, sizeof held) == 0)
+            return true;
+    }
+    return false;
+}
+
+enum class EntriesRead { Whole, CutShort, OutOfMemory };
+
+// Adds the stored entries to the map (null: read and dropped); an entry
+// the map already holds, identical in every field, is not added again, so
+// a map exported and imported again keeps its entries.  A negative count
+// holds no entries.  The count is held to what the data can still hold;
+// CutShort when the list ends early (the entries before the end are
+// kept); OutOfMemory when the map cannot grow for an entry it has room
+// for.  A map already holding its most entries takes no more.
+[[nodiscard]] EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
+{
+    const uint64_t wanted = count > 0 ? uint64_t(count) : 0;
     const uint64_t whole = bytesRemaining() / kEntryBytes;
     const uint64_t readable = wanted < whole ? wanted : whole;
     for (uint64_t i = 0; i < readable; ++i) {
         float stored[5]; // red, green, blue, position, alpha
         int32_t interpolation = 0;
         if (!readFloat32Array(stored, 5) || !readInt32(&interpolation))
-            return false;
+            return EntriesRead::CutShort;
         const float entry[5] = {stored[3], stored[0], stored[1], stored[2], stored[4]};
-        if (colormap)
-            rt_colormap_append(colormap, entry, interpolation);
+        if (!colormap || rt_colormap_count(colormap) >= RT_COLORMAP_MAX_ENTRIES ||
+            colourMapHolds(colormap, entry, interpolation))
+            continue;
+        if (rt_colormap_append(colormap, entry, interpolation) != 0)
+            return EntriesRead::OutOfMemory;
     }
-    if (readable < wanted)
-        return markCorrupt("TX2D: entry list cut short");
-    return true;
+    if (readable < wanted) {
+        markCorrupt("TX2D: entry list cut short");
+        return EntriesRead::CutShort;
+    }
+    return EntriesRead::Whole;
+}
+
+// The host attaches the material, by its final name, to the shape.
+void attachShapeMaterial(HostShape *shape, rt_material *material)
+{
+    char name[RT_NAME_SIZE] = {};
+    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
+    _TRUN_AttacheMatiereRecurs(shape, name);
 }
 
 } // namespace
@@ -130,16 +178,19 @@ int readTexture2dChunk(HostShape *shape)
     StoredTexture2d stored;
     if (!readFixedPart(stored))
         return 0;
-    if (stored.entryCount < 0)
-        return markCorrupt("TX2D: negative entry count");
     rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) // no library to build in: the body is passed over
-        return readColourMapEntries(nullptr, stored.entryCount) ? 1 : 0;
+        return readColourMapEntries(nullptr, stored.entryCount) == EntriesRead::Whole ? 1 : 0;
     rt_material *material = rt_material_add(scene, shape->shapeName);
-    char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
-    rt_texture2d *texture2d = buildTexture(material, stored);
-    const bool whole = readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount);
-    _TRUN_AttacheMatiereRecurs(shape, name);
-    return whole ? 1 : 0;
+    rt_texture2d *texture2d = material ? buildTexture(material, stored) : nullptr;
+    const EntriesRead entries = texture2d
+        ? readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount)
+        : EntriesRead::OutOfMemory;
+    if (entries == EntriesRead::OutOfMemory) {
+        // Not attached half-made, and not left in the library either.
+        rt_material_remove(scene, &material);
+        return markOutOfMemory("TX2D: the material cannot be made");
+    }
+    attachShapeMaterial(shape, material);
+    return entries == EntriesRead::Whole ? 1 : 0;
 }

@@ -23,13 +23,17 @@ void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2
 // Reads a "TX2D" body (the tag already read) through the import cursor and
 // gives the shape a new material of the current scene: named after the
 // shape (made unique), with one texture whose mapping and 2D texture hold
-// the values read, and the entries appended to the copy of the scene's
-// default colour map.  The host then attaches the material to the shape.
+// the values read, and the entries added to the copy of the scene's
+// default colour map (an entry the map already holds, identical in every
+// field, is not added again; a negative entry count holds no entries).
+// The host then attaches the material to the shape.
 //
 // Returns 1 when the body was read whole.  Returns 0 when it was not: a
-// body cut before its entry count creates nothing; a negative entry count
-// marks the data corrupt and creates nothing; an entry list cut short
-// keeps the material, attached, with the entries read before the end.
+// body cut before its entry count creates nothing; an entry list cut short
+// keeps the material, attached, with the entries read before the end; a
+// material the library cannot make whole (memory running out) is neither
+// attached nor kept, and reading stops as for any memory that cannot be
+// had (markOutOfMemory).
 [[nodiscard]] int readTexture2dChunk(HostShape *shape);
 
 #endif // VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H

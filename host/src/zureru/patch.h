@@ -11,10 +11,13 @@ namespace standin::internal {
 // knots with a non-empty parameter range, and the point and weight rows laid
 // out in one block each as the record describes.
 bool patchIsSound(const PatchRecord *patch);
+// For a sound record: true when it has a surface to sample, degrees of at
+// least 1 and every weight finite and positive.
+bool patchHasSurface(const PatchRecord *patch);
 // Releases the shape's patch record and all its parts.
 void releasePatchOf(HostShape *shape);
 // The grid mesh of a patch shape (quads), or an empty mesh when the patch
-// is not sound; null only when memory runs out.
+// is not sound or has no surface; null only when memory runs out.
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform);
 // A mesh record with room for the given counts (zeroed), or null.
 GeneratedMesh *allocateMesh(int32_t vertices, int32_t faces, int32_t faceWords, int32_t pairs);

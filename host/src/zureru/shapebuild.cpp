@@ -250,7 +250,7 @@ void setMesh(HostShape *shape, const std::vector<float> &vertices,
 
 void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double> &uKnots,
               const std::vector<double> &vKnots, const std::vector<float> &pointsXYZW) {
-    if (shape == nullptr || nu <= 0 || nv <= 0) return;
+    if (shape == nullptr || nu < 0 || nv < 0) return;
     const std::size_t count = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv);
     if (pointsXYZW.size() < count * 4) return;
     internal::releasePatchOf(shape);

@@ -279,7 +279,7 @@ bool patchIsSound(const PatchRecord *patch) {
 
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform) {
     const PatchRecord *patch = shape->patch;
-    if (!patchIsSound(patch)) return allocateMesh(0, 0, 0, 0);
+    if (!patchIsSound(patch) || !patchHasSurface(patch)) return allocateMesh(0, 0, 0, 0);
     const Direction u(patch->uKnots, patch->ku - patch->nu - 1, patch->nu, stepsFrom(shape->shapeParam1));
     const Direction v(patch->vKnots, patch->kv - patch->nv - 1, patch->nv, stepsFrom(shape->shapeParam2));
     long long rows = 0, columns = 0;

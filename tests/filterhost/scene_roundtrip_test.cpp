@@ -1,0 +1,294 @@
+// Tests of the round-trip rule: for every scene that an import or a document
+// gives, writing it as a document and reading that back gives the same
+// scene, and exporting either gives the same bytes.  Run over crafted VOR
+// files holding what the host keeps but a document once refused, and over
+// the example scenes, through the real filters.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <optional>
+
+#include "../vorplug/vor_builder.h"
+#include "document_writer.h"
+#include "host/standin.h"
+#include "scene_files.h"
+#include "scene_host.h"
+#include "session.h"
+
+#ifdef FILTERHOST_HAVE_PLUGINS
+
+namespace filterhost {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+
+const std::string kExamples = FILTERHOST_EXAMPLES_DIR;
+
+std::string documentOfHostScene()
+{
+    return formatDocument(writeSceneDocument(captureHostScene()));
+}
+
+void writeText(const std::string &path, const std::string &text)
+{
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// (Not the builder's readFileBytes: this program has another function of
+// that name and those parameters.)
+Bytes fileBytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class SceneRoundTrip : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        standin::setQuiet(true);
+        standin::reset();
+        session_.pluginOption = FILTERHOST_PLUGIN_DIR;
+        session_.quiet = true;
+        // The textured example's image, found beside the documents written here.
+        fs::copy_file(kExamples + "/checker.png", dir_.file("checker.png"));
+    }
+    void TearDown() override { standin::reset(); }
+
+    // A fresh scene holding what the input gives.
+    void readAlone(const std::string &input)
+    {
+        standin::reset();
+        readInputs(session_, {input});
+    }
+    Bytes exportScene(const std::string &name)
+    {
+        const std::string path = dir_.file(name);
+        writeOutput(session_, path, std::nullopt);
+        return fileBytes(path);
+    }
+
+    // The scene the input gives, written as a document, read back alone:
+    // the same document, and the same bytes from both exports.
+    void expectRoundTrip(const std::string &input)
+    {
+        readAlone(input);
+        const std::string document = documentOfHostScene();
+        const Bytes vor = exportScene("first.v3d");
+        const Bytes cinema = exportScene("first.c4d");
+        ASSERT_FALSE(vor.empty());
+
+        const std::string written = dir_.file("written.json");
+        writeText(written, document);
+        readAlone(written);
+        EXPECT_EQ(documentOfHostScene(), document);
+        EXPECT_TRUE(exportScene("second.v3d") == vor) << "the VOR exports differ";
+        EXPECT_TRUE(exportScene("second.c4d") == cinema) << "the Cinema 4D exports differ";
+    }
+
+    Session session_;
+    TempDir dir_;
+};
+
+// ---- crafted VOR files ---------------------------------------------------------
+
+struct CraftedCase {
+    const char *name;
+    std::function<void(VorBuilder &)> shapes; // the shape records
+    size_t shapeCount;                        // that the import gives
+};
+
+void PrintTo(const CraftedCase &c, std::ostream *out) { *out << c.name; }
+
+class CraftedFile : public SceneRoundTrip, public ::testing::WithParamInterface<CraftedCase> {};
+
+TEST_P(CraftedFile, DocumentReadsBackTheSameScene)
+{
+    VorBuilder b;
+    b.header().view();
+    GetParam().shapes(b);
+    b.tag("EOF ");
+    const std::string input = dir_.file("crafted.v3d");
+    writeFileBytes(input, b.bytes());
+    readAlone(input);
+    ASSERT_EQ(standin::topLevel().size(), GetParam().shapeCount);
+    expectRoundTrip(input);
+}
+
+const std::vector<float> kTriangle = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+
+// A patch record: counts, knots, then points as x, y, z, w with v outermost.
+VorBuilder &patchRecord(VorBuilder &b, int32_t nu, int32_t nv, const std::vector<float> &uKnots,
+                        const std::vector<float> &vKnots, const std::vector<float> &points,
+                        int32_t param1 = 3, int32_t param2 = 2)
+{
+    b.tag("SHAP").colour(40, 80, 120).tag("NURB").i32(0).i32(nu).i32(nv);
+    b.i32(int32_t(uKnots.size())).i32(int32_t(vKnots.size())).i32(1).i32(param1).i32(param2);
+    for (float k : uKnots)
+        b.f32(k);
+    for (float k : vKnots)
+        b.f32(k);
+    for (float p : points)
+        b.f32(p);
+    return b.tag("ESHA");
+}
+
+// A 2 x 2 degree-1 patch with the given four weights.
+VorBuilder &bilinearPatch(VorBuilder &b, std::vector<float> uKnots, std::vector<float> weights)
+{
+    std::vector<float> points;
+    for (int p = 0; p < 4; ++p)
+        points.insert(points.end(), {float(p % 2), float(p / 2), 0.5f, weights[size_t(p)]});
+    return patchRecord(b, 2, 2, uKnots, {0, 0, 1, 1}, points);
+}
+
+// A "TX2D" chunk with the given turbulence and colour-map entries (red,
+// green, blue, position, alpha, interpolation).
+VorBuilder &proceduralTexture(VorBuilder &b, float turbulence, int32_t count,
+                              const std::vector<std::array<float, 6>> &entries)
+{
+    b.tag("TX2D").i32(2);
+    for (float a : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f})
+        b.f32(a);
+    b.i32(3).f32(80).f32(turbulence).f32(4).f32(0.5f).f32(0.5f).f32(2).f32(2).f32(0.25f);
+    b.i32(count);
+    for (const auto &e : entries)
+        b.f32(e[0]).f32(e[1]).f32(e[2]).f32(e[3]).f32(e[4]).i32(int32_t(e[5]));
+    return b;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, CraftedFile,
+    ::testing::Values(
+        CraftedCase{"FacesOfAnyCornerCount",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").geom(kTriangle, {{}, {0}, {0, 1}, {0, 1, 2}, {2, 1, 0, 1, 2}})
+                            .tag("ESHA");
+                    }, 1},
+        CraftedCase{"NonFiniteCoordinates",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").geom({kNaN, 0, 0, kInfinity, 1, 0, 0, -kInfinity, 0},
+                                           {{0, 1, 2}})
+                            .tag("ESHA");
+                    }, 1},
+        CraftedCase{"NegativeFaceCount",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").tag("GEOM").i32(0).i32(3).i32(-4).i32(4).i32(0);
+                        for (float c : kTriangle)
+                            b.f32(c);
+                        b.i32(3).i32(0).i32(1).i32(2).tag("ESHA");
+                        b.tag("SHAP").triangle().tag("ESHA");
+                    }, 2},
+        CraftedCase{"FewerFacesThanTheList",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").tag("GEOM").i32(0).i32(3).i32(1).i32(8).i32(0);
+                        for (float c : kTriangle)
+                            b.f32(c);
+                        for (int32_t w : {3, 0, 1, 2, 3, 2, 1, 0})
+                            b.i32(w);
+                        b.tag("ESHA");
+                    }, 1},
+        CraftedCase{"SmoothedMeshWithColour",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").colour(1, 2, 3).geom(kTriangle, {{0, 1, 2}}, 9).tag("ESHA");
+                    }, 1},
+        CraftedCase{"PatchKnotsDecrease",
+                    [](VorBuilder &b) { bilinearPatch(b, {0, 1, 0.5f, 1}, {1, 1, 1, 1}); }, 1},
+        CraftedCase{"PatchWeightsZeroAndNegative",
+                    [](VorBuilder &b) { bilinearPatch(b, {0, 0, 1, 1}, {1, 0, -2, 1}); }, 1},
+        CraftedCase{"PatchNonFiniteKnotAndWeight",
+                    [](VorBuilder &b) { bilinearPatch(b, {0, kNaN, 1, 1}, {1, kInfinity, 1, kNaN}); }, 1},
+        CraftedCase{"PatchDegreeZero",
+                    [](VorBuilder &b) {
+                        patchRecord(b, 2, 1, {0, 1, 2}, {0, 1}, {0, 0, 0, 1, 1, 0, 0, 1}, 0, 0);
+                    }, 1},
+        CraftedCase{"PatchWithoutPointsInU",
+                    [](VorBuilder &b) { patchRecord(b, 0, 2, {4}, {0, 0, 1, 1}, {}); }, 1},
+        CraftedCase{"PatchBesideMeshInOneRecord",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP").triangle().patch().tag("ESHA");
+                    }, 1},
+        CraftedCase{"AnimationWithNegativeMoveCount",
+                    [](VorBuilder &b) {
+                        b.tag("ANIM").i32(0).i32(0).tag("MOVE").i32(0).i32(0).i32(0).i32(-1);
+                        b.tag("EANI").tag("SHAP").triangle().tag("ESHA");
+                    }, 1},
+        CraftedCase{"ProceduralTexture",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP");
+                        proceduralTexture(b, 0.5f, 3,
+                                          {{0.1f, 0.2f, 0.3f, 0.4f, 1, 2},
+                                           {0, 0, 0, 0, 1, 1},
+                                           {0.9f, 0.8f, 0.7f, 0.4f, 0.5f, 1}});
+                        b.triangle().tag("ESHA");
+                        b.tag("SHAP");
+                        proceduralTexture(b, 0.5f, 0, {});
+                        b.patch().tag("ESHA");
+                    }, 2},
+        CraftedCase{"TwoProceduralTexturesInOneRecord",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP");
+                        proceduralTexture(b, 0.25f, 1, {{0.3f, 0.3f, 0.3f, 0.5f, 1, 1}});
+                        proceduralTexture(b, 0.75f, 0, {});
+                        b.triangle().tag("ESHA");
+                    }, 1},
+        CraftedCase{"ProceduralTextureWithNonFiniteValues",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP");
+                        proceduralTexture(b, kNaN, 1, {{kInfinity, 0, 0, kNaN, -kInfinity, 1}});
+                        b.triangle().tag("ESHA");
+                    }, 1},
+        CraftedCase{"ProceduralTextureWithNegativeEntryCount",
+                    [](VorBuilder &b) {
+                        b.tag("SHAP");
+                        proceduralTexture(b, 0.5f, -3, {});
+                        b.triangle().tag("ESHA").tag("SHAP").triangle().tag("ESHA");
+                    }, 2}),
+    [](const ::testing::TestParamInfo<CraftedCase> &info) { return std::string(info.param.name); });
+
+// ---- the example scenes ----------------------------------------------------------
+
+class ExampleScene : public SceneRoundTrip, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(ExampleScene, DocumentReadsBackTheSameScene)
+{
+    expectRoundTrip(kExamples + "/" + GetParam());
+}
+
+TEST_P(ExampleScene, ImportOfItsExportReadsBackTheSameScene)
+{
+    readAlone(kExamples + "/" + GetParam());
+    exportScene("example.v3d");
+    expectRoundTrip(dir_.file("example.v3d"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, ExampleScene, ::testing::Values("scene.json", "textured.json"),
+                         [](const ::testing::TestParamInfo<const char *> &info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+// Colour maps reach a fixed point: export and import again and again, and
+// the files are the same from the second export on.
+TEST_F(SceneRoundTrip, ExportAndImportCyclesSettleAfterTheFirst)
+{
+    readAlone(kExamples + "/textured.json");
+    std::vector<Bytes> exports{exportScene("cycle0.v3d")};
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        readAlone(dir_.file("cycle" + std::to_string(cycle - 1) + ".v3d"));
+        exports.push_back(exportScene("cycle" + std::to_string(cycle) + ".v3d"));
+    }
+    EXPECT_TRUE(exports[2] == exports[1]) << "the second cycle changed the file";
+    EXPECT_TRUE(exports[3] == exports[1]) << "the third cycle changed the file";
+}
+
+} // namespace
+} // namespace filterhost
+
+#endif // FILTERHOST_HAVE_PLUGINS
