@@ -73,24 +73,24 @@ rt_colormap *rt_colormap_new(rt_scene *scene) {
     return newNamedColormap(scene, name);
 }
 
-void rt_colormap_free(rt_colormap **colormap_ref) {
-    if (!colormap_ref || !*colormap_ref) return;
-    releaseArrays(*colormap_ref);
-    rt_release(*colormap_ref);
-    *colormap_ref = nullptr;
+void rt_colormap_free(rt_colormap **colormapRef) {
+    if (!colormapRef || !*colormapRef) return;
+    releaseArrays(*colormapRef);
+    rt_release(*colormapRef);
+    *colormapRef = nullptr;
 }
 
 namespace {
 
-// Resizes one array from old_n to new_n entries of size bytes, zeroing the
+// Resizes one array from oldN to newN entries of size bytes, zeroing the
 // new tail; keeps the old block when the resize fails.
-void *resizeArray(void *block, int old_n, int new_n, size_t size) {
+void *resizeArray(void *block, int oldN, int newN, size_t size) {
     unsigned char *moved =
-        static_cast<unsigned char *>(rt_resize(block, static_cast<size_t>(new_n) * size));
+        static_cast<unsigned char *>(rt_resize(block, static_cast<size_t>(newN) * size));
     if (!moved) return nullptr;
-    if (new_n > old_n)
-        std::memset(moved + static_cast<size_t>(old_n) * size, 0,
-                    static_cast<size_t>(new_n - old_n) * size);
+    if (newN > oldN)
+        std::memset(moved + static_cast<size_t>(oldN) * size, 0,
+                    static_cast<size_t>(newN - oldN) * size);
     return moved;
 }
 
@@ -101,14 +101,14 @@ void rt_colormap_reserve(rt_colormap *colormap, int entries) {
     if (!colormap) return;
     if (entries > RT_COLORMAP_MAX_ENTRIES) entries = RT_COLORMAP_MAX_ENTRIES;
     if (colormap->capacity > entries) return;
-    int old_n = colormap->capacity;
-    void *color = resizeArray(colormap->color, old_n, entries, sizeof *colormap->color);
+    int oldN = colormap->capacity;
+    void *color = resizeArray(colormap->color, oldN, entries, sizeof *colormap->color);
     if (color) colormap->color = static_cast<float(*)[3]>(color);
-    void *position = resizeArray(colormap->position, old_n, entries, sizeof(float));
+    void *position = resizeArray(colormap->position, oldN, entries, sizeof(float));
     if (position) colormap->position = static_cast<float *>(position);
-    void *alpha = resizeArray(colormap->alpha, old_n, entries, sizeof(float));
+    void *alpha = resizeArray(colormap->alpha, oldN, entries, sizeof(float));
     if (alpha) colormap->alpha = static_cast<float *>(alpha);
-    void *interpolation = resizeArray(colormap->interpolation, old_n, entries, sizeof(int32_t));
+    void *interpolation = resizeArray(colormap->interpolation, oldN, entries, sizeof(int32_t));
     if (interpolation) colormap->interpolation = static_cast<int32_t *>(interpolation);
     if (color && position && alpha && interpolation) colormap->capacity = entries;
 }
@@ -405,9 +405,9 @@ void rt_colormap_link(rt_scene *scene, rt_colormap *colormap) {
     makeUnique(colormap, scene, requested, true);
 }
 
-void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
-    if (!colormap_ref || !*colormap_ref) return;
-    rt_colormap *colormap = *colormap_ref;
+void rt_colormap_remove(rt_scene *scene, rt_colormap **colormapRef) {
+    if (!colormapRef || !*colormapRef) return;
+    rt_colormap *colormap = *colormapRef;
     if (scene && scene->default_colormap == colormap) scene->default_colormap = nullptr;
     if (scene) {
         const rt_colormap *oldHead = scene->colormaps;
@@ -416,7 +416,7 @@ void rt_colormap_remove(rt_scene *scene, rt_colormap **colormap_ref) {
             namesUnlinked(&walk, oldHead, colormap->name);
         }
     }
-    rt_colormap_free(colormap_ref);
+    rt_colormap_free(colormapRef);
 }
 
 int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit, void *user) {

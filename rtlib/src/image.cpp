@@ -110,16 +110,16 @@ void rtlib::unlinkImage(rt_image *image) {
 
 // Unlinks the image from its scene's registry as well, so the registry
 // never holds a freed record.
-void rt_image_free(rt_image **image_ref) {
-    if (!image_ref || !*image_ref) return;
-    rt_image *image = *image_ref;
+void rt_image_free(rt_image **imageRef) {
+    if (!imageRef || !*imageRef) return;
+    rt_image *image = *imageRef;
     if (image->owns_pixels)
         rt_release(image->pixels);
     else
         (void)rt_image_unload(image);
     unlinkImage(image);
     rt_release(image);
-    *image_ref = nullptr;
+    *imageRef = nullptr;
 }
 
 // ---- token interface -------------------------------------------------

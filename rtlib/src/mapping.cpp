@@ -25,11 +25,11 @@ rt_texture2d *rt_mapping_texture2d(const rt_mapping *mapping) {
     return mapping ? mapping->texture2d : nullptr;
 }
 
-void rt_mapping_free(rt_mapping **mapping_ref) {
-    if (!mapping_ref || !*mapping_ref) return;
-    rt_texture2d_free(&(*mapping_ref)->texture2d);
-    rt_release(*mapping_ref);
-    *mapping_ref = nullptr;
+void rt_mapping_free(rt_mapping **mappingRef) {
+    if (!mappingRef || !*mappingRef) return;
+    rt_texture2d_free(&(*mappingRef)->texture2d);
+    rt_release(*mappingRef);
+    *mappingRef = nullptr;
 }
 
 // The UV transform (repeat counts, scale, offset, rotation) keeps its
@@ -51,10 +51,10 @@ namespace {
 // empty to non-empty or back.
 void setImageName(void *record, const char *name) {
     rt_mapping *m = static_cast<rt_mapping *>(record);
-    int was_empty = m->image_name[0] == '\0';
+    int wasEmpty = m->image_name[0] == '\0';
     copyString(m->image_name, sizeof m->image_name, name);
-    int is_empty = m->image_name[0] == '\0';
-    if (was_empty != is_empty) m->modified |= RT_MAPPING_IMAGE_PRESENCE_BIT;
+    int isEmpty = m->image_name[0] == '\0';
+    if (wasEmpty != isEmpty) m->modified |= RT_MAPPING_IMAGE_PRESENCE_BIT;
 }
 
 }  // namespace

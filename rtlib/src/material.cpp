@@ -91,9 +91,9 @@ void unlinkMaterial(rt_scene *scene, rt_material *material) {
 
 }  // namespace
 
-void rt_material_remove(rt_scene *scene, rt_material **material_ref) {
-    if (!material_ref || !*material_ref) return;
-    rt_material *material = *material_ref;
+void rt_material_remove(rt_scene *scene, rt_material **materialRef) {
+    if (!materialRef || !*materialRef) return;
+    rt_material *material = *materialRef;
     if (scene) {
         // Removing the default material itself leaves its objects without one
         // rather than on a freed record.
@@ -102,7 +102,7 @@ void rt_material_remove(rt_scene *scene, rt_material **material_ref) {
             if (o->material == material) o->material = scene->default_material;
         unlinkMaterial(scene, material);
     }
-    rt_material_free(material_ref);
+    rt_material_free(materialRef);
 }
 
 int rt_foreach_material(rt_scene *scene, rt_material_visitor visit, void *user) {
@@ -117,13 +117,13 @@ void freeTextures(rt_material *material) { freeRecords(&material->textures, rt_t
 
 }  // namespace
 
-void rt_material_free(rt_material **material_ref) {
-    if (!material_ref || !*material_ref) return;
-    rt_material *material = *material_ref;
+void rt_material_free(rt_material **materialRef) {
+    if (!materialRef || !*materialRef) return;
+    rt_material *material = *materialRef;
     freeTextures(material);
     rt_release(material->aux_values);
     rt_release(material);
-    *material_ref = nullptr;
+    *materialRef = nullptr;
 }
 
 namespace {
@@ -194,11 +194,11 @@ int rt_material_texture_count(const rt_material *material) {
     return count;
 }
 
-void rt_material_remove_texture(rt_material *material, rt_texture **texture_ref) {
-    if (texture_ref && *texture_ref) {
-        rt_texture *texture = *texture_ref;
+void rt_material_remove_texture(rt_material *material, rt_texture **textureRef) {
+    if (textureRef && *textureRef) {
+        rt_texture *texture = *textureRef;
         if (material) unlinkRecord(&material->textures, texture);
-        rt_texture_free(texture_ref);
+        rt_texture_free(textureRef);
     }
     if (material) renumber(material);
 }

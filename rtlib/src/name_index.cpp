@@ -16,9 +16,9 @@ namespace {
 struct NameEntry {
     char name[RT_NAME_SIZE];
     uint32_t hash;
-    uint32_t holders;       // records carrying the name
-    uint32_t first_suffix;  // as a base: search start, 0 when unknown
-    uint32_t used;          // the slot holds a name
+    uint32_t holders;      // records carrying the name
+    uint32_t firstSuffix;  // as a base: search start, 0 when unknown
+    uint32_t used;         // the slot holds a name
 };
 
 constexpr size_t kInitialCapacity = 16;
@@ -55,7 +55,7 @@ NameEntry *findSlot(const rt_name_index *index, const char *name, uint32_t hash)
 }
 
 bool live(const NameEntry *entry) {
-    return entry->used && (entry->holders > 0 || entry->first_suffix > 1);
+    return entry->used && (entry->holders > 0 || entry->firstSuffix > 1);
 }
 
 // Moves the live entries into a table with room for twice as many again
@@ -68,11 +68,11 @@ bool rebuild(rt_name_index *index) {
     NameEntry *slots = static_cast<NameEntry *>(rt_allocate(capacity, sizeof *slots));
     if (!slots) return false;
     NameEntry *old = index->slots;
-    size_t old_capacity = index->capacity;
+    size_t oldCapacity = index->capacity;
     index->slots = slots;
     index->capacity = capacity;
     index->used = kept;
-    for (size_t i = 0; i < old_capacity; ++i)
+    for (size_t i = 0; i < oldCapacity; ++i)
         if (live(&old[i])) *findSlot(index, old[i].name, old[i].hash) = old[i];
     rt_release(old);
     return true;
@@ -144,19 +144,19 @@ bool rtlib::nameIndexContains(const rt_name_index *index, const char *name) {
 
 unsigned rtlib::nameIndexFirstSuffix(const rt_name_index *index, const char *base) {
     const NameEntry *entry = lookup(index, base);
-    return entry && entry->first_suffix > 1 ? entry->first_suffix : 1;
+    return entry && entry->firstSuffix > 1 ? entry->firstSuffix : 1;
 }
 
 void rtlib::nameIndexSetFirstSuffix(rt_name_index *index, const char *base, unsigned next) {
     // Without room the hint is simply not kept: searches start at 1.
     NameEntry *entry = entryFor(index, base);
-    if (entry) entry->first_suffix = next;
+    if (entry) entry->firstSuffix = next;
 }
 
 namespace {
 
 void lower(NameEntry *entry, unsigned number) {
-    if (entry->first_suffix > number) entry->first_suffix = number;
+    if (entry->firstSuffix > number) entry->firstSuffix = number;
 }
 
 }  // namespace
@@ -167,12 +167,11 @@ void rtlib::nameIndexLowerSuffix(rt_name_index *index, const char *base, unsigne
 }
 
 void rtlib::nameIndexLowerSuffixPrefixed(rt_name_index *index, const char *prefix,
-                                         size_t prefix_length, unsigned number) {
+                                         size_t prefixLength, unsigned number) {
     for (size_t i = 0; i < index->capacity; ++i) {
         NameEntry *entry = &index->slots[i];
-        if (entry->used && entry->first_suffix > number &&
-            std::strlen(entry->name) > prefix_length &&
-            std::memcmp(entry->name, prefix, prefix_length) == 0)
+        if (entry->used && entry->firstSuffix > number && std::strlen(entry->name) > prefixLength &&
+            std::memcmp(entry->name, prefix, prefixLength) == 0)
             lower(entry, number);
     }
 }

@@ -31,10 +31,10 @@ void nameIndexSetFirstSuffix(rt_name_index *index, const char *base, unsigned ne
 // Suffix `number` became free for base: the start of its search moves back
 // to it when it lay beyond.
 void nameIndexLowerSuffix(rt_name_index *index, const char *base, unsigned number);
-// Likewise for every base longer than prefix_length that begins with
+// Likewise for every base longer than prefixLength that begins with
 // prefix (the bases a shortened candidate name may stem from).
 void nameIndexLowerSuffixPrefixed(rt_name_index *index, const char *prefix,
-                                  std::size_t prefix_length, unsigned number);
+                                  std::size_t prefixLength, unsigned number);
 
 // The registry head the index was last kept in step with.
 const void *nameIndexHead(const rt_name_index *index);

@@ -36,8 +36,8 @@ int readVersion(rt_stream *stream, rt_scene *scene, const char *record) {
 }
 
 int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
-               uint32_t field_size) {
-    const int r = rt_stream_get_string(stream, field, field_size);
+               uint32_t fieldSize) {
+    const int r = rt_stream_get_string(stream, field, fieldSize);
     if (r == -1) return truncatedFailure(scene, record);
     if (r != 0) return stringFailure(scene, record);
     return 0;

@@ -31,7 +31,7 @@ int readVersion(rt_stream *stream, rt_scene *scene, const char *record);
 
 // Reads a string field, reporting a truncated or malformed string.
 int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
-               uint32_t field_size);
+               uint32_t fieldSize);
 
 // The fields of one record kind that a saved record carries, named by token
 // in wire order and looked up in the kind's token table once, when the list

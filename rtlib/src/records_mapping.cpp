@@ -12,7 +12,7 @@ constexpr const char *kRecord = "mapping";
 constexpr uint32_t kFixedReserve = 102;
 // projection .. uv_rotation
 constexpr uint32_t kFrameBytes = 76;
-constexpr uint32_t kNameField = sizeof(((rt_mapping *)nullptr)->image_name);
+constexpr uint32_t kNameField = sizeof(rt_mapping::image_name);
 
 const FieldList kFrame(kMappingTokens,
                        {RT_MAPPING_PROJECTION, RT_MAPPING_ORIGIN, RT_MAPPING_AXIS_U,

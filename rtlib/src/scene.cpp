@@ -126,11 +126,11 @@ bool nameTaken(const NameWalk *walk, const rt_name_index *index, const void *sel
 // fits the field.
 void formatSuffixed(char *name, const char *base, unsigned n) {
     char suffix[16];
-    int suffix_length = std::snprintf(suffix, sizeof suffix, ".%u", n);
-    size_t room = RT_NAME_SIZE - 1 - static_cast<size_t>(suffix_length);
-    size_t base_length = boundedLength(base, room);
-    std::memcpy(name, base, base_length);
-    std::memcpy(name + base_length, suffix, static_cast<size_t>(suffix_length) + 1);
+    int suffixLength = std::snprintf(suffix, sizeof suffix, ".%u", n);
+    size_t room = RT_NAME_SIZE - 1 - static_cast<size_t>(suffixLength);
+    size_t baseLength = boundedLength(base, room);
+    std::memcpy(name, base, baseLength);
+    std::memcpy(name + baseLength, suffix, static_cast<size_t>(suffixLength) + 1);
 }
 
 // One record fewer carries name.  When none is left and the name has the
@@ -263,9 +263,9 @@ void releaseObject(rt_object **object) {
 
 }  // namespace
 
-void rt_scene_free(rt_scene **scene_ref) {
-    if (!scene_ref || !*scene_ref) return;
-    rt_scene *scene = *scene_ref;
+void rt_scene_free(rt_scene **sceneRef) {
+    if (!sceneRef || !*sceneRef) return;
+    rt_scene *scene = *sceneRef;
     freeRecords(&scene->objects, releaseObject);
     freeRecords(&scene->materials, rt_material_free);
     freeRecords(&scene->images, rt_image_free);
@@ -275,5 +275,5 @@ void rt_scene_free(rt_scene **scene_ref) {
     rt_material_free(&scene->default_material);
     rt_colormap_free(&scene->default_colormap);
     rt_release(scene);
-    *scene_ref = nullptr;
+    *sceneRef = nullptr;
 }

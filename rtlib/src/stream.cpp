@@ -17,10 +17,10 @@ inline bool fits(const rt_stream *s, uint32_t n) {
 }
 
 // Characters of a fixed-size field, never counting past its last byte.
-inline uint32_t fieldLength(const char *text, uint32_t field_size) {
-    if (!text || field_size == 0) return 0;
+inline uint32_t fieldLength(const char *text, uint32_t fieldSize) {
+    if (!text || fieldSize == 0) return 0;
     uint32_t n = 0;
-    while (n < field_size - 1 && text[n] != '\0') ++n;
+    while (n < fieldSize - 1 && text[n] != '\0') ++n;
     return n;
 }
 
@@ -75,8 +75,8 @@ uint32_t rt_stream_remaining(const rt_stream *stream) {
     return stream->capacity - stream->cursor;
 }
 
-uint32_t rt_stream_string_length(const char *text, uint32_t field_size) {
-    const uint32_t n = fieldLength(text, field_size);
+uint32_t rt_stream_string_length(const char *text, uint32_t fieldSize) {
+    const uint32_t n = fieldLength(text, fieldSize);
     return n == 0 ? 0 : (n + 4u) & ~3u;
 }
 
@@ -127,8 +127,8 @@ int rt_stream_put_reserved(rt_stream *stream, uint32_t count) {
     return 0;
 }
 
-int rt_stream_put_string(rt_stream *stream, const char *text, uint32_t field_size) {
-    const uint32_t n = fieldLength(text, field_size);
+int rt_stream_put_string(rt_stream *stream, const char *text, uint32_t fieldSize) {
+    const uint32_t n = fieldLength(text, fieldSize);
     const uint32_t padded = n == 0 ? 0 : (n + 4u) & ~3u;
     if (!fits(stream, 4) || !fits(stream, 4 + padded)) return 1;
     rt_stream_put_int(stream, static_cast<int32_t>(padded));
@@ -186,17 +186,17 @@ int rt_stream_skip(rt_stream *stream, uint32_t count) {
     return 0;
 }
 
-int rt_stream_get_string(rt_stream *stream, char *field, uint32_t field_size) {
+int rt_stream_get_string(rt_stream *stream, char *field, uint32_t fieldSize) {
     if (!fits(stream, 4)) return -1;
     const int32_t length =
         static_cast<int32_t>(byteorder::loadBig32(stream->buffer + stream->cursor));
-    if (length < 0 || static_cast<uint32_t>(length) > field_size) return -2;
+    if (length < 0 || static_cast<uint32_t>(length) > fieldSize) return -2;
     const uint32_t n = static_cast<uint32_t>(length);
     if (!fits(stream, 4) || n > stream->capacity - stream->cursor - 4) return -1;
     const unsigned char *bytes = stream->buffer + stream->cursor + 4;
     if (n != 0 && !std::memchr(bytes, 0, n)) return -2;
     if (n == 0) {
-        if (field_size) field[0] = '\0';
+        if (fieldSize) field[0] = '\0';
     } else {
         std::memcpy(field, bytes, n);
     }

@@ -60,11 +60,11 @@ rt_texture3d *rt_texture_texture3d(const rt_texture *texture) {
     return static_cast<rt_texture3d *>(texture->source);
 }
 
-void rt_texture_free(rt_texture **texture_ref) {
-    if (!texture_ref || !*texture_ref) return;
-    freeSource(*texture_ref);
-    rt_release(*texture_ref);
-    *texture_ref = nullptr;
+void rt_texture_free(rt_texture **textureRef) {
+    if (!textureRef || !*textureRef) return;
+    freeSource(*textureRef);
+    rt_release(*textureRef);
+    *textureRef = nullptr;
 }
 
 rt_texture *rt_texture_duplicate(const rt_texture *texture) {

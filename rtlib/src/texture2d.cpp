@@ -25,11 +25,11 @@ rt_colormap *rt_texture2d_colormap(const rt_texture2d *texture) {
     return texture ? texture->colormap : nullptr;
 }
 
-void rt_texture2d_free(rt_texture2d **texture_ref) {
-    if (!texture_ref || !*texture_ref) return;
-    rt_colormap_free(&(*texture_ref)->colormap);
-    rt_release(*texture_ref);
-    *texture_ref = nullptr;
+void rt_texture2d_free(rt_texture2d **textureRef) {
+    if (!textureRef || !*textureRef) return;
+    rt_colormap_free(&(*textureRef)->colormap);
+    rt_release(*textureRef);
+    *textureRef = nullptr;
 }
 
 rt_texture2d *rt_texture2d_duplicate(const rt_texture2d *texture) {

@@ -22,11 +22,11 @@ rt_colormap *rt_texture3d_colormap(const rt_texture3d *texture) {
     return texture ? texture->colormap : nullptr;
 }
 
-void rt_texture3d_free(rt_texture3d **texture_ref) {
-    if (!texture_ref || !*texture_ref) return;
-    rt_colormap_free(&(*texture_ref)->colormap);
-    rt_release(*texture_ref);
-    *texture_ref = nullptr;
+void rt_texture3d_free(rt_texture3d **textureRef) {
+    if (!textureRef || !*textureRef) return;
+    rt_colormap_free(&(*textureRef)->colormap);
+    rt_release(*textureRef);
+    *textureRef = nullptr;
 }
 
 rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
