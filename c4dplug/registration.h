@@ -4,21 +4,19 @@
 
 #include <cstddef>
 
+#include "registration_text.h"
+
 namespace c4dplug {
 
 // Resource type "PELO", name "MESSAGES", language 1036.  The bytes are
-// exactly those of kRegistrationText without its terminator: three lines
-// ended by LF and a closing empty line ended by CR LF.
+// exactly those of kRegistrationText without its terminator (written down
+// in registration_text.h): three lines ended by LF and a closing empty line
+// ended by CR LF.
 inline constexpr char kRegistrationType[] = "PELO";
 inline constexpr char kRegistrationName[] = "MESSAGES";
 inline constexpr int kRegistrationLanguage = 1036;
 
-inline constexpr char kRegistrationText[] =
-    "#SPEC -name ''C4Dfilter'' -realname ''Cinema4D'' -export -ext ''.c4d''"
-    " -creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\n"
-    "\n"
-    "@@%000@@US@@???@@\n"
-    "\r\n";
+inline constexpr char kRegistrationText[] = C4DPLUG_REGISTRATION_TEXT;
 inline constexpr std::size_t kRegistrationSize = sizeof kRegistrationText - 1;
 
 static_assert(kRegistrationSize == 163, "the registration text is 163 bytes");

@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "output_guard.h"
+#include "platform.h"
 
 namespace filterhost {
 namespace {
@@ -75,12 +76,17 @@ int runFilterhost(int argc, const char *const *argv)
     // command (memory running out among them) removes the temporary files
     // and is a failure of the command.
     holdMemoryReserve();
+    platform::useBinaryStandardStreams();
     try {
         CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
                      "loaded filter plug-ins."};
         // No require_subcommand: an unknown command word is then reported
         // as such rather than as a missing command.
         app.fallthrough();
+        // Options start with "-" on every system: "/path" is a path, also
+        // on Windows (where CLI11 would otherwise take "/name" for an
+        // option).
+        app.allow_windows_style_options(false);
         Session session;
         app.add_option("--plugins", session.pluginOption,
                        "Plug-in directory (default: $FILTERHOST_PLUGINS, else "

@@ -23,6 +23,7 @@
 #include "file_output.h"
 #include "filtershell/material_library.h"
 #include "host/zureru.h"
+#include "platform.h"
 #include "rtlib/rtlib.h"
 
 namespace filterhost {
@@ -287,7 +288,7 @@ TextureSettings parseTextureArguments(const TextureArguments &arguments)
         c = char(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".png")
         usageError(out + ": the texture is written as a PNG image; give a name ending in .png");
-    if (out.find('\\') != std::string::npos)
+    if (!platform::kBackslashSeparatesFolders && out.find('\\') != std::string::npos)
         usageError(out + ": a backslash in a file name is not supported (the host takes it "
                          "for a folder separator)");
     if (arguments.pattern) {

@@ -389,7 +389,7 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
             image.contains("file") ? textAt(image["file"], member(at, "file"), kLongestFileName)
                                    : std::string();
         if (joinNames && !file.empty() && std::filesystem::path(file).is_relative()) {
-            file = (folder / file).string();
+            file = (folder / file).generic_string(); // "/" between the parts on every system
             if (file.size() > kLongestFileName)
                 fault(member(at, "file"), "longer than " + std::to_string(kLongestFileName) +
                                               " characters with the document's folder");

@@ -2,11 +2,11 @@
 #include "file_output.h"
 
 #include "output_guard.h"
+#include "platform.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,7 +31,7 @@ std::string writeAll(int fd, const std::string &bytes)
 
 std::string writeDirectly(const std::string &path, const std::string &bytes)
 {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = platform::openForWriting(path);
     if (fd < 0)
         return std::strerror(errno);
     std::string problem = writeAll(fd, bytes);
@@ -44,7 +44,7 @@ std::string writeDirectly(const std::string &path, const std::string &bytes)
 
 std::string readWholeFile(const std::string &path, std::string &text)
 {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = platform::openForReading(path);
     if (fd < 0)
         return std::strerror(errno);
     struct stat info {};

@@ -1,25 +1,26 @@
 // output_guard.cpp -- temporary output files, their removal on a signal or a
-// failure, signal dispositions and file identity (POSIX).
+// failure, signal dispositions and file identity; the system calls behind
+// them are the platform layer's (platform.h).
 //
 // The paths of the temporary files that exist are kept in fixed slots that
-// a signal handler can walk without allocating: it unlinks each and ends
-// the program with _exit, both async-signal-safe.
+// a signal handler can walk without allocating: it removes each and ends
+// the program at once, both safe in a signal handler.
 #include "output_guard.h"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform.h"
 
 namespace filterhost {
 namespace {
 
 constexpr int kSlots = 8;                 // temporary files at once (one output, and room to spare)
 constexpr std::size_t kSlotBytes = 4096;  // longest path kept for removal
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 char gSlotPaths[kSlots][kSlotBytes];
 volatile sig_atomic_t gSlotUsed[kSlots];
@@ -28,37 +29,14 @@ void unlinkTemporaries()
 {
     for (int i = 0; i < kSlots; ++i)
         if (gSlotUsed[i])
-            ::unlink(gSlotPaths[i]);
+            platform::removeFileNow(gSlotPaths[i]);
 }
 
 extern "C" void endOnSignal(int signal)
 {
     unlinkTemporaries();
-    ::_exit(128 + signal);
+    platform::endNow(128 + signal);
 }
-
-sigset_t endingSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (int signal : kEndingSignals)
-        sigaddset(&set, signal);
-    return set;
-}
-
-// Holds the ending signals off for the life of the object.
-class SignalsHeld {
-public:
-    SignalsHeld()
-    {
-        sigset_t set = endingSignals();
-        ::sigprocmask(SIG_BLOCK, &set, &old_);
-    }
-    ~SignalsHeld() { ::sigprocmask(SIG_SETMASK, &old_, nullptr); }
-
-private:
-    sigset_t old_;
-};
 
 int takeSlot(const std::string &path)
 {
@@ -74,30 +52,9 @@ int takeSlot(const std::string &path)
     return -1;
 }
 
-mode_t newFileMode()
-{
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
-}
-
 } // namespace
 
-void guardSignals()
-{
-    struct sigaction action {};
-    action.sa_handler = endOnSignal;
-    action.sa_mask = endingSignals();
-    for (int signal : kEndingSignals) {
-        struct sigaction old {};
-        // A hang-up or interrupt that the caller ignores (nohup, a
-        // background job) stays ignored.
-        if (signal != SIGPIPE && ::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
-            continue;
-        ::sigaction(signal, &action, nullptr);
-    }
-    std::signal(SIGXFSZ, SIG_IGN);
-}
+void guardSignals() { platform::installEndingSignals(endOnSignal); }
 
 void removeTemporaryFiles()
 {
@@ -109,13 +66,12 @@ void removeTemporaryFiles()
 TemporaryFile::TemporaryFile(const std::string &beside)
 {
     std::string pattern = beside + ".XXXXXX";
-    SignalsHeld held;
-    fd_ = ::mkstemp(pattern.data());
+    platform::EndingSignalsHeld held;
+    fd_ = platform::createUniqueFile(pattern);
     if (fd_ < 0) {
         problem_ = std::strerror(errno);
         return;
     }
-    ::fcntl(fd_, F_SETFD, FD_CLOEXEC);
     path_ = pattern;
     slot_ = takeSlot(path_);
 }
@@ -132,7 +88,7 @@ TemporaryFile::~TemporaryFile()
 std::string TemporaryFile::finish()
 {
     std::string problem;
-    if (fd_ >= 0 && ::fsync(fd_) != 0)
+    if (fd_ >= 0 && !platform::syncFile(fd_))
         problem = std::strerror(errno);
     if (fd_ >= 0 && ::close(fd_) != 0 && problem.empty())
         problem = std::strerror(errno);
@@ -150,13 +106,9 @@ void TemporaryFile::close()
 std::string TemporaryFile::commitOver(const std::string &target)
 {
     close();
-    struct stat info {};
-    mode_t mode = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-                      ? info.st_mode & 07777
-                      : newFileMode();
-    ::chmod(path_.c_str(), mode);
-    if (::rename(path_.c_str(), target.c_str()) != 0)
-        return std::strerror(errno);
+    platform::takePermissions(path_, target);
+    if (std::string problem = platform::replaceFile(path_, target); !problem.empty())
+        return problem;
     if (slot_ >= 0)
         gSlotUsed[slot_] = 0;
     slot_ = -1;
@@ -180,12 +132,7 @@ std::string resolveOutputPath(const std::string &output)
     return output; // a loop of links: opening it reports the loop
 }
 
-bool sameFile(const std::string &a, const std::string &b)
-{
-    struct stat first {}, second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
+bool sameFile(const std::string &a, const std::string &b) { return platform::sameFile(a, b); }
 
 bool isSpecialFile(const std::string &path)
 {

@@ -1,7 +1,7 @@
 // output_guard.h -- what keeps an output whole whatever ends the program:
 // the temporary file an output is written to, its removal on a signal or a
 // failure, the signals' dispositions, and the identity checks made before
-// anything is read.  The POSIX calls of all this live in output_guard.cpp.
+// anything is read.  The system calls behind it are the platform layer's.
 #ifndef FILTERHOST_OUTPUT_GUARD_H
 #define FILTERHOST_OUTPUT_GUARD_H
 

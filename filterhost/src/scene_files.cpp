@@ -5,13 +5,13 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "document_reader.h"
 #include "document_writer.h"
 #include "file_output.h"
+#include "platform.h"
 #include "host/standin.h"
 #include "output_guard.h"
 #include "rtlib/rtlib.h"
@@ -45,7 +45,7 @@ std::string readDocumentInput(const std::string &path)
 std::string readFilterInput(Session &session, const std::string &path)
 {
     standin::Filter *filter = session.filterFor(path, true);
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = platform::openForReading(path);
     if (fd < 0)
         fail("cannot read " + path + ": " + std::strerror(errno));
     struct stat info {};
@@ -142,7 +142,7 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
     if (output)
         paths.push_back(*output);
     for (const std::string &path : paths)
-        if (path.find('\\') != std::string::npos)
+        if (!platform::kBackslashSeparatesFolders && path.find('\\') != std::string::npos)
             usageError(path + ": a backslash in a file name is not supported (the host takes it "
                               "for a folder separator)");
     for (const std::string &input : inputs) {

@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "platform.h"
+
 namespace filterhost {
 namespace {
 
@@ -25,9 +27,8 @@ bool endsWith(const std::string &text, const std::string &tail)
 
 std::string executableDirectory()
 {
-    std::error_code error;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error)
+    std::filesystem::path exe = platform::programPath();
+    if (exe.empty())
         return ".";
     return exe.parent_path().string();
 }

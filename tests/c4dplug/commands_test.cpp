@@ -14,6 +14,7 @@
 #include "document_reader.h"
 #include "filter_state.h"
 #include "host_hooks.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace {
@@ -76,6 +77,7 @@ TEST_F(ModuleTest, RegistrationResourceIsTheExportOnlyText) {
 }
 
 TEST_F(ModuleTest, ExportsOnlyTheEntryAndTheResourceTable) {
+    SKIP_WITHOUT_POSIX("a module with a resource table (the DLL's exports are checked by scripts/test-windows.sh)");
     const std::string command = std::string("nm -D --defined-only '") + C4DPLUG_MODULE_PATH + "' 2>/dev/null";
     std::FILE *pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) GTEST_SKIP() << "cannot run nm";
@@ -236,6 +238,7 @@ TEST_F(ModuleTest, LinkedEntryTracksTheRecordOfTheRunningCommand) {
 }
 
 TEST_F(ModuleTest, LinkedSaveWithoutAnArrayAlertsAndReleasesThePath) {
+    SKIP_WITHOUT_POSIX("host calls wrapped by the test program (interposition)");
     standin::appendTopLevel(testsupport::triangleShape("a"));
     const std::string path = dir_.path("never.c4d");
     HostArgList *args = standin::newArgList({text("save", path)});
@@ -255,8 +258,9 @@ TEST_F(ModuleTest, LinkedSaveWithoutAnArrayAlertsAndReleasesThePath) {
 // ---- both filters in one process ------------------------------------------
 
 TEST_F(ModuleTest, RunsBesideTheOtherFilter) {
-    const std::string other = std::filesystem::path(C4DPLUG_MODULE_PATH).parent_path() / "vorplug.so";
-    if (!std::filesystem::exists(other)) GTEST_SKIP() << "vorplug.so not built";
+    const std::string other =
+        (std::filesystem::path(C4DPLUG_MODULE_PATH).parent_path() / ("vorplug" TEST_MODULE_SUFFIX)).string();
+    if (!std::filesystem::exists(other)) GTEST_SKIP() << "vorplug not built";
     std::string error;
     std::unique_ptr<standin::Filter> vor = standin::loadFilter(other, error);
     ASSERT_NE(vor, nullptr) << error;

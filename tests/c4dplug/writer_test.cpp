@@ -2,10 +2,8 @@
 // shapes of the stand-in host and read back with the independent reader.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
 
-#include <csignal>
 #include <thread>
 #include <cmath>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include "c4d_writer.h"
 #include "document_reader.h"
 #include "host_hooks.h"
+#include "test_platform.h"
 #include "test_support.h"
 
 namespace {
@@ -312,6 +311,7 @@ TEST_F(WriterTest, PatchAskingForMillionsOfVerticesWritesNoMoreThanTheBudget) {
 }
 
 TEST_F(WriterTest, MeshShapeWithoutGeneratedMeshWritesNothing) {
+    SKIP_WITHOUT_POSIX("host calls wrapped by the test program (interposition)");
     hosthooks::refuseShapesNamed("no mesh");
     const testdoc::Document doc = exportDocument({triangleShape("no mesh"), triangleShape("after")});
     hosthooks::refuseShapesNamed("");
@@ -320,6 +320,7 @@ TEST_F(WriterTest, MeshShapeWithoutGeneratedMeshWritesNothing) {
 }
 
 TEST_F(WriterTest, EveryShapeIsGeneratedWithTheFilterOptionWord) {
+    SKIP_WITHOUT_POSIX("host calls wrapped by the test program (interposition)");
     HostShape *smoothed = triangleShape("smoothed");
     smoothed->status |= HOST_STATUS_SMOOTHED;
     smoothed->smoothing.flags = HOST_SMOOTHING_HAS_VALUE;
@@ -402,7 +403,7 @@ TEST_F(WriterTest, FullDeviceFailsAndIsNotRemoved) {
 class DrainedPipe {
 public:
     explicit DrainedPipe(std::string path) : path_(std::move(path)) {
-        ok_ = ::mkfifo(path_.c_str(), 0600) == 0;
+        ok_ = testplatform::makeFifo(path_);
         if (ok_) reader_ = std::thread([this] { bytes_ = testsupport::readBytes(path_); });
     }
     ~DrainedPipe() { join(); }
@@ -424,6 +425,7 @@ private:
 };
 
 TEST_F(WriterTest, SmallDocumentIsWrittenWholeToAPipe) {
+    SKIP_WITHOUT_POSIX("named pipes");
     DrainedPipe pipe(dir_.path("pipe"));
     if (!pipe.ok()) GTEST_SKIP() << "no named pipes";
     EXPECT_TRUE(exportTo(dir_.path("pipe"), {triangleShape("abc")}));
@@ -434,6 +436,7 @@ TEST_F(WriterTest, SmallDocumentIsWrittenWholeToAPipe) {
 }
 
 TEST_F(WriterTest, DocumentThatNeedsASeekFailsOnAPipeAndThePipeStays) {
+    SKIP_WITHOUT_POSIX("named pipes");
     DrainedPipe pipe(dir_.path("pipe"));
     if (!pipe.ok()) GTEST_SKIP() << "no named pipes";
     std::vector<float> vertices(3 * 200000, 1.0f);
@@ -444,37 +447,15 @@ TEST_F(WriterTest, DocumentThatNeedsASeekFailsOnAPipeAndThePipeStays) {
     EXPECT_TRUE(S_ISFIFO(info.st_mode));
 }
 
-// Lowers the file size limit for the scope, so writes past it fail as on a
-// full disk.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit lowered = saved_;
-        lowered.rlim_cur = bytes;
-        ok_ = setrlimit(RLIMIT_FSIZE, &lowered) == 0;
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &saved_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    bool ok() const { return ok_; }
-
-private:
-    rlimit saved_{};
-    void (*previous_)(int) = nullptr;
-    bool ok_ = false;
-};
-
 TEST_F(WriterTest, IncompleteRegularFileIsRemoved) {
+    SKIP_WITHOUT_POSIX("a file-size limit (setrlimit)");
     std::vector<float> vertices(3 * 10000, 1.0f);
     HostShape *shape = meshShape("big", vertices, {{0, 1, 2}});
     const std::string path = dir_.path("out.c4d");
     bool written = true;
     {
-        FileSizeLimit limit(4096);
-        if (!limit.ok()) GTEST_SKIP() << "cannot lower the file size limit";
+        testplatform::FileSizeLimit limit(4096);
+        if (!limit.active()) GTEST_SKIP() << "cannot lower the file size limit";
         written = exportTo(path, {shape});
     }
     EXPECT_FALSE(written);

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "run_program.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -129,6 +130,7 @@ TEST(CommandLine, DocumentOutputReplacesTheFileWhole)
 
 TEST(CommandLine, UnwritableDocumentOutputFails)
 {
+    SKIP_WITHOUT_POSIX("a link to /dev/full");
     TemporaryDirectory dir;
     std::filesystem::create_symlink("/dev/full", dir.file("full.json"));
     ProgramResult result = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, dir.file("full.json")});

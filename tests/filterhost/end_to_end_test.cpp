@@ -6,8 +6,10 @@
 #include <filesystem>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
 
 #include "run_program.h"
+#include "test_platform.h"
 
 #ifdef FILTERHOST_HAVE_PLUGINS
 
@@ -20,6 +22,18 @@ ProgramResult run(std::vector<std::string> arguments)
 {
     arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR});
     return runFilterhostProgram(arguments);
+}
+
+// A gzip-compressed copy of a file.
+bool writeGzipCopy(const std::string &from, const std::string &to)
+{
+    const std::string bytes = readFileBytes(from);
+    gzFile file = gzopen(to.c_str(), "wb");
+    if (file == nullptr)
+        return false;
+    const bool written = bytes.empty() || gzwrite(file, bytes.data(), unsigned(bytes.size())) ==
+                                              int(bytes.size());
+    return gzclose(file) == Z_OK && written;
 }
 
 class EndToEnd : public ::testing::Test {
@@ -72,7 +86,7 @@ TEST_F(EndToEnd, VorRoundTripKeepsGeometryAndColours)
     ASSERT_EQ(run({"convert", vor, again}).status, 0);
     EXPECT_EQ(infoJson(again), back);
     std::string compressed = vor + ".gz";
-    ASSERT_EQ(std::system(("gzip -c '" + vor + "' > '" + compressed + "'").c_str()), 0);
+    ASSERT_TRUE(writeGzipCopy(vor, compressed));
     EXPECT_EQ(infoJson(compressed), back);
 }
 
@@ -133,6 +147,7 @@ TEST_F(EndToEnd, ResourceIsWrittenByteForByte)
 
 TEST_F(EndToEnd, FailedExportReportsTheHostAlert)
 {
+    SKIP_WITHOUT_POSIX("a link to /dev/full");
     std::string full = dir.file("full.v3d");
     std::filesystem::create_symlink("/dev/full", full);
     ProgramResult result = run({"convert", FILTERHOST_EXAMPLE, full});
@@ -161,10 +176,10 @@ TEST_F(EndToEnd, UnreadableFilterInputFailsBeforeTheFilterRuns)
 TEST_F(EndToEnd, PluginDirectoryComesFromTheEnvironmentUnlessGiven)
 {
     TemporaryDirectory empty;
-    ASSERT_EQ(setenv("FILTERHOST_PLUGINS", FILTERHOST_PLUGIN_DIR, 1), 0);
+    testplatform::setEnvironment("FILTERHOST_PLUGINS", FILTERHOST_PLUGIN_DIR);
     ProgramResult fromEnvironment = runFilterhostProgram({"filters"});
     ProgramResult overridden = runFilterhostProgram({"--plugins", empty.path, "filters"});
-    unsetenv("FILTERHOST_PLUGINS");
+    testplatform::setEnvironment("FILTERHOST_PLUGINS", nullptr);
     EXPECT_EQ(fromEnvironment.status, 0) << fromEnvironment.err;
     EXPECT_THAT(fromEnvironment.out, HasSubstr("RADedurar"));
     EXPECT_EQ(overridden.status, 1);

@@ -17,6 +17,7 @@
 #include <zlib.h>
 
 #include "run_program.h"
+#include "test_platform.h"
 
 #ifdef FILTERHOST_HAVE_PLUGINS
 
@@ -311,6 +312,7 @@ std::string LargeScene::document, LargeScene::vor;
 // memory ran out, exits 1 and leaves no file: never an abort.
 TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort)
 {
+    SKIP_WITHOUT_POSIX("an address-space limit (setrlimit)");
     if (underMemoryChecker())
         GTEST_SKIP() << "an address-space limit measures the checker here";
     int outOfMemory = 0, done = 0;
@@ -342,10 +344,13 @@ TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort)
 
 // ---- signals and limits ---------------------------------------------------
 
-class SignalDuringExport : public LargeScene, public ::testing::WithParamInterface<int> {};
+class SignalDuringExport : public LargeScene,
+                           public ::testing::WithParamInterface<testplatform::SignalCase> {};
 
 TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
 {
+    SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
+    const int signal = GetParam().number;
     const std::string out = dir.file("out.v3d");
     const int pid = startFilterhostProgram(pluginArguments({"convert", vor, out}));
     ASSERT_GT(pid, 0);
@@ -356,35 +361,38 @@ TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
         if (!started)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    kill(pid, GetParam());
+    testplatform::sendSignal(pid, signal);
     const int status = finishProgram(pid);
     ASSERT_TRUE(started) << "the export never began";
     if (status == 0)
         GTEST_SKIP() << "the export ended before the signal came";
-    EXPECT_EQ(status, 128 + GetParam());
+    EXPECT_EQ(status, 128 + signal);
     EXPECT_TRUE(namesIn(dir.path).empty()) << "the signal left a file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport, ::testing::Values(SIGINT, SIGTERM, SIGHUP),
-                         [](const ::testing::TestParamInfo<int> &info) {
-                             return std::string(sigabbrev_np(info.param));
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport,
+                         ::testing::ValuesIn(testplatform::endingSignals()),
+                         [](const ::testing::TestParamInfo<testplatform::SignalCase> &info) {
+                             return std::string(info.param.name);
                          });
 
 TEST(Signals, ClosedPipeEndsTheProgramQuietly)
 {
+    SKIP_WITHOUT_POSIX("SIGPIPE");
     int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
+    ASSERT_TRUE(testplatform::makePipe(ends));
     close(ends[0]);
     ProgramResult result =
         runFilterhostLimited(pluginArguments({"info", "--json", FILTERHOST_EXAMPLE}),
                              ProgramLimits{-1, -1, ends[1]});
     close(ends[1]);
-    EXPECT_EQ(result.status, 128 + SIGPIPE);
+    EXPECT_EQ(result.status, 128 + testplatform::kBrokenPipeSignal);
     EXPECT_EQ(result.err, "");
 }
 
 TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile)
 {
+    SKIP_WITHOUT_POSIX("a file-size limit (setrlimit)");
     if (underValgrind())
         GTEST_SKIP() << "the limit would cut the checker's own log";
     TemporaryDirectory dir;
@@ -406,6 +414,7 @@ TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile)
 
 TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead)
 {
+    SKIP_WITHOUT_POSIX("symbolic links");
     TemporaryDirectory dir;
     const std::string a = dir.file("a.json"), b = dir.file("b.json");
     writeFileBytes(a, readFileBytes(FILTERHOST_EXAMPLE));
@@ -425,6 +434,7 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead)
 
 TEST(Outputs, ReplacedFileKeepsItsModeAndALinkStaysALink)
 {
+    SKIP_WITHOUT_POSIX("permission bits and symbolic links");
     TemporaryDirectory dir;
     for (const char *extension : {".json", ".v3d"}) {
         SCOPED_TRACE(extension);
@@ -467,6 +477,8 @@ class RefusedPathTest : public ::testing::TestWithParam<RefusedPath> {};
 
 TEST_P(RefusedPathTest, IsAUsageErrorAndWritesNothing)
 {
+    if (GetParam().badPath.find('\\') != std::string::npos)
+        SKIP_WITHOUT_POSIX("a backslash that does not separate folders");
     TemporaryDirectory dir;
     const fs::path previous = fs::current_path();
     fs::current_path(dir.path);
@@ -512,8 +524,8 @@ TEST(Warnings, UnreadableImageAndUndefinedMaterialAreNamed)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err,
               "filterhost: warning: shape \"Chair\": material \"Pine\" is not defined by any document\n"
-              "filterhost: warning: image \"wood\": cannot read " + dir.file("textures/wood.png") +
-                  " (written without pixels)\n");
+              "filterhost: warning: image \"wood\": cannot read " +
+                  (fs::path(dir.path) / "textures/wood.png").string() + " (written without pixels)\n");
     EXPECT_TRUE(fs::exists(dir.file("out.v3d")));
 }
 
@@ -528,7 +540,8 @@ TEST(CommandLineConventions, VersionNamesTheLibrariesAndPlugins)
         EXPECT_THAT(result.out, StartsWith("filterhost "));
         EXPECT_THAT(result.out, HasSubstr(std::string("\nzlib ") + zlibVersion() + "\n"));
         EXPECT_THAT(result.out, HasSubstr("\nlibjpeg "));
-        EXPECT_THAT(result.out, HasSubstr("plug-ins: C4Dfilter (c4dplug.so), RADedurar (vorplug.so)\n"));
+        EXPECT_THAT(result.out, HasSubstr("plug-ins: C4Dfilter (c4dplug" TEST_MODULE_SUFFIX
+                                          "), RADedurar (vorplug" TEST_MODULE_SUFFIX ")\n"));
     }
 }
 

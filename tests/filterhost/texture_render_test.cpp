@@ -12,6 +12,7 @@
 
 #include "rtlib/rtlib.h"
 #include "run_program.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -252,7 +253,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(UnwritableCase{"MissingDirectory", "absent/out.png",
                                      "No such file or directory"},
                       UnwritableCase{"OutputIsADirectory", "folder.png", "Is a directory"},
-                      UnwritableCase{"ParentIsAFile", "plain/out.png", "Not a directory"}),
+                      // Windows reports a file standing for a folder as missing.
+                      UnwritableCase{"ParentIsAFile", "plain/out.png",
+                                     testplatform::kPosix ? "Not a directory"
+                                                          : "No such file or directory"}),
     [](const ::testing::TestParamInfo<UnwritableCase> &info) {
         return std::string(info.param.label);
     });

@@ -1,6 +1,5 @@
 // Plug-in loading, resources and running commands through toolSHL.
-#include <unistd.h>
-
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
@@ -8,7 +7,7 @@
 
 namespace {
 
-const std::string kGood = std::string(HOST_TEST_PLUGIN_DIR) + "/probe_filter.so";
+const std::string kGood = std::string(HOST_TEST_PLUGIN_DIR) + "/probe_filter" TEST_MODULE_SUFFIX;
 const std::string kBadDir = HOST_TEST_BAD_PLUGIN_DIR;
 
 std::string readFile(const std::string &path) {
@@ -48,21 +47,21 @@ class LoadFailureTest : public HostTest, public ::testing::WithParamInterface<Lo
 
 TEST_P(LoadFailureTest, ReportsWhy) {
     std::string path = kBadDir + "/" + GetParam().file;
-    if (std::string(GetParam().file) == "text.so") {
+    if (std::string(GetParam().file) == "text" TEST_MODULE_SUFFIX) {
         std::ofstream(path) << "not a library";
     }
     std::string error;
     EXPECT_FALSE(standin::loadFilter(path, error));
     EXPECT_NE(error.find(GetParam().expected), std::string::npos) << error;
-    if (std::string(GetParam().file) == "text.so") unlink(path.c_str());
+    if (std::string(GetParam().file) == "text" TEST_MODULE_SUFFIX) std::remove(path.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Plugins, LoadFailureTest,
-    ::testing::Values(LoadFailure{"missing.so", "not a plug-in"},
-                      LoadFailure{"text.so", "not a plug-in"},
-                      LoadFailure{"no_resource_filter.so", "no registration resource"},
-                      LoadFailure{"bad_registration_filter.so", "bad registration"}));
+    ::testing::Values(LoadFailure{"missing" TEST_MODULE_SUFFIX, "not a plug-in"},
+                      LoadFailure{"text" TEST_MODULE_SUFFIX, "not a plug-in"},
+                      LoadFailure{"no_resource_filter" TEST_MODULE_SUFFIX, "no registration resource"},
+                      LoadFailure{"bad_registration_filter" TEST_MODULE_SUFFIX, "bad registration"}));
 
 TEST_F(LoaderTest, LoadsEveryPluginOfADirectoryInNameOrder) {
     std::string error;

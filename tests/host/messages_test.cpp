@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "host_fixture.h"
+#include "test_platform.h"
 
 using MessagesTest = HostTest;
 
@@ -49,12 +50,9 @@ TEST_F(MessagesTest, WaitDialogEventsCarryMessageStepsAndCount) {
 // The progress bar on a terminal: a long run of quick steps is drawn a few
 // times, not once a step, and the last state is always drawn.
 TEST_F(MessagesTest, ProgressBarOnATerminalIsRedrawnAtMostTenTimesASecond) {
-    const int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
+    SKIP_WITHOUT_POSIX("a pseudo-terminal");
+    int master = -1, terminal = -1;
+    ASSERT_TRUE(testplatform::openPseudoTerminal(master, terminal));
     std::string drawn;
     std::thread reader([&] {
         char buffer[4096];

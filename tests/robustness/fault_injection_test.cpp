@@ -59,6 +59,15 @@ const FaultSource kHostAllocations{
 const FaultSource kLibraryHooks{
     "library", [](long k) { gLibraryCountdown = k; }, [] { return gLibraryCalls; }};
 
+// Whether the loaded plug-ins share this program's copy of the material
+// library (and so its memory hooks).  On Windows vorplug.dll carries its
+// own copy: its records are not counted here, yet the host frees them.
+#if defined(ROBUSTNESS_PLUGIN_OWN_LIBRARY)
+constexpr bool kPluginsShareTheLibrary = false;
+#else
+constexpr bool kPluginsShareTheLibrary = true;
+#endif
+
 struct FaultCase {
     const char *extension;   // the filter
     const FaultSource *source;
@@ -129,10 +138,24 @@ protected:
 class AllocationFaults : public CountingHooksFixture,
                          public ::testing::WithParamInterface<FaultCase> {
 protected:
+    void SetUp() override
+    {
+        if (!kPluginsShareTheLibrary && GetParam().source == &kLibraryHooks)
+            GTEST_SKIP() << "the plug-in's own copy of the material library does not "
+                            "allocate through this program's hooks";
+        CountingHooksFixture::SetUp();
+    }
     void TearDown() override
     {
         CountingHooksFixture::TearDown();
         standin::failAllocationAt(0);
+    }
+    // The library's blocks balance, where all of them are counted here.
+    static void expectLibraryBalanced(const FaultRun &r)
+    {
+        if (kPluginsShareTheLibrary) {
+            EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
+        }
     }
 
     // Runs the command with the k-th call of the case's source failing.
@@ -181,7 +204,7 @@ TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
         loadExample();
         const FaultRun r = runWithFault(k, "save", out, false);
         EXPECT_EQ(r.hostAfter, r.hostBefore) << "host blocks leaked";
-        EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
+        expectLibraryBalanced(r);
         if (!r.reached) {
             EXPECT_TRUE(standin::alerts().empty());
             EXPECT_EQ(firstDifference(readFileBytes(out), reference), -1);
@@ -221,7 +244,7 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
         SCOPED_TRACE("allocation " + std::to_string(k));
         const FaultRun r = runWithFault(k, "open", file, true);
         EXPECT_EQ(r.hostAfter, r.hostBefore) << "host blocks leaked";
-        EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
+        expectLibraryBalanced(r);
         const MaterialSummary &materials = materialsAfterImport_;
         if (!r.reached) {
             EXPECT_EQ(afterImport_, reference);

@@ -5,13 +5,9 @@
 
 #include "output_guard.h"
 
-#include <csignal>
 #include <cstdlib>
 
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace robustness {
 namespace {
@@ -25,6 +21,9 @@ std::string extensionName(const ::testing::TestParamInfo<const char *> &info)
 
 TEST_P(OutputFailure, ExportToAFullDeviceIsReported)
 {
+    struct stat device {};
+    if (stat("/dev/full", &device) != 0)
+        GTEST_SKIP() << "no /dev/full here";
     loadExample();
     ASSERT_EQ(run(GetParam(), "save", "/dev/full"), 0);
     EXPECT_TRUE(hasAlert(kExportFailedAlert));
@@ -40,6 +39,7 @@ constexpr int kFileLeft = 16;
 
 TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
 {
+    SKIP_WITHOUT_POSIX("a file-size limit (setrlimit) in a child process (fork)");
     const std::string reference = dir_.file(std::string("whole") + GetParam());
     loadExample();
     ASSERT_EQ(run(GetParam(), "save", reference), 0);
@@ -49,22 +49,19 @@ TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
     for (long limit : {0L, 1L, 7L, whole / 2, whole - 1}) {
         SCOPED_TRACE("limit " + std::to_string(limit) + " of " + std::to_string(whole));
         const std::string out = dir_.file("limited" + std::to_string(limit) + GetParam());
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            // The signal dispositions filterhost gives itself (a write past
-            // the limit is then a write error, not the end of the program).
-            std::signal(SIGXFSZ, SIG_DFL);
-            filterhost::guardSignals();
-            const rlimit cap{rlim_t(limit), rlim_t(limit)};
-            if (setrlimit(RLIMIT_FSIZE, &cap) != 0) _exit(100);
-            run(GetParam(), "save", out);
-            _exit((hasAlert(kExportFailedAlert) ? kAlerted : 0) | (fs::exists(out) ? kFileLeft : 0));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status)) << "the export ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), kAlerted) << "8: alerted; 16: a partial file stayed";
+        const int status = testplatform::runInChild(
+            [&] {
+                // The signal dispositions filterhost gives itself (a write
+                // past the limit is then a write error, not the end of the
+                // program).
+                filterhost::guardSignals();
+                run(GetParam(), "save", out);
+                return (hasAlert(kExportFailedAlert) ? kAlerted : 0) |
+                       (fs::exists(out) ? kFileLeft : 0);
+            },
+            limit);
+        ASSERT_GE(status, 0) << "the export did not end normally";
+        EXPECT_EQ(status, kAlerted) << "8: alerted; 16: a partial file stayed";
     }
 }
 
@@ -76,13 +73,11 @@ public:
     ScopedVariable(const char *name, const char *value) : name_(name)
     {
         if (const char *old = std::getenv(name)) old_ = old, hadOld_ = true;
-        if (value) setenv(name, value, 1);
-        else unsetenv(name);
+        testplatform::setEnvironment(name, value);
     }
     ~ScopedVariable()
     {
-        if (hadOld_) setenv(name_, old_.c_str(), 1);
-        else unsetenv(name_);
+        testplatform::setEnvironment(name_, hadOld_ ? old_.c_str() : nullptr);
     }
 
 private:
@@ -130,9 +125,11 @@ TEST_P(UnusableTemporaryFolder, ExportSaysSoAndWritesAReadableFile)
     loadExample();
     std::string messages;
     {
+        // Capturing makes its file in the temporary folder: start it while
+        // the folder is still the real one.
+        ::testing::internal::CaptureStderr();
         ScopedVariable temp("TEMP", GetParam().make(dir_).c_str());
         ScopedVariable tmp("TMP", nullptr);
-        ::testing::internal::CaptureStderr();
         run(".v3d", "save", out);
         messages = ::testing::internal::GetCapturedStderr();
     }

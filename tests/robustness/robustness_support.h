@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/standin.h"
+#include "test_platform.h"
 #include "scene_files.h"
 #include "session.h"
 
@@ -30,8 +31,8 @@ class ScratchDir {
 public:
     ScratchDir()
     {
-        std::string pattern = (fs::temp_directory_path() / "robustness-XXXXXX").string();
-        if (mkdtemp(pattern.data())) path_ = pattern;
+        std::string pattern = (testplatform::temporaryFolder() / "robustness-XXXXXX").string();
+        path_ = testplatform::makeTemporaryDirectory(pattern);
     }
     ~ScratchDir()
     {

@@ -4,8 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
+
+#include "test_platform.h"
 
 #include <cmath>
 #include <cstring>
@@ -52,41 +53,27 @@ TEST(NoiseTables, GradientsAreInRangeWithTheQuotedEnds) {
 
 // Builds the table afresh in a child process and sends it back.
 std::vector<int16_t> tableFromChild() {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
+    const std::string bytes = testplatform::outputOfChild([](int fd) {
         rt_release(noise_permutation);  // drop the parent's copy, build anew
         noise_permutation = nullptr;
         rt_noise_init();
-        const char *bytes = reinterpret_cast<const char *>(noise_permutation);
+        const char *table = reinterpret_cast<const char *>(noise_permutation);
         size_t left = noise_permutation ? 4096 * sizeof(int16_t) : 0;
         while (left > 0) {
-            const ssize_t n = write(fds[1], bytes, left);
+            const ssize_t n = write(fd, table, left);
             if (n <= 0) break;
-            bytes += n;
+            table += n;
             left -= static_cast<size_t>(n);
         }
-        _exit(left == 0 ? 0 : 1);
-    }
-    close(fds[1]);
+    });
+    if (bytes.size() != 4096 * sizeof(int16_t)) return {};
     std::vector<int16_t> table(4096);
-    char *bytes = reinterpret_cast<char *>(table.data());
-    size_t got = 0;
-    while (got < 4096 * sizeof(int16_t)) {
-        const ssize_t n = read(fds[0], bytes + got, 4096 * sizeof(int16_t) - got);
-        if (n <= 0) break;
-        got += static_cast<size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (got != 4096 * sizeof(int16_t) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    std::memcpy(table.data(), bytes.data(), bytes.size());
     return table;
 }
 
 TEST(NoiseTables, EveryProcessBuildsTheSameTable) {
+    SKIP_WITHOUT_POSIX("a fresh child process (fork)");
     rt_noise_init();
     const std::vector<int16_t> ours(noise_permutation, noise_permutation + 4096);
     const std::vector<int16_t> first = tableFromChild();

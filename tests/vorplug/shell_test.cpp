@@ -2,14 +2,11 @@
 // protocol, the release of every value and how export failures reach the user.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "host/standin.h"
 #include "shell/host_diagnostic.h"
+#include "test_platform.h"
 #include "vor_builder.h"
 
 namespace {
@@ -239,45 +236,40 @@ TEST_F(ModuleTest, DiskFullRaisesTheAlert)
 // do not bind, can take an ordinary user's identity for it.
 TEST_F(ModuleTest, ReadOnlyDirectoryRaisesTheAlert)
 {
+    SKIP_WITHOUT_POSIX("directory permissions and a child process (fork)");
     sceneTriangle();
     const std::string locked = dir_.file("locked");
-    ASSERT_EQ(mkdir(locked.c_str(), 0555), 0);
-    ASSERT_EQ(chmod(dir_.path().c_str(), 0755), 0);
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked, std::filesystem::perms(0555));
+    std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
     const std::string target = locked + "/out.v3d";
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-            _exit(3);
+    const int status = testplatform::runInChild([&] {
+        if (!testplatform::dropSuperuser())
+            return 3;
         const int32_t result = run({text("save", target)});
         const bool alerted = standin::alerts() == std::vector<int32_t>{kAlert};
-        _exit(result == 0 && alerted && standin::protoReturns() == 1 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+        return result == 0 && alerted && standin::protoReturns() == 1 ? 0 : 1;
+    });
+    EXPECT_EQ(status, 0);
     EXPECT_FALSE(fileExists(target));
 }
 
 // A regular file that fills up part way: the alert, and no incomplete file.
 TEST_F(ModuleTest, IncompleteOutputFileIsRemoved)
 {
+    SKIP_WITHOUT_POSIX("a file-size limit (setrlimit)");
     HostShape *big = standin::newShape(HOST_STATUS_MESH, "big");
     std::vector<float> xyz(3 * 50000, 0.5f);
     standin::setMesh(big, xyz, {{0, 1, 2}});
     standin::appendTopLevel(big);
     const std::string output = dir_.file("cut.v3d");
 
-    struct rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    struct rlimit small = saved;
-    small.rlim_cur = 4096;
-    auto previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int32_t result = run({text("save", output)});
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previous);
+    int32_t result = 0;
+    {
+        testplatform::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        result = run({text("save", output)});
+    }
 
     expectExportAlert(result);
     EXPECT_FALSE(fileExists(output));

@@ -166,11 +166,14 @@ TEST_F(EmbedJpeg, CopiesLongStreamsWhole)
 // as someone else could plant) is neither followed nor overwritten.
 TEST_F(EmbedJpeg, LeavesExistingNamesAlone)
 {
+    SKIP_WITHOUT_POSIX("symbolic links");
     ScratchDirectory temp;
     ScratchDirectory elsewhere;
     const std::string victim = elsewhere.path() + "/victim";
     { std::ofstream(victim) << "keep"; }
-    ASSERT_EQ(symlink(victim.c_str(), (temp.path() + "/tmp.jpg").c_str()), 0);
+    std::error_code linked;
+    std::filesystem::create_symlink(victim, temp.path() + "/tmp.jpg", linked);
+    ASSERT_FALSE(linked) << linked.message();
     EnvironmentOverride t("TEMP", temp.path());
     const Bytes pixels = rampImage(4, 4, 1);
     auto [result, bytes] = embed(pixels.data(), 4, 4, 1);
@@ -196,12 +199,17 @@ class EmbedDirectory : public EmbedJpeg, public ::testing::WithParamInterface<Di
 TEST_P(EmbedDirectory, ChoosesTempThenTmpThenCurrent)
 {
     const DirectoryCase &c = GetParam();
+    if (c.expectedPrefix == "tmp")
+        SKIP_WITHOUT_POSIX("removing the current directory");
     const std::string missing = "/nonexistent-transfer-test";
     auto resolve = [&](const std::optional<std::string> &v) -> std::optional<std::string> {
         if (!v || v->empty() || (*v)[0] != '@')
             return v;
         return missing + "/" + v->substr(1);
     };
+    // Capturing makes its file in the temporary folder: start it while the
+    // folder is still the real one.
+    testing::internal::CaptureStderr();
     EnvironmentOverride t("TEMP", resolve(c.temp));
     EnvironmentOverride u("TMP", resolve(c.tmp));
     ScratchDirectory gone;
@@ -212,7 +220,6 @@ TEST_P(EmbedDirectory, ChoosesTempThenTmpThenCurrent)
         std::filesystem::remove(gone.path());
     }
     const Bytes pixels = rampImage(2, 2, 3);
-    testing::internal::CaptureStderr();
     auto [result, bytes] = embed(pixels.data(), 2, 2, 3);
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);

@@ -18,6 +18,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "test_platform.h"
+
 namespace transfer_test {
 
 using Bytes = std::vector<uint8_t>;
@@ -130,9 +132,8 @@ class ScratchDirectory {
 public:
     ScratchDirectory()
     {
-        char pattern[] = "/tmp/transfer-test-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        path_ = made ? made : "";
+        path_ = testplatform::makeTemporaryDirectory(
+            (testplatform::temporaryFolder() / "transfer-test-XXXXXX").string());
     }
     ~ScratchDirectory()
     {
@@ -161,17 +162,11 @@ public:
     {
         if (const char *old = std::getenv(name))
             old_ = old;
-        if (value)
-            setenv(name, value->c_str(), 1);
-        else
-            unsetenv(name);
+        testplatform::setEnvironment(name, value ? value->c_str() : nullptr);
     }
     ~EnvironmentOverride()
     {
-        if (old_)
-            setenv(name_.c_str(), old_->c_str(), 1);
-        else
-            unsetenv(name_.c_str());
+        testplatform::setEnvironment(name_.c_str(), old_ ? old_->c_str() : nullptr);
     }
     EnvironmentOverride(const EnvironmentOverride &) = delete;
     EnvironmentOverride &operator=(const EnvironmentOverride &) = delete;

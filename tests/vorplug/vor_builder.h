@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
+
+#include "test_platform.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -152,14 +155,21 @@ class TempDir {
 public:
     TempDir()
     {
-        char pattern[] = "/tmp/vorplug-test-XXXXXX";
-        path_ = mkdtemp(pattern);
+        path_ = testplatform::makeTemporaryDirectory(
+            (testplatform::temporaryFolder() / "vorplug-test-XXXXXX").string());
     }
     ~TempDir()
     {
-        std::string command = "chmod -R u+w '" + path_ + "' && rm -rf '" + path_ + "'";
-        if (std::system(command.c_str()) != 0) {
-        }
+        // Tests may leave parts read-only: make everything writable first.
+        namespace fs = std::filesystem;
+        std::error_code ignored;
+        if (path_.empty())
+            return;
+        fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        for (auto it = fs::recursive_directory_iterator(path_, ignored);
+             it != fs::recursive_directory_iterator(); it.increment(ignored))
+            fs::permissions(it->path(), fs::perms::owner_write, fs::perm_options::add, ignored);
+        fs::remove_all(path_, ignored);
     }
     std::string file(const std::string &name) const { return path_ + "/" + name; }
     const std::string &path() const { return path_; }

@@ -1,21 +1,8 @@
-// plugin_entry.cpp -- what the module exports to the host: its entry and
-// its resource table.  Everything else of the filter stays hidden.
+// plugin_entry.cpp -- the module's entry, the one name it exports to the
+// host besides its registration resource (resource_table.cpp on POSIX
+// systems, registration.rc on Windows).  Everything else stays hidden.
 #include "host/plugin.h"
-#include "shell/registration.h"
 #include "shell/run_command.h"
-
-namespace {
-
-const HostResource kResources[] = {
-    {kRegistrationType, kRegistrationName, kRegistrationLanguage,
-     reinterpret_cast<const unsigned char *>(kRegistrationText),
-     static_cast<uint32_t>(kRegistrationTextSize)},
-};
-
-} // namespace
-
-PLUGIN_EXPORT const HostResourceTable hostResourceTable = {
-    HOST_RESOURCE_MAGIC, sizeof(kResources) / sizeof(kResources[0]), kResources};
 
 // 'OPEN' runs one command, 'EXIT' releases the record in the slot; any other
 // selector does nothing.

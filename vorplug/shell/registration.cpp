@@ -1,11 +1,9 @@
 // registration.cpp -- the filter's registration text.
 #include "shell/registration.h"
 
+#include "shell/registration_text.h"
+
 const char kRegistrationType[] = "PELO";
 const char kRegistrationName[] = "MESSAGES";
-const char kRegistrationText[] =
-    "#SPEC -name ''RADedurar'' -realname ''VOR'' -export -import -ext ''.v3d'' "
-    "-creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\r\n"
-    "\r\n"
-    "@@%000@@US@@???@@\r\n";
+const char kRegistrationText[] = VORPLUG_REGISTRATION_TEXT;
 const std::size_t kRegistrationTextSize = sizeof(kRegistrationText) - 1;

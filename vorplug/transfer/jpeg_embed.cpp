@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
-#include <unistd.h>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
 #include "format/writer.h"
 #include "host/zureru.h"
+#include "platform/temporary_file.h"
 #include "shell/filter_state.h"
 
 namespace {
@@ -125,7 +125,7 @@ struct TemporaryFile {
     char *buffer = nullptr; // AllocSafe block; the file's stream buffer, or null
 };
 
-// Creates the file exclusively under a unique name (mode 0600), open for
+// Creates the file exclusively under a unique name (the user's alone), open for
 // reading and writing.  On failure prints "can't open <pattern>".
 bool createTemporaryFile(TemporaryFile &temporary)
 {
@@ -142,21 +142,15 @@ bool createTemporaryFile(TemporaryFile &temporary)
     char *shown = static_cast<char *>(AllocSafe(int32_t(length + 1), 1));
     if (shown)
         std::memcpy(shown, temporary.path, length + 1);
-    const int descriptor = mkstemps(temporary.path, kTemporarySuffix);
-    if (descriptor >= 0) {
-        temporary.file = fdopen(descriptor, "w+b");
-        if (temporary.file == nullptr) {
-            close(descriptor);
-            unlink(temporary.path);
-        } else {
-            // The compressor hands over 4 KiB at a time; a larger stream
-            // buffer of our own saves most of the system calls.
-            temporary.buffer = static_cast<char *>(AllocSafe(int32_t(kTemporaryBuffer), 1));
-            if (temporary.buffer &&
-                std::setvbuf(temporary.file, temporary.buffer, _IOFBF, kTemporaryBuffer) != 0) {
-                FreeSafe(temporary.buffer);
-                temporary.buffer = nullptr;
-            }
+    temporary.file = createUniqueFile(temporary.path, kTemporarySuffix);
+    if (temporary.file != nullptr) {
+        // The compressor hands over 4 KiB at a time; a larger stream
+        // buffer of our own saves most of the system calls.
+        temporary.buffer = static_cast<char *>(AllocSafe(int32_t(kTemporaryBuffer), 1));
+        if (temporary.buffer &&
+            std::setvbuf(temporary.file, temporary.buffer, _IOFBF, kTemporaryBuffer) != 0) {
+            FreeSafe(temporary.buffer);
+            temporary.buffer = nullptr;
         }
     }
     if (temporary.file == nullptr)
@@ -168,10 +162,8 @@ bool createTemporaryFile(TemporaryFile &temporary)
 
 void removeTemporaryFile(TemporaryFile &temporary)
 {
-    if (temporary.file) {
-        std::fclose(temporary.file);
-        unlink(temporary.path);
-    }
+    if (temporary.file)
+        closeAndRemove(temporary.file, temporary.path);
     if (temporary.buffer)
         FreeSafe(temporary.buffer); // only once the stream that used it is closed
     if (temporary.path)

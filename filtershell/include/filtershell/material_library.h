@@ -2,13 +2,13 @@
 #ifndef FILTERSHELL_MATERIAL_LIBRARY_H
 #define FILTERSHELL_MATERIAL_LIBRARY_H
 
-struct rt_scene;
+#include "host/zureru.h"
 
 namespace filtershell {
 
 // The material library of the host's current window, or null when there is
 // no window or it has none.
-rt_scene *currentMaterialLibrary();
+inline rt_scene *currentMaterialLibrary() { return gWindow ? gWindow->materialLibrary : nullptr; }
 
 }  // namespace filtershell
 

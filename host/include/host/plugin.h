@@ -12,13 +12,14 @@
 #define HOST_PLUGIN_H
 
 #include <stdint.h>
+#include "host/api.h"
 #include "host/types.h"
 
 #ifdef __cplusplus
-#define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#define PLUGIN_EXPORT extern "C" HOST_PLUGIN_VISIBLE
 extern "C" {
 #else
-#define PLUGIN_EXPORT __attribute__((visibility("default")))
+#define PLUGIN_EXPORT HOST_PLUGIN_VISIBLE
 #endif
 
 /* Selectors: four ASCII characters, the first in the most significant byte. */

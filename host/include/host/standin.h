@@ -163,16 +163,16 @@ HOST_API std::optional<Registration> parseRegistration(const std::string &text);
 
 struct Filter {
     std::string path;            // the shared library
-    void *library = nullptr;     // dlopen handle
+    void *library = nullptr;     // dlopen / LoadLibrary handle
     ToolSHLFn entry = nullptr;
     std::string resource;        // the "PELO"/"MESSAGES"/1036 resource, byte for byte
     Registration registration;
     void *stateSlot = nullptr;   // kept by the host between calls
 };
-// Loads a plug-in (dlopen RTLD_NOW | RTLD_LOCAL), reads its resource and
+// Loads a plug-in (dlopen RTLD_NOW | RTLD_LOCAL; LoadLibrary on Windows), reads its resource and
 // resolves toolSHL.  On failure returns nullptr and sets `error`.
 HOST_API std::unique_ptr<Filter> loadFilter(const std::string &path, std::string &error);
-// Every plug-in in a directory (files ending in ".so"), in name order.
+// Every plug-in in a directory (files ending in ".so", ".dll" on Windows), in name order.
 HOST_API std::vector<std::unique_ptr<Filter>> loadFilters(const std::string &directory,
                                                           std::string &error);
 HOST_API void unloadFilter(Filter &filter);

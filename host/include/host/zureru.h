@@ -15,13 +15,12 @@
 #ifndef HOST_ZURERU_H
 #define HOST_ZURERU_H
 
+#include "host/api.h"
 #include "host/types.h"
 
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-#define HOST_API __attribute__((visibility("default")))
 
 /* Memory. */
 HOST_API void *Alloc(int32_t count, int32_t size);

@@ -1,13 +1,13 @@
 // loader.cpp -- loading filter plug-ins, reading their resources and running
 // one command through toolSHL.
 #include <dirent.h>
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "hostinternal.h"
+#include "platform/module.h"
 #include "rizodova/running.h"
 
 namespace standin {
@@ -17,43 +17,26 @@ namespace {
 constexpr const char *kRegistrationType = "PELO";
 constexpr const char *kRegistrationName = "MESSAGES";
 constexpr int32_t kRegistrationLanguage = 1036;
-constexpr uint32_t kMaxResources = 4096;
-
-bool endsWith(const std::string &text, const std::string &suffix) {
-    return text.size() >= suffix.size() &&
-           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
 
 } // namespace
 
 std::optional<std::string> readResource(void *library, const std::string &type,
                                         const std::string &name, int32_t language) {
     if (library == nullptr) return std::nullopt;
-    const auto *table = static_cast<const HostResourceTable *>(dlsym(library, HOST_RESOURCE_SYMBOL));
-    if (table == nullptr || table->magic != HOST_RESOURCE_MAGIC || table->entries == nullptr ||
-        table->count > kMaxResources)
-        return std::nullopt;
-    for (uint32_t i = 0; i < table->count; ++i) {
-        const HostResource &entry = table->entries[i];
-        if (entry.type == nullptr || entry.name == nullptr) continue;
-        if (entry.language != language || type != entry.type || name != entry.name) continue;
-        if (entry.bytes == nullptr) return entry.size == 0 ? std::optional<std::string>("") : std::nullopt;
-        return std::string(reinterpret_cast<const char *>(entry.bytes), entry.size);
-    }
-    return std::nullopt;
+    return platform::moduleResource(library, type, name, language);
 }
 
 std::unique_ptr<Filter> loadFilter(const std::string &path, std::string &error) {
-    void *library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string reason;
+    void *library = platform::openModule(path, reason);
     if (library == nullptr) {
-        const char *reason = dlerror();
-        error = path + ": not a plug-in (" + (reason != nullptr ? reason : "cannot be loaded") + ")";
+        error = path + ": not a plug-in (" + reason + ")";
         return nullptr;
     }
     auto filter = std::make_unique<Filter>();
     filter->path = path;
     filter->library = library;
-    filter->entry = reinterpret_cast<ToolSHLFn>(dlsym(library, HOST_ENTRY_SYMBOL));
+    filter->entry = reinterpret_cast<ToolSHLFn>(platform::moduleSymbol(library, HOST_ENTRY_SYMBOL));
     if (filter->entry == nullptr) {
         error = path + ": not a plug-in (no " HOST_ENTRY_SYMBOL " entry)";
         unloadFilter(*filter);
@@ -89,7 +72,7 @@ std::vector<std::unique_ptr<Filter>> loadFilters(const std::string &directory, s
     }
     std::vector<std::string> names;
     while (const dirent *entry = readdir(folder))
-        if (endsWith(entry->d_name, ".so")) names.emplace_back(entry->d_name);
+        if (platform::isModuleName(entry->d_name)) names.emplace_back(entry->d_name);
     closedir(folder);
     std::sort(names.begin(), names.end());
     for (const std::string &name : names) {
@@ -104,7 +87,7 @@ std::vector<std::unique_ptr<Filter>> loadFilters(const std::string &directory, s
 }
 
 void unloadFilter(Filter &filter) {
-    if (filter.library != nullptr) dlclose(filter.library);
+    if (filter.library != nullptr) platform::closeModule(filter.library);
     filter.library = nullptr;
     filter.entry = nullptr;
 }

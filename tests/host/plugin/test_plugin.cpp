@@ -4,23 +4,18 @@
 //                  to <path>, one a line.
 //   anything else: error 13827, result 2.
 // TEST_PLUGIN_VARIANT: 0 a good filter, 1 no resource table, 2 a bad
-// registration, 3 a second good filter (import only).
+// registration, 3 a second good filter (import only).  On Windows the
+// resources are in test_plugin.rc instead of the table.
 #include <cstdio>
 #include <cstring>
 
 #include "host/plugin.h"
 #include "host/rizodova.h"
+#include "test_plugin_text.h"
 
 namespace {
 
-#if TEST_PLUGIN_VARIANT == 0
-[[maybe_unused]] const char kSpec[] = "#SPEC -name ''ProbeFilter'' -realname ''Probe'' -export -import -ext ''.prb'' "
-                     "-creator ''ttxt'' -type ''TEXT'' -scale 2.0 -X ''Y'' -Y ''-Z'' -Z ''X''\r\n\r\n@@%000@@US@@???@@";
-#elif TEST_PLUGIN_VARIANT == 2
-[[maybe_unused]] const char kSpec[] = "#SPEC -name ''Broken'' -ext ''.brk";
-#else
-[[maybe_unused]] const char kSpec[] = "#SPEC -name 'QuietFilter' -realname 'Quiet' -import -ext '.qui'\n";
-#endif
+[[maybe_unused]] const char kSpec[] = TEST_PLUGIN_SPEC;
 
 struct State {
     int commands;
@@ -99,7 +94,8 @@ PLUGIN_EXPORT int32_t toolSHL(int32_t selector, void **slot, HostArgList *args) 
 #if TEST_PLUGIN_VARIANT != 1
 namespace {
 const HostResource kResources[] = {
-    {"PELO", "OTHER", 1036, reinterpret_cast<const unsigned char *>("other"), 5},
+    {"PELO", "OTHER", 1036, reinterpret_cast<const unsigned char *>(TEST_PLUGIN_OTHER),
+     sizeof TEST_PLUGIN_OTHER - 1},
     {"PELO", "MESSAGES", 1036, reinterpret_cast<const unsigned char *>(kSpec), sizeof kSpec - 1},
 };
 } // namespace

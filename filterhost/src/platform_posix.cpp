@@ -1,0 +1,111 @@
+// platform_posix.cpp -- the platform layer on POSIX systems.
+#include "platform.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace filterhost::platform {
+
+namespace {
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+
+sigset_t endingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (int signal : kEndingSignals)
+        sigaddset(&set, signal);
+    return set;
+}
+
+mode_t newFileMode()
+{
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+const bool kBackslashSeparatesFolders = false;
+
+int openForReading(const std::string &path) { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC); }
+
+int openForWriting(const std::string &path) { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); }
+
+int createUniqueFile(std::string &path) { return ::mkostemp(path.data(), O_CLOEXEC); }
+
+bool syncFile(int fd) { return ::fsync(fd) == 0; }
+
+void takePermissions(const std::string &temporary, const std::string &target)
+{
+    struct stat info {};
+    const mode_t mode = ::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)
+                            ? info.st_mode & 07777
+                            : newFileMode();
+    ::chmod(temporary.c_str(), mode);
+}
+
+std::string replaceFile(const std::string &source, const std::string &target)
+{
+    if (::rename(source.c_str(), target.c_str()) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
+bool sameFile(const std::string &a, const std::string &b)
+{
+    struct stat first {}, second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+void installEndingSignals(void (*handler)(int signal))
+{
+    struct sigaction action {};
+    action.sa_handler = handler;
+    action.sa_mask = endingSignals();
+    for (int signal : kEndingSignals) {
+        struct sigaction old {};
+        // A hang-up or interrupt that the caller ignores (nohup, a
+        // background job) stays ignored.
+        if (signal != SIGPIPE && ::sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN)
+            continue;
+        ::sigaction(signal, &action, nullptr);
+    }
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+static_assert(sizeof(sigset_t) <= sizeof(EndingSignalsHeld), "room for a signal mask");
+
+EndingSignalsHeld::EndingSignalsHeld()
+{
+    sigset_t set = endingSignals();
+    ::sigprocmask(SIG_BLOCK, &set, reinterpret_cast<sigset_t *>(saved_));
+}
+
+EndingSignalsHeld::~EndingSignalsHeld()
+{
+    ::sigprocmask(SIG_SETMASK, reinterpret_cast<const sigset_t *>(saved_), nullptr);
+}
+
+void removeFileNow(const char *path) { ::unlink(path); }
+
+void endNow(int status) { ::_exit(status); }
+
+std::filesystem::path programPath()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : exe;
+}
+
+void useBinaryStandardStreams() {}
+
+} // namespace filterhost::platform

@@ -1,0 +1,146 @@
+// platform_windows.cpp -- the platform layer on Windows: C runtime
+// descriptors in binary mode and not inherited, unique files from random
+// names, MoveFileEx to replace an output, file identity from the volume
+// and file index, the C runtime's signals, the program's path from
+// GetModuleFileName.
+#define _CRT_RAND_S
+#include "platform.h"
+
+#include <windows.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+
+namespace filterhost::platform {
+
+namespace {
+
+// The system's text for an error code, without its line end.
+std::string systemMessage(DWORD code)
+{
+    char *text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string message = length > 0 && text != nullptr ? std::string(text, length)
+                                                        : "error " + std::to_string(code);
+    if (text != nullptr)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
+                                message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    return message;
+}
+
+} // namespace
+
+const bool kBackslashSeparatesFolders = true;
+
+int openForReading(const std::string &path)
+{
+    return ::_open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int openForWriting(const std::string &path)
+{
+    return ::_open(path.c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+}
+
+int createUniqueFile(std::string &path)
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    if (path.size() < 6 || path.compare(path.size() - 6, 6, "XXXXXX") != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (size_t i = path.size() - 6; i < path.size(); ++i) {
+            unsigned int value = 0;
+            if (rand_s(&value) != 0) {
+                errno = EIO;
+                return -1;
+            }
+            path[i] = letters[value % (sizeof letters - 1)];
+        }
+        const int fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                               _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool syncFile(int fd) { return ::_commit(fd) == 0; }
+
+void takePermissions(const std::string &, const std::string &) {}
+
+std::string replaceFile(const std::string &source, const std::string &target)
+{
+    if (!MoveFileExA(source.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return systemMessage(GetLastError());
+    return {};
+}
+
+bool sameFile(const std::string &a, const std::string &b)
+{
+    auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
+        HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        const bool known = GetFileInformationByHandle(file, &info) != 0;
+        CloseHandle(file);
+        return known;
+    };
+    BY_HANDLE_FILE_INFORMATION first{}, second{};
+    return identify(a, first) && identify(b, second) &&
+           first.dwVolumeSerialNumber == second.dwVolumeSerialNumber &&
+           first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
+}
+
+void installEndingSignals(void (*handler)(int signal))
+{
+    for (int signal : {SIGINT, SIGTERM, SIGBREAK})
+        std::signal(signal, handler);
+}
+
+EndingSignalsHeld::EndingSignalsHeld() {}
+
+EndingSignalsHeld::~EndingSignalsHeld() {}
+
+void removeFileNow(const char *path) { ::_unlink(path); }
+
+void endNow(int status) { ::_exit(status); }
+
+std::filesystem::path programPath()
+{
+    std::wstring buffer(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), DWORD(buffer.size()));
+        if (length == 0)
+            return {};
+        if (length < buffer.size()) {
+            buffer.resize(length);
+            return std::filesystem::path(buffer);
+        }
+        if (buffer.size() >= 32768)
+            return {};
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+void useBinaryStandardStreams()
+{
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
+} // namespace filterhost::platform
