@@ -47,6 +47,10 @@ uint64_t fileSize(const std::string &path);
 std::vector<uint8_t> readWholeFile(const std::string &path);
 // One fopen, one bulk fwrite, fclose: the baseline of the exports.
 bool writeAtOnce(const std::string &path, const std::vector<uint8_t> &bytes);
+// Reads the file into memory as the import does: a block of `capacity`
+// bytes, new for every run, filled by gzread in the import's 16000-byte
+// steps.  Returns the seconds it took.
+double timedGzread(const std::string &path, size_t capacity);
 // Writes `bytes` to a gzip file at `path` (default compression level).
 void writeGzipFile(const std::string &path, const std::vector<uint8_t> &bytes);
 
@@ -61,7 +65,8 @@ void saveScene(standin::Filter &filter, const std::string &path);
 void openFile(standin::Filter &filter, const std::string &path);
 
 // The files of one mesh size, made on first use: the VOR file as the
-// filter writes it, its gzip copy and the binary PLY copy of the mesh.
+// filter writes it, its gzip copy and the binary PLY copy of the mesh
+// (the copies up to kLargeMesh; above, their names are empty).
 struct SizeFiles {
     int64_t triangles = 0;
     std::string vorPlain, vorGzip, ply;
@@ -74,7 +79,11 @@ const GridMesh &gridFor(int64_t triangles);
 inline constexpr int64_t kSmallMesh = 250'000;
 inline constexpr int64_t kMainMesh = 1'000'000;
 inline constexpr int64_t kLargeMesh = 4'000'000;
-std::string sizeLabel(int64_t triangles); // "250k", "1M", "4M"
+// Measured only when the machine has the memory (hugeMeshFits): it has
+// only the plain file, no gzip or PLY copy.
+inline constexpr int64_t kHugeMesh = 16'000'000;
+bool hugeMeshFits();
+std::string sizeLabel(int64_t triangles); // "250k", "1M", "4M", "16M"
 
 // ---- registration of the benchmark families -------------------------------
 
@@ -84,6 +93,10 @@ void registerPlyBenchmarks();
 void registerNoiseBenchmarks();
 void registerJpegBenchmarks();
 void registerRecordBenchmarks();
+
+// Assimp's ReadFile of a PLY file with no post-processing; false when it
+// did not load a mesh of `triangles` faces (or the library is absent).
+bool readPlyOnce(const std::string &path, int64_t triangles);
 
 } // namespace bench
 

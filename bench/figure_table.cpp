@@ -26,14 +26,15 @@ struct Figure {
 const std::vector<Figure> &figures()
 {
     static const std::vector<Figure> list = {
-        {"1  VOR export 1M (save) / fwrite", "vor_export/1M", "fwrite_vor_bytes/1M", 1, false, 0, 2.0},
+        {"1  VOR export 1M (save) / fwrite", "vor_export/1M", "fwrite_vor_bytes/1M", 1, false, 0, 1.3},
         {"1a   host mesh generation / fwrite", "host_generate_mesh/1M", "fwrite_vor_bytes/1M"},
-        {"2  VOR import 1M plain / gzread", "vor_import_plain/1M", "gzread_plain/1M", 1, false, 0, 2.5},
-        {"2a   plug-in parse of GEOM / gzread", "vor_parse_mesh/1M", "gzread_plain/1M"},
-        {"2b   host build (edges, records) / gzread", "host_build_mesh/1M", "gzread_plain/1M"},
-        {"3  VOR import 1M gzip / gzread", "vor_import_gzip/1M", "gzread_gzip/1M", 1, false, 0, 1.3},
-        {"4  VOR import 1M plain / PLY ReadFile", "vor_import_plain/1M", "assimp_ply/1M", 1, false, 0, 0.25},
-        {"5  C4D export 1M (save) / fwrite", "c4d_export/1M", "fwrite_c4d_bytes/1M", 1, false, 0, 2.0},
+        {"2  VOR import 1M plain / gzread", "vor_import_plain/1M", "vor_import_plain/1M:gzread", 1, false, 0, 2.5},
+        {"2t   the same on one thread / gzread", "vor_import_plain_1thread/1M", "vor_import_plain_1thread/1M:gzread", 1, false, 0, 4.0},
+        {"2a   plug-in parse of GEOM / gzread", "vor_parse_mesh/1M", "vor_import_plain/1M:gzread"},
+        {"2b   host build (edges, records) / gzread", "host_build_mesh/1M", "vor_import_plain/1M:gzread"},
+        {"3  VOR import 1M gzip / gzread", "vor_import_gzip/1M", "vor_import_gzip/1M:gzread", 1, false, 0, 1.3},
+        {"4  VOR import 1M plain / PLY ReadFile", "vor_import_plain/1M", "assimp_ply/1M", 1, false, 0, 0.15},
+        {"5  C4D export 1M (save) / fwrite", "c4d_export/1M", "fwrite_c4d_bytes/1M", 1, false, 0, 1.3},
         {"6  rt_noise / stb_perlin_noise3", "rt_noise/20M", "stb_perlin_noise3/20M", 1, true, 0, 1.2, "per point"},
         {"6a   rt_noise / libnoise Perlin 1 oct", "rt_noise/20M", "libnoise_perlin/20M", 1, true, 0, 0, "per point"},
         {"6b   rt_noise_vector / stb", "rt_noise_vector/20M", "stb_perlin_noise3/20M", 1, true, 0, 0, "per point"},
@@ -43,8 +44,10 @@ const std::vector<Figure> &figures()
         {"9  material save+load / memcpy", "material_save_load/8", "memcpy_material_block/8", 1, false, 0, 0, "ceiling"},
         {"10 export per tri 250k / 1M", "vor_export/250k", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"10 export per tri 4M / 1M", "vor_export/4M", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
+        {"10 export per tri 16M / 1M", "vor_export/16M", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"10 import per tri 250k / 1M", "vor_import_plain/250k", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"10 import per tri 4M / 1M", "vor_import_plain/4M", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
+        {"10 import per tri 16M / 1M", "vor_import_plain/16M", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000", 1, true, 0, 1.2, "per chunk"},
         {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M", 1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
     };
@@ -149,7 +152,7 @@ Row figureRow(const Figure &figure, const Results &results)
 
 Row memoryRow(const MemoryFigure &memory)
 {
-    Row row{"11 import 4M peak RSS / (file + arrays)", "-", "-", "-", formatTarget(0, 1.3), "", "child process"};
+    Row row{"11 import 4M peak RSS / (file + arrays)", "-", "-", "-", formatTarget(0, 1.05), "", "child process"};
     if (!memory.measured) {
         row.note = "not measured: " + memory.why;
         return row;
@@ -161,7 +164,13 @@ Row memoryRow(const MemoryFigure &memory)
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", ratio);
     row.ratio = text;
-    row.verdict = verdict(ratio, 0, 1.3);
+    row.verdict = verdict(ratio, 0, 1.05);
+    if (memory.triangles > 0) {
+        char note[64];
+        std::snprintf(note, sizeof note, "child process, %.1f B per triangle",
+                      double(memory.peakBytes) / double(memory.triangles));
+        row.note = note;
+    }
     return row;
 }
 
@@ -221,8 +230,15 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
         std::cerr << "  " << name << (median ? " (median)" : "") << ": "
                   << (m.failed ? "failed: " + m.why : formatSeconds(m.secondsPerIteration))
                   << " (" << run.iterations << " iterations)\n";
-        if (median || !results_.count(name) || run.repetitions <= 1)
+        if (median || !results_.count(name) || run.repetitions <= 1) {
             results_[name] = m;
+            // A baseline measured in the same runs, interleaved with ours.
+            if (auto paired = run.counters.find("baseline_seconds"); paired != run.counters.end()) {
+                Measured baseline = m;
+                baseline.secondsPerIteration = paired->second.value;
+                results_[name + ":gzread"] = baseline;
+            }
+        }
     }
 }
 

@@ -42,6 +42,7 @@ struct MemoryFigure {
     uint64_t peakBytes = 0;   // the child's peak minus its baseline
     uint64_t fileBytes = 0;   // decompressed file size
     uint64_t arrayBytes = 0;  // host arrays of the imported mesh
+    int64_t triangles = 0;    // faces of the imported mesh
     uint64_t shapes = 0;      // shapes the import made
     uint64_t hostPeakBytes = 0; // the host's own accounting at its peak
 };

@@ -1,6 +1,6 @@
 // main.cpp -- runs every benchmark and prints the table of figures.
 //
-// Usage: filterhost_bench [--skip-memory] [--adaptive-allocator] [benchmark flags]
+// Usage: filterhost_bench [--skip-memory] [--skip-cold] [--adaptive-allocator] [benchmark flags]
 // The per-benchmark notes go to the error stream; the standard output
 // carries the table alone.
 //
@@ -10,7 +10,8 @@
 // freed so far, so whether a run of a given mesh size pays for fresh pages
 // would depend on the runs before it; held, every size is measured alike
 // (ours and the baselines).  The memory figure's child is forked before
-// and keeps the default behaviour.
+// and keeps the default behaviour, as do the cold runs (each figure once in
+// a fresh process, started as "filterhost_bench --cold ...").
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -21,16 +22,21 @@
 
 #include "bench_support.h"
 #include "bounded_bench.h"
+#include "cold_runs.h"
 #include "figure_table.h"
 #include "memory_probe.h"
 
 int main(int argc, char **argv)
 {
-    bool skipMemory = false, adaptiveAllocator = false;
+    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
+        return bench::runColdChild(argc, argv);
+    bool skipMemory = false, skipCold = false, adaptiveAllocator = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--skip-memory") == 0)
             skipMemory = true;
+        else if (std::strcmp(argv[i], "--skip-cold") == 0)
+            skipCold = true;
         else if (std::strcmp(argv[i], "--adaptive-allocator") == 0)
             adaptiveAllocator = true;
         else
@@ -68,6 +74,10 @@ int main(int argc, char **argv)
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::cout << "allocator: " << (adaptiveAllocator ? "adaptive (C library default)" : "held (heap only, no trim)") << "\n";
         bench::printTable(std::cout, reporter.results(), memory, shapesMemory);
+        if (!skipCold) {
+            std::cerr << "cold: one run of each figure in a fresh process\n";
+            bench::printColdRows(std::cout, bench::measureColdRuns());
+        }
     } catch (const std::exception &failure) {
         std::cerr << "filterhost_bench: " << failure.what() << "\n";
         return 1;

@@ -19,6 +19,7 @@ struct ChildReport {
     uint64_t hostPeakBytes = 0; // the host's own accounting, over its baseline
     int64_t shapes = 0;
     int32_t imported = 0;
+    int32_t faces = 0;
 };
 
 bool readFully(int fd, void *data, size_t length)
@@ -76,6 +77,7 @@ int64_t ownPeakKiB()
         report.shapes = int64_t(shapes.size());
         report.imported = shapes.empty() ? 0 : 1;
         if (shapes.size() == 1) {
+            report.faces = shapes[0]->faceCount;
             // The edge list (two indices an edge) is one of the host's
             // arrays for the mesh too.
             report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength) +
@@ -150,6 +152,7 @@ MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path)
     figure.peakBytes = uint64_t(report.peakKiB - report.baselineKiB) * 1024;
     figure.fileBytes = fileSize(path);
     figure.arrayBytes = report.arrayBytes;
+    figure.triangles = report.faces;
     figure.shapes = uint64_t(report.shapes);
     figure.hostPeakBytes = report.hostPeakBytes;
     return figure;

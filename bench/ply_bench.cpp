@@ -33,6 +33,19 @@ void importPly(benchmark::State &state, int64_t triangles)
 } // namespace
 #endif
 
+bool readPlyOnce(const std::string &path, int64_t triangles)
+{
+#ifdef BENCH_HAVE_ASSIMP
+    Assimp::Importer importer;
+    const aiScene *scene = importer.ReadFile(path, 0);
+    return scene && scene->mNumMeshes == 1 && int64_t(scene->mMeshes[0]->mNumFaces) == triangles;
+#else
+    (void)path;
+    (void)triangles;
+    return false;
+#endif
+}
+
 void registerPlyBenchmarks()
 {
 #ifdef BENCH_HAVE_ASSIMP

@@ -1,5 +1,8 @@
 // scratch_files.cpp -- the scratch directory, the loaded filters and the
 // test files of each mesh size.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -121,6 +124,25 @@ bool writeAtOnce(const std::string &path, const std::vector<uint8_t> &bytes)
     return std::fclose(file) == 0 && written;
 }
 
+double timedGzread(const std::string &path, size_t capacity)
+{
+    constexpr int kLoadStep = 16000; // the step of the filter's own loading loop
+    const auto start = std::chrono::steady_clock::now();
+    auto *memory = static_cast<uint8_t *>(std::malloc(capacity));
+    gzFile file = gzopen(path.c_str(), "rb");
+    size_t total = 0;
+    int count = 0;
+    while (memory && file && total + kLoadStep <= capacity &&
+           (count = gzread(file, memory + total, kLoadStep)) > 0)
+        total += size_t(count);
+    if (file)
+        gzclose(file);
+    benchmark::DoNotOptimize(memory);
+    benchmark::DoNotOptimize(total);
+    std::free(memory);
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 void writeGzipFile(const std::string &path, const std::vector<uint8_t> &bytes)
 {
     gzFile file = gzopen(path.c_str(), "wb");
@@ -158,6 +180,14 @@ void openFile(standin::Filter &filter, const std::string &path)
     standin::runCommand(filter, {{"open", HOST_ARG_TEXT, path, {}}});
 }
 
+// The 16M-triangle figures hold the grid, its file and the imported mesh
+// at once, about 2.5 GB: run them only with 8 GB of memory available.
+bool hugeMeshFits()
+{
+    const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
+    return pages > 0 && pageSize > 0 && double(pages) * double(pageSize) >= 8.0 * (1u << 30);
+}
+
 const GridMesh &gridFor(int64_t triangles)
 {
     static std::map<int64_t, GridMesh> grids;
@@ -185,8 +215,13 @@ const SizeFiles &filesFor(int64_t triangles)
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
     saveScene(vorFilter(), files.vorPlain);
     standin::reset();
-    writeGzipFile(files.vorGzip, readWholeFile(files.vorPlain));
-    writePly(files.ply, gridFor(triangles));
+    if (triangles <= kLargeMesh) {
+        writeGzipFile(files.vorGzip, readWholeFile(files.vorPlain));
+        writePly(files.ply, gridFor(triangles));
+    } else {
+        files.vorGzip.clear();
+        files.ply.clear();
+    }
     return made.emplace(triangles, files).first->second;
 }
 

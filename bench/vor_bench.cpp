@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -74,48 +75,40 @@ void generateHostMesh(benchmark::State &state, int64_t triangles)
     setUnits(state, triangles, 0);
 }
 
-// Imports the file through "open"; only the command is timed, the scene is
-// emptied between runs.
-void importVor(benchmark::State &state, int64_t triangles, bool gzip)
+double secondsSince(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Imports the file through "open" and releases the scene it built; both
+// are timed.  Each run is preceded by the baseline, a gzread of the same
+// file (timedGzread), so that the two meet the same state of the caches
+// and the allocator; its mean is the counter "baseline_seconds".
+// `threads` > 0 holds the host's building to that many threads.
+void importVor(benchmark::State &state, int64_t triangles, bool gzip, int threads)
 {
     const SizeFiles &files = filesFor(triangles);
     const std::string &path = gzip ? files.vorGzip : files.vorPlain;
+    const size_t capacity = fileSize(files.vorPlain) + kLoadStep + 1;
     standin::reset();
+    double baseline = 0;
     for (auto _ : state) {
+        baseline += timedGzread(path, capacity);
+        if (threads > 0)
+            standin::setBuildThreads(threads, 0);
         const auto start = std::chrono::steady_clock::now();
         openFile(vorFilter(), path);
-        const auto stop = std::chrono::steady_clock::now();
         const std::vector<HostShape *> shapes = standin::topLevel();
-        if (shapes.size() != 1 || shapes[0]->faceCount != gridFor(triangles).faceCount()) {
+        const bool rebuilt = shapes.size() == 1 && shapes[0]->faceCount == gridFor(triangles).faceCount();
+        standin::reset();
+        state.SetIterationTime(secondsSince(start));
+        if (!rebuilt) {
             state.SkipWithError("the import did not rebuild the mesh");
             break;
         }
-        standin::reset();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
     }
     setUnits(state, triangles, fileSize(files.vorPlain));
-}
-
-// Reading the file into memory: a block of its decompressed size, new for
-// every run as the import's is, filled by gzread in the import's steps.
-void gzreadFile(benchmark::State &state, int64_t triangles, bool gzip)
-{
-    const SizeFiles &files = filesFor(triangles);
-    const std::string &path = gzip ? files.vorGzip : files.vorPlain;
-    const size_t capacity = fileSize(files.vorPlain) + kLoadStep;
-    for (auto _ : state) {
-        std::unique_ptr<uint8_t[]> memory(new uint8_t[capacity]);
-        gzFile file = gzopen(path.c_str(), "rb");
-        size_t total = 0;
-        int count = 0;
-        while (total + kLoadStep <= capacity &&
-               (count = gzread(file, memory.get() + total, kLoadStep)) > 0)
-            total += size_t(count);
-        gzclose(file);
-        benchmark::DoNotOptimize(memory.get());
-        benchmark::DoNotOptimize(total);
-    }
-    setUnits(state, triangles, fileSize(files.vorPlain));
+    state.counters["baseline_seconds"] = state.iterations() > 0 ? baseline / double(state.iterations()) : 0;
 }
 
 // The plug-in's decoding of the mesh chunk's arrays through the
@@ -182,19 +175,20 @@ void registerSized(const std::string &name, void (*run)(benchmark::State &, int6
 
 void registerVorBenchmarks()
 {
-    for (int64_t size : {kSmallMesh, kMainMesh, kLargeMesh})
+    std::vector<int64_t> sizes = {kSmallMesh, kMainMesh, kLargeMesh};
+    if (hugeMeshFits())
+        sizes.push_back(kHugeMesh);
+    for (int64_t size : sizes)
         registerSized("vor_export", exportVor, size);
     registerSized("fwrite_vor_bytes", fwriteSameBytes, kMainMesh);
     registerSized("host_generate_mesh", generateHostMesh, kMainMesh);
-    for (int64_t size : {kSmallMesh, kMainMesh, kLargeMesh})
-        registerSized("vor_import_plain", [](benchmark::State &s, int64_t n) { importVor(s, n, false); },
+    for (int64_t size : sizes)
+        registerSized("vor_import_plain", [](benchmark::State &s, int64_t n) { importVor(s, n, false, 0); },
                       size, true);
-    registerSized("vor_import_gzip", [](benchmark::State &s, int64_t n) { importVor(s, n, true); },
+    registerSized("vor_import_plain_1thread",
+                  [](benchmark::State &s, int64_t n) { importVor(s, n, false, 1); }, kMainMesh, true);
+    registerSized("vor_import_gzip", [](benchmark::State &s, int64_t n) { importVor(s, n, true, 0); },
                   kMainMesh, true);
-    registerSized("gzread_plain", [](benchmark::State &s, int64_t n) { gzreadFile(s, n, false); },
-                  kMainMesh);
-    registerSized("gzread_gzip", [](benchmark::State &s, int64_t n) { gzreadFile(s, n, true); },
-                  kMainMesh);
     registerSized("vor_parse_mesh", parseMeshChunk, kMainMesh);
     registerSized("host_build_mesh", buildHostMesh, kMainMesh);
 }

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,33 @@
 #include "host/standin.h"
 #include "host/zureru.h"
 
+// A shape's edge list: vertex index pairs (low, high), each undirected edge
+// once, ascending by low and then by high.  Its block is built in place and
+// never zero-filled, so it is a plain malloc block rather than a vector.
+class EdgeList {
+public:
+    EdgeList() = default;
+    EdgeList(const EdgeList &) = delete;
+    EdgeList &operator=(const EdgeList &) = delete;
+    ~EdgeList() { std::free(words_); }
+    // Takes over `words` (from malloc; `length` words in use).
+    void adopt(int32_t *words, std::size_t length) {
+        std::free(words_);
+        words_ = words;
+        length_ = words != nullptr ? length : 0;
+    }
+    void clear() { adopt(nullptr, 0); }
+    const int32_t *data() const { return words_; }
+    std::size_t size() const { return length_; } // words: two an edge
+
+private:
+    int32_t *words_ = nullptr;
+    std::size_t length_ = 0;
+};
+
 // Everything the host keeps about a shape besides the public record.
 struct HostShapePrivate {
-    std::vector<int32_t> edges;           // vertex index pairs, each undirected edge once
+    EdgeList edges;                       // see EdgeList
     std::vector<int32_t> pairs;           // hard edges as vertex index pairs
     std::optional<standin::RenderParams> render;
     std::string stamp;                    // material name, "" when none
@@ -23,6 +48,7 @@ struct HostShapePrivate {
     float boundsMax[3] = {0, 0, 0};
     bool hasBounds = false;
     bool patchReady = false;              // CreatePatchTopo found the patch sound
+    bool edgesPending = false;            // asked for, built with the vertex records
 };
 
 namespace standin::internal {
@@ -33,6 +59,9 @@ enum class BlockKind : uint32_t { Plain = 1, Safe = 2, Array = 3, Text = 4 };
 // A zero-filled host block of `bytes` bytes, counted as live; no fault
 // injection.  Null when the memory cannot be had.
 HOST_API void *allocateBlock(BlockKind kind, std::size_t bytes);
+// The same without the zero fill, for blocks that are written whole at
+// once.
+HOST_API void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes);
 // Memory the host keeps for itself (shape records, their private parts,
 // the scene's list), counted with the blocks in liveBytes().  WithinLimit
 // fails (null) past the memory limit; Always is counted but not held to it
@@ -66,6 +95,9 @@ HOST_API void setWaitCount(int32_t count);
 HOST_API void resetZureru();
 // Adds a shape to the scene's top level unless it already belongs to it.
 HOST_API bool checkIn(HostShape *shape);
+// Tells Generate_New that `transform` (rizodova's scene-to-file transform)
+// currently leaves every vector as it is, or that it no longer does.
+HOST_API void setIdentityTransform(HostTransformFn transform, bool identity);
 // Makes room in the scene for `count` more top-level shapes (best effort).
 HOST_API void reserveSceneRoom(std::size_t count);
 // Whether the shape belongs to the scene (top level or member).

@@ -1,4 +1,6 @@
 // Generate_New for mesh shapes: transform, faces, pairs, empty and odd shapes.
+#include <cstring>
+
 #include "host_fixture.h"
 
 namespace {
@@ -81,6 +83,84 @@ TEST_F(GenerateTest, CountsBeyondTheBlocksAreNotRead) {
     ASSERT_NE(mesh, nullptr);
     EXPECT_EQ(mesh->vertexCount, 3);
     EXPECT_EQ(mesh->faceListLength, 4);
+    Generate_Close(mesh);
+    standin::freeShape(shape);
+}
+
+namespace {
+
+bool sameBits(const float *a, const float *b, std::size_t count) {
+    return std::memcmp(a, b, 4 * count) == 0;
+}
+
+standin::Registration registrationWith(const char *x, const char *y, const char *z, double scale) {
+    standin::Registration registration;
+    registration.name = "probe";
+    registration.axisX = x;
+    registration.axisY = y;
+    registration.axisZ = z;
+    registration.scale = scale;
+    return registration;
+}
+
+} // namespace
+
+// Where nothing changes the vertices the mesh is the shape's own arrays;
+// where the transform or the smoothing option asks for it, a copy with each
+// vertex transformed.  Either way the values are those the transform gives,
+// to the bit (a signalling NaN comes out quiet through any transform, so a
+// shape holding one is copied), and Generate_Close frees only what the mesh
+// owns (the fixture counts the blocks).
+TEST_F(GenerateTest, OwnArraysWhereNothingChangesThemElseATransformedCopy) {
+    float signalling;
+    const uint32_t bits = 0x7f800001u;
+    std::memcpy(&signalling, &bits, 4);
+    struct Case {
+        const char *name;
+        standin::Registration registration;
+        int32_t options;
+        bool withSignallingNaN;
+        bool borrowed;
+    };
+    const Case cases[] = {
+        {"identity", registrationWith("X", "Y", "Z", 1.0), 0x80, false, true},
+        {"identity_smoothed", registrationWith("X", "Y", "Z", 1.0), 0x1184, false, false},
+        {"identity_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x80, true, false},
+        {"swapped_axes", registrationWith("Y", "-X", "Z", 1.0), 0x80, false, false},
+        {"scaled", registrationWith("X", "Y", "Z", 2.5), 0x80, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> vertices = {0.5f, -1, 2, 1, 0, -0.0f, 3, 4, 5, 6, 7, 8};
+        if (c.withSignallingNaN) vertices[4] = signalling;
+        HostShape *shape = meshShape(vertices, {{0, 1, 2}, {0, 2, 3}});
+        standin::setPairs(shape, {0, 2});
+        standin::setActiveRegistration(c.registration);
+        std::vector<float> expected = vertices;
+        for (std::size_t i = 0; i < expected.size(); i += 3) _TRUN_ctxtTransformIO(&expected[i], 1);
+        GeneratedMesh *mesh = Generate_New(shape, c.options, _TRUN_ctxtTransformIO);
+        ASSERT_NE(mesh, nullptr);
+        ASSERT_EQ(mesh->vertexCount, 4);
+        EXPECT_EQ(mesh->vertices == shape->vertices, c.borrowed);
+        EXPECT_TRUE(sameBits(mesh->vertices, expected.data(), expected.size()));
+        EXPECT_TRUE(sameBits(shape->vertices, vertices.data(), vertices.size())) << "the shape is untouched";
+        ASSERT_EQ(mesh->faceListLength, 8);
+        EXPECT_EQ(std::vector<int32_t>(mesh->faceList, mesh->faceList + 8),
+                  (std::vector<int32_t>{3, 0, 1, 2, 3, 0, 2, 3}));
+        ASSERT_EQ(mesh->pairCount, 1);
+        EXPECT_EQ(mesh->pairList[1], 2);
+        Generate_Close(mesh);
+        standin::setActiveRegistration(std::nullopt);
+        standin::freeShape(shape);
+    }
+}
+
+TEST_F(GenerateTest, NegativeFaceCountGivesNoFaces) {
+    HostShape *shape = meshShape({0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
+    shape->faceCount = -3;
+    GeneratedMesh *mesh = Generate_New(shape, 0x80, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->faceCount, 0);
     Generate_Close(mesh);
     standin::freeShape(shape);
 }

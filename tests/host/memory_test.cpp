@@ -114,7 +114,7 @@ TEST_F(MemoryTest, RequestsThatCannotBeSatisfiedAreRecorded) {
 #ifndef __SANITIZE_ADDRESS__ // where a request that large stops the program
     // The material library's hooks are the host's from the start.
     EXPECT_EQ(rt_allocate(SIZE_MAX / 2, 8), nullptr);
-    EXPECT_EQ(rt_resize(nullptr, SIZE_MAX), nullptr);
+    EXPECT_EQ(rt_resize(nullptr, SIZE_MAX / 2), nullptr);
     EXPECT_EQ(standin::allocationFailures(), before + 5);
 #endif
 }

@@ -143,3 +143,23 @@ TEST_F(ShapeBuildTest, StatusBitsAndSmoothing) {
     EXPECT_EQ(shape->smoothing.value, 45);
     standin::freeShape(shape);
 }
+
+// The private part a shape gets on first use may not fit under the memory
+// limit: the building calls then leave the shape without edges or a
+// prepared patch, count the unmet request, and let nothing escape.
+TEST_F(ShapeBuildTest, NoRoomForThePrivatePartLeavesTheShapeAsItWas) {
+    HostShape *shape = Init_GEN3D(8192, 0);
+    ASSERT_NE(shape, nullptr);
+    ASSERT_EQ(shape->host, nullptr) << "an empty shape has no private part yet";
+    shape->vertexRecords = Alloc(1, 20);
+    const long failures = standin::allocationFailures();
+    standin::setMemoryLimit(standin::liveBytes());
+    Cree_aretes_forme(shape);
+    Project_GEN3D(shape);
+    CreatePatchTopo(shape);
+    standin::setMemoryLimit(0);
+    EXPECT_EQ(shape->host, nullptr);
+    EXPECT_EQ(standin::edgeCount(shape), 0);
+    EXPECT_EQ(standin::allocationFailures(), failures + 3);
+    standin::freeShape(shape);
+}

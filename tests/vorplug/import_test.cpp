@@ -96,6 +96,36 @@ TEST_F(ImportTest, FaceCountAndLengthAreTakenAsStored)
     EXPECT_EQ(s->faceList[7], 0);
 }
 
+// The face list is read and checked a piece at a time: faces of every size
+// that straddle the pieces come back whole, and a bad index far into the
+// list still refuses the chunk.
+TEST_F(ImportTest, LongFaceListsAreCheckedAcrossTheirReadPieces)
+{
+    const std::vector<float> xyz = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0, 1, 1, 0, 1, 1, 1, 1};
+    std::vector<std::vector<int32_t>> faces;
+    for (int32_t f = 0; f < 3000; ++f) {
+        std::vector<int32_t> face;
+        for (int32_t k = 0; k < 3 + f % 5; ++k)
+            face.push_back((f + k) % 7);
+        faces.push_back(face);
+    }
+    ASSERT_EQ(importBytes(VorBuilder().header().tag("SHAP").geom(xyz, faces).tag("ESHA").tag("EOF ").bytes()), 1);
+    HostShape *s = shapes().at(0);
+    std::vector<int32_t> words;
+    for (const auto &face : faces) {
+        words.push_back(int32_t(face.size()));
+        words.insert(words.end(), face.begin(), face.end());
+    }
+    ASSERT_EQ(s->faceListLength, int32_t(words.size()));
+    EXPECT_TRUE(std::equal(words.begin(), words.end(), s->faceList));
+
+    standin::reset();
+    faces.back().back() = 7; // one past the vertices
+    EXPECT_EQ(importBytes(VorBuilder().header().tag("SHAP").geom(xyz, faces).tag("ESHA").tag("EOF ").bytes()), 0);
+    ASSERT_EQ(shapes().size(), 1u);
+    EXPECT_EQ(shapes()[0]->vertexCount, 0) << "the chunk at fault is not applied";
+}
+
 TEST_F(ImportTest, ShapeRecordWithoutGeometryGivesAnEmptyMesh)
 {
     ASSERT_EQ(importBytes(VorBuilder().header().tag("SHAP").tag("ESHA").tag("EOF ").bytes()), 1);

@@ -1,6 +1,8 @@
 // mesh_chunk.cpp -- writing and reading the "GEOM" chunk.
 #include "format/mesh_chunk.h"
 
+#include <algorithm>
+
 #include "format/writer.h"
 #include "host/rizodova.h"
 #include "import/read_cursor.h"
@@ -41,25 +43,65 @@ int32_t meshSmoothingValue(const HostShape *shape)
     return 0;
 }
 
-// True when the first `faceCount` faces fit the `words` words of the list
-// and every index names one of `vertexCount` vertices.
-bool faceListHoldsTogether(const int32_t *list, int64_t words, int32_t faceCount,
-                           int32_t vertexCount)
-{
-    int64_t at = 0;
-    for (int32_t face = 0; face < faceCount; ++face) {
-        if (at >= words)
-            return false;
-        int64_t corners = list[at++];
-        if (corners < 0 || corners > words - at)
-            return false;
-        for (int64_t c = 0; c < corners; ++c) {
-            int32_t index = list[at++];
-            if (index < 0 || index >= vertexCount)
-                return false;
+// Checks a face list as its words are read, a piece at a time while the
+// piece is still in the cache: the first `faceCount` faces must fit the
+// list's `words` words and name only vertices below `vertexCount`.  Words
+// after those faces are not looked at.
+class FaceListCheck {
+public:
+    FaceListCheck(int64_t words, int32_t faceCount, int32_t vertexCount)
+        : left_(words), faceCount_(faceCount), vertexCount_(vertexCount)
+    {
+    }
+
+    // The next `count` words of the list.
+    void take(const int32_t *words, int64_t count)
+    {
+        for (int64_t i = 0; i < count && sound_ && faces_ < faceCount_; ++i) {
+            const int32_t word = words[i];
+            --left_; // words after this one
+            if (corners_ == 0) { // a corner count
+                if (word < 0 || word > left_) {
+                    sound_ = false;
+                    return;
+                }
+                corners_ = word;
+                faces_ += word == 0 ? 1 : 0;
+            } else {
+                if (word < 0 || word >= vertexCount_) {
+                    sound_ = false;
+                    return;
+                }
+                faces_ += --corners_ == 0 ? 1 : 0;
+            }
         }
     }
-    return true;
+
+    // True once the whole list is taken when it held together.
+    bool holdsTogether() const { return sound_ && faces_ >= faceCount_; }
+
+private:
+    int64_t left_;          // words not yet taken
+    int64_t corners_ = 0;   // corners of the current face still to come
+    int64_t faces_ = 0;     // faces complete
+    const int64_t faceCount_;
+    const int32_t vertexCount_;
+    bool sound_ = true;
+};
+
+// Reads the face list into `list`, checking it on the way.
+[[nodiscard]] bool readCheckedFaceList(int32_t *list, int32_t words, int32_t faceCount,
+                                       int32_t vertexCount)
+{
+    constexpr int32_t kPieceWords = 4096;
+    FaceListCheck check(words, faceCount, vertexCount);
+    for (int32_t at = 0; at < words; at += kPieceWords) {
+        const int32_t piece = std::min(kPieceWords, words - at);
+        if (!readInt32Array(list + at, uint64_t(piece)))
+            return false;
+        check.take(list + at, piece);
+    }
+    return check.holdsTogether();
 }
 
 void freeBlock(void *block)
@@ -117,13 +159,12 @@ int readMeshBody(HostShape *shape)
         return markOutOfMemory("GEOM: arrays cannot be allocated");
     }
     // need() above has made sure both arrays are there.
-    if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3) ||
-        !readInt32Array(faceList, uint64_t(words))) {
+    if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3)) {
         freeBlock(vertices);
         freeBlock(faceList);
         return 0;
     }
-    if (!faceListHoldsTogether(faceList, words, faceCount, vertexCount)) {
+    if (!readCheckedFaceList(faceList, words, faceCount, vertexCount)) {
         freeBlock(vertices);
         freeBlock(faceList);
         return markCorrupt("GEOM: face list does not fit the vertices");

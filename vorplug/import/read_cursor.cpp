@@ -144,15 +144,14 @@ bool readByte(uint8_t *value)
 
 namespace {
 
-// count four-byte values, each turned into machine order.
+// count four-byte values, each turned into machine order, straight from
+// the loaded bytes.
 [[nodiscard]] bool readWordArray(void *out, uint64_t count)
 {
     if (count > bytesRemaining() / 4)
         return need(UINT64_MAX);
-    if (!need(count * 4))
-        return false;
     byteorder::loadBig32Array(out, gReadCursor, std::size_t(count));
-    gReadCursor += count * 4;
+    gReadCursor += std::size_t(count) * 4;
     return true;
 }
 

@@ -99,6 +99,12 @@ HOST_API std::optional<RenderParams> render(const HostShape *shape);
 HOST_API void setMaterialStamp(HostShape *shape, const std::string &material); // "" clears it
 HOST_API std::string materialStamp(const HostShape *shape);                  // "" when none
 HOST_API int32_t edgeCount(const HostShape *shape);
+// The edge list: (low, high) vertex index pairs, ascending, each edge once.
+HOST_API std::vector<int32_t> edges(const HostShape *shape);
+// Meshes whose face list holds at least `fromFaceWords` words are built on
+// `threads` threads (0: the environment variable FILTERHOST_BUILD_THREADS,
+// else up to 8); reset() restores the defaults.
+HOST_API void setBuildThreads(int threads, int64_t fromFaceWords);
 
 // Patch tessellation as Generate_New gives it for a patch shape.
 HOST_API GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform);

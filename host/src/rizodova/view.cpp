@@ -56,9 +56,20 @@ bool axisMap(const Registration &registration, AxisMap &map) {
 AxisMap gRunningMap{};
 bool gRunningMapUsable = false;
 
+void transformImpl(float *vector, int32_t mode);
+
+bool mapIsIdentity(const AxisMap &map) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (map.source[axis] != axis || map.factor[axis] != 1.0f) return false;
+    return true;
+}
+
 void setRunning(const Registration *registration) {
     gRunning = registration;
     gRunningMapUsable = registration != nullptr && axisMap(*registration, gRunningMap);
+    // Generate_New hands out a shape's own vertices while the transform
+    // leaves them alone.
+    setIdentityTransform(transformImpl, !gRunningMapUsable || mapIsIdentity(gRunningMap));
 }
 
 void transformImpl(float *vector, int32_t mode) {

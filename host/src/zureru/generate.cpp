@@ -2,12 +2,14 @@
 // file space.
 //
 // Mesh shapes (status 0x2000 without a patch, or any non-patch shape with
-// vertices) give a copy of their vertices, each passed through the transform,
-// their face list and their pairs (the shape's hard edges as vertex index
-// pairs).  Patch shapes (0x20000 with a patch record) give their
+// vertices) give their vertices, each passed through the transform, their
+// face list and their pairs (the shape's hard edges as vertex index pairs);
+// arrays that need no change are handed out as the shape's own, which the
+// mesh record does not free.  Patch shapes (0x20000 with a patch record) give their
 // tessellation.  Other shapes (groups, empty non-mesh shapes) give null.
 // Option 0x4 (the smoothed mesh) gives the mesh unchanged: the stand-in does
 // no subdivision.  Other option bits are ignored.
+#include <algorithm>
 #include <cstring>
 
 #include "zureru/meshaccess.h"
@@ -16,6 +18,8 @@
 namespace standin::internal {
 
 namespace {
+
+constexpr int32_t kOptionSmoothed = 0x4;
 
 bool isPatchShape(const HostShape *shape) {
     return (shape->status & HOST_STATUS_PATCH) != 0 && shape->patch != nullptr;
@@ -27,27 +31,93 @@ bool isMeshShape(const HostShape *shape) {
     return shape->vertices != nullptr && shape->vertexCount > 0;
 }
 
-GeneratedMesh *copyMesh(const HostShape *shape, HostTransformFn transform) {
+// A generated mesh as the host allocates it: the record the filters see,
+// then which of its arrays the record owns (the others are the shape's).
+struct MeshBlock {
+    GeneratedMesh mesh;
+    uint32_t owns;
+};
+constexpr uint32_t kOwnsVertices = 1, kOwnsFaces = 2, kOwnsPairs = 4;
+constexpr uint32_t kOwnsAll = kOwnsVertices | kOwnsFaces | kOwnsPairs;
+
+GeneratedMesh *newMeshRecord(uint32_t owns) {
+    auto *block = static_cast<MeshBlock *>(allocateBlock(BlockKind::Plain, sizeof(MeshBlock)));
+    if (block == nullptr) return nullptr;
+    block->owns = owns;
+    return &block->mesh;
+}
+
+// The transform that rizodova last reported as leaving vectors alone.
+HostTransformFn gIdentity = nullptr;
+
+// True when some value is a signalling NaN, the one value that an identity
+// transform (a product with 1) does not give back bit for bit: it comes out
+// quiet.
+bool holdsSignallingNaN(const float *values, std::size_t count) {
+    bool found = false;
+    for (std::size_t i = 0; i < count; ++i) {
+        uint32_t bits;
+        std::memcpy(&bits, values + i, 4);
+        found |= (bits & 0x7fc00000u) == 0x7f800000u && (bits & 0x003fffffu) != 0;
+    }
+    return found;
+}
+
+bool leavesVerticesAlone(HostTransformFn transform, const float *vertices, int32_t count) {
+    if (transform == nullptr) return true;
+    if (gIdentity == nullptr || transform != gIdentity) return false;
+    return count <= 0 || !holdsSignallingNaN(vertices, 3 * static_cast<std::size_t>(count));
+}
+
+// The mesh of a mesh shape.  Its face list and pairs are the shape's own
+// (the stand-in changes neither); so are its vertices when the transform
+// leaves them alone and no smoothed mesh is asked for; otherwise they are
+// copied (transformed, where the transform changes them) straight into a
+// block of the mesh's own.
+GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransformFn transform) {
     const int32_t vertices = usableVertices(shape);
     const int32_t words = usableFaceWords(shape);
-    const std::vector<int32_t> empty;
-    const std::vector<int32_t> &pairs = shape->host != nullptr ? shape->host->pairs : empty;
-    const auto pairCount = static_cast<int32_t>(pairs.size() / 2);
-    GeneratedMesh *mesh = allocateMesh(vertices, 0, words, pairCount);
+    const bool unchanged = leavesVerticesAlone(transform, shape->vertices, vertices);
+    const bool borrowVertices = unchanged && (options & kOptionSmoothed) == 0;
+    GeneratedMesh *mesh = newMeshRecord(borrowVertices ? 0 : kOwnsVertices);
     if (mesh == nullptr) return nullptr;
-    mesh->faceCount = words > 0 ? shape->faceCount : 0;
-    if (vertices > 0) std::memcpy(mesh->vertices, shape->vertices, sizeof(float) * 3 * vertices);
-    if (words > 0) std::memcpy(mesh->faceList, shape->faceList, sizeof(int32_t) * words);
-    if (pairCount > 0) std::memcpy(mesh->pairList, pairs.data(), sizeof(int32_t) * 2 * pairCount);
-    if (transform != nullptr)
-        for (int32_t i = 0; i < vertices; ++i) transform(mesh->vertices + 3 * i, 1);
+    mesh->vertexCount = vertices;
+    mesh->faceCount = words > 0 ? std::max(0, shape->faceCount) : 0;
+    mesh->faceListLength = words;
+    mesh->faceList = words > 0 ? shape->faceList : nullptr;
+    if (shape->host != nullptr && shape->host->pairs.size() >= 2) {
+        mesh->pairCount = static_cast<int32_t>(shape->host->pairs.size() / 2);
+        mesh->pairList = shape->host->pairs.data();
+    }
+    if (borrowVertices) {
+        mesh->vertices = vertices > 0 ? shape->vertices : nullptr;
+        return mesh;
+    }
+    mesh->vertices = static_cast<float *>(
+        allocateUnfilledBlock(BlockKind::Plain, sizeof(float) * 3 * static_cast<std::size_t>(vertices)));
+    if (mesh->vertices == nullptr) {
+        Generate_Close(mesh);
+        return nullptr;
+    }
+    const float *from = shape->vertices;
+    float *to = mesh->vertices;
+    if (unchanged) {
+        if (vertices > 0) std::memcpy(to, from, sizeof(float) * 3 * static_cast<std::size_t>(vertices));
+        return mesh;
+    }
+    for (int32_t i = 0; i < vertices; ++i, from += 3, to += 3) {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+        if (transform != nullptr) transform(to, 1);
+    }
     return mesh;
 }
 
 } // namespace
 
 GeneratedMesh *allocateMesh(int32_t vertices, int32_t faces, int32_t faceWords, int32_t pairs) {
-    auto *mesh = static_cast<GeneratedMesh *>(allocateBlock(BlockKind::Plain, sizeof(GeneratedMesh)));
+    GeneratedMesh *mesh = newMeshRecord(kOwnsAll);
     if (mesh == nullptr) return nullptr;
     mesh->vertices = static_cast<float *>(allocateBlock(BlockKind::Plain, sizeof(float) * 3 * static_cast<std::size_t>(vertices)));
     mesh->faceList = static_cast<int32_t *>(allocateBlock(BlockKind::Plain, sizeof(int32_t) * static_cast<std::size_t>(faceWords)));
@@ -63,6 +133,13 @@ GeneratedMesh *allocateMesh(int32_t vertices, int32_t faces, int32_t faceWords, 
     return mesh;
 }
 
+void setIdentityTransform(HostTransformFn transform, bool identity) {
+    if (identity)
+        gIdentity = transform;
+    else if (gIdentity == transform)
+        gIdentity = nullptr;
+}
+
 } // namespace standin::internal
 
 using namespace standin::internal;
@@ -70,22 +147,25 @@ using namespace standin::internal;
 extern "C" {
 
 GeneratedMesh *Generate_New(HostShape *shape, int32_t options, HostTransformFn transform) {
-    (void)options;
     if (shape == nullptr) return nullptr;
     try {
         if (isPatchShape(shape)) return tessellatePatch(shape, transform);
-        if (isMeshShape(shape)) return copyMesh(shape, transform);
+        if (isMeshShape(shape)) return meshOfShape(shape, options, transform);
     } catch (...) {
         recordAllocationFailure(); // the tessellation's own memory ran short
     }
     return nullptr;
 }
 
+// Frees the arrays the record owns, then the record.
 void Generate_Close(GeneratedMesh *mesh) {
     if (mesh == nullptr) return;
-    Free(mesh->vertices);
-    Free(mesh->faceList);
-    Free(mesh->pairList);
+    // A record of the bare size (not one of ours) owns all its arrays.
+    const bool ours = blockSize(mesh) >= static_cast<long long>(sizeof(MeshBlock));
+    const uint32_t owns = ours ? reinterpret_cast<MeshBlock *>(mesh)->owns : kOwnsAll;
+    if ((owns & kOwnsVertices) != 0) Free(mesh->vertices);
+    if ((owns & kOwnsFaces) != 0) Free(mesh->faceList);
+    if ((owns & kOwnsPairs) != 0) Free(mesh->pairList);
     Free(mesh);
 }
 

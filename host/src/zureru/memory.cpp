@@ -130,20 +130,29 @@ void releaseRecord(void *record, std::size_t bytes) {
     std::free(record);
 }
 
-void *allocateBlock(BlockKind kind, std::size_t bytes) {
+namespace {
+
+// A counted block of `bytes` bytes after its header, zero-filled or not.
+void *startBlock(BlockKind kind, std::size_t bytes, bool zeroFilled) {
     if (bytes > kMaxBlockBytes) return recordAllocationFailure();
     if (!takeBytes(sizeof(BlockHeader) + bytes, true)) return nullptr; // recorded there
-    auto *header = static_cast<BlockHeader *>(std::calloc(1, sizeof(BlockHeader) + bytes));
+    void *memory = zeroFilled ? std::calloc(1, sizeof(BlockHeader) + bytes)
+                              : std::malloc(sizeof(BlockHeader) + bytes);
+    auto *header = static_cast<BlockHeader *>(memory);
     if (header == nullptr) {
         giveBackBytes(sizeof(BlockHeader) + bytes);
         return recordAllocationFailure();
     }
-    header->magic = kBlockMagic;
-    header->kind = static_cast<uint32_t>(kind);
-    header->size = bytes;
+    *header = BlockHeader{kBlockMagic, static_cast<uint32_t>(kind), bytes, 0, 0};
     ++gLiveBlocks;
     return header + 1;
 }
+
+} // namespace
+
+void *allocateBlock(BlockKind kind, std::size_t bytes) { return startBlock(kind, bytes, true); }
+
+void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes) { return startBlock(kind, bytes, false); }
 
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
     if (bytes > kMaxBlockBytes) return static_cast<BlockHeader *>(recordAllocationFailure());

@@ -9,6 +9,7 @@
 
 #include "hostinternal.h"
 #include "zureru/blocks.h"
+#include "zureru/meshbuild.h"
 #include "zureru/patch.h"
 
 namespace standin::internal {
@@ -152,6 +153,7 @@ void resetZureru() {
     resetMessages();
     resetByteOrder();
     resetFault();
+    resetBuildThreading();
 }
 
 } // namespace standin::internal
@@ -279,7 +281,17 @@ std::string materialStamp(const HostShape *shape) {
 
 int32_t edgeCount(const HostShape *shape) {
     if (shape == nullptr || shape->host == nullptr) return 0;
-    return static_cast<int32_t>(shape->host->edges.size() / 2);
+    return static_cast<int32_t>(internal::edgesOf(const_cast<HostShape *>(shape)).size() / 2);
+}
+
+std::vector<int32_t> edges(const HostShape *shape) {
+    if (shape == nullptr || shape->host == nullptr) return {};
+    const EdgeList &list = internal::edgesOf(const_cast<HostShape *>(shape));
+    return std::vector<int32_t>(list.data(), list.data() + list.size());
+}
+
+void setBuildThreads(int threads, int64_t fromFaceWords) {
+    internal::setBuildThreading(threads, fromFaceWords);
 }
 
 } // namespace standin

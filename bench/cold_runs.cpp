@@ -1,0 +1,176 @@
+// cold_runs.cpp -- the figures once each in fresh processes.
+#include "cold_runs.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "bench_support.h"
+
+extern char **environ;
+
+namespace bench {
+
+namespace {
+
+double since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// One run of KIND; negative when it failed.
+double runOnce(const std::string &kind, const std::vector<std::string> &args)
+{
+    standin::setQuiet(true);
+    if (kind == "import" && args.size() == 1) {
+        standin::Filter &filter = vorFilter();
+        const auto start = std::chrono::steady_clock::now();
+        openFile(filter, args[0]);
+        const bool imported = standin::topLevel().size() == 1;
+        standin::reset();
+        const double seconds = since(start);
+        return imported ? seconds : -1;
+    }
+    if (kind == "gzread" && args.size() == 2)
+        return timedGzread(args[0], size_t(std::strtoull(args[1].c_str(), nullptr, 10)));
+    if ((kind == "export-vor" || kind == "export-c4d") && args.size() == 2) {
+        standin::Filter &filter = kind == "export-vor" ? vorFilter() : c4dFilter();
+        const GridMesh grid = makeGrid(std::strtoll(args[0].c_str(), nullptr, 10));
+        standin::appendTopLevel(newGridShape(grid));
+        const auto start = std::chrono::steady_clock::now();
+        saveScene(filter, args[1]);
+        const double seconds = since(start);
+        standin::reset();
+        return seconds;
+    }
+    if (kind == "fwrite" && args.size() == 2) {
+        const std::vector<uint8_t> bytes = readWholeFile(args[0]);
+        const auto start = std::chrono::steady_clock::now();
+        const bool written = writeAtOnce(args[1], bytes);
+        const double seconds = since(start);
+        return written ? seconds : -1;
+    }
+    if (kind == "ply" && args.size() == 2) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool read = readPlyOnce(args[0], std::strtoll(args[1].c_str(), nullptr, 10));
+        const double seconds = since(start);
+        return read ? seconds : -1;
+    }
+    return -1;
+}
+
+// Starts this program with --cold and the arguments; the seconds it
+// printed, negative when it failed.
+double coldRun(const std::vector<std::string> &args)
+{
+    std::vector<std::string> line = {"/proc/self/exe", "--cold"};
+    line.insert(line.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &word : line)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int out[2];
+    if (pipe(out) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    pid_t pid = -1;
+    const int started = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    std::string text;
+    char buffer[128];
+    ssize_t got;
+    while (started == 0 && (got = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(got));
+    close(out[0]);
+    int status = 0;
+    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::string seconds(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f ms", value * 1e3);
+    return text;
+}
+
+} // namespace
+
+int runColdChild(int argc, char **argv)
+{
+    if (argc < 3)
+        return 2;
+    try {
+        const std::vector<std::string> args(argv + 3, argv + argc);
+        const double result = runOnce(argv[2], args);
+        if (result < 0)
+            return 1;
+        std::printf("%.9f\n", result);
+        return 0;
+    } catch (...) {
+        return 1;
+    }
+}
+
+std::vector<ColdRow> measureColdRuns()
+{
+    const SizeFiles &files = filesFor(kMainMesh);
+    const std::string triangles = std::to_string(kMainMesh);
+    const std::string capacity = std::to_string(fileSize(files.vorPlain) + 16001);
+    const std::string vorOut = scratchPath("cold-export.v3d"), c4dOut = scratchPath("cold-export.c4d");
+    std::vector<ColdRow> rows;
+    auto add = [&rows](const char *label, const std::vector<std::string> &ours,
+                       const std::vector<std::string> &baseline) {
+        ColdRow row;
+        row.label = label;
+        row.ours = coldRun(ours);
+        row.baseline = coldRun(baseline);
+        if (row.ours < 0 || row.baseline < 0)
+            row.why = "failed";
+        rows.push_back(row);
+    };
+    add("1  VOR export 1M / fwrite", {"export-vor", triangles, vorOut},
+        {"fwrite", files.vorPlain, scratchPath("cold-fwrite.v3d")});
+    add("2  VOR import 1M plain / gzread", {"import", files.vorPlain},
+        {"gzread", files.vorPlain, capacity});
+    add("3  VOR import 1M gzip / gzread", {"import", files.vorGzip},
+        {"gzread", files.vorGzip, capacity});
+    add("4  VOR import 1M plain / PLY ReadFile", {"import", files.vorPlain},
+        {"ply", files.ply, triangles});
+    add("5  C4D export 1M / fwrite", {"export-c4d", triangles, c4dOut},
+        {"fwrite", c4dOut, scratchPath("cold-fwrite.c4d")});
+    return rows;
+}
+
+void printColdRows(std::ostream &out, const std::vector<ColdRow> &rows)
+{
+    const char *format = "%-44s %12s %12s %8s  %s\n";
+    char line[256];
+    out << "\ncold: one run each in a fresh process\n";
+    std::snprintf(line, sizeof line, format, "figure", "ours", "baseline", "ratio", "note");
+    out << line;
+    for (const ColdRow &row : rows) {
+        std::string ratio = "-";
+        if (row.why.empty()) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.3f", row.ours / row.baseline);
+            ratio = text;
+        }
+        std::snprintf(line, sizeof line, format, row.label.c_str(),
+                      row.ours >= 0 ? seconds(row.ours).c_str() : "-",
+                      row.baseline >= 0 ? seconds(row.baseline).c_str() : "-", ratio.c_str(),
+                      row.why.c_str());
+        out << line;
+    }
+}
+
+} // namespace bench
