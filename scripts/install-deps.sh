@@ -8,7 +8,15 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libstb-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
+  libassimp-dev assimp-testmodels
 )
+# node and npm run the glTF validator (scripts/install-gltf-validator.sh);
+# a node that comes with its own npm needs no Debian npm.
+if ! command -v node >/dev/null 2>&1 && ! command -v nodejs >/dev/null 2>&1; then
+  packages+=(nodejs npm)
+elif ! command -v npm >/dev/null 2>&1; then
+  packages+=(npm)
+fi
 if [[ "${FILTERHOST_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

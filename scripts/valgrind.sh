@@ -10,7 +10,8 @@
 #            --errors-for-leak-kinds=definite,indirect
 # side by side (VALGRIND_JOBS, default the number of cores).  Processes the
 # programs start (the end-to-end tests run the filterhost executable) are
-# followed too.  tests/robustness/valgrind.supp holds the suppressions (reports
+# followed too, except node (the glTF validator); the interchange tests take
+# a sample of the test models (FILTERHOST_MODELS=sample).  tests/robustness/valgrind.supp holds the suppressions (reports
 # that are not faults of this code).  One log per process goes to BUILD_DIR/valgrind/.  Exits
 # non-zero when any program failed, reported an error or lost memory.
 set -euo pipefail
@@ -38,13 +39,15 @@ run_one() {
   (cd "$build" && valgrind --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
       --suppressions="$root/tests/robustness/valgrind.supp" \
-      --trace-children=yes --child-silent-after-fork=no \
+      --trace-children=yes --trace-children-skip='*/node,*/nodejs' \
+      --child-silent-after-fork=no \
       --log-file="$logs/$name.%p.log" "$program" --gtest_brief=1 \
       >"$logs/$name.out" 2>&1)
   echo $? >"$logs/$name.status"
 }
 export -f run_one
 export root build logs
+export FILTERHOST_MODELS=sample
 printf '%s\n' "${programs[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
 
 status=0

@@ -92,6 +92,10 @@ int runFilterhost(int argc, const char *const *argv)
                        "Plug-in directory (default: $FILTERHOST_PLUGINS, else "
                        "<exe dir>/../lib/filterhost/plugins)");
         app.add_flag("--quiet", session.quiet, "Show no progress");
+        app.add_option("--from", session.fromFormat,
+                       "Read every input as this format (an extension: obj, v3d, json, ...)");
+        app.add_option("--to", session.toFormat,
+                       "Write the output as this format (an extension: glb, v3d, json, ...)");
         bool version = false;
         app.add_flag("--version", version,
                      "Show the versions of the program, its libraries and the loaded plug-ins");

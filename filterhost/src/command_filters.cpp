@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "interchange.h"
 
 namespace filterhost {
 namespace {
@@ -19,6 +20,24 @@ std::string abilities(const standin::Registration &registration)
     return "-";
 }
 
+// The formats read and written through Assimp, under their own heading;
+// an extension that a filter registers is the filter's.
+void listInterchangeFormats()
+{
+    if (std::string missing = interchangeUnavailable(); !missing.empty()) {
+        std::printf("\nOther formats: not available (%s)\n", missing.c_str());
+        return;
+    }
+    std::printf("\nOther formats (through Assimp):\n");
+    for (const InterchangeFormat &format : interchangeFormats()) {
+        const char *ways = format.reads && format.writes ? "read,write"
+                           : format.reads                ? "read"
+                                                         : "write";
+        std::printf("  %-10s %-11s %s\n", format.extension.c_str(), ways,
+                    format.description.c_str());
+    }
+}
+
 void listFilters(Session &session)
 {
     for (const auto &filter : session.filters()) {
@@ -26,6 +45,7 @@ void listFilters(Session &session)
         std::printf("%-12s %-8s %-6s %s\n", r.name.c_str(), r.realName.c_str(),
                     r.extension.c_str(), abilities(r).c_str());
     }
+    listInterchangeFormats();
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         fail("cannot write to standard output");
 }

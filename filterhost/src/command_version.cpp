@@ -1,12 +1,13 @@
 // command_version.cpp -- `filterhost version` (and `filterhost --version`):
 // the program's version, the versions of the compression libraries the
-// filters use, and the filters that load.
+// filters use and of the interchange library, and the filters that load.
 #include <cstdio>
 
 #include <jpeglib.h>
 #include <zlib.h>
 
 #include "commands.h"
+#include "interchange.h"
 
 namespace filterhost {
 namespace {
@@ -45,6 +46,7 @@ void printVersion(Session &session)
     std::string text = "filterhost " FILTERHOST_VERSION "\n"
                        "zlib " + std::string(zlibVersion()) + "\n"
                        "libjpeg " + jpegVersion() + "\n"
+                       "assimp " + interchangeVersion() + "\n"
                        "plug-ins: " + pluginNames(session) + "\n";
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         fail("cannot write to standard output");

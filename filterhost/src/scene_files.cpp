@@ -11,14 +11,73 @@
 #include "document_reader.h"
 #include "document_writer.h"
 #include "file_output.h"
+#include "filtershell/material_library.h"
 #include "platform.h"
 #include "host/standin.h"
+#include "interchange.h"
 #include "output_guard.h"
 #include "rtlib/rtlib.h"
 #include "scene_host.h"
 
 namespace filterhost {
 namespace {
+
+// What reads or writes a file.  Scene documents by ".json"; then the
+// extension a filter registers; then the formats read and written through
+// Assimp.  `--from` / `--to` give the extension in place of the path's.
+struct FileFormat {
+    enum Kind { Document, Filter, Interchange } kind = Document;
+    standin::Filter *filter = nullptr;
+    std::string extension; // Interchange: ".obj"
+};
+
+std::string forcedName(const std::string &forced)
+{
+    std::string extension = forced;
+    if (extension.empty() || extension.front() != '.')
+        extension.insert(extension.begin(), '.');
+    return "file" + extension;
+}
+
+std::string lastExtension(const std::string &path)
+{
+    std::string extension = std::filesystem::path(path).extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension;
+}
+
+std::optional<FileFormat> formatOf(Session &session, const std::string &path, bool reading)
+{
+    const std::string &forced = reading ? session.fromFormat : session.toFormat;
+    const std::string name = forced.empty() ? path : forcedName(forced);
+    if (isDocumentPath(name))
+        return FileFormat{};
+    if (standin::Filter *filter = session.filterFor(name, reading))
+        return FileFormat{FileFormat::Filter, filter, ""};
+    const std::string extension = lastExtension(name);
+    if (reading ? interchangeReads(extension) : interchangeWrites(extension))
+        return FileFormat{FileFormat::Interchange, nullptr, extension};
+    return std::nullopt;
+}
+
+// The unknown-kind message, with why the Assimp formats are missing when
+// this build has none.
+std::string unknownKind(const std::string &path, const char *what)
+{
+    std::string message = path + ": unknown file type (no filter " + what + " this extension)";
+    if (std::string missing = interchangeUnavailable(); !missing.empty())
+        message += "; " + missing;
+    return message;
+}
+
+FileFormat formatOrFail(Session &session, const std::string &path, bool reading)
+{
+    std::optional<FileFormat> format = formatOf(session, path, reading);
+    if (!format)
+        usageError(unknownKind(path, reading ? "reads" : "writes"));
+    return *format;
+}
 
 // Reads one document into the scene.  Returns "" or, when memory ran short
 // while it was built, what was kept.
@@ -42,9 +101,8 @@ std::string readDocumentInput(const std::string &path)
 // The filter reads the file itself (gzip included), so check first that the
 // file can be opened at all.  Returns "" or, when the filter could read the
 // file only in part (or not at all), why, with the shapes it kept.
-std::string readFilterInput(Session &session, const std::string &path)
+std::string readFilterInput(Session &session, standin::Filter *filter, const std::string &path)
 {
-    standin::Filter *filter = session.filterFor(path, true);
     int fd = platform::openForReading(path);
     if (fd < 0)
         fail("cannot read " + path + ": " + std::strerror(errno));
@@ -70,13 +128,29 @@ std::string readFilterInput(Session &session, const std::string &path)
     return {};
 }
 
+// Reads a file through Assimp.  Returns "" or, when memory ran short while
+// the shapes were built, what was kept.
+std::string readInterchangeInput(Session &session, const std::string &path,
+                                 const std::string &extension)
+{
+    const size_t before = standin::topLevel().size();
+    const long failures = standin::allocationFailures();
+    readInterchangeFile(path, extension, session.quiet);
+    const size_t kept = standin::topLevel().size() - before;
+    if (standin::allocationFailures() != failures)
+        return path + ": out of memory (" + shapesKept(kept) + ")";
+    if (kept == 0)
+        report("no shapes were read from " + path);
+    return {};
+}
+
 // Warns of every shape (at any depth) that names a material the scene's
 // material library does not hold.
 void warnOfUndefinedMaterials(const HostShape *shape, int depth)
 {
     for (; shape; shape = shape->nextSibling) {
         const std::string material = standin::materialStamp(shape);
-        if (!material.empty() && !rt_material_find(gWindow->materialLibrary, material.c_str()))
+        if (!material.empty() && !rt_material_find(filtershell::currentMaterialLibrary(), material.c_str()))
             report("warning: shape \"" + std::string(shape->shapeName ? shape->shapeName : "") +
                    "\": material \"" + material + "\" is not defined by any document");
         if ((shape->status & HOST_STATUS_GROUP) && depth < kMaxGroupDepth)
@@ -102,10 +176,9 @@ void writeDocumentOutput(const std::string &output,
 // file a link names) that replaces it only when the export succeeded, so a
 // failed export leaves no half-written file.  A device or pipe is written in
 // place.  Memory running short during the export fails it unless `salvage`.
-void writeFilterOutput(Session &session, const std::string &output,
+void writeFilterOutput(Session &session, standin::Filter *filter, const std::string &output,
                        const std::optional<std::vector<HostShape *>> &shapes, bool salvage)
 {
-    standin::Filter *filter = session.filterFor(output, false);
     const std::string target = resolveOutputPath(output);
     std::optional<TemporaryFile> temporary;
     if (!isSpecialFile(target)) {
@@ -148,19 +221,14 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
     for (const std::string &input : inputs) {
         if (output && sameFile(input, *output))
             usageError(*output + " is also an input");
-        if (isDocumentPath(input))
-            continue;
-        standin::Filter *filter = session.filterFor(input, true);
-        if (!filter)
-            usageError(input + ": unknown file type (no filter reads this extension)");
+        formatOrFail(session, input, true);
     }
-    if (!output || isDocumentPath(*output))
+    if (!output)
         return;
-    standin::Filter *filter = session.filterFor(*output, false);
-    if (!filter)
-        usageError(*output + ": unknown file type (no filter writes this extension)");
-    if (!filter->registration.canExport)
-        usageError(*output + ": the " + filter->registration.realName + " filter cannot export");
+    const FileFormat format = formatOrFail(session, *output, false);
+    if (format.kind == FileFormat::Filter && !format.filter->registration.canExport)
+        usageError(*output + ": the " + format.filter->registration.realName +
+                   " filter cannot export");
 }
 
 std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
@@ -168,8 +236,19 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
 {
     std::vector<std::string> problems;
     for (const std::string &input : inputs) {
-        std::string problem =
-            isDocumentPath(input) ? readDocumentInput(input) : readFilterInput(session, input);
+        const FileFormat format = formatOrFail(session, input, true);
+        std::string problem;
+        switch (format.kind) {
+        case FileFormat::Document:
+            problem = readDocumentInput(input);
+            break;
+        case FileFormat::Filter:
+            problem = readFilterInput(session, format.filter, input);
+            break;
+        case FileFormat::Interchange:
+            problem = readInterchangeInput(session, input, format.extension);
+            break;
+        }
         if (problem.empty())
             continue;
         switch (partial) {
@@ -226,10 +305,18 @@ std::vector<HostShape *> selectShapes(const std::vector<std::string> &names)
 void writeOutput(Session &session, const std::string &output,
                  const std::optional<std::vector<HostShape *>> &shapes, bool salvage)
 {
-    if (isDocumentPath(output))
+    const FileFormat format = formatOrFail(session, output, false);
+    switch (format.kind) {
+    case FileFormat::Document:
         writeDocumentOutput(output, shapes);
-    else
-        writeFilterOutput(session, output, shapes, salvage);
+        break;
+    case FileFormat::Filter:
+        writeFilterOutput(session, format.filter, output, shapes, salvage);
+        break;
+    case FileFormat::Interchange:
+        writeInterchangeFile(output, format.extension, shapes, session.quiet);
+        break;
+    }
 }
 
 } // namespace filterhost

@@ -44,6 +44,8 @@ struct FilterOutcome {
 struct Session {
     std::string pluginOption;   // --plugins, "" when not given
     bool quiet = false;         // --quiet
+    std::string fromFormat;     // --from EXT: the format of every input, "" when not given
+    std::string toFormat;       // --to EXT: the format of the output, "" when not given
 
     // The plug-in directory: --plugins, else $FILTERHOST_PLUGINS, else
     // <exe dir>/../lib/filterhost/plugins.

@@ -69,9 +69,6 @@ HOST_API void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes);
 enum class RecordUse { WithinLimit, Always };
 HOST_API void *allocateRecord(std::size_t bytes, RecordUse use = RecordUse::WithinLimit);
 HOST_API void releaseRecord(void *record, std::size_t bytes);
-// The memory limit when none is set: half of the memory the machine has
-// free when it is first asked for.
-std::size_t defaultMemoryLimit();
 
 // The byte size of a live host block, or -1 when `block` is null or not one.
 HOST_API long long blockSize(const void *block);

@@ -4,6 +4,7 @@
 #include "records_tokens.h"
 #include "registry.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace rtlib;
@@ -65,6 +66,8 @@ int hasCallback(const rt_image *image) { return image->scene && image->scene->im
 
 int rt_image_load(rt_image *image) {
     if (!image) return -1;
+    // Pixels the library holds itself have no file to come back from.
+    if (image->owns_pixels && image->pixels) return 0;
     if (!hasCallback(image)) {
         rt_set_error(image->scene, "%s", kNoCallback);
         return -1;
@@ -83,6 +86,7 @@ int rt_image_load(rt_image *image) {
 
 int rt_image_unload(rt_image *image) {
     if (!image || !image->pixels) return 0;
+    if (image->owns_pixels) return 0;  // kept until the image is freed
     if (!hasCallback(image)) {
         rt_set_error(image->scene, "%s", kNoCallback);
         return -1;
@@ -102,6 +106,32 @@ int rt_image_refresh(rt_image *image) {
     if (!hasCallback(image)) return -1;
     if (image->pixels && rt_image_unload(image) != 0) return -1;
     return rt_image_load(image);
+}
+
+int rt_image_set_pixels(rt_image *image, const unsigned char *pixels, int32_t width, int32_t height,
+                        int32_t format) {
+    if (!image || !pixels || width <= 0 || height <= 0) return -1;
+    if (format != RT_IMAGE_RGBA && format != RT_IMAGE_RGB && format != RT_IMAGE_GREY) return -1;
+    const uint64_t size = uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) *
+                          bytesPerPixel(format);
+    if (size > UINT32_MAX || size > uint64_t{SIZE_MAX}) return -1;
+    unsigned char *copy = static_cast<unsigned char *>(rt_allocate(static_cast<size_t>(size), 1));
+    if (!copy) return -1;
+    std::memcpy(copy, pixels, static_cast<size_t>(size));
+    if (image->owns_pixels) {
+        rt_release(image->pixels);
+    } else if (image->pixels && rt_image_unload(image) != 0) {
+        rt_release(copy);
+        return -1;
+    }
+    image->pixels = copy;
+    image->owns_pixels = 1;
+    image->width = width;
+    image->height = height;
+    image->format = format;
+    image->byte_size = static_cast<uint32_t>(size);
+    image->loaded_detail = image->scene ? image->scene->image_detail : 1.0f;
+    return 0;
 }
 
 void rtlib::unlinkImage(rt_image *image) {

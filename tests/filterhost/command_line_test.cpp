@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"info", "--colour", "a.json"}, "--colour"},
         UsageCase{"UnknownOutputExtension", {"convert", FILTERHOST_EXAMPLE, "out.xyz"},
                   "out.xyz: unknown file type"},
-        UsageCase{"UnknownInputExtension", {"info", "scene.obj"}, "scene.obj: unknown file type"},
+        UsageCase{"UnknownInputExtension", {"info", "scene.xyz"}, "scene.xyz: unknown file type"},
         UsageCase{"GzipOutput", {"convert", FILTERHOST_EXAMPLE, "out.v3d.gz"},
                   "out.v3d.gz: unknown file type"}),
     [](const ::testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.label); });

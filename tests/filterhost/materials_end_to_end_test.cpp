@@ -39,10 +39,10 @@ TEST_F(TexturedEndToEnd, ReadsBackAsItWasWritten)
     EXPECT_EQ(document["shapes"][1]["material"], "Marble");
 }
 
-// The image texture travels as an embedded image that no import reads
-// back; the procedural texture comes back as a new material named after
-// the imported shape, its colour map following the default map's entries.
-TEST_F(TexturedEndToEnd, VorCarriesTheProceduralTextureOnly)
+// Both textures come back as new materials named after the imported shape:
+// the image texture with the decoded pixels, the procedural texture with
+// its colour map following the default map's entries.
+TEST_F(TexturedEndToEnd, VorCarriesTheImageAndTheProceduralTexture)
 {
     const std::string vor = dir.file("textured.v3d");
     ProgramResult result = run({"--quiet", "convert", kTexturedExample, vor});
@@ -57,11 +57,21 @@ TEST_F(TexturedEndToEnd, VorCarriesTheProceduralTextureOnly)
     result = run({"info", "--json", vor});
     ASSERT_EQ(result.status, 0) << result.err;
     json back = json::parse(result.out);
-    EXPECT_FALSE(back.contains("images"));
     ASSERT_EQ(back["shapes"].size(), 2u);
-    EXPECT_FALSE(back["shapes"][0].contains("material"));
-    ASSERT_EQ(back["materials"].size(), 1u);
-    const json &material = back["materials"][0];
+    ASSERT_EQ(back["materials"].size(), 2u);
+    // The image texture: a material named after the shape, holding the
+    // mapping's values and an image of the decoded pixels (no file).
+    const json &tiles = back["materials"][0];
+    EXPECT_EQ(back["shapes"][0]["material"], tiles["name"]);
+    ASSERT_EQ(tiles["textures"].size(), 1u);
+    const json &image = tiles["textures"][0]["mapping"];
+    EXPECT_EQ(image["projection"], 1);
+    EXPECT_EQ(image["repeat_u"], 2);
+    ASSERT_EQ(back["images"].size(), 1u);
+    EXPECT_EQ(image["image_name"], back["images"][0]["name"]);
+    EXPECT_EQ(back["images"][0]["file"], "");
+
+    const json &material = back["materials"][1];
     EXPECT_EQ(back["shapes"][1]["material"], material["name"]);
     EXPECT_EQ(material["diffuse_colour"], json::parse("[1, 0, 0]")) << "library default";
     ASSERT_EQ(material["textures"].size(), 1u);

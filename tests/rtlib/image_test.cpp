@@ -309,4 +309,44 @@ TEST_F(ImageTest, FreeReleasesThroughTheCallbackAndLeavesTheRegistry) {
   EXPECT_EQ(scene->images, nullptr);
 }
 
+// Pixels set from memory: the library's own copy, kept by release and
+// reload (nothing to reload them from), freed with the image; pixels loaded
+// through the callback before are released first.
+TEST_F(ImageTest, PixelsSetFromMemoryAreTheLibrarysOwn) {
+  ASSERT_EQ(rt_image_load(image), 0);
+  ASSERT_EQ(scene->image_bytes, 600u);
+  std::vector<unsigned char> grey(6, 7);
+  ASSERT_EQ(rt_image_set_pixels(image, grey.data(), 3, 2, RT_IMAGE_GREY), 0);
+  EXPECT_EQ(host.operations.back(), RT_IMAGE_OP_RELEASE);
+  EXPECT_EQ(scene->image_bytes, 0u) << "callback bytes only";
+  ASSERT_NE(image->pixels, grey.data()) << "a copy";
+  EXPECT_EQ(image->owns_pixels, 1);
+  EXPECT_EQ(image->width, 3);
+  EXPECT_EQ(image->height, 2);
+  EXPECT_EQ(image->format, RT_IMAGE_GREY);
+  const size_t calls = host.operations.size();
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_IMAGE_RELEASE, RT_END),
+            0)
+      << "reload and release succeed";
+  EXPECT_EQ(host.operations.size(), calls) << "without the callback";
+  ASSERT_NE(image->pixels, nullptr);
+  EXPECT_EQ(image->pixels[5], 7);
+  std::vector<unsigned char> rgba(4 * 4, 9);
+  ASSERT_EQ(rt_image_set_pixels(image, rgba.data(), 2, 2, RT_IMAGE_RGBA), 0);
+  EXPECT_EQ(image->pixels[15], 9) << "the owned copy replaced";
+  rt_image_free(&image); // the copy goes with it (the leak checkers watch)
+}
+
+TEST_F(ImageTest, PixelsFromMemoryRefuseBadSizesAndFormats) {
+  std::vector<unsigned char> pixels(16, 1);
+  EXPECT_EQ(rt_image_set_pixels(image, nullptr, 2, 2, RT_IMAGE_RGB), -1);
+  EXPECT_EQ(rt_image_set_pixels(image, pixels.data(), 0, 2, RT_IMAGE_RGB), -1);
+  EXPECT_EQ(rt_image_set_pixels(image, pixels.data(), 2, -1, RT_IMAGE_RGB), -1);
+  EXPECT_EQ(rt_image_set_pixels(image, pixels.data(), 2, 2, RT_IMAGE_INDEXED), -1);
+  EXPECT_EQ(rt_image_set_pixels(image, pixels.data(), 65536, 65536, RT_IMAGE_RGBA), -1)
+      << "more bytes than an image counts";
+  EXPECT_EQ(image->pixels, nullptr);
+  EXPECT_EQ(image->owns_pixels, 0);
+}
+
 }  // namespace

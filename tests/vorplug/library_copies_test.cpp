@@ -53,10 +53,10 @@ protected:
         ASSERT_TRUE(writePng(folder_.path() + "/ramp.png", 8, 8, 3, rampImage(8, 8, 3)));
         standin::setImageFolder(folder_.path());
         rt_image *image = rt_image_get(scene, "ramp");
-        rt_image_interface(image, 2, "ramp.png", RT_END);
+        rt_image_interface(image, RT_IMAGE_FILE_NAME, "ramp.png", RT_END);
         rt_material *material = rt_material_add(scene, "painted");
         rt_mapping *mapping = rt_texture_make_mapping(rt_material_add_texture(material, 0));
-        rt_mapping_interface(mapping, 1, "ramp", RT_END);
+        rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, "ramp", RT_END);
         rt_texture *procedural = rt_material_add_texture(material, 1);
         rt_mapping_make_texture2d(rt_texture_make_mapping(procedural));
         HostShape *shape = standin::newShape(HOST_STATUS_MESH, "t");
@@ -76,9 +76,11 @@ protected:
         ASSERT_EQ(run("save", first), 0);
         standin::reset();
         ASSERT_EQ(run("open", first), 0);
-        rt_material *imported = rt_material_find(gWindow->materialLibrary, "Shape");
-        ASSERT_NE(imported, nullptr) << "the procedural texture came back as a material";
-        EXPECT_EQ(rt_material_texture_count(imported), 1);
+        rt_material *image = rt_material_find(gWindow->materialLibrary, "Shape");
+        rt_material *procedural = rt_material_find(gWindow->materialLibrary, "Shape.1");
+        ASSERT_NE(image, nullptr) << "the image texture came back as a material";
+        ASSERT_NE(procedural, nullptr) << "so did the procedural texture";
+        EXPECT_EQ(rt_material_texture_count(procedural), 1);
         ASSERT_EQ(run("save", second), 0);
         EXPECT_TRUE(standin::alerts().empty());
         std::FILE *file = std::fopen(second.c_str(), "rb");
@@ -97,8 +99,9 @@ protected:
 
 TEST_F(LibraryCopies, TexturedSceneThroughTheModuleIsReleasedByTheHost)
 {
-    for (int i = 0; i < 3; ++i)
-        roundTrip(); // the heap settles (first allocations of each kind)
+    for (int i = 0; i < 5; ++i)
+        roundTrip(); // the heap settles (first allocations of each kind, image
+                     // decoding among them)
     const long long before = testplatform::heapBytesInUse();
     constexpr int kRounds = 20;
     for (int i = 0; i < kRounds; ++i)
@@ -122,10 +125,10 @@ TEST_F(LibraryCopies, NamesMadeUniqueAcrossBothCopies)
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr); // "Shape.1"
     ASSERT_EQ(run("open", file), 0);
-    EXPECT_NE(rt_material_find(scene, "Shape.2"), nullptr) << "the import's material";
-    EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 3) << "Shape, Shape.1, Shape.2";
+    EXPECT_NE(rt_material_find(scene, "Shape.3"), nullptr) << "the import's two materials";
+    EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 4) << "Shape, Shape.1 to Shape.3";
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
-    EXPECT_NE(rt_material_find(scene, "Shape.3"), nullptr) << "the host sees the import's name";
+    EXPECT_NE(rt_material_find(scene, "Shape.4"), nullptr) << "the host sees the import's names";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Texture chunks on import: the colour, the new material of a "TX2D" with
 // every value in its place, unique names across imports, bodies cut short,
-// "MAPP" passed over, and a procedural texture's way out and back.
+// "MAPP" images that do not decode, and a procedural texture's way out and back.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -251,14 +251,26 @@ TEST_F(TextureImport, SecondImportGivesSuffixedNames)
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.1");
 }
 
-// A record with an image chunk of odd length before the procedural one:
-// the image chunk is passed over whole and the rest reads in step.
-TEST_F(TextureImport, ImageChunkIsPassedOverWhole)
+// A record with an image chunk of odd length whose bytes are no JPEG,
+// before the procedural one: the image texture comes without pixels and a
+// warning, and the rest reads in step.
+TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
 {
+    testing::internal::CaptureStderr();
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "warning: image texture of material \"Shape\": the JPEG data do not decode"),
+              std::string::npos);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
-    EXPECT_NE(texture2dOf("Shape"), nullptr);
+    rt_material *image = rt_material_find(scene_, "Shape");
+    ASSERT_NE(image, nullptr);
+    rt_mapping *mapping = rt_texture_mapping(rt_material_texture(image, 1));
+    ASSERT_NE(mapping, nullptr);
+    EXPECT_EQ(rt_mapping_texture2d(mapping), nullptr);
+    EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr);
+    EXPECT_NE(texture2dOf("Shape.1"), nullptr);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1") << "the later attach holds";
 }
 
 struct CutCase {
@@ -374,10 +386,13 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     Free(array);
     standin::freeShape(box);
     ASSERT_TRUE(written);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(importScene(path.c_str()), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("no image data"), std::string::npos);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
-    EXPECT_NE(texture2dOf("Shape"), nullptr);
+    EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr) << "the empty image";
+    EXPECT_NE(texture2dOf("Shape.1"), nullptr);
 }
 
 // ---- the library running out of memory while the material is made -------

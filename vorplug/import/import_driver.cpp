@@ -194,7 +194,7 @@ bool nextTag(uint32_t *tag)
     case tagValue("GEOM"):
         return readMeshChunk(shape);
     case tagValue("MAPP"):
-        return skipMappingChunk() != 0;
+        return readMappingChunk(shape) != 0;
     default:
         return true; // unrecognised: only its four tag bytes are used up
     }

@@ -7,6 +7,7 @@
 #include "format/writer.h"
 #include "host/rizodova.h"
 #include "import/read_cursor.h"
+#include "transfer/shape_material.h"
 
 namespace {
 
@@ -63,22 +64,6 @@ struct StoredTexture2d {
     p.bias = values[3];
     p.gain = values[4];
     return ok;
-}
-
-// The material's texture at position 1 with a mapping placed by the frame
-// (one call for the mapping's values); null when the library cannot make
-// either.
-rt_mapping *addMappedTexture(rt_material *material, const MappingFrame &f)
-{
-    rt_texture *texture = rt_material_add_texture(material, 1);
-    rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
-    if (!mapping)
-        return nullptr;
-    rt_mapping_interface(mapping, RT_MAPPING_PROJECTION, f.projection, RT_MAPPING_AXIS_U, f.axisU,
-                         RT_MAPPING_AXIS_V, f.axisV, RT_MAPPING_AXIS_W, f.axisW,
-                         RT_MAPPING_UV_SCALE, f.uvScale, RT_MAPPING_UV_ROTATION,
-                         double(f.uvRotation), RT_END);
-    return mapping;
 }
 
 // The material's mapped texture with its 2D texture holding the stored
@@ -143,14 +128,6 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
         return EntriesRead::CutShort;
     }
     return EntriesRead::Whole;
-}
-
-// The host attaches the material, by its final name, to the shape.
-void attachShapeMaterial(HostShape *shape, rt_material *material)
-{
-    char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
-    _TRUN_AttacheMatiereRecurs(shape, name);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include <limits>
 
 #include "hostinternal.h"
+#include "platform/memory.h"
 #include "rtlib/rtlib.h"
 #include "zureru/blocks.h"
 
@@ -28,6 +29,17 @@ long gAllocationFailures = 0; // requests the host or the library hooks could no
 std::size_t gLiveBytes = 0;
 std::size_t gPeakBytes = 0;
 std::size_t gMemoryLimit = 0; // 0: the machine's default, taken on first use
+
+// Half of what the machine has available: the program driving the host
+// works on the same shapes (a summary, a document, an export) and needs room
+// of its own.  1 GiB when the machine does not say.
+std::size_t defaultMemoryLimit() {
+    constexpr unsigned long long kUnknown = 1ULL << 30;
+    unsigned long long bytes = platform::availableMemory();
+    bytes = bytes == 0 ? kUnknown : bytes / 2;
+    const unsigned long long most = static_cast<std::size_t>(-1);
+    return static_cast<std::size_t>(bytes > most ? most : bytes);
+}
 
 std::size_t currentLimit() {
     if (gMemoryLimit == 0) gMemoryLimit = defaultMemoryLimit();

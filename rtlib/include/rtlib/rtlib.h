@@ -555,6 +555,13 @@ RTLIB_API int rt_image_load(rt_image *image);
 RTLIB_API int rt_image_unload(rt_image *image);
 RTLIB_API int rt_image_refresh(rt_image *image);
 RTLIB_API void rt_image_free(rt_image **image);
+/* Gives the image a copy of `pixels` (rows from the top, interleaved, format
+ * RT_IMAGE_RGBA, _RGB or _GREY) that the library owns: release and reload
+ * keep them (there is no file to reload from), rt_image_free frees them.
+ * Pixels loaded before are released first.  0, or -1 (bad size or format,
+ * no memory, a failed release); on failure the image is unchanged. */
+RTLIB_API int rt_image_set_pixels(rt_image *image, const unsigned char *pixels, int32_t width,
+                                  int32_t height, int32_t format);
 RTLIB_API int rt_image_interface(rt_image *image, int token, ...);
 
 /* ------------------------------------------------------------------ */
