@@ -119,6 +119,16 @@ compare_runs info-textured info --json "$checked/linux-textured.v3d"
 compare_runs info-scene info "$checked/linux-scene.v3d"
 compare_runs v3d-to-c4d convert "$checked/linux-scene.v3d" scene.c4d
 compare_runs filters filters
+# The filters are listed alike; the formats through Assimp are in the Linux
+# build only, and the Windows build says they are not available.
+if grep -q '^Other formats: not available' "$checked/windows/filters/stdout"; then
+  echo "filters: the Windows build says the Assimp formats are not available"
+else
+  fail "filters: the Windows build does not say the Assimp formats are not available"
+fi
+for kind in linux windows; do
+  sed -i '/^$/,$d' "$checked/$kind/filters/stdout"
+done
 while read -r image arguments; do
   # shellcheck disable=SC2086
   compare_runs "texture-$image" texture "$image.png" $arguments

@@ -3,6 +3,7 @@
 // host memory per shape, the refusal of a foreign file); none may run long.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <zlib.h>
@@ -91,6 +92,32 @@ TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
     }
     // The shape keeps the last one.
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape." + std::to_string(kChunks - 1));
+}
+
+TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar)
+{
+    // Each "TX2D" makes a material of its own, some 1.5 KB of the library's
+    // memory: 40000 of them, a file of a few hundred KB compressed, would
+    // take some 60 MB; the library's records are held to the host's limit.
+    constexpr int kChunks = 40000;
+    VorBuilder b;
+    b.header().tag("SHAP");
+    for (int i = 0; i < kChunks; ++i)
+        plainTexture(b);
+    b.tag("ESHA").tag("EOF ");
+    const std::string path = gzipFile(b.bytes());
+    const long failuresBefore = standin::allocationFailures();
+    standin::setMemoryLimit(std::max(standin::liveBytes(), standin::libraryBytes()) + (8u << 20));
+    EXPECT_EQ(import(path), 0);
+    EXPECT_GT(standin::allocationFailures(), failuresBefore);
+    EXPECT_LE(standin::libraryBytes(), standin::memoryLimit());
+    const int made = rt_foreach_material(gWindow->materialLibrary, nullptr, nullptr);
+    EXPECT_GT(made, 1000);
+    EXPECT_LT(made, kChunks);
+    // The shape read so far is kept, with the last material made whole.
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    EXPECT_FALSE(standin::materialStamp(standin::topLevel()[0]).empty());
+    standin::setMemoryLimit(0);
 }
 
 // A patch record of n x n control points of degree n - 4 both ways (4

@@ -63,8 +63,12 @@ HOST_API void resetPeakBytes();
 // arrays, texts and new shapes then give null.  0 sets the default back:
 // half of the memory the machine has available at the first
 // allocation.
+// The material library's blocks, made through the hooks the host installs,
+// are held to the same limit, counted apart (libraryBytes(): the system's
+// size of each block the library holds through those hooks).
 HOST_API void setMemoryLimit(std::size_t bytes);
 HOST_API std::size_t memoryLimit();
+HOST_API std::size_t libraryBytes();
 
 // ---- host values ---------------------------------------------------------
 

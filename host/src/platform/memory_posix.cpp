@@ -1,5 +1,6 @@
 // memory_posix.cpp -- how much memory the machine can give the host: the
 // platform part of the host's memory limit (memory_windows.cpp is the other).
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,5 +24,7 @@ unsigned long long availableMemory() {
     const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<unsigned long long>(pages) * pageSize : 0;
 }
+
+std::size_t blockSize(void *block) { return block != nullptr ? malloc_usable_size(block) : 0; }
 
 } // namespace standin::platform

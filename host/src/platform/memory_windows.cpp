@@ -1,5 +1,6 @@
 // memory_windows.cpp -- how much memory the machine can give the host: the
 // platform part of the host's memory limit (memory_posix.cpp is the other).
+#include <malloc.h>
 #include <windows.h>
 
 #include "platform/memory.h"
@@ -15,5 +16,7 @@ unsigned long long availableMemory() {
     if (status.ullAvailVirtual < bytes) bytes = status.ullAvailVirtual;
     return bytes;
 }
+
+std::size_t blockSize(void *block) { return block != nullptr ? _msize(block) : 0; }
 
 } // namespace standin::platform

@@ -98,20 +98,56 @@ void *recordAllocationFailure() {
 
 // The material library's memory hooks as the host installs them: the
 // system's allocator, with every request it cannot satisfy recorded.  Blocks
-// stay plain system blocks, so they mix with the library's defaults.
+// stay plain system blocks, so they mix with the library's defaults.  What
+// the library holds is counted apart from the host's blocks, by the system's
+// own size of each block, and held to the same limit, so that a file making
+// records without end (materials, textures, colour maps) runs out of memory
+// within the limit instead of exhausting the machine.  A block made by the
+// library's default hooks and released here counts nothing (the count does
+// not go below zero).
+std::size_t gLibraryBytes = 0;
+
+bool libraryRoomFor(std::size_t bytes, std::size_t giving) {
+    const std::size_t limit = currentLimit();
+    const std::size_t held = giving > gLibraryBytes ? 0 : gLibraryBytes - giving;
+    return bytes <= limit && held <= limit - bytes;
+}
+
+void countLibraryBlock(void *block) { gLibraryBytes += platform::blockSize(block); }
+
+void uncountLibraryBlock(void *block) {
+    const std::size_t bytes = platform::blockSize(block);
+    gLibraryBytes = bytes > gLibraryBytes ? 0 : gLibraryBytes - bytes;
+}
+
 void *libraryAllocate(std::size_t count, std::size_t size) {
+    if (count != 0 && size != 0 &&
+        (count > std::numeric_limits<std::size_t>::max() / size || !libraryRoomFor(count * size, 0)))
+        return recordAllocationFailure();
     void *block = std::calloc(count, size);
-    if (block == nullptr && count != 0 && size != 0) recordAllocationFailure();
+    if (block == nullptr && count != 0 && size != 0) return recordAllocationFailure();
+    if (block != nullptr) countLibraryBlock(block);
     return block;
 }
 
 void *libraryResize(void *block, std::size_t size) {
+    const std::size_t old = block != nullptr ? platform::blockSize(block) : 0;
+    if (size != 0 && !libraryRoomFor(size, old)) return recordAllocationFailure();
+    if (block != nullptr) uncountLibraryBlock(block);
     void *moved = std::realloc(block, size);
-    if (moved == nullptr && size != 0) recordAllocationFailure();
+    if (moved == nullptr && size != 0) {
+        if (block != nullptr) countLibraryBlock(block); // the old block stays
+        return recordAllocationFailure();
+    }
+    if (moved != nullptr) countLibraryBlock(moved);
     return moved;
 }
 
-void libraryRelease(void *block) { std::free(block); }
+void libraryRelease(void *block) {
+    if (block == nullptr) return;
+    uncountLibraryBlock(block);
+    std::free(block);
+}
 
 // Installed when the host is loaded (static initialisation of zureru).
 struct LibraryHooks {
@@ -263,6 +299,7 @@ std::size_t peakBytes() { return internal::gPeakBytes; }
 void resetPeakBytes() { internal::gPeakBytes = internal::gLiveBytes; }
 void setMemoryLimit(std::size_t bytes) { internal::gMemoryLimit = bytes; }
 std::size_t memoryLimit() { return internal::currentLimit(); }
+std::size_t libraryBytes() { return internal::gLibraryBytes; }
 
 char *newText(const std::string &text) {
     return internal::allocateText(text.data(), text.size());

@@ -24,7 +24,6 @@
 #include "zureru/meshbuild.h"
 
 #include <algorithm>
-#include <barrier>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +31,7 @@
 #include <vector>
 
 #include "zureru/meshaccess.h"
+#include "zureru/phase_barrier.h"
 
 namespace standin::internal {
 
@@ -724,18 +724,18 @@ void buildOnThreads(Builder &builder, int threads) {
         default: break; // 0: every thread has started; 4: the first edges kept
         }
     };
-    std::barrier sync(threads, between);
+    PhaseBarrier sync(threads, between);
     auto run = [&builder, &sync](int t) {
-        sync.arrive_and_wait();
+        sync.arriveAndWait();
         builder.summariseStretch(t);
-        sync.arrive_and_wait();
+        sync.arriveAndWait();
         builder.clearAndBound(t);
         builder.countFaces(t);
-        sync.arrive_and_wait();
+        sync.arriveAndWait();
         builder.fillBuckets(t);
-        sync.arrive_and_wait();
+        sync.arriveAndWait();
         builder.keepFirstEdges(t);
-        sync.arrive_and_wait();
+        sync.arriveAndWait();
         builder.widen(t);
         builder.finishRecords(t);
     };
@@ -753,7 +753,7 @@ void buildOnThreads(Builder &builder, int threads) {
         builder.setThreads(started);
         builder.planStretches(started);
     }
-    for (int missing = started; missing < threads; ++missing) sync.arrive_and_drop();
+    for (int missing = started; missing < threads; ++missing) sync.arriveAndDrop();
     run(0);
     for (std::thread &worker : workers) worker.join();
     builder.adoptEdges();
