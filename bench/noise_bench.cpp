@@ -78,8 +78,8 @@ void libnoisePerlin(benchmark::State &state)
 }
 #endif
 
-// Token 10 of the 2D texture interface renders the pattern into a new
-// RGBA image; token 11 releases it.
+// RT_TEXTURE2D_RENDER of the 2D texture interface renders the pattern into a new
+// RGBA image; RT_TEXTURE2D_RELEASE releases it.
 void renderPattern(benchmark::State &state)
 {
     constexpr int kSide = 512;
@@ -89,9 +89,9 @@ void renderPattern(benchmark::State &state)
     texture->detail = 4;
     for (auto _ : state) {
         unsigned char *pixels = nullptr;
-        rt_texture2d_interface(texture, 10, kSide, kSide, 1, &pixels, RT_END);
+        rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, kSide, kSide, 1, &pixels, RT_END);
         benchmark::DoNotOptimize(pixels);
-        rt_texture2d_interface(texture, 11, &pixels, RT_END);
+        rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END);
     }
     rt_texture2d_free(&texture);
     rt_scene_free(&scene);

@@ -8,15 +8,15 @@ namespace c4dplug {
 
 void c4dEncodeHeader(unsigned char out[16], int32_t bodyLength) {
     std::memcpy(out, kFileMagic, 4);
-    storeBigEndian32(out + 4, static_cast<uint32_t>(bodyLength));
+    byteorder::storeBig32(out + 4, static_cast<uint32_t>(bodyLength));
     std::memcpy(out + 8, kDocumentTag, 4);
-    storeBigEndian32(out + 12, static_cast<uint32_t>(kDocumentConstant));
+    byteorder::storeBig32(out + 12, static_cast<uint32_t>(kDocumentConstant));
 }
 
 void c4dEncodeChunkHeader(unsigned char out[8], int32_t type, int32_t highByte, int32_t length) {
     const uint32_t id = static_cast<uint32_t>(type) + (static_cast<uint32_t>(highByte) << 24);
-    storeBigEndian32(out, id);
-    storeBigEndian32(out + 4, static_cast<uint32_t>(length));
+    byteorder::storeBig32(out, id);
+    byteorder::storeBig32(out + 4, static_cast<uint32_t>(length));
 }
 
 int32_t c4dWriteHeader(FilterState *state) {

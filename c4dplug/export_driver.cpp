@@ -5,11 +5,10 @@
 // A document is either written whole or not left behind: any write, seek or
 // close failure (a full disk, an output that cannot seek) makes the export
 // fail and removes the incomplete file, as long as it is a regular file.
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <cstdio>
 
+#include "filtershell/export_session.h"
 #include "host/rizodova.h"
 #include "host/zureru.h"
 
@@ -24,17 +23,6 @@ namespace {
 // memory.  Without it (no memory) the export still works, more slowly.
 constexpr int32_t kOutputBufferBytes = 1 << 20;
 constexpr std::size_t kFallbackBufferBytes = 16 * 1024;
-
-bool isRegularFile(std::FILE *file) {
-    struct stat info {};
-    return fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-void openWaitDialog(int32_t shapeCount) {
-    const int32_t identifier = gTargetContext != nullptr ? gTargetContext->identifier : 0;
-    const char *text = _TRUN_extFindRealNameById(identifier, 1, shapeCount, 0);
-    _ARUN_InitWait(msgAddTempMessage(text));
-}
 
 // Rewrites the file header with the final body length.  False when the
 // document is too long for its 32-bit lengths.
@@ -68,7 +56,7 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     const char *nativePath = UnixPath2MsDOSPath(path);
     std::FILE *file = std::fopen(nativePath, "wb");
     if (file == nullptr) return false;
-    const bool regular = isRegularFile(file);
+    const bool regular = filtershell::isRegularFile(file);
     // The stream does its own buffering.
     std::setvbuf(file, nullptr, _IONBF, 0);
 
@@ -80,7 +68,7 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     state->bodyLength = 0;
 
     const int32_t shapeCount = shapes != nullptr ? arraySize(shapes) : 0;
-    openWaitDialog(shapeCount);
+    filtershell::openWaitDialog(shapeCount);
     bool written = writeDocument(state, shapes, shapeCount);
     _ARUN_CloseWait();
 

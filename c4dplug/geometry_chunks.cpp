@@ -89,7 +89,7 @@ int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
     walk.forEach([&](const int32_t *indices, int64_t k) {
         if (k != corners) return true;
         unsigned char *at = out.claim(faceBytes);
-        for (int64_t i = 0; i < k; ++i) storeBigEndian32(at + 4 * i, static_cast<uint32_t>(indices[i]));
+        byteorder::storeBig32Array(at, indices, faceBytes / 4);
         return true;
     });
     return bytes;
@@ -114,7 +114,7 @@ int64_t writeTrianglesOfTriangleMesh(FilterState *state, const FaceWalk &walk) {
         }
         if (k != 3) return true;
         unsigned char *at = out.claim(12);
-        for (int64_t i = 0; i < 3; ++i) storeBigEndian32(at + 4 * i, static_cast<uint32_t>(indices[i]));
+        byteorder::storeBig32Array(at, indices, 3);
         ++triangles;
         return true;
     });
@@ -125,7 +125,7 @@ int64_t writeTrianglesOfTriangleMesh(FilterState *state, const FaceWalk &walk) {
     const int64_t length = 12 * triangles + 8;
     unsigned char head[kChunkHeaderSize + 4];
     c4dEncodeChunkHeader(head, kTriangleChunk, 0, static_cast<int32_t>(length));
-    storeBigEndian32(head + kChunkHeaderSize, static_cast<uint32_t>(triangles));
+    byteorder::storeBig32(head + kChunkHeaderSize, static_cast<uint32_t>(triangles));
     out.patch(start, head, sizeof head);
     return kChunkHeaderSize + length;
 }

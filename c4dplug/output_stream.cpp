@@ -26,7 +26,7 @@ void OutputStream::putWords(const void *words, std::size_t count) {
         if (capacity_ - used_ < 4) flush();
         std::size_t n = (capacity_ - used_) / 4;
         if (n > count) n = count;
-        storeBigEndianWords(buffer_ + used_, in, n);
+        byteorder::storeBig32Array(buffer_ + used_, in, n);
         used_ += 4 * n;
         in += 4 * n;
         count -= n;

@@ -9,34 +9,14 @@
 #ifndef C4DPLUG_OUTPUT_STREAM_H
 #define C4DPLUG_OUTPUT_STREAM_H
 
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
+#include "byteorder/big_endian.h"
+
 namespace c4dplug {
-
-// Stores v most significant byte first.
-inline void storeBigEndian32(unsigned char *out, uint32_t v) {
-    out[0] = static_cast<unsigned char>(v >> 24);
-    out[1] = static_cast<unsigned char>(v >> 16);
-    out[2] = static_cast<unsigned char>(v >> 8);
-    out[3] = static_cast<unsigned char>(v);
-}
-
-// Stores `count` 32-bit values from `in` (machine order) most significant
-// byte first at `out`, in one pass; shifts the compiler turns into vector
-// code.  The ranges must not overlap.
-inline void storeBigEndianWords(unsigned char *out, const void *in, std::size_t count) {
-    const auto *from = static_cast<const unsigned char *>(in);
-    for (std::size_t i = 0; i < count; ++i) {
-        uint32_t v;
-        std::memcpy(&v, from + 4 * i, 4);
-        v = (v >> 24) | ((v >> 8) & 0x0000ff00u) | ((v << 8) & 0x00ff0000u) | (v << 24);
-        std::memcpy(out + 4 * i, &v, 4);
-    }
-}
 
 class OutputStream {
 public:
@@ -61,14 +41,10 @@ public:
         used_ += bytes;
         return at;
     }
-    void putWord(uint32_t v) { storeBigEndian32(claim(4), v); }
+    void putWord(uint32_t v) { byteorder::storeBig32(claim(4), v); }
     void putInt(int32_t v) { putWord(static_cast<uint32_t>(v)); }
-    void putFloat(float v) { putWord(std::bit_cast<uint32_t>(v)); }
-    void putHalf(uint16_t v) {
-        unsigned char *out = claim(2);
-        out[0] = static_cast<unsigned char>(v >> 8);
-        out[1] = static_cast<unsigned char>(v);
-    }
+    void putFloat(float v) { byteorder::storeBigFloat(claim(4), v); }
+    void putHalf(uint16_t v) { byteorder::storeBig16(claim(2), v); }
     // Raw bytes, unchanged (tags, name text).
     void putBytes(const void *data, std::size_t size);
     // A run of 32-bit values (ints or floats), each put big-endian.

@@ -21,22 +21,13 @@
 
 #include "commands.h"
 #include "file_output.h"
+#include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "platform.h"
 #include "rtlib/rtlib.h"
 
 namespace filterhost {
 namespace {
-
-// Tokens of rt_texture2d_interface.
-constexpr int kTokenPattern = 1;
-constexpr int kTokenScale = 2;
-constexpr int kTokenTurbulence = 3;
-constexpr int kTokenDetail = 4;
-constexpr int kTokenBias = 5;
-constexpr int kTokenGain = 6;
-constexpr int kTokenRender = 10;
-constexpr int kTokenRelease = 11;
 
 std::string trimmed(const std::string &text)
 {
@@ -191,7 +182,7 @@ public:
     ~RenderedImage()
     {
         if (pixels_)
-            rt_texture2d_interface(texture_, kTokenRelease, &pixels_, RT_END);
+            rt_texture2d_interface(texture_, RT_TEXTURE2D_RELEASE, &pixels_, RT_END);
     }
     RenderedImage(const RenderedImage &) = delete;
     RenderedImage &operator=(const RenderedImage &) = delete;
@@ -332,19 +323,19 @@ TextureSettings parseTextureArguments(const TextureArguments &arguments)
 void configureTexture(rt_texture2d *texture, const TextureSettings &settings)
 {
     if (settings.pattern &&
-        rt_texture2d_interface(texture, kTokenPattern, *settings.pattern, RT_END) != 0)
+        rt_texture2d_interface(texture, RT_TEXTURE2D_PATTERN, *settings.pattern, RT_END) != 0)
         fail(std::string("texture: the library did not take the pattern: ") +
              rt_last_error(texture->scene));
     if (settings.scale)
-        setField(texture, kTokenScale, "scale", *settings.scale);
+        setField(texture, RT_TEXTURE2D_PATTERN_SCALE, "scale", *settings.scale);
     if (settings.turbulence)
-        setField(texture, kTokenTurbulence, "turbulence", *settings.turbulence);
+        setField(texture, RT_TEXTURE2D_TURBULENCE, "turbulence", *settings.turbulence);
     if (settings.detail)
-        setField(texture, kTokenDetail, "detail", *settings.detail);
+        setField(texture, RT_TEXTURE2D_DETAIL, "detail", *settings.detail);
     if (settings.bias)
-        setField(texture, kTokenBias, "bias", *settings.bias);
+        setField(texture, RT_TEXTURE2D_BIAS, "bias", *settings.bias);
     if (settings.gain)
-        setField(texture, kTokenGain, "gain", *settings.gain);
+        setField(texture, RT_TEXTURE2D_GAIN, "gain", *settings.gain);
     if (settings.colormap)
         fillColormap(texture, *settings.colormap);
 }
@@ -356,7 +347,7 @@ std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings 
         fail("texture: cannot make a 2D texture");
     configureTexture(texture.get(), settings);
     RenderedImage image(texture.get());
-    int unknown = rt_texture2d_interface(texture.get(), kTokenRender, settings.width,
+    int unknown = rt_texture2d_interface(texture.get(), RT_TEXTURE2D_RENDER, settings.width,
                                          settings.height, settings.mode, image.place(), RT_END);
     if (unknown != 0)
         fail(std::string("texture: the library cannot render textures: ") +
@@ -384,7 +375,7 @@ std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, i
 void runTexture(const TextureSettings &settings)
 {
     OwnedScene ownScene;
-    rt_scene *scene = gWindow ? gWindow->materialLibrary : nullptr;
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) {
         ownScene.reset(rt_scene_new());
         scene = ownScene.get();

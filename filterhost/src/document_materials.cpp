@@ -27,6 +27,7 @@
 #include <set>
 #include <vector>
 
+#include "filtershell/material_library.h"
 #include "host/standin.h"
 #include "rtlib/rtlib.h"
 
@@ -34,50 +35,6 @@ namespace filterhost {
 namespace {
 
 using nlohmann::json;
-
-void checkObject(const json &value, const std::string &place, std::initializer_list<const char *> keys)
-{
-    if (!value.is_object())
-        wrongType(place, value, "an object");
-    for (const auto &item : value.items())
-        if (std::find_if(keys.begin(), keys.end(),
-                         [&](const char *k) { return item.key() == k; }) == keys.end())
-            fault(member(place, item.key()), "unknown key");
-}
-
-const json &arrayAt(const json &value, const std::string &place, size_t limit)
-{
-    if (!value.is_array())
-        wrongType(place, value, "an array");
-    if (value.size() > limit)
-        fault(place, std::to_string(value.size()) + " entries, at most " +
-                         std::to_string(limit));
-    return value;
-}
-
-// A text of at most `longest` characters.
-std::string textAt(const json &value, const std::string &place, size_t longest)
-{
-    std::string text = stringAt(value, place);
-    if (text.size() > longest)
-        fault(place, "longer than " + std::to_string(longest) + " characters");
-    return text;
-}
-
-int32_t int32At(const json &value, const std::string &place)
-{
-    if (value.is_number_float())
-        fault(place, "expected an integer, found " + value.dump());
-    if (!value.is_number())
-        wrongType(place, value, "an integer");
-    const bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= uint64_t(INT32_MAX)
-                                                 : value.get<int64_t>() >= INT32_MIN &&
-                                                       value.get<int64_t>() <= INT32_MAX;
-    if (!fits)
-        fault(place, value.dump() + " out of range (" + std::to_string(INT32_MIN) + " to " +
-                         std::to_string(INT32_MAX) + ")");
-    return static_cast<int32_t>(value.get<int64_t>());
-}
 
 template <size_t N>
 json floatsValue(const float *values)
@@ -99,43 +56,61 @@ struct Field {
 };
 
 constexpr Field kMaterialFields[] = {
-    {"diffuse_colour", 2, Form::Triple},      {"aux_colour", 19, Form::Triple},
-    {"ambient_colour", 3, Form::Triple},      {"ambient", 6, Form::Number},
-    {"diffuse", 7, Form::Number},             {"specular", 8, Form::Number},
-    {"specular_exponent", 12, Form::Number},  {"specular_colour", 9, Form::Triple},
-    {"specular_mix", 11, Form::Number},       {"specular_threshold", 10, Form::Number},
-    {"shading_flags", 13, Form::Integer},     {"transmission_colour", 4, Form::Triple},
-    {"shading_model", 17, Form::Integer},     {"shadow_cast", 14, Form::Number},
-    {"shadow_receive", 15, Form::Number},     {"reflection_colour", 5, Form::Triple},
-    {"refraction_index", 16, Form::Number},
+    {"diffuse_colour", RT_MATERIAL_DIFFUSE_COLOUR, Form::Triple},
+    {"aux_colour", RT_MATERIAL_AUX_COLOUR, Form::Triple},
+    {"ambient_colour", RT_MATERIAL_AMBIENT_COLOUR, Form::Triple},
+    {"ambient", RT_MATERIAL_AMBIENT, Form::Number},
+    {"diffuse", RT_MATERIAL_DIFFUSE, Form::Number},
+    {"specular", RT_MATERIAL_SPECULAR, Form::Number},
+    {"specular_exponent", RT_MATERIAL_SPECULAR_EXPONENT, Form::Number},
+    {"specular_colour", RT_MATERIAL_SPECULAR_COLOUR, Form::Triple},
+    {"specular_mix", RT_MATERIAL_SPECULAR_MIX, Form::Number},
+    {"specular_threshold", RT_MATERIAL_SPECULAR_THRESHOLD, Form::Number},
+    {"shading_flags", RT_MATERIAL_SHADING_FLAGS, Form::Integer},
+    {"transmission_colour", RT_MATERIAL_TRANSMISSION_COLOUR, Form::Triple},
+    {"shading_model", RT_MATERIAL_SHADING_MODEL, Form::Integer},
+    {"shadow_cast", RT_MATERIAL_SHADOW_CAST, Form::Number},
+    {"shadow_receive", RT_MATERIAL_SHADOW_RECEIVE, Form::Number},
+    {"reflection_colour", RT_MATERIAL_REFLECTION_COLOUR, Form::Triple},
+    {"refraction_index", RT_MATERIAL_REFRACTION_INDEX, Form::Number},
 };
 
 constexpr Field kTextureFields[] = {
-    {"target", 1, Form::Integer},
-    {"operation", 2, Form::Integer},
-    {"amount", 3, Form::Number},
-    {"enabled", 4, Form::Flag},
+    {"target", RT_TEXTURE_TARGET, Form::Integer},
+    {"operation", RT_TEXTURE_OPERATION, Form::Integer},
+    {"amount", RT_TEXTURE_AMOUNT, Form::Number},
+    {"enabled", RT_TEXTURE_ENABLED, Form::Flag},
 };
 
 constexpr Field kMappingFields[] = {
-    {"projection", 2, Form::Integer}, {"origin", 3, Form::Triple},
-    {"axis_u", 4, Form::Triple},      {"axis_v", 5, Form::Triple},
-    {"axis_w", 6, Form::Triple},      {"image_name", 1, Form::Name},
-    {"sample_flags", 7, Form::Integer}, {"repeat_u", 11, Form::Number},
-    {"repeat_v", 12, Form::Number},   {"uv_scale", 8, Form::Pair},
-    {"uv_offset", 9, Form::Pair},     {"uv_rotation", 10, Form::Number},
+    {"projection", RT_MAPPING_PROJECTION, Form::Integer},
+    {"origin", RT_MAPPING_ORIGIN, Form::Triple},
+    {"axis_u", RT_MAPPING_AXIS_U, Form::Triple},
+    {"axis_v", RT_MAPPING_AXIS_V, Form::Triple},
+    {"axis_w", RT_MAPPING_AXIS_W, Form::Triple},
+    {"image_name", RT_MAPPING_IMAGE_NAME, Form::Name},
+    {"sample_flags", RT_MAPPING_SAMPLE_FLAGS, Form::Integer},
+    {"repeat_u", RT_MAPPING_REPEAT_U, Form::Number},
+    {"repeat_v", RT_MAPPING_REPEAT_V, Form::Number},
+    {"uv_scale", RT_MAPPING_UV_SCALE, Form::Pair},
+    {"uv_offset", RT_MAPPING_UV_OFFSET, Form::Pair},
+    {"uv_rotation", RT_MAPPING_UV_ROTATION, Form::Number},
 };
 
+// 2D and 3D textures share the pattern tokens and their numbers.
 constexpr Field kPatternFields[] = {
-    {"pattern", 1, Form::Integer}, {"pattern_scale", 2, Form::Number},
-    {"turbulence", 3, Form::Number}, {"detail", 4, Form::Number},
-    {"bias", 5, Form::Number},     {"gain", 6, Form::Number},
+    {"pattern", RT_TEXTURE2D_PATTERN, Form::Integer},
+    {"pattern_scale", RT_TEXTURE2D_PATTERN_SCALE, Form::Number},
+    {"turbulence", RT_TEXTURE2D_TURBULENCE, Form::Number},
+    {"detail", RT_TEXTURE2D_DETAIL, Form::Number},
+    {"bias", RT_TEXTURE2D_BIAS, Form::Number},
+    {"gain", RT_TEXTURE2D_GAIN, Form::Number},
 };
 
 constexpr Field kSolidFields[] = {
-    {"solid_scale", 7, Form::Triple},
-    {"solid_offset", 8, Form::Triple},
-    {"solid_rotation", 9, Form::Triple},
+    {"solid_scale", RT_TEXTURE3D_SOLID_SCALE, Form::Triple},
+    {"solid_offset", RT_TEXTURE3D_SOLID_OFFSET, Form::Triple},
+    {"solid_rotation", RT_TEXTURE3D_SOLID_ROTATION, Form::Triple},
 };
 
 constexpr size_t kLongestName = RT_NAME_SIZE - 1;
@@ -166,7 +141,7 @@ void readField(Interface<Record> set, Record *record, const Field &field, const 
         break;
     }
     case Form::Integer: {
-        const int32_t number = int32At(value, place);
+        const int32_t number = static_cast<int32_t>(integerAt(value, place, INT32_MIN, INT32_MAX));
         if (record) set(record, field.token, number, RT_END);
         break;
     }
@@ -261,7 +236,7 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
         const json &entry = value[i];
-        checkObject(entry, at, {"position", "colour", "alpha", "interpolation"});
+        checkKeys(objectAt(entry, at), at, {"position", "colour", "alpha", "interpolation"});
         for (const char *required : {"position", "colour"})
             if (!entry.contains(required))
                 fault(member(at, required), "missing");
@@ -269,10 +244,10 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
         const auto colour = floatsAt<3>(entry["colour"], member(at, "colour"));
         const float alpha = entry.contains("alpha") ? floatAt(entry["alpha"], member(at, "alpha"))
                                                     : 1.0f;
-        const int32_t interpolation =
-            entry.contains("interpolation")
-                ? int32At(entry["interpolation"], member(at, "interpolation"))
-                : RT_INTERP_LINEAR;
+        const int32_t interpolation = entry.contains("interpolation")
+            ? static_cast<int32_t>(integerAt(entry["interpolation"], member(at, "interpolation"),
+                                             INT32_MIN, INT32_MAX))
+            : RT_INTERP_LINEAR;
         const float stored[5] = {position, colour[0], colour[1], colour[2], alpha};
         if (map)
             rt_colormap_append(map, stored, interpolation);
@@ -281,8 +256,8 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
 
 void readTexture2d(const json &value, const std::string &place, rt_mapping *mapping)
 {
-    checkObject(value, place,
-                {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
+    checkKeys(objectAt(value, place), place,
+              {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
     rt_texture2d *texture = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
     readFields<rt_texture2d>(rt_texture2d_interface, texture, kPatternFields, value, place);
     if (value.contains("colormap"))
@@ -292,9 +267,9 @@ void readTexture2d(const json &value, const std::string &place, rt_mapping *mapp
 
 void readTexture3d(const json &value, const std::string &place, rt_texture *owner)
 {
-    checkObject(value, place,
-                {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain",
-                 "solid_scale", "solid_offset", "solid_rotation", "colormap"});
+    checkKeys(objectAt(value, place), place,
+              {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "solid_scale",
+               "solid_offset", "solid_rotation", "colormap"});
     rt_texture3d *texture = owner ? rt_texture_make_texture3d(owner) : nullptr;
     readFields<rt_texture3d>(rt_texture3d_interface, texture, kPatternFields, value, place);
     readFields<rt_texture3d>(rt_texture3d_interface, texture, kSolidFields, value, place);
@@ -305,10 +280,9 @@ void readTexture3d(const json &value, const std::string &place, rt_texture *owne
 
 void readMapping(const json &value, const std::string &place, rt_texture *owner)
 {
-    checkObject(value, place,
-                {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name",
-                 "sample_flags", "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation",
-                 "texture2d"});
+    checkKeys(objectAt(value, place), place,
+              {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name", "sample_flags",
+               "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation", "texture2d"});
     rt_mapping *mapping = owner ? rt_texture_make_mapping(owner) : nullptr;
     readFields<rt_mapping>(rt_mapping_interface, mapping, kMappingFields, value, place);
     if (value.contains("texture2d"))
@@ -317,8 +291,8 @@ void readMapping(const json &value, const std::string &place, rt_texture *owner)
 
 void readTexture(const json &value, const std::string &place, rt_material *material)
 {
-    checkObject(value, place,
-                {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
+    checkKeys(objectAt(value, place), place,
+              {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
     if (value.contains("mapping") && value.contains("texture3d"))
         fault(place, "give either \"mapping\" or \"texture3d\", not both");
     rt_texture *texture =
@@ -331,9 +305,9 @@ void readTexture(const json &value, const std::string &place, rt_material *mater
         readTexture3d(value["texture3d"], member(place, "texture3d"), texture);
 }
 
-std::vector<std::string> materialKeys()
+std::vector<std::string_view> materialKeys()
 {
-    std::vector<std::string> keys = {"name", "textures"};
+    std::vector<std::string_view> keys = {"name", "textures"};
     for (const Field &field : kMaterialFields)
         keys.push_back(field.key);
     return keys;
@@ -343,12 +317,8 @@ std::vector<std::string> materialKeys()
 void readMaterial(const json &value, const std::string &place, rt_scene *scene,
                   const std::set<std::string> &held, bool build)
 {
-    if (!value.is_object())
-        wrongType(place, value, "an object");
-    static const std::vector<std::string> keys = materialKeys();
-    for (const auto &item : value.items())
-        if (std::find(keys.begin(), keys.end(), item.key()) == keys.end())
-            fault(member(place, item.key()), "unknown key");
+    static const std::vector<std::string_view> keys = materialKeys();
+    checkKeys(objectAt(value, place), place, keys);
     if (!value.contains("name"))
         fault(member(place, "name"), "missing");
     const std::string name = textAt(value["name"], member(place, "name"), kLongestMaterialName);
@@ -371,7 +341,7 @@ void readMaterials(const json &value, rt_scene *scene, bool build)
     std::set<std::string> held;
     rt_foreach_material(scene, [](rt_scene *, rt_material *material, void *names) {
         char name[RT_NAME_SIZE] = {};
-        rt_material_interface(material, RT_GET | 1, name, RT_END);
+        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
         static_cast<std::set<std::string> *>(names)->insert(name);
     }, &held);
     std::set<std::string> seen;
@@ -407,7 +377,7 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
         const json &image = value[i];
-        checkObject(image, at, {"name", "file", "reload_on_detail"});
+        checkKeys(objectAt(image, at), at, {"name", "file", "reload_on_detail"});
         if (!image.contains("name"))
             fault(member(at, "name"), "missing");
         const std::string name = textAt(image["name"], member(at, "name"), kLongestName);
@@ -428,7 +398,8 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
                             booleanAt(image["reload_on_detail"], member(at, "reload_on_detail"));
         if (build) {
             rt_image *record = rt_image_get(scene, name.c_str());
-            rt_image_interface(record, 2, file.c_str(), 12, reload ? 1 : 0, RT_END);
+            rt_image_interface(record, RT_IMAGE_FILE_NAME, file.c_str(), RT_IMAGE_RELOAD_ON_DETAIL,
+                               reload ? 1 : 0, RT_END);
         }
     }
 }
@@ -489,7 +460,7 @@ json materialValue(rt_material *material)
 {
     json value = json::object();
     char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     value["name"] = std::string(name);
     writeFields<rt_material>(rt_material_interface, material, kMaterialFields, value);
     const int count = rt_material_texture_count(material);
@@ -506,7 +477,8 @@ json imageValue(rt_image *image)
     char name[RT_NAME_SIZE] = {};
     char file[RT_FILE_NAME_SIZE] = {};
     int32_t reload = 0;
-    rt_image_interface(image, RT_GET | 1, name, RT_GET | 2, file, RT_GET | 12, &reload, RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_GET | RT_IMAGE_FILE_NAME, file,
+                       RT_GET | RT_IMAGE_RELOAD_ON_DETAIL, &reload, RT_END);
     return {{"name", std::string(name)}, {"file", std::string(file)},
             {"reload_on_detail", reload != 0}};
 }
@@ -525,11 +497,6 @@ std::vector<Record *> oldestFirst(rt_scene *scene,
     return records;
 }
 
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
-
 } // namespace
 
 bool isMaterialSectionKey(const std::string &key)
@@ -546,7 +513,7 @@ std::string readDocumentMaterials(const nlohmann::json &document,
                      document.contains("image_detail");
     if (!any)
         return {};
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene)
         return "materials: the host has no material library";
     try {
@@ -560,7 +527,7 @@ std::string readDocumentMaterials(const nlohmann::json &document,
 
 void writeDocumentMaterials(nlohmann::json &document)
 {
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene)
         return;
     if (scene->image_detail != 1.0f)

@@ -10,7 +10,6 @@
 #include <cfloat>
 #include <cmath>
 #include <limits>
-#include <set>
 
 #include "document_materials.h"
 #include "document_values.h"
@@ -20,20 +19,6 @@ namespace {
 
 using nlohmann::json;
 
-const json &objectAt(const json &value, const std::string &place)
-{
-    if (!value.is_object())
-        wrongType(place, value, "an object");
-    return value;
-}
-
-const json &arrayAt(const json &value, const std::string &place)
-{
-    if (!value.is_array())
-        wrongType(place, value, "an array");
-    return value;
-}
-
 // An array of at most `limit` entries (what one shape may hold).
 const json &boundedArrayAt(const json &value, const std::string &place, const char *what)
 {
@@ -42,37 +27,6 @@ const json &boundedArrayAt(const json &value, const std::string &place, const ch
         fault(place, "too many " + std::string(what) + " (" + std::to_string(value.size()) +
                          ", at most " + std::to_string(kMaxCount) + ")");
     return value;
-}
-
-// Rejects keys that the object may not hold, so that a misspelt key is not
-// silently dropped.
-void checkKeys(const json &object, const std::string &place, const std::set<std::string> &allowed)
-{
-    for (const auto &item : object.items())
-        if (!allowed.count(item.key()))
-            fault(member(place, item.key()), "unknown key");
-}
-
-// An integer within [low, high]; 2.0 counts as an integer, 2.5 does not.
-int64_t integerAt(const json &value, const std::string &place, int64_t low, int64_t high)
-{
-    if (value.is_number_unsigned()) {
-        uint64_t number = value.get<uint64_t>();
-        if (number > static_cast<uint64_t>(high) || (low > 0 && number < static_cast<uint64_t>(low)))
-            fault(place, std::to_string(number) + " out of range (" + std::to_string(low) +
-                             " to " + std::to_string(high) + ")");
-        return static_cast<int64_t>(number);
-    }
-    if (value.is_number_integer()) {
-        int64_t number = value.get<int64_t>();
-        if (number < low || number > high)
-            fault(place, std::to_string(number) + " out of range (" + std::to_string(low) +
-                             " to " + std::to_string(high) + ")");
-        return number;
-    }
-    if (value.is_number_float())
-        fault(place, "expected an integer, found " + value.dump());
-    wrongType(place, value, "an integer");
 }
 
 std::array<uint8_t, 3> colourAt(const json &value, const std::string &place)

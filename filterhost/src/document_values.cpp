@@ -1,6 +1,7 @@
 // document_values.cpp -- single values of a scene document.
 #include "document_values.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -49,6 +50,60 @@ std::string element(const std::string &place, std::size_t index)
     return place + "[" + std::to_string(index) + "]";
 }
 
+const json &objectAt(const json &value, const std::string &place)
+{
+    if (!value.is_object())
+        wrongType(place, value, "an object");
+    return value;
+}
+
+const json &arrayAt(const json &value, const std::string &place)
+{
+    if (!value.is_array())
+        wrongType(place, value, "an array");
+    return value;
+}
+
+const json &arrayAt(const json &value, const std::string &place, std::size_t limit)
+{
+    arrayAt(value, place);
+    if (value.size() > limit)
+        fault(place, std::to_string(value.size()) + " entries, at most " + std::to_string(limit));
+    return value;
+}
+
+void checkKeys(const json &object, const std::string &place,
+               const std::vector<std::string_view> &allowed)
+{
+    for (const auto &item : object.items())
+        if (std::find(allowed.begin(), allowed.end(), item.key()) == allowed.end())
+            fault(member(place, item.key()), "unknown key");
+}
+
+int64_t integerAt(const json &value, const std::string &place, int64_t low, int64_t high)
+{
+    if (value.is_number_unsigned()) {
+        uint64_t number = value.get<uint64_t>();
+        if (number > static_cast<uint64_t>(high)
+            || (low > 0 && number < static_cast<uint64_t>(low)))
+            fault(place,
+                  std::to_string(number) + " out of range (" + std::to_string(low) + " to "
+                      + std::to_string(high) + ")");
+        return static_cast<int64_t>(number);
+    }
+    if (value.is_number_integer()) {
+        int64_t number = value.get<int64_t>();
+        if (number < low || number > high)
+            fault(place,
+                  std::to_string(number) + " out of range (" + std::to_string(low) + " to "
+                      + std::to_string(high) + ")");
+        return number;
+    }
+    if (value.is_number_float())
+        fault(place, "expected an integer, found " + value.dump());
+    wrongType(place, value, "an integer");
+}
+
 bool booleanAt(const json &value, const std::string &place)
 {
     if (!value.is_boolean())
@@ -63,6 +118,14 @@ std::string stringAt(const json &value, const std::string &place)
     std::string text = value.get<std::string>();
     if (text.find('\0') != std::string::npos)
         fault(place, "text holds a NUL character");
+    return text;
+}
+
+std::string textAt(const json &value, const std::string &place, std::size_t longest)
+{
+    std::string text = stringAt(value, place);
+    if (text.size() > longest)
+        fault(place, "longer than " + std::to_string(longest) + " characters");
     return text;
 }
 

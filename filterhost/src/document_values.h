@@ -9,7 +9,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,9 +31,27 @@ struct DocumentFault {
 std::string member(const std::string &place, const std::string &key);
 std::string element(const std::string &place, std::size_t index);
 
+// The value itself, once it is checked to be an object / an array.
+const nlohmann::json &objectAt(const nlohmann::json &value, const std::string &place);
+const nlohmann::json &arrayAt(const nlohmann::json &value, const std::string &place);
+// An array of at most `limit` entries.
+const nlohmann::json &arrayAt(const nlohmann::json &value, const std::string &place,
+                              std::size_t limit);
+
+// Rejects keys that the object may not hold, so that a misspelt key is not
+// silently dropped; the first unknown key, in the object's order, is the
+// fault.
+void checkKeys(const nlohmann::json &object, const std::string &place,
+               const std::vector<std::string_view> &allowed);
+
 bool booleanAt(const nlohmann::json &value, const std::string &place);
+// An integer within [low, high]; a number written with a fraction or an
+// exponent (2.0, 1e3) is not an integer.
+int64_t integerAt(const nlohmann::json &value, const std::string &place, int64_t low, int64_t high);
 // Host texts end at the first NUL, so a text holding one is refused.
 std::string stringAt(const nlohmann::json &value, const std::string &place);
+// A text of at most `longest` characters.
+std::string textAt(const nlohmann::json &value, const std::string &place, std::size_t longest);
 // A number; the strings "NaN", "Infinity" and "-Infinity" stand for the
 // values JSON has no literal for.
 double numberAt(const nlohmann::json &value, const std::string &place);

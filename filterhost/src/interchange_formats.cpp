@@ -18,6 +18,7 @@
 #include <assimp/importerdesc.h>
 #include <assimp/version.h>
 
+#include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "session.h"
 
@@ -174,7 +175,7 @@ std::string lowered(std::string text)
 
 rt_scene *librarySceneOrFail()
 {
-    rt_scene *scene = gWindow ? gWindow->materialLibrary : nullptr;
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene)
         fail("the host has no material library");
     return scene;

@@ -296,18 +296,18 @@ private:
         if (colour) {
             const float diffuse[3] = {(*colour)[0] / 255.0f, (*colour)[1] / 255.0f,
                                       (*colour)[2] / 255.0f};
-            rt_material_interface(material, 2, diffuse, RT_END);
+            rt_material_interface(material, RT_MATERIAL_DIFFUSE_COLOUR, diffuse, RT_END);
         }
         char materialName[RT_NAME_SIZE] = {};
-        rt_material_interface(material, RT_GET | 1, materialName, RT_END);
+        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, materialName, RT_END);
         rt_image *image = imageFor(library, file);
         char imageName[RT_NAME_SIZE] = {};
-        rt_image_interface(image, RT_GET | 1, imageName, RT_END);
+        rt_image_interface(image, RT_GET | RT_IMAGE_NAME, imageName, RT_END);
         rt_texture *texture = rt_material_add_texture(material, 1);
         rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
         if (!mapping)
             fail(path_ + ": no memory for the texture of material \"" + name + "\"");
-        rt_mapping_interface(mapping, 1, imageName, RT_END);
+        rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, imageName, RT_END);
         return materialName;
     }
 
@@ -376,7 +376,7 @@ private:
             file = folder_ / file;
         const std::string path = file.lexically_normal().string();
         if (path.size() < RT_FILE_NAME_SIZE)
-            rt_image_interface(image, 2, path.c_str(), RT_END);
+            rt_image_interface(image, RT_IMAGE_FILE_NAME, path.c_str(), RT_END);
         int width = 0, height = 0, channels = 0;
         if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
             warnImage(reference, std::filesystem::exists(file) ? "not an image that can be read"

@@ -100,14 +100,16 @@ std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string 
             continue;
         char name[RT_NAME_SIZE] = {};
         ImageTexture texture;
-        rt_mapping_interface(mapping, RT_GET | 1, name, RT_GET | 3, texture.origin, RT_GET | 4,
-                             texture.axisU, RT_GET | 5, texture.axisV, RT_GET | 11,
-                             &texture.repeat[0], RT_GET | 12, &texture.repeat[1], RT_END);
+        rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name,
+                             RT_GET | RT_MAPPING_ORIGIN, texture.origin, RT_GET | RT_MAPPING_AXIS_U,
+                             texture.axisU, RT_GET | RT_MAPPING_AXIS_V, texture.axisV,
+                             RT_GET | RT_MAPPING_REPEAT_U, &texture.repeat[0],
+                             RT_GET | RT_MAPPING_REPEAT_V, &texture.repeat[1], RT_END);
         rt_image *image = rt_image_find(library, name);
         if (!image)
             continue;
         unsigned char *pixels = nullptr;
-        rt_image_interface(image, RT_GET | 4, &pixels, RT_END);
+        rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
         if (!pixels && rt_image_load(image) != 0)
             continue;
         texture.image = image;
@@ -121,8 +123,9 @@ std::string pngOf(rt_image *image)
 {
     unsigned char *pixels = nullptr;
     int32_t width = 0, height = 0, format = 0;
-    rt_image_interface(image, RT_GET | 4, &pixels, RT_GET | 6, &width, RT_GET | 7, &height,
-                       RT_GET | 5, &format, RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_WIDTH, &width,
+                       RT_GET | RT_IMAGE_HEIGHT, &height, RT_GET | RT_IMAGE_FORMAT, &format,
+                       RT_END);
     if (!pixels || width <= 0 || height <= 0 ||
         uint64_t(width) * uint64_t(height) * 4 > kMaxImageBytes)
         return "";
@@ -130,7 +133,7 @@ std::string pngOf(rt_image *image)
     std::vector<unsigned char> expanded;
     if (format == RT_IMAGE_INDEXED) {
         unsigned char palette[256][4] = {};
-        rt_image_interface(image, RT_GET | 8, &palette[0][0], RT_END);
+        rt_image_interface(image, RT_GET | RT_IMAGE_PALETTE, &palette[0][0], RT_END);
         expanded.resize(size_t(width) * size_t(height) * 3);
         for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
             for (int c = 0; c < 3; ++c)
@@ -369,7 +372,7 @@ private:
         std::string reference;
         if (!png.empty()) {
             char name[RT_NAME_SIZE] = {};
-            rt_image_interface(image, RT_GET | 1, name, RT_END);
+            rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
             if (embedsImages(formatId_)) {
                 auto texture = std::make_unique<aiTexture>();
                 texture->mWidth = unsigned(png.size());
@@ -399,8 +402,9 @@ private:
     {
         unsigned char *pixels = nullptr;
         int32_t size[3] = {};
-        rt_image_interface(image, RT_GET | 4, &pixels, RT_GET | 6, &size[0], RT_GET | 7, &size[1],
-                           RT_GET | 5, &size[2], RT_END);
+        rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_WIDTH,
+                           &size[0], RT_GET | RT_IMAGE_HEIGHT, &size[1], RT_GET | RT_IMAGE_FORMAT,
+                           &size[2], RT_END);
         if (!pixels || size[0] <= 0 || size[1] <= 0)
             return "";
         const uint64_t bytes = uint64_t(size[0]) * uint64_t(size[1]) *

@@ -11,6 +11,7 @@
 #include "document_reader.h"
 #include "document_writer.h"
 #include "file_output.h"
+#include "filtershell/material_library.h"
 #include "platform.h"
 #include "host/standin.h"
 #include "interchange.h"
@@ -149,7 +150,7 @@ void warnOfUndefinedMaterials(const HostShape *shape, int depth)
 {
     for (; shape; shape = shape->nextSibling) {
         const std::string material = standin::materialStamp(shape);
-        if (!material.empty() && !rt_material_find(gWindow->materialLibrary, material.c_str()))
+        if (!material.empty() && !rt_material_find(filtershell::currentMaterialLibrary(), material.c_str()))
             report("warning: shape \"" + std::string(shape->shapeName ? shape->shapeName : "") +
                    "\": material \"" + material + "\" is not defined by any document");
         if ((shape->status & HOST_STATUS_GROUP) && depth < kMaxGroupDepth)

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "filtershell/commands.h"
 #include "host/standin.h"
 #include "scratch.h"
 
@@ -16,7 +17,7 @@ int fuzzC4dWalk(const uint8_t *data, size_t size)
     const long before = standin::liveBlocks();
     HostArgList *args = standin::newArgList({{"open", HOST_ARG_TEXT, path, {}}});
     void *slot = nullptr;
-    if (c4dplug::toolSHL(HOST_SELECTOR_OPEN, &slot, args) != c4dplug::kCommandHandled)
+    if (c4dplug::toolSHL(HOST_SELECTOR_OPEN, &slot, args) != filtershell::kCommandHandled)
         reportFault("\"open\" not recognised");
     c4dplug::toolSHL(HOST_SELECTOR_EXIT, &slot, nullptr);
     standin::freeArgList(args);

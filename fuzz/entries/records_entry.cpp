@@ -8,11 +8,6 @@
 
 namespace {
 
-constexpr int kGet = 0x1000;
-constexpr int kMaterialBlock = 18;
-constexpr int kImageBlock = 3;
-constexpr int kColormapBlock = 2;
-
 // One kind of record: how to make a fresh one in a scene and how to move a
 // block in and out of it through its interface.
 struct RecordKind {
@@ -24,24 +19,26 @@ struct RecordKind {
 const RecordKind kKinds[] = {
     {[](rt_scene *s, const char *n) -> void * { return rt_material_add(s, n); },
      [](void *r, const void *b, uint32_t n) {
-         rt_material_interface(static_cast<rt_material *>(r), kMaterialBlock, b, n, -1);
+         rt_material_interface(static_cast<rt_material *>(r), RT_MATERIAL_BLOCK, b, n, RT_END);
      },
      [](void *r, void **b, uint32_t *n) {
-         rt_material_interface(static_cast<rt_material *>(r), kGet | kMaterialBlock, b, n, -1);
+         rt_material_interface(static_cast<rt_material *>(r), RT_GET | RT_MATERIAL_BLOCK, b, n,
+                               RT_END);
      }},
     {[](rt_scene *s, const char *n) -> void * { return rt_image_get(s, n); },
      [](void *r, const void *b, uint32_t n) {
-         rt_image_interface(static_cast<rt_image *>(r), kImageBlock, b, n, -1);
+         rt_image_interface(static_cast<rt_image *>(r), RT_IMAGE_BLOCK, b, n, RT_END);
      },
      [](void *r, void **b, uint32_t *n) {
-         rt_image_interface(static_cast<rt_image *>(r), kGet | kImageBlock, b, n, -1);
+         rt_image_interface(static_cast<rt_image *>(r), RT_GET | RT_IMAGE_BLOCK, b, n, RT_END);
      }},
     {[](rt_scene *s, const char *n) -> void * { return rt_colormap_add(s, n); },
      [](void *r, const void *b, uint32_t n) {
-         rt_colormap_interface(static_cast<rt_colormap *>(r), kColormapBlock, b, n, -1);
+         rt_colormap_interface(static_cast<rt_colormap *>(r), RT_COLORMAP_BLOCK, b, n, RT_END);
      },
      [](void *r, void **b, uint32_t *n) {
-         rt_colormap_interface(static_cast<rt_colormap *>(r), kGet | kColormapBlock, b, n, -1);
+         rt_colormap_interface(static_cast<rt_colormap *>(r), RT_GET | RT_COLORMAP_BLOCK, b, n,
+                               RT_END);
      }},
 };
 

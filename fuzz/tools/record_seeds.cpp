@@ -67,19 +67,20 @@ int main(int argc, char **argv)
     uint32_t size = 0;
     bool ok = true;
 
-    rt_material_interface(rt_material_add(scene, "plain"), 0x1000 | 18, &block, &size, -1);
+    rt_material_interface(rt_material_add(scene, "plain"), RT_GET | RT_MATERIAL_BLOCK, &block,
+                          &size, RT_END);
     ok = writeSeed(dir + "/material-plain", 0, block, size) && ok;
-    rt_material_interface(richMaterial(scene), 0x1000 | 18, &block, &size, -1);
+    rt_material_interface(richMaterial(scene), RT_GET | RT_MATERIAL_BLOCK, &block, &size, RT_END);
     ok = writeSeed(dir + "/material-every-texture", 0, block, size) && ok;
 
     rt_image *image = rt_image_get(scene, "sky");
-    rt_image_interface(image, 2, "sky.jpg", -1);
-    rt_image_interface(image, 0x1000 | 3, &block, &size, -1);
+    rt_image_interface(image, RT_IMAGE_FILE_NAME, "sky.jpg", RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_BLOCK, &block, &size, RT_END);
     ok = writeSeed(dir + "/image-sky", 1, block, size) && ok;
 
     rt_colormap *map = rt_colormap_add(scene, "ramp");
     setEntries(map, 4);
-    rt_colormap_interface(map, 0x1000 | 2, &block, &size, -1);
+    rt_colormap_interface(map, RT_GET | RT_COLORMAP_BLOCK, &block, &size, RT_END);
     ok = writeSeed(dir + "/colormap-ramp", 2, block, size) && ok;
 
     rt_scene_free(&scene);

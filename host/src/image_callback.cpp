@@ -52,7 +52,7 @@ std::string resolvedPath(const char *fileName)
 unsigned char *currentPixels(rt_image *image)
 {
     unsigned char *pixels = nullptr;
-    rt_image_interface(image, RT_GET | 4, &pixels, RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
     return pixels;
 }
 
@@ -83,8 +83,9 @@ int loadImage(rt_image *image, const char *fileName, float detail)
     // A second load without a release would otherwise lose the first buffer.
     releaseOwnPixels(image);
     gLoadedPixels.insert(pixels);
-    rt_image_interface(image, 4, pixels, 5, formatOf(wanted), 6, int32_t(width), 7,
-                       int32_t(height), 9, double(detail), RT_END);
+    rt_image_interface(image, RT_IMAGE_PIXELS, pixels, RT_IMAGE_FORMAT, formatOf(wanted),
+                       RT_IMAGE_WIDTH, int32_t(width), RT_IMAGE_HEIGHT, int32_t(height),
+                       RT_IMAGE_LOADED_DETAIL, double(detail), RT_END);
     return 0;
 }
 

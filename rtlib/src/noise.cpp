@@ -10,13 +10,12 @@
 #include <emmintrin.h>
 #endif
 
-extern "C" {
-
 int16_t *noise_permutation = nullptr;
 
 // Fixed constants in [-1, 1]. Overlapping groups of four starting at a key
 // g: [g] value term, [g + 1 .. g + 3] slopes; the vector noise also reads
 // the groups at g + 4 and g + 8, hence 256 + 11 entries.
+// clang-format off
 const float noise_gradients[RT_NOISE_GRADIENT_COUNT] = {
     -1.000000f, -0.445609f, -0.252949f, 0.963195f, 0.436728f, -0.108354f,
     0.029343f, 0.710201f, -0.319518f, 0.980357f, 0.547097f, 0.316289f,
@@ -64,8 +63,7 @@ const float noise_gradients[RT_NOISE_GRADIENT_COUNT] = {
     -0.755853f, 0.346742f, -0.982803f, 0.587711f, 0.867884f, -0.843930f,
     0.209308f, 0.254353f, -0.060075f,
 };
-
-}  // extern "C"
+// clang-format on
 
 namespace {
 
@@ -111,8 +109,8 @@ inline void latticeSetUp(const float point[3], LatticeCell &cell) {
     i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(x, _mm_cvtepi32_ps(i))));
     const __m128 f = _mm_sub_ps(x, _mm_cvtepi32_ps(i));
     const __m128 one = _mm_set1_ps(1.0f);
-    const __m128 s = _mm_mul_ps(_mm_mul_ps(f, f), _mm_sub_ps(_mm_set1_ps(3.0f),
-                                                             _mm_mul_ps(_mm_set1_ps(2.0f), f)));
+    const __m128 s = _mm_mul_ps(_mm_mul_ps(f, f),
+                                _mm_sub_ps(_mm_set1_ps(3.0f), _mm_mul_ps(_mm_set1_ps(2.0f), f)));
     const __m128 lowXY = _mm_unpacklo_ps(_mm_sub_ps(one, s), s);  // 1-sx, sx, 1-sy, sy
     const __m128 lowZ = _mm_unpackhi_ps(_mm_sub_ps(one, s), s);   // 1-sz, sz, ...
     const __m128 wx = _mm_shuffle_ps(lowXY, lowXY, _MM_SHUFFLE(1, 0, 1, 0));
@@ -167,7 +165,8 @@ inline void latticeSetUp(const float point[3], LatticeCell &cell) {
     const uint32_t y0 = uj & kLatticeMask, y1 = (uj + 1) & kLatticeMask;
     const uint32_t z0 = uk & kLatticeMask, z1 = (uk + 1) & kLatticeMask;
     const uint32_t pxy[4] = {static_cast<uint16_t>(p[px0 ^ y0]), static_cast<uint16_t>(p[px1 ^ y0]),
-                             static_cast<uint16_t>(p[px0 ^ y1]), static_cast<uint16_t>(p[px1 ^ y1])};
+                             static_cast<uint16_t>(p[px0 ^ y1]),
+                             static_cast<uint16_t>(p[px1 ^ y1])};
     for (int c = 0; c < 4; ++c) {
         cell.group[c] = noise_gradients + (p[pxy[c] ^ z0] & 255);
         cell.group[c + 4] = noise_gradients + (p[pxy[c] ^ z1] & 255);
@@ -222,12 +221,9 @@ inline float scalarNoise(const float point[3]) {
 
 }  // namespace
 
-extern "C" {
-
 void rt_noise_init(void) {
     if (noise_permutation) return;
-    auto *table = static_cast<int16_t *>(
-        rt_allocate(RT_NOISE_PERMUTATION_SIZE, sizeof(int16_t)));
+    auto *table = static_cast<int16_t *>(rt_allocate(RT_NOISE_PERMUTATION_SIZE, sizeof(int16_t)));
     if (!table) return;
     for (int i = 0; i < RT_NOISE_PERMUTATION_SIZE; ++i) table[i] = static_cast<int16_t>(i);
     ShuffleGenerator draws;
@@ -277,5 +273,3 @@ float rt_noise_sum(const float point[3], int32_t octaves) {
     }
     return sum;
 }
-
-}  // extern "C"

@@ -5,29 +5,32 @@
 
 #include "rtlib/procedural.h"
 
-extern "C" {
+namespace rtlib {
 
-void rt_texture2d_render_token(rt_texture2d *texture2d, va_list *args) {
+int renderToken(void *texture2d, int, va_list *args) {
     const int32_t width = va_arg(*args, int32_t);
     const int32_t height = va_arg(*args, int32_t);
     const int32_t mode = va_arg(*args, int32_t);
     unsigned char **pixels = va_arg(*args, unsigned char **);
-    if (!pixels || width < 2 || height < 2 || (mode != 1 && mode != 2)) return;
+    if (!pixels || width < 2 || height < 2 || (mode != 1 && mode != 2)) return 0;
     const uint64_t count = uint64_t(uint32_t(width)) * uint64_t(uint32_t(height));
     if (count > SIZE_MAX / 4) {
         *pixels = nullptr;
-        return;
+        return 0;
     }
     auto *image = static_cast<unsigned char *>(rt_allocate(static_cast<size_t>(count), 4));
     *pixels = image;
-    if (image) rt_texture2d_render(texture2d, image, width, height, mode);
+    if (image)
+        rt_texture2d_render(static_cast<rt_texture2d *>(texture2d), image, width, height, mode);
+    return 0;
 }
 
-void rt_texture2d_release_token(va_list *args) {
+int releaseRenderToken(void *, int, va_list *args) {
     unsigned char **pixels = va_arg(*args, unsigned char **);
-    if (!pixels) return;
+    if (!pixels) return 0;
     if (*pixels) rt_release(*pixels);
     *pixels = nullptr;
+    return 0;
 }
 
-}  // extern "C"
+}  // namespace rtlib

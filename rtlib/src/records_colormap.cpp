@@ -3,7 +3,7 @@
 // whole record fits before it changes the map.
 #include "records_internal.h"
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -12,8 +12,6 @@ constexpr uint32_t kEntryBytes = 24;
 constexpr int32_t kMaxEntries = 256;
 
 }  // namespace
-
-extern "C" {
 
 int rt_write_colormap(rt_stream *stream, rt_colormap *colormap) {
     const int32_t count = colormap && colormap->count > 0 ? colormap->count : 0;
@@ -45,8 +43,7 @@ int rt_read_colormap(rt_stream *stream, rt_colormap *colormap) {
         return truncatedFailure(scene, kRecord);
     if (count != 0) {
         rt_colormap_reserve(colormap, count);
-        if (colormap->capacity < count)
-            return fail(scene, "out of memory in %s record\n", kRecord);
+        if (colormap->capacity < count) return fail(scene, "out of memory in %s record\n", kRecord);
     }
     colormap->count = count;
     for (int32_t i = 0; i < count; ++i) {
@@ -77,5 +74,3 @@ int rt_colormap_load(rt_colormap *colormap, const void *block, uint32_t size) {
     closeReader(&s);
     return result;
 }
-
-}  // extern "C"

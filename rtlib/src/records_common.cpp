@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-namespace rtrecords {
+namespace rtlib {
 
 int fail(rt_scene *scene, const char *format, ...) {
     if (scene) {
@@ -36,11 +36,44 @@ int readVersion(rt_stream *stream, rt_scene *scene, const char *record) {
 }
 
 int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
-               uint32_t field_size) {
-    const int r = rt_stream_get_string(stream, field, field_size);
+               uint32_t fieldSize) {
+    const int r = rt_stream_get_string(stream, field, fieldSize);
     if (r == -1) return truncatedFailure(scene, record);
     if (r != 0) return stringFailure(scene, record);
     return 0;
+}
+
+FieldList::FieldList(const TokenTable &table, std::initializer_list<int> tokens) {
+    for (int token : tokens)
+        if (count_ < kMaxFields) fields_[count_++] = findField(&table, token);
+}
+
+void writeFields(rt_stream *stream, const FieldList &fields, const void *record) {
+    for (const Field *field : fields) {
+        void *value = fieldValue(field, const_cast<void *>(record));
+        if (field->form == Form::Int32)
+            rt_stream_put_int(stream, *static_cast<int32_t *>(value));
+        else if (field->form == Form::Float)
+            rt_stream_put_float(stream, *static_cast<float *>(value));
+        else if (field->count == 3)
+            rt_stream_put_vector(stream, static_cast<float *>(value));
+        else
+            rt_stream_put_pair(stream, static_cast<float *>(value));
+    }
+}
+
+void readFields(rt_stream *stream, const FieldList &fields, void *record) {
+    for (const Field *field : fields) {
+        void *value = fieldValue(field, record);
+        if (field->form == Form::Int32)
+            rt_stream_get_int(stream, static_cast<int32_t *>(value));
+        else if (field->form == Form::Float)
+            rt_stream_get_float(stream, static_cast<float *>(value));
+        else if (field->count == 3)
+            rt_stream_get_vector(stream, static_cast<float *>(value));
+        else
+            rt_stream_get_pair(stream, static_cast<float *>(value));
+    }
 }
 
 rt_stream *openReader(const void *block, uint32_t size) {
@@ -73,4 +106,4 @@ int finishSave(rt_stream **stream, int result, void **block, uint32_t *size) {
     return result;
 }
 
-}  // namespace rtrecords
+}  // namespace rtlib

@@ -5,14 +5,14 @@
 
 #include <cstring>
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
 constexpr const char *kRecord = "image";
 constexpr uint32_t kFixedBytes = 18;
-constexpr uint32_t kNameField = sizeof(((rt_image *)nullptr)->name);
-constexpr uint32_t kFileField = sizeof(((rt_image *)nullptr)->file_name);
+constexpr uint32_t kNameField = sizeof(rt_image::name);
+constexpr uint32_t kFileField = sizeof(rt_image::file_name);
 
 uint32_t reservedLength(const char *text, uint32_t field) {
     const uint32_t n = rt_stream_string_length(text, field);
@@ -20,8 +20,6 @@ uint32_t reservedLength(const char *text, uint32_t field) {
 }
 
 }  // namespace
-
-extern "C" {
 
 int rt_image_save(rt_image *image, void **block, uint32_t *size) {
     *block = nullptr;
@@ -45,24 +43,22 @@ int rt_image_load_block(rt_image *image, const void *block, uint32_t size) {
     if (!s) return fail(scene, "out of memory in %s record\n", kRecord);
 
     char name[kNameField];
-    char file_name[kFileField];
+    char fileName[kFileField];
     std::memcpy(name, image->name, kNameField);
-    std::memcpy(file_name, image->file_name, kFileField);
+    std::memcpy(fileName, image->file_name, kFileField);
     int32_t reload = 0;
     int result = readVersion(s, scene, kRecord);
     if (result == 0) result = readString(s, scene, kRecord, name, kNameField);
-    if (result == 0) result = readString(s, scene, kRecord, file_name, kFileField);
+    if (result == 0) result = readString(s, scene, kRecord, fileName, kFileField);
     if (result == 0 && rt_stream_remaining(s) < 8) result = truncatedFailure(scene, kRecord);
     if (result == 0) {
         rt_stream_get_int(s, &reload);
         rt_stream_skip(s, 4);
         std::memcpy(image->name, name, kNameField);
-        std::memcpy(image->file_name, file_name, kFileField);
+        std::memcpy(image->file_name, fileName, kFileField);
         image->reload_on_detail = reload;
-        image->modified = 0xffffffffu;
+        image->modified = RT_MODIFIED_ALL;
     }
     closeReader(&s);
     return result;
 }
-
-}  // extern "C"

@@ -4,8 +4,11 @@
 #define RTLIB_RECORDS_INTERNAL_H
 
 #include "rtlib/records.h"
+#include "rt_internal.h"
 
-namespace rtrecords {
+#include <initializer_list>
+
+namespace rtlib {
 
 // Current version of every record.
 constexpr uint16_t kVersion = 1;
@@ -28,7 +31,31 @@ int readVersion(rt_stream *stream, rt_scene *scene, const char *record);
 
 // Reads a string field, reporting a truncated or malformed string.
 int readString(rt_stream *stream, rt_scene *scene, const char *record, char *field,
-               uint32_t field_size);
+               uint32_t fieldSize);
+
+// The fields of one record kind that a saved record carries, named by token
+// in wire order and looked up in the kind's token table once, when the list
+// is made (the tables are constant-initialised, so a list may be made at
+// namespace scope).
+class FieldList {
+   public:
+    FieldList(const TokenTable &table, std::initializer_list<int> tokens);
+    const Field *const *begin() const { return fields_; }
+    const Field *const *end() const { return fields_ + count_; }
+
+   private:
+    static constexpr int kMaxFields = 20;
+    const Field *fields_[kMaxFields] = {};
+    int count_ = 0;
+};
+
+// Writes the listed fields of record in order, each as its table says: a
+// 32-bit integer, a float, or a vector or pair of floats. The caller has
+// reserved the room.
+void writeFields(rt_stream *stream, const FieldList &fields, const void *record);
+// Reads them back in the same order; the caller has checked that all the
+// bytes are there.
+void readFields(rt_stream *stream, const FieldList &fields, void *record);
 
 // Opens a reading stream over the caller's block; null when the stream
 // object cannot be allocated.
@@ -41,6 +68,6 @@ void closeReader(rt_stream **stream);
 // to 4), or null and 0 when anything failed, and frees the stream.
 int finishSave(rt_stream **stream, int result, void **block, uint32_t *size);
 
-}  // namespace rtrecords
+}  // namespace rtlib
 
 #endif

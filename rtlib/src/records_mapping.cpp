@@ -3,7 +3,7 @@
 // a second flag word.
 #include "records_internal.h"
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -12,31 +12,13 @@ constexpr const char *kRecord = "mapping";
 constexpr uint32_t kFixedReserve = 102;
 // projection .. uv_rotation
 constexpr uint32_t kFrameBytes = 76;
-constexpr uint32_t kNameField = sizeof(((rt_mapping *)nullptr)->image_name);
+constexpr uint32_t kNameField = sizeof(rt_mapping::image_name);
 
-void writeFrame(rt_stream *s, const rt_mapping *m) {
-    rt_stream_put_int(s, m->projection);
-    rt_stream_put_vector(s, m->origin);
-    rt_stream_put_vector(s, m->axis_u);
-    rt_stream_put_vector(s, m->axis_v);
-    rt_stream_put_vector(s, m->axis_w);
-    rt_stream_put_int(s, m->sample_flags);
-    rt_stream_put_pair(s, m->uv_scale);
-    rt_stream_put_pair(s, m->uv_offset);
-    rt_stream_put_float(s, m->uv_rotation);
-}
-
-void readFrame(rt_stream *s, rt_mapping *m) {
-    rt_stream_get_int(s, &m->projection);
-    rt_stream_get_vector(s, m->origin);
-    rt_stream_get_vector(s, m->axis_u);
-    rt_stream_get_vector(s, m->axis_v);
-    rt_stream_get_vector(s, m->axis_w);
-    rt_stream_get_int(s, &m->sample_flags);
-    rt_stream_get_pair(s, m->uv_scale);
-    rt_stream_get_pair(s, m->uv_offset);
-    rt_stream_get_float(s, &m->uv_rotation);
-}
+const FieldList kFrame(kMappingTokens,
+                       {RT_MAPPING_PROJECTION, RT_MAPPING_ORIGIN, RT_MAPPING_AXIS_U,
+                        RT_MAPPING_AXIS_V, RT_MAPPING_AXIS_W, RT_MAPPING_SAMPLE_FLAGS,
+                        RT_MAPPING_UV_SCALE, RT_MAPPING_UV_OFFSET, RT_MAPPING_UV_ROTATION});
+const FieldList kRepeats(kMappingTokens, {RT_MAPPING_REPEAT_U, RT_MAPPING_REPEAT_V});
 
 // The optional repeat block; a flag word 0 ends the record without an end
 // word, and the repeat counts keep their values.
@@ -45,28 +27,24 @@ int readRepeatBlock(rt_stream *s, rt_mapping *m) {
     if (rt_stream_get_flag(s, &present)) return truncatedFailure(m->scene, kRecord);
     if (!present) return 0;
     if (rt_stream_remaining(s) < 12) return truncatedFailure(m->scene, kRecord);
-    rt_stream_get_float(s, &m->repeat_u);
-    rt_stream_get_float(s, &m->repeat_v);
+    readFields(s, kRepeats, m);
     rt_stream_skip(s, 4);
     return 0;
 }
 
 }  // namespace
 
-extern "C" {
-
 int rt_write_mapping(rt_stream *stream, rt_mapping *mapping) {
     const uint32_t name = rt_stream_string_length(mapping->image_name, kNameField);
     if (rt_stream_reserve(stream, kFixedReserve + (name ? name : 4))) return 1;
     rt_stream_put_version(stream, kVersion);
-    writeFrame(stream, mapping);
+    writeFields(stream, kFrame, mapping);
     rt_stream_put_string(stream, mapping->image_name, kNameField);
     int result = 0;
     rt_stream_put_flag(stream, mapping->texture2d != nullptr);
     if (mapping->texture2d) result = rt_write_texture2d(stream, mapping->texture2d);
     rt_stream_put_flag(stream, 1);
-    rt_stream_put_float(stream, mapping->repeat_u);
-    rt_stream_put_float(stream, mapping->repeat_v);
+    writeFields(stream, kRepeats, mapping);
     rt_stream_put_end(stream);
     return result;
 }
@@ -75,7 +53,7 @@ int rt_read_mapping(rt_stream *stream, rt_mapping *mapping) {
     rt_scene *scene = mapping->scene;
     if (int r = readVersion(stream, scene, kRecord)) return r;
     if (rt_stream_remaining(stream) < kFrameBytes) return truncatedFailure(scene, kRecord);
-    readFrame(stream, mapping);
+    readFields(stream, kFrame, mapping);
     if (int r = readString(stream, scene, kRecord, mapping->image_name, kNameField)) return r;
 
     int present = 0;
@@ -90,5 +68,3 @@ int rt_read_mapping(rt_stream *stream, rt_mapping *mapping) {
     if (int r = readRepeatBlock(stream, mapping)) return r;
     return result;
 }
-
-}  // extern "C"

@@ -5,7 +5,7 @@
 
 #include <climits>
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -19,46 +19,25 @@ constexpr uint32_t kEmptyRecordBytes = kFixedBytes + 4;
 
 // The wire order is not the order of the record's fields: reflection and
 // refraction come before the shadow weights.
-void writeAttributes(rt_stream *s, const rt_material *m) {
-    rt_stream_put_vector(s, m->diffuse_colour);
-    rt_stream_put_vector(s, m->aux_colour);
-    rt_stream_put_vector(s, m->ambient_colour);
-    rt_stream_put_float(s, m->ambient);
-    rt_stream_put_float(s, m->diffuse);
-    rt_stream_put_float(s, m->specular);
-    rt_stream_put_float(s, m->specular_exponent);
-    rt_stream_put_vector(s, m->specular_colour);
-    rt_stream_put_float(s, m->specular_mix);
-    rt_stream_put_float(s, m->specular_threshold);
-    rt_stream_put_int(s, m->shading_flags);
-    rt_stream_put_vector(s, m->transmission_colour);
-    rt_stream_put_int(s, m->shading_model);
-    rt_stream_put_vector(s, m->reflection_colour);
-    rt_stream_put_float(s, m->refraction_index);
-    rt_stream_put_float(s, m->shadow_cast);
-    rt_stream_put_float(s, m->shadow_receive);
-}
-
-// The caller has checked that all kAttributeBytes are there.
-void readAttributes(rt_stream *s, rt_material *m) {
-    rt_stream_get_vector(s, m->diffuse_colour);
-    rt_stream_get_vector(s, m->aux_colour);
-    rt_stream_get_vector(s, m->ambient_colour);
-    rt_stream_get_float(s, &m->ambient);
-    rt_stream_get_float(s, &m->diffuse);
-    rt_stream_get_float(s, &m->specular);
-    rt_stream_get_float(s, &m->specular_exponent);
-    rt_stream_get_vector(s, m->specular_colour);
-    rt_stream_get_float(s, &m->specular_mix);
-    rt_stream_get_float(s, &m->specular_threshold);
-    rt_stream_get_int(s, &m->shading_flags);
-    rt_stream_get_vector(s, m->transmission_colour);
-    rt_stream_get_int(s, &m->shading_model);
-    rt_stream_get_vector(s, m->reflection_colour);
-    rt_stream_get_float(s, &m->refraction_index);
-    rt_stream_get_float(s, &m->shadow_cast);
-    rt_stream_get_float(s, &m->shadow_receive);
-}
+const FieldList kAttributes(kMaterialTokens, {
+                                                 RT_MATERIAL_DIFFUSE_COLOUR,
+                                                 RT_MATERIAL_AUX_COLOUR,
+                                                 RT_MATERIAL_AMBIENT_COLOUR,
+                                                 RT_MATERIAL_AMBIENT,
+                                                 RT_MATERIAL_DIFFUSE,
+                                                 RT_MATERIAL_SPECULAR,
+                                                 RT_MATERIAL_SPECULAR_EXPONENT,
+                                                 RT_MATERIAL_SPECULAR_COLOUR,
+                                                 RT_MATERIAL_SPECULAR_MIX,
+                                                 RT_MATERIAL_SPECULAR_THRESHOLD,
+                                                 RT_MATERIAL_SHADING_FLAGS,
+                                                 RT_MATERIAL_TRANSMISSION_COLOUR,
+                                                 RT_MATERIAL_SHADING_MODEL,
+                                                 RT_MATERIAL_REFLECTION_COLOUR,
+                                                 RT_MATERIAL_REFRACTION_INDEX,
+                                                 RT_MATERIAL_SHADOW_CAST,
+                                                 RT_MATERIAL_SHADOW_RECEIVE,
+                                             });
 
 void removeAllTextures(rt_material *m) {
     while (m->textures) {
@@ -86,8 +65,6 @@ int readTextureList(rt_stream *s, rt_material *m) {
 
 }  // namespace
 
-extern "C" {
-
 int rt_material_save(rt_material *material, void **block, uint32_t *size) {
     *block = nullptr;
     *size = 0;
@@ -99,7 +76,7 @@ int rt_material_save(rt_material *material, void **block, uint32_t *size) {
     if (!s) return 1;
 
     rt_stream_put_version(s, kVersion);
-    writeAttributes(s, material);
+    writeFields(s, kAttributes, material);
     int result = 0;
     for (rt_texture *t = material->textures; t; t = t->next) {
         rt_stream_put_flag(s, 1);
@@ -119,12 +96,11 @@ int rt_material_load(rt_material *material, const void *block, uint32_t size) {
     if (result == 0 && rt_stream_remaining(s) < kAttributeBytes)
         result = truncatedFailure(material->scene, kRecord);
     if (result == 0) {
-        readAttributes(s, material);
+        // The whole run was checked above.
+        readFields(s, kAttributes, material);
         result = readTextureList(s, material);
-        material->modified = 0xffffffffu;
+        material->modified = RT_MODIFIED_ALL;
     }
     closeReader(&s);
     return result;
 }
-
-}  // extern "C"

@@ -6,7 +6,7 @@
 
 #include "rtlib/procedural.h"
 
-using namespace rtrecords;
+using namespace rtlib;
 
 namespace {
 
@@ -21,31 +21,25 @@ constexpr uint32_t kReservedBytes = 36;
 constexpr int32_t kKindTexture3d = 1;
 constexpr int32_t kKindMapping = 2;
 
+// The texture's fields after its kind.
+const FieldList kTextureAttributes(kTextureTokens, {RT_TEXTURE_OPERATION, RT_TEXTURE_TARGET,
+                                                    RT_TEXTURE_AMOUNT, RT_TEXTURE_ENABLED});
 // The six attributes shared by 2D and 3D textures.
-template <typename T>
-void writePatternAttributes(rt_stream *s, const T *t) {
-    rt_stream_put_int(s, t->pattern);
-    rt_stream_put_float(s, t->pattern_scale);
-    rt_stream_put_float(s, t->turbulence);
-    rt_stream_put_float(s, t->detail);
-    rt_stream_put_float(s, t->bias);
-    rt_stream_put_float(s, t->gain);
-}
-
-template <typename T>
-void readPatternAttributes(rt_stream *s, T *t) {
-    rt_stream_get_int(s, &t->pattern);
-    rt_stream_get_float(s, &t->pattern_scale);
-    rt_stream_get_float(s, &t->turbulence);
-    rt_stream_get_float(s, &t->detail);
-    rt_stream_get_float(s, &t->bias);
-    rt_stream_get_float(s, &t->gain);
-}
+const FieldList kTexture2dAttributes(kTexture2dTokens,
+                                     {RT_TEXTURE2D_PATTERN, RT_TEXTURE2D_PATTERN_SCALE,
+                                      RT_TEXTURE2D_TURBULENCE, RT_TEXTURE2D_DETAIL,
+                                      RT_TEXTURE2D_BIAS, RT_TEXTURE2D_GAIN});
+// Then the solid frame of a 3D texture.
+const FieldList kTexture3dAttributes(kTexture3dTokens,
+                                     {RT_TEXTURE3D_PATTERN, RT_TEXTURE3D_PATTERN_SCALE,
+                                      RT_TEXTURE3D_TURBULENCE, RT_TEXTURE3D_DETAIL,
+                                      RT_TEXTURE3D_BIAS, RT_TEXTURE3D_GAIN,
+                                      RT_TEXTURE3D_SOLID_SCALE, RT_TEXTURE3D_SOLID_OFFSET,
+                                      RT_TEXTURE3D_SOLID_ROTATION});
 
 // The colour map record and the closing end word of a 2D or 3D texture.
 // Stops after a failed colour map: the end word can no longer be located.
-int readColormapAndEnd(rt_stream *s, rt_colormap *colormap, rt_scene *scene,
-                       const char *record) {
+int readColormapAndEnd(rt_stream *s, rt_colormap *colormap, rt_scene *scene, const char *record) {
     if (!colormap) return fail(scene, "no colormap to read into in %s record\n", record);
     const int result = rt_read_colormap(s, colormap);
     if (result < 0) return result;
@@ -71,17 +65,12 @@ void dropSource(rt_texture *t) {
 
 }  // namespace
 
-extern "C" {
-
 int rt_write_texture(rt_stream *stream, rt_texture *texture) {
     if (rt_stream_reserve(stream, kTextureReserve)) return 1;
     const int32_t kind = writtenKind(texture);
     rt_stream_put_version(stream, kVersion);
     rt_stream_put_int(stream, kind);
-    rt_stream_put_int(stream, texture->operation);
-    rt_stream_put_int(stream, texture->target);
-    rt_stream_put_float(stream, texture->amount);
-    rt_stream_put_int(stream, texture->enabled);
+    writeFields(stream, kTextureAttributes, texture);
     int result = 0;
     if (kind == kKindTexture3d)
         result = rt_write_texture3d(stream, static_cast<rt_texture3d *>(texture->source));
@@ -98,10 +87,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
     if (rt_stream_remaining(stream) < kTextureFields) return truncatedFailure(scene, record);
     int32_t kind = 0;
     rt_stream_get_int(stream, &kind);
-    rt_stream_get_int(stream, &texture->operation);
-    rt_stream_get_int(stream, &texture->target);
-    rt_stream_get_float(stream, &texture->amount);
-    rt_stream_get_int(stream, &texture->enabled);
+    readFields(stream, kTextureAttributes, texture);
 
     // The kind is stored by attaching the new source, which frees the old
     // one by the kind it had.
@@ -126,7 +112,7 @@ int rt_read_texture(rt_stream *stream, rt_texture *texture) {
 int rt_write_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writePatternAttributes(stream, texture2d);
+    writeFields(stream, kTexture2dAttributes, texture2d);
     rt_stream_put_reserved(stream, kReservedBytes);
     const int result = rt_write_colormap(stream, texture2d->colormap);
     rt_stream_put_end(stream);
@@ -138,7 +124,7 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
     rt_scene *scene = texture2d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readPatternAttributes(stream, texture2d);
+    readFields(stream, kTexture2dAttributes, texture2d);
     rt_stream_skip(stream, kReservedBytes);
     rt_texture2d_derive(texture2d);
     return readColormapAndEnd(stream, texture2d->colormap, scene, record);
@@ -147,10 +133,7 @@ int rt_read_texture2d(rt_stream *stream, rt_texture2d *texture2d) {
 int rt_write_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     if (rt_stream_reserve(stream, kProceduralReserve)) return 1;
     rt_stream_put_version(stream, kVersion);
-    writePatternAttributes(stream, texture3d);
-    rt_stream_put_vector(stream, texture3d->solid_scale);
-    rt_stream_put_vector(stream, texture3d->solid_offset);
-    rt_stream_put_vector(stream, texture3d->solid_rotation);
+    writeFields(stream, kTexture3dAttributes, texture3d);
     const int result = rt_write_colormap(stream, texture3d->colormap);
     rt_stream_put_end(stream);
     return result;
@@ -161,11 +144,6 @@ int rt_read_texture3d(rt_stream *stream, rt_texture3d *texture3d) {
     rt_scene *scene = texture3d->scene;
     if (int r = readVersion(stream, scene, record)) return r;
     if (rt_stream_remaining(stream) < kProceduralFields) return truncatedFailure(scene, record);
-    readPatternAttributes(stream, texture3d);
-    rt_stream_get_vector(stream, texture3d->solid_scale);
-    rt_stream_get_vector(stream, texture3d->solid_offset);
-    rt_stream_get_vector(stream, texture3d->solid_rotation);
+    readFields(stream, kTexture3dAttributes, texture3d);
     return readColormapAndEnd(stream, texture3d->colormap, scene, record);
 }
-
-}  // extern "C"

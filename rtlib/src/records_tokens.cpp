@@ -28,18 +28,21 @@ void blockToken(T *object, int get, va_list *args, int (*save)(T *, void **, uin
 
 }  // namespace
 
-extern "C" {
+namespace rtlib {
 
-void rt_material_block_token(rt_material *material, int get, va_list *args) {
-    blockToken(material, get, args, rt_material_save, rt_material_load);
+int materialBlockToken(void *material, int get, va_list *args) {
+    blockToken(static_cast<rt_material *>(material), get, args, rt_material_save, rt_material_load);
+    return 0;
 }
 
-void rt_image_block_token(rt_image *image, int get, va_list *args) {
-    blockToken(image, get, args, rt_image_save, rt_image_load_block);
+int imageBlockToken(void *image, int get, va_list *args) {
+    blockToken(static_cast<rt_image *>(image), get, args, rt_image_save, rt_image_load_block);
+    return 0;
 }
 
-void rt_colormap_block_token(rt_colormap *colormap, int get, va_list *args) {
-    blockToken(colormap, get, args, rt_colormap_save, rt_colormap_load);
+int colormapBlockToken(void *colormap, int get, va_list *args) {
+    blockToken(static_cast<rt_colormap *>(colormap), get, args, rt_colormap_save, rt_colormap_load);
+    return 0;
 }
 
-}  // extern "C"
+}  // namespace rtlib

@@ -1,10 +1,12 @@
 // Record streams: the growing block of a save and the bounded cursor of a
-// load. Values are assembled and taken apart byte by byte, most significant
-// byte first, so the encoding is the same on any host byte order. Every put
+// load. Values are stored most significant byte first through
+// byteorder/big_endian.h, so the encoding is the same on any host byte order. Every put
 // and get checks the room left by subtraction before it touches a byte.
 #include "rtlib/records.h"
 
 #include <cstring>
+
+#include "byteorder/big_endian.h"
 
 namespace {
 
@@ -14,41 +16,15 @@ inline bool fits(const rt_stream *s, uint32_t n) {
     return s->cursor <= s->capacity && n <= s->capacity - s->cursor;
 }
 
-inline void storeWord(unsigned char *at, uint32_t v) {
-    at[0] = static_cast<unsigned char>(v >> 24);
-    at[1] = static_cast<unsigned char>(v >> 16);
-    at[2] = static_cast<unsigned char>(v >> 8);
-    at[3] = static_cast<unsigned char>(v);
-}
-
-inline uint32_t loadWord(const unsigned char *at) {
-    return (uint32_t{at[0]} << 24) | (uint32_t{at[1]} << 16) | (uint32_t{at[2]} << 8) |
-           uint32_t{at[3]};
-}
-
-inline uint32_t floatBits(float f) {
-    uint32_t bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
-
-inline float bitsFloat(uint32_t bits) {
-    float f;
-    std::memcpy(&f, &bits, sizeof f);
-    return f;
-}
-
 // Characters of a fixed-size field, never counting past its last byte.
-inline uint32_t fieldLength(const char *text, uint32_t field_size) {
-    if (!text || field_size == 0) return 0;
+inline uint32_t fieldLength(const char *text, uint32_t fieldSize) {
+    if (!text || fieldSize == 0) return 0;
     uint32_t n = 0;
-    while (n < field_size - 1 && text[n] != '\0') ++n;
+    while (n < fieldSize - 1 && text[n] != '\0') ++n;
     return n;
 }
 
 }  // namespace
-
-extern "C" {
 
 rt_stream *rt_stream_new(uint32_t initial) {
     auto *s = static_cast<rt_stream *>(rt_allocate(1, sizeof(rt_stream)));
@@ -99,29 +75,28 @@ uint32_t rt_stream_remaining(const rt_stream *stream) {
     return stream->capacity - stream->cursor;
 }
 
-uint32_t rt_stream_string_length(const char *text, uint32_t field_size) {
-    const uint32_t n = fieldLength(text, field_size);
+uint32_t rt_stream_string_length(const char *text, uint32_t fieldSize) {
+    const uint32_t n = fieldLength(text, fieldSize);
     return n == 0 ? 0 : (n + 4u) & ~3u;
 }
 
 int rt_stream_put_version(rt_stream *stream, uint16_t version) {
     if (!fits(stream, 2)) return 1;
-    stream->buffer[stream->cursor] = static_cast<unsigned char>(version >> 8);
-    stream->buffer[stream->cursor + 1] = static_cast<unsigned char>(version);
+    byteorder::storeBig16(stream->buffer + stream->cursor, version);
     stream->cursor += 2;
     return 0;
 }
 
 int rt_stream_put_int(rt_stream *stream, int32_t value) {
     if (!fits(stream, 4)) return 1;
-    storeWord(stream->buffer + stream->cursor, static_cast<uint32_t>(value));
+    byteorder::storeBig32(stream->buffer + stream->cursor, static_cast<uint32_t>(value));
     stream->cursor += 4;
     return 0;
 }
 
 int rt_stream_put_float(rt_stream *stream, float value) {
     if (!fits(stream, 4)) return 1;
-    storeWord(stream->buffer + stream->cursor, floatBits(value));
+    byteorder::storeBigFloat(stream->buffer + stream->cursor, value);
     stream->cursor += 4;
     return 0;
 }
@@ -152,8 +127,8 @@ int rt_stream_put_reserved(rt_stream *stream, uint32_t count) {
     return 0;
 }
 
-int rt_stream_put_string(rt_stream *stream, const char *text, uint32_t field_size) {
-    const uint32_t n = fieldLength(text, field_size);
+int rt_stream_put_string(rt_stream *stream, const char *text, uint32_t fieldSize) {
+    const uint32_t n = fieldLength(text, fieldSize);
     const uint32_t padded = n == 0 ? 0 : (n + 4u) & ~3u;
     if (!fits(stream, 4) || !fits(stream, 4 + padded)) return 1;
     rt_stream_put_int(stream, static_cast<int32_t>(padded));
@@ -166,22 +141,21 @@ int rt_stream_put_string(rt_stream *stream, const char *text, uint32_t field_siz
 
 int rt_stream_get_version(rt_stream *stream, uint16_t *version) {
     if (!fits(stream, 2)) return -1;
-    const unsigned char *at = stream->buffer + stream->cursor;
-    *version = static_cast<uint16_t>((at[0] << 8) | at[1]);
+    *version = byteorder::loadBig16(stream->buffer + stream->cursor);
     stream->cursor += 2;
     return 0;
 }
 
 int rt_stream_get_int(rt_stream *stream, int32_t *value) {
     if (!fits(stream, 4)) return -1;
-    *value = static_cast<int32_t>(loadWord(stream->buffer + stream->cursor));
+    *value = static_cast<int32_t>(byteorder::loadBig32(stream->buffer + stream->cursor));
     stream->cursor += 4;
     return 0;
 }
 
 int rt_stream_get_float(rt_stream *stream, float *value) {
     if (!fits(stream, 4)) return -1;
-    *value = bitsFloat(loadWord(stream->buffer + stream->cursor));
+    *value = byteorder::loadBigFloat(stream->buffer + stream->cursor);
     stream->cursor += 4;
     return 0;
 }
@@ -212,21 +186,20 @@ int rt_stream_skip(rt_stream *stream, uint32_t count) {
     return 0;
 }
 
-int rt_stream_get_string(rt_stream *stream, char *field, uint32_t field_size) {
+int rt_stream_get_string(rt_stream *stream, char *field, uint32_t fieldSize) {
     if (!fits(stream, 4)) return -1;
-    const int32_t length = static_cast<int32_t>(loadWord(stream->buffer + stream->cursor));
-    if (length < 0 || static_cast<uint32_t>(length) > field_size) return -2;
+    const int32_t length =
+        static_cast<int32_t>(byteorder::loadBig32(stream->buffer + stream->cursor));
+    if (length < 0 || static_cast<uint32_t>(length) > fieldSize) return -2;
     const uint32_t n = static_cast<uint32_t>(length);
     if (!fits(stream, 4) || n > stream->capacity - stream->cursor - 4) return -1;
     const unsigned char *bytes = stream->buffer + stream->cursor + 4;
     if (n != 0 && !std::memchr(bytes, 0, n)) return -2;
     if (n == 0) {
-        if (field_size) field[0] = '\0';
+        if (fieldSize) field[0] = '\0';
     } else {
         std::memcpy(field, bytes, n);
     }
     stream->cursor += 4 + n;
     return 0;
 }
-
-}  // extern "C"

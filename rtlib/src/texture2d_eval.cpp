@@ -52,7 +52,9 @@ inline void disturb(const rt_texture2d *t, const float p[3], float d[3]) {
     for (int c = 0; c < 3; ++c) d[c] = t->turbulence * n[c] + (1.0f - t->turbulence) * p[c];
 }
 
-inline float length3(const float d[3]) { return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]); }
+inline float length3(const float d[3]) {
+    return std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+}
 
 inline float sineValue(float a) { return (std::sin(a) + 1.0f) / 2.0f; }
 
@@ -148,9 +150,7 @@ void evaluate(const rt_texture2d *t, float u, float v, float w, float colour[3],
         if (frac(q[1] / 2.0f) > 0.5f) q[0] += 0.5f, q[2] += 0.5f;
         value = gridValue(q, s);
         break;
-    default:
-        value = sineValue(w);
-        break;
+    default: value = sineValue(w); break;
     }
     float sampledAlpha = 1.0f;
     rt_colormap_sample(t->colormap, remap(t, value), colour, &sampledAlpha);
@@ -165,8 +165,6 @@ inline unsigned char toByte(double channel) {
 }
 
 }  // namespace
-
-extern "C" {
 
 void rt_texture2d_derive(rt_texture2d *texture2d) {
     if (!texture2d) return;
@@ -208,5 +206,3 @@ void rt_texture2d_render(rt_texture2d *texture2d, unsigned char *pixels, int32_t
         }
     }
 }
-
-}  // extern "C"

@@ -90,7 +90,7 @@ TEST_F(MaterialsDocument, EveryValueGoesInAndComesBack)
     ASSERT_NE(m, nullptr);
     EXPECT_EQ(rt_material_texture_count(m), 4);
     float exponent = 0;
-    rt_material_interface(m, RT_GET | 12, &exponent, RT_END);
+    rt_material_interface(m, RT_GET | RT_MATERIAL_SPECULAR_EXPONENT, &exponent, RT_END);
     EXPECT_EQ(exponent, 30.0f);
     EXPECT_EQ(library()->image_detail, 0.5f);
 }

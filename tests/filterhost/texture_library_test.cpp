@@ -111,9 +111,11 @@ TEST_F(HostLibrary, ConfigureSetsEveryFieldAndTheColourMap)
 
     int32_t pattern = 0;
     float scale = 0, turbulence = 0, detail = 0, bias = 0, gain = 0;
-    EXPECT_EQ(rt_texture2d_interface(texture, RT_GET | 1, &pattern, RT_GET | 2, &scale,
-                                     RT_GET | 3, &turbulence, RT_GET | 4, &detail, RT_GET | 5,
-                                     &bias, RT_GET | 6, &gain, RT_END),
+    EXPECT_EQ(rt_texture2d_interface(
+                  texture, RT_GET | RT_TEXTURE2D_PATTERN, &pattern,
+                  RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &scale, RT_GET | RT_TEXTURE2D_TURBULENCE,
+                  &turbulence, RT_GET | RT_TEXTURE2D_DETAIL, &detail, RT_GET | RT_TEXTURE2D_BIAS,
+                  &bias, RT_GET | RT_TEXTURE2D_GAIN, &gain, RT_END),
               0);
     EXPECT_EQ(pattern, 17);
     EXPECT_EQ(scale, 2.5f);

@@ -50,7 +50,7 @@ struct RenderCase {
     const char *label;
     std::vector<std::string> options;
     int width, height, mode;
-    std::vector<std::pair<int, double>> fields;  // token, value (token 1 as an integer)
+    std::vector<std::pair<int, double>> fields;  // token, value (the pattern as an integer)
     std::optional<std::vector<Entry>> colormap;  // none: the scene's default map
 };
 
@@ -66,8 +66,9 @@ std::vector<unsigned char> referencePixels(const RenderCase &c)
     std::unique_ptr<rt_scene, SceneDeleter> scene(rt_scene_new());
     rt_texture2d *texture = rt_texture2d_new(scene.get());
     for (auto [token, value] : c.fields) {
-        int unknown = token == 1 ? rt_texture2d_interface(texture, 1, int32_t(value), RT_END)
-                                 : rt_texture2d_interface(texture, token, value, RT_END);
+        int unknown = token == RT_TEXTURE2D_PATTERN
+            ? rt_texture2d_interface(texture, RT_TEXTURE2D_PATTERN, int32_t(value), RT_END)
+            : rt_texture2d_interface(texture, token, value, RT_END);
         EXPECT_EQ(unknown, 0) << "token " << token;
     }
     if (c.colormap) {
@@ -79,13 +80,13 @@ std::vector<unsigned char> referencePixels(const RenderCase &c)
         }
     }
     unsigned char *pixels = nullptr;
-    EXPECT_EQ(rt_texture2d_interface(texture, 10, int32_t(c.width), int32_t(c.height),
-                                     int32_t(c.mode), &pixels, RT_END),
+    EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, int32_t(c.width),
+                                     int32_t(c.height), int32_t(c.mode), &pixels, RT_END),
               0);
     std::vector<unsigned char> result;
     if (pixels)
         result.assign(pixels, pixels + size_t(c.width) * size_t(c.height) * 4);
-    rt_texture2d_interface(texture, 11, &pixels, RT_END);
+    rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END);
     rt_texture2d_free(&texture);
     return result;
 }
@@ -131,26 +132,36 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"CheckerWithColourMap",
                    {"--pattern", "3", "--scale", "40", "--size", "64x32", "--colormap",
                     "0:#000080,0.5:#ffff00:0.5:hold,1:#ff0000:0.25"},
-                   64, 32, 1, {{1, 3}, {2, 40}},
+                   64, 32, 1, {{RT_TEXTURE2D_PATTERN, 3}, {RT_TEXTURE2D_PATTERN_SCALE, 40}},
                    kThreeColours},
         RenderCase{"RingsEveryField",
                    {"--pattern", "1", "--scale", "25", "--turbulence", "0.6", "--detail", "6",
                     "--bias", "0.3", "--gain", "0.7", "--size", "48x40", "--colormap",
                     "1:#ff0000:0.25,0:#000080,0.5:#ffff00:0.5:hold"},
-                   48, 40, 1, {{1, 1}, {2, 25}, {3, 0.6}, {4, 6}, {5, 0.3}, {6, 0.7}},
+                   48, 40, 1,
+                   {{RT_TEXTURE2D_PATTERN, 1},
+                    {RT_TEXTURE2D_PATTERN_SCALE, 25},
+                    {RT_TEXTURE2D_TURBULENCE, 0.6},
+                    {RT_TEXTURE2D_DETAIL, 6},
+                    {RT_TEXTURE2D_BIAS, 0.3},
+                    {RT_TEXTURE2D_GAIN, 0.7}},
                    kThreeColours},
         RenderCase{"ModeTwoHasNoAlpha",
                    {"--pattern", "9", "--mode", "2", "--size", "20x30", "--colormap",
                     "0:#102030:0.5,1:#f0e0d0:0.75"},
-                   20, 30, 2, {{1, 9}},
+                   20, 30, 2, {{RT_TEXTURE2D_PATTERN, 9}},
                    std::vector<Entry>{{0.0f, 16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 0.5f, 1},
                                       {1.0f, 240 / 255.0f, 224 / 255.0f, 208 / 255.0f, 0.75f, 1}}},
         RenderCase{"SineColourPerChannel",
                    {"--pattern", "15", "--scale", "12", "--size", "2x2"}, 2, 2, 1,
-                   {{1, 15}, {2, 12}}, std::nullopt},
+                   {{RT_TEXTURE2D_PATTERN, 15}, {RT_TEXTURE2D_PATTERN_SCALE, 12}}, std::nullopt},
         RenderCase{"BricksTurbulenceOff",
                    {"--pattern", "18", "--turbulence", "0", "--scale", "8", "--size", "33x17"},
-                   33, 17, 1, {{1, 18}, {3, 0}, {2, 8}}, std::nullopt}),
+                   33, 17, 1,
+                   {{RT_TEXTURE2D_PATTERN, 18},
+                    {RT_TEXTURE2D_TURBULENCE, 0},
+                    {RT_TEXTURE2D_PATTERN_SCALE, 8}},
+                   std::nullopt}),
     [](const ::testing::TestParamInfo<RenderCase> &info) { return std::string(info.param.label); });
 
 TEST(TextureRender, DefaultColourMapIsTheScenesGreyRamp)

@@ -107,7 +107,8 @@ MaterialSummary summariseMaterials()
         char name[RT_NAME_SIZE] = {};
         void *block = nullptr;
         uint32_t size = 0;
-        rt_material_interface(material, RT_GET | 1, name, RT_GET | 18, &block, &size, RT_END);
+        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_GET | RT_MATERIAL_BLOCK,
+                              &block, &size, RT_END);
         auto *records = static_cast<std::map<std::string, Bytes> *>(user);
         (*records)[name] = Bytes(static_cast<uint8_t *>(block), static_cast<uint8_t *>(block) + size);
         rt_release(block);
@@ -119,13 +120,11 @@ MaterialSummary summariseMaterials()
 
 constexpr long kMostCalls = 200000; // far beyond any command of the example
 
-class AllocationFaults : public FilterFixture, public ::testing::WithParamInterface<FaultCase> {
+// A filter fixture whose library allocations go through the counting hooks.
+class CountingHooksFixture : public FilterFixture {
 protected:
     void SetUp() override
     {
-        if (!kPluginsShareTheLibrary && GetParam().source == &kLibraryHooks)
-            GTEST_SKIP() << "the plug-in's own copy of the material library does not "
-                            "allocate through this program's hooks";
         rt_set_memory_hooks(countingAllocate, countingResize, countingRelease);
         FilterFixture::SetUp();
     }
@@ -133,6 +132,22 @@ protected:
     {
         FilterFixture::TearDown();
         gLibraryCountdown = 0;
+    }
+};
+
+class AllocationFaults : public CountingHooksFixture,
+                         public ::testing::WithParamInterface<FaultCase> {
+protected:
+    void SetUp() override
+    {
+        if (!kPluginsShareTheLibrary && GetParam().source == &kLibraryHooks)
+            GTEST_SKIP() << "the plug-in's own copy of the material library does not "
+                            "allocate through this program's hooks";
+        CountingHooksFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        CountingHooksFixture::TearDown();
         standin::failAllocationAt(0);
     }
     // The library's blocks balance, where all of them are counted here.
@@ -360,28 +375,26 @@ struct SavedRecord {
     void (*save)(void **block, uint32_t *size); // through the get form of the token
 };
 
-constexpr int kGet = 0x1000;
-
 const SavedRecord kSavedRecords[] = {
     {"MaterialWithImageMapping",
      [](void **block, uint32_t *size) {
          rt_material_interface(rt_material_find(gWindow->materialLibrary, "Checker tiles"),
-                               kGet | 18, block, size, -1);
+                               RT_GET | RT_MATERIAL_BLOCK, block, size, RT_END);
      }},
     {"MaterialWithProceduralTexture",
      [](void **block, uint32_t *size) {
-         rt_material_interface(rt_material_find(gWindow->materialLibrary, "Marble"), kGet | 18,
-                               block, size, -1);
+         rt_material_interface(rt_material_find(gWindow->materialLibrary, "Marble"),
+                               RT_GET | RT_MATERIAL_BLOCK, block, size, RT_END);
      }},
     {"Image",
      [](void **block, uint32_t *size) {
-         rt_image_interface(rt_image_find(gWindow->materialLibrary, "checker"), kGet | 3, block,
-                            size, -1);
+         rt_image_interface(rt_image_find(gWindow->materialLibrary, "checker"),
+                            RT_GET | RT_IMAGE_BLOCK, block, size, RT_END);
      }},
     {"ColourMap",
      [](void **block, uint32_t *size) {
-         rt_colormap_interface(gWindow->materialLibrary->default_colormap, kGet | 2, block, size,
-                               -1);
+         rt_colormap_interface(gWindow->materialLibrary->default_colormap,
+                               RT_GET | RT_COLORMAP_BLOCK, block, size, RT_END);
      }},
 };
 
@@ -390,19 +403,8 @@ void PrintTo(const SavedRecord &record, std::ostream *out)
     *out << record.name;
 }
 
-class RecordSaveFaults : public FilterFixture, public ::testing::WithParamInterface<SavedRecord> {
-protected:
-    void SetUp() override
-    {
-        rt_set_memory_hooks(countingAllocate, countingResize, countingRelease);
-        FilterFixture::SetUp();
-    }
-    void TearDown() override
-    {
-        FilterFixture::TearDown();
-        gLibraryCountdown = 0;
-    }
-};
+class RecordSaveFaults : public CountingHooksFixture,
+                         public ::testing::WithParamInterface<SavedRecord> {};
 
 TEST_P(RecordSaveFaults, SaveHandsBackNoBlockWhenMemoryRunsShort)
 {

@@ -13,9 +13,6 @@
 namespace robustness {
 namespace {
 
-constexpr int kGet = 0x1000;
-constexpr int kMaterialBlock = 18;
-
 class TruncatedInput : public FilterFixture {};
 
 // The saved block of one material of the example (its library is the
@@ -26,7 +23,7 @@ Bytes savedMaterial(const char *name)
     if (!material) return {};
     void *block = nullptr;
     uint32_t size = 0;
-    rt_material_interface(material, kGet | kMaterialBlock, &block, &size, -1);
+    rt_material_interface(material, RT_GET | RT_MATERIAL_BLOCK, &block, &size, RT_END);
     Bytes bytes;
     if (block) bytes.assign(static_cast<uint8_t *>(block), static_cast<uint8_t *>(block) + size);
     rt_release(block);
@@ -48,7 +45,7 @@ TEST_F(TruncatedInput, EveryPrefixOfASavedMaterialLoadsWithinItsBlock)
             rt_material *target = rt_material_new(scene);
             ASSERT_NE(target, nullptr);
             rt_set_error(scene, "%s", "");
-            rt_material_interface(target, kMaterialBlock, exact.get(), uint32_t(length), -1);
+            rt_material_interface(target, RT_MATERIAL_BLOCK, exact.get(), uint32_t(length), RT_END);
             const std::string message = rt_last_error(scene);
             // The saved size is the record rounded up to four bytes: only
             // the padding may be cut without the loss being noticed.

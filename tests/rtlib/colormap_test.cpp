@@ -284,7 +284,9 @@ TEST_F(SceneTest, ColormapRegistry) {
   EXPECT_EQ(rt_colormap_find(scene, nullptr), nullptr);
   // Renaming to a taken name takes a suffix and marks 0x2.
   char name[RT_NAME_SIZE];
-  EXPECT_EQ(rt_colormap_interface(b, 1, "a", 1 | RT_GET, name, RT_END), 0);
+  EXPECT_EQ(rt_colormap_interface(b, RT_COLORMAP_NAME, "a",
+                                  RT_GET | RT_COLORMAP_NAME, name, RT_END),
+            0);
   EXPECT_STREQ(name, "a.1");
   EXPECT_EQ(b->modified, 0x2u);
 }

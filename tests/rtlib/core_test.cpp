@@ -43,7 +43,9 @@ class CountingHooks : public ::testing::Test {
 int loader(rt_scene *, rt_image *image, const char *, float, int op, void *) {
   static unsigned char pixels[4 * 4 * 4];
   if (op == RT_IMAGE_OP_LOAD)
-    rt_image_interface(image, 4, pixels, 5, RT_IMAGE_RGBA, 6, 4, 7, 4, RT_END);
+    rt_image_interface(image, RT_IMAGE_PIXELS, pixels, RT_IMAGE_FORMAT,
+                       RT_IMAGE_RGBA, RT_IMAGE_WIDTH, 4, RT_IMAGE_HEIGHT, 4,
+                       RT_END);
   return 0;
 }
 
@@ -233,13 +235,15 @@ const char *add_colormap(rt_scene *s, const char *name) {
 int rename_material(rt_scene *s, const char *from, const char *to, char *out) {
   rt_material *m = rt_material_find(s, from);
   if (!m) return -1;
-  int r = rt_material_interface(m, 1, to, 1 | RT_GET, out, RT_END);
+  int r = rt_material_interface(m, RT_MATERIAL_NAME, to,
+                                RT_GET | RT_MATERIAL_NAME, out, RT_END);
   return r;
 }
 int rename_colormap(rt_scene *s, const char *from, const char *to, char *out) {
   rt_colormap *c = rt_colormap_find(s, from);
   if (!c) return -1;
-  return rt_colormap_interface(c, 1, to, 1 | RT_GET, out, RT_END);
+  return rt_colormap_interface(c, RT_COLORMAP_NAME, to,
+                               RT_GET | RT_COLORMAP_NAME, out, RT_END);
 }
 
 class UniqueNames : public SceneTest,
@@ -327,7 +331,8 @@ const InterfaceCase kInterfaces[] = {
     {"material",
      [](rt_scene *s, void **r) {
        *r = rt_material_new(s);
-       return rt_material_interface(as<rt_material>(*r), 999, 13, 5, RT_END);
+       return rt_material_interface(as<rt_material>(*r), 999,
+                                    RT_MATERIAL_SHADING_FLAGS, 5, RT_END);
      },
      [](void *r) { return rt_material_interface(as<rt_material>(r), RT_END); },
      [](void *r) { return as<rt_material>(r)->shading_flags == 5; },
@@ -339,7 +344,8 @@ const InterfaceCase kInterfaces[] = {
     {"texture",
      [](rt_scene *s, void **r) {
        *r = rt_texture_new(s);
-       return rt_texture_interface(as<rt_texture>(*r), 999, 1, 7, RT_END);
+       return rt_texture_interface(as<rt_texture>(*r), 999, RT_TEXTURE_TARGET,
+                                   7, RT_END);
      },
      [](void *r) { return rt_texture_interface(as<rt_texture>(r), RT_END); },
      [](void *r) { return as<rt_texture>(r)->target == 7; },
@@ -351,7 +357,8 @@ const InterfaceCase kInterfaces[] = {
     {"texture2d",
      [](rt_scene *s, void **r) {
        *r = rt_texture2d_new(s);
-       return rt_texture2d_interface(as<rt_texture2d>(*r), 999, 1, 3, RT_END);
+       return rt_texture2d_interface(as<rt_texture2d>(*r), 999,
+                                     RT_TEXTURE2D_PATTERN, 3, RT_END);
      },
      [](void *r) {
        return rt_texture2d_interface(as<rt_texture2d>(r), RT_END);
@@ -365,7 +372,8 @@ const InterfaceCase kInterfaces[] = {
     {"texture3d",
      [](rt_scene *s, void **r) {
        *r = rt_texture3d_new(s);
-       return rt_texture3d_interface(as<rt_texture3d>(*r), 999, 1, 3, RT_END);
+       return rt_texture3d_interface(as<rt_texture3d>(*r), 999,
+                                     RT_TEXTURE3D_PATTERN, 3, RT_END);
      },
      [](void *r) {
        return rt_texture3d_interface(as<rt_texture3d>(r), RT_END);
@@ -379,7 +387,8 @@ const InterfaceCase kInterfaces[] = {
     {"mapping",
      [](rt_scene *s, void **r) {
        *r = rt_mapping_new(s);
-       return rt_mapping_interface(as<rt_mapping>(*r), 999, 2, 4, RT_END);
+       return rt_mapping_interface(as<rt_mapping>(*r), 999,
+                                   RT_MAPPING_PROJECTION, 4, RT_END);
      },
      [](void *r) { return rt_mapping_interface(as<rt_mapping>(r), RT_END); },
      [](void *r) { return as<rt_mapping>(r)->projection == 4; },
@@ -391,7 +400,8 @@ const InterfaceCase kInterfaces[] = {
     {"image",
      [](rt_scene *s, void **r) {
        *r = rt_image_new(s);
-       return rt_image_interface(as<rt_image>(*r), 999, 6, 12, RT_END);
+       return rt_image_interface(as<rt_image>(*r), 999, RT_IMAGE_WIDTH, 12,
+                                 RT_END);
      },
      [](void *r) { return rt_image_interface(as<rt_image>(r), RT_END); },
      [](void *r) { return as<rt_image>(r)->width == 12; },
@@ -403,12 +413,10 @@ const InterfaceCase kInterfaces[] = {
     {"colormap",
      [](rt_scene *s, void **r) {
        *r = rt_colormap_new(s);
-       return rt_colormap_interface(as<rt_colormap>(*r), 999, 1, "ramp",
-                                    RT_END);
+       return rt_colormap_interface(as<rt_colormap>(*r), 999, RT_COLORMAP_NAME,
+                                    "ramp", RT_END);
      },
-     [](void *r) {
-       return rt_colormap_interface(as<rt_colormap>(r), RT_END);
-     },
+     [](void *r) { return rt_colormap_interface(as<rt_colormap>(r), RT_END); },
      [](void *r) { return std::strcmp(as<rt_colormap>(r)->name, "ramp") == 0; },
      [](void **r) {
        rt_colormap *c = as<rt_colormap>(*r);

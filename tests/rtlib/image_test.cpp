@@ -27,9 +27,11 @@ struct FakeHost {
     host->detail_seen = detail;
     if (op == RT_IMAGE_OP_LOAD) {
       if (host->provide_pixels)
-        rt_image_interface(image, 4, host->pixels.data(), 6, host->width, 7,
-                           host->height, 5, host->format, 9,
-                           static_cast<double>(detail), RT_END);
+        rt_image_interface(image, RT_IMAGE_PIXELS, host->pixels.data(),
+                           RT_IMAGE_WIDTH, host->width, RT_IMAGE_HEIGHT,
+                           host->height, RT_IMAGE_FORMAT, host->format,
+                           RT_IMAGE_LOADED_DETAIL, static_cast<double>(detail),
+                           RT_END);
       return host->load_result;
     }
     return host->release_result;
@@ -43,7 +45,8 @@ class ImageTest : public SceneTest {
     scene->image_callback = FakeHost::callback;
     scene->image_callback_data = &host;
     image = rt_image_get(scene, "bricks");
-    rt_image_interface(image, 2, "/textures/bricks.png", RT_END);
+    rt_image_interface(image, RT_IMAGE_FILE_NAME, "/textures/bricks.png",
+                       RT_END);
   }
   FakeHost host;
   rt_image *image = nullptr;
@@ -60,7 +63,7 @@ TEST_F(SceneTest, ImageRegistryGetFindAndNamesWithoutUniqueness) {
   EXPECT_EQ(scene->images, nameless);
   EXPECT_EQ(nameless->next, a);
   // Renaming through the token allows duplicates.
-  EXPECT_EQ(rt_image_interface(nameless, 1, "a", RT_END), 0);
+  EXPECT_EQ(rt_image_interface(nameless, RT_IMAGE_NAME, "a", RT_END), 0);
   EXPECT_STREQ(nameless->name, "a");
   EXPECT_EQ(nameless->modified, 0x1u);
   EXPECT_EQ(rt_image_find(scene, "a"), nameless);
@@ -80,12 +83,15 @@ TEST_F(SceneTest, NewImageReadsBackZeroThroughEveryGetToken) {
   float detail = -1;
   unsigned char palette[1024];
   std::memset(palette, 0xff, sizeof palette);
-  EXPECT_EQ(rt_image_interface(image, 1 | RT_GET, name, 2 | RT_GET, file,
-                               4 | RT_GET, &pixels, 5 | RT_GET, &format,
-                               6 | RT_GET, &width, 7 | RT_GET, &height,
-                               8 | RT_GET, palette, 9 | RT_GET, &detail,
-                               12 | RT_GET, &reload, RT_END),
-            0);
+  EXPECT_EQ(
+      rt_image_interface(
+          image, RT_GET | RT_IMAGE_NAME, name, RT_GET | RT_IMAGE_FILE_NAME,
+          file, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_FORMAT,
+          &format, RT_GET | RT_IMAGE_WIDTH, &width, RT_GET | RT_IMAGE_HEIGHT,
+          &height, RT_GET | RT_IMAGE_PALETTE, palette,
+          RT_GET | RT_IMAGE_LOADED_DETAIL, &detail,
+          RT_GET | RT_IMAGE_RELOAD_ON_DETAIL, &reload, RT_END),
+      0);
   EXPECT_STREQ(name, "");
   EXPECT_STREQ(file, "");
   EXPECT_EQ(pixels, nullptr);
@@ -107,21 +113,27 @@ TEST_F(SceneTest, ImageFieldsThroughTheInterface) {
   unsigned char palette[1024];
   for (int i = 0; i < 1024; ++i) palette[i] = static_cast<unsigned char>(i);
   unsigned char pixel_block[4];
-  EXPECT_EQ(rt_image_interface(image, 2, "file.png", 4, pixel_block, 5, 4, 6,
-                               3, 7, 2, 8, palette, 9, 0.5, 12, 1, RT_END),
-            0);
+  EXPECT_EQ(
+      rt_image_interface(image, RT_IMAGE_FILE_NAME, "file.png", RT_IMAGE_PIXELS,
+                         pixel_block, RT_IMAGE_FORMAT, 4, RT_IMAGE_WIDTH, 3,
+                         RT_IMAGE_HEIGHT, 2, RT_IMAGE_PALETTE, palette,
+                         RT_IMAGE_LOADED_DETAIL, 0.5, RT_IMAGE_RELOAD_ON_DETAIL,
+                         1, RT_END),
+      0);
   EXPECT_EQ(image->modified, 0x2u);  // the other fields have no bit
   char file[RT_FILE_NAME_SIZE];
   unsigned char *pixels = nullptr;
   int32_t format = 0, width = 0, height = 0, reload = 0;
   float detail = 0;
   unsigned char palette_out[1024] = {};
-  EXPECT_EQ(rt_image_interface(image, 2 | RT_GET, file, 4 | RT_GET, &pixels,
-                               5 | RT_GET, &format, 6 | RT_GET, &width,
-                               7 | RT_GET, &height, 8 | RT_GET, palette_out,
-                               9 | RT_GET, &detail, 12 | RT_GET, &reload,
-                               RT_END),
-            0);
+  EXPECT_EQ(
+      rt_image_interface(
+          image, RT_GET | RT_IMAGE_FILE_NAME, file, RT_GET | RT_IMAGE_PIXELS,
+          &pixels, RT_GET | RT_IMAGE_FORMAT, &format, RT_GET | RT_IMAGE_WIDTH,
+          &width, RT_GET | RT_IMAGE_HEIGHT, &height, RT_GET | RT_IMAGE_PALETTE,
+          palette_out, RT_GET | RT_IMAGE_LOADED_DETAIL, &detail,
+          RT_GET | RT_IMAGE_RELOAD_ON_DETAIL, &reload, RT_END),
+      0);
   EXPECT_STREQ(file, "file.png");
   EXPECT_EQ(pixels, pixel_block);
   EXPECT_EQ(format, 4);
@@ -137,7 +149,8 @@ TEST_F(SceneTest, ImageFieldsThroughTheInterface) {
 TEST_F(SceneTest, ImageNameAndFileNameAreCutToTheirFields) {
   rt_image *image = rt_image_get(scene, std::string(80, 'n').c_str());
   EXPECT_EQ(std::string(image->name), std::string(63, 'n'));
-  rt_image_interface(image, 2, std::string(300, 'f').c_str(), RT_END);
+  rt_image_interface(image, RT_IMAGE_FILE_NAME, std::string(300, 'f').c_str(),
+                     RT_END);
   EXPECT_EQ(std::string(image->file_name), std::string(255, 'f'));
 }
 
@@ -206,30 +219,34 @@ TEST_F(ImageTest, FailedReleaseKeepsEverything) {
   EXPECT_EQ(rt_image_unload(image), -1);
   EXPECT_NE(image->pixels, nullptr);
   EXPECT_EQ(scene->image_bytes, 600u);
-  EXPECT_EQ(rt_image_interface(image, 11, RT_END), 1);
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELEASE, RT_END), 1);
   // Reload: the release fails, so nothing is loaded on top.
-  EXPECT_EQ(rt_image_interface(image, 10, RT_END), 1);
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_END), 1);
   EXPECT_EQ(scene->image_bytes, 600u);
   host.release_result = 0;
 }
 
 TEST_F(ImageTest, ReloadAndReleaseTokensTakeNoArgument) {
-  EXPECT_EQ(rt_image_interface(image, 10, 6 | RT_GET, &host.width, RT_END), 0);
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_GET | RT_IMAGE_WIDTH,
+                               &host.width, RT_END),
+            0);
   EXPECT_EQ(scene->image_bytes, 600u);
-  EXPECT_EQ(rt_image_interface(image, 10, RT_END), 0);  // release, load again
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_END),
+            0);  // release, load again
   EXPECT_EQ(scene->image_bytes, 600u);
   EXPECT_EQ(host.operations,
             (std::vector<int>{RT_IMAGE_OP_LOAD, RT_IMAGE_OP_RELEASE,
                               RT_IMAGE_OP_LOAD}));
-  EXPECT_EQ(rt_image_interface(image, 11, 11, RT_END), 0);
+  EXPECT_EQ(
+      rt_image_interface(image, RT_IMAGE_RELEASE, RT_IMAGE_RELEASE, RT_END), 0);
   EXPECT_EQ(scene->image_bytes, 0u);
   EXPECT_EQ(image->pixels, nullptr);
 }
 
 TEST_F(SceneTest, WithoutACallbackLoadingFailsWithItsMessage) {
   rt_image *image = rt_image_get(scene, "x");
-  // Token 10: the release succeeds (nothing loaded), the load fails.
-  EXPECT_EQ(rt_image_interface(image, 10, RT_END), 1);
+  // RT_IMAGE_RELOAD: the release succeeds (nothing loaded), the load fails.
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_END), 1);
   EXPECT_EQ(error(), "No rt_image_callback");
   std::strcpy(scene->error_text, "");
   unsigned char pixel;
@@ -308,7 +325,9 @@ TEST_F(ImageTest, PixelsSetFromMemoryAreTheLibrarysOwn) {
   EXPECT_EQ(image->height, 2);
   EXPECT_EQ(image->format, RT_IMAGE_GREY);
   const size_t calls = host.operations.size();
-  EXPECT_EQ(rt_image_interface(image, 10, 11, RT_END), 0) << "reload and release succeed";
+  EXPECT_EQ(rt_image_interface(image, RT_IMAGE_RELOAD, RT_IMAGE_RELEASE, RT_END),
+            0)
+      << "reload and release succeed";
   EXPECT_EQ(host.operations.size(), calls) << "without the callback";
   ASSERT_NE(image->pixels, nullptr);
   EXPECT_EQ(image->pixels[5], 7);

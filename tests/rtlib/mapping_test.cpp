@@ -18,12 +18,17 @@ struct MappingField {
 };
 
 const MappingField kFields[] = {
-    {2, 0, {1}, 0x1},           {3, 3, {0, 0, 0}, 0x8},
-    {4, 3, {1, 0, 0}, 0x10},    {5, 3, {0, 1, 0}, 0x20},
-    {6, 3, {0, 0, 1}, 0x40},    {7, 0, {64}, 0x1000},
-    {8, 2, {1, 1}, 0x80},       {9, 2, {0, 0}, 0x100},
-    {10, 1, {0}, 0x200},        {11, 1, {1}, 0x400},
-    {12, 1, {1}, 0x800},
+    {RT_MAPPING_PROJECTION, 0, {1}, 0x1},
+    {RT_MAPPING_ORIGIN, 3, {0, 0, 0}, 0x8},
+    {RT_MAPPING_AXIS_U, 3, {1, 0, 0}, 0x10},
+    {RT_MAPPING_AXIS_V, 3, {0, 1, 0}, 0x20},
+    {RT_MAPPING_AXIS_W, 3, {0, 0, 1}, 0x40},
+    {RT_MAPPING_SAMPLE_FLAGS, 0, {64}, 0x1000},
+    {RT_MAPPING_UV_SCALE, 2, {1, 1}, 0x80},
+    {RT_MAPPING_UV_OFFSET, 2, {0, 0}, 0x100},
+    {RT_MAPPING_UV_ROTATION, 1, {0}, 0x200},
+    {RT_MAPPING_REPEAT_U, 1, {1}, 0x400},
+    {RT_MAPPING_REPEAT_V, 1, {1}, 0x800},
 };
 
 Floats get(rt_mapping *m, const MappingField &f) {
@@ -61,7 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Tokens, MappingFields, ::testing::ValuesIn(kFields),
 TEST_F(SceneTest, NewMappingHasNoImageNameAndNoTexture2d) {
   rt_mapping *m = rt_mapping_new(scene);
   char name[RT_NAME_SIZE] = "junk";
-  EXPECT_EQ(rt_mapping_interface(m, 1 | RT_GET, name, RT_END), 0);
+  EXPECT_EQ(
+      rt_mapping_interface(m, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END), 0);
   EXPECT_STREQ(name, "");
   EXPECT_EQ(rt_mapping_texture2d(m), nullptr);
   EXPECT_EQ(rt_mapping_texture2d(nullptr), nullptr);
@@ -83,16 +89,16 @@ TEST_F(SceneTest, ImageNameBitsFollowEmptiness) {
   };
   rt_mapping *m = rt_mapping_new(scene);
   for (const Step &s : steps) {
-    rt_mapping_interface(m, 1, s.name, RT_END);
+    rt_mapping_interface(m, RT_MAPPING_IMAGE_NAME, s.name, RT_END);
     EXPECT_EQ(m->modified, s.mask_after) << s.name;
     EXPECT_STREQ(m->image_name, s.name);
   }
   // Changing between non-empty names sets 0x2 only.
   rt_mapping *n = rt_mapping_new(scene);
   std::strcpy(n->image_name, "wood");
-  rt_mapping_interface(n, 1, "oak", RT_END);
+  rt_mapping_interface(n, RT_MAPPING_IMAGE_NAME, "oak", RT_END);
   EXPECT_EQ(n->modified, 0x2u);
-  rt_mapping_interface(n, 1, "", RT_END);
+  rt_mapping_interface(n, RT_MAPPING_IMAGE_NAME, "", RT_END);
   EXPECT_EQ(n->modified, 0x6u);
   rt_mapping_free(&m);
   rt_mapping_free(&n);
@@ -101,7 +107,7 @@ TEST_F(SceneTest, ImageNameBitsFollowEmptiness) {
 TEST_F(SceneTest, ImageNamesAreCutToTheField) {
   rt_mapping *m = rt_mapping_new(scene);
   const std::string long_name(100, 'i');
-  rt_mapping_interface(m, 1, long_name.c_str(), RT_END);
+  rt_mapping_interface(m, RT_MAPPING_IMAGE_NAME, long_name.c_str(), RT_END);
   EXPECT_EQ(std::string(m->image_name), long_name.substr(0, 63));
   rt_mapping_free(&m);
 }
@@ -121,8 +127,12 @@ TEST_F(SceneTest, DuplicateMappingKeepsTheDefaultUvTransform) {
   rt_mapping *m = rt_mapping_new(scene);
   const float o[3] = {1, 2, 3}, u[3] = {0, 0, 1}, v[3] = {1, 0, 0},
               w[3] = {0, 1, 0}, two[2] = {2, 3};
-  rt_mapping_interface(m, 1, "wood", 2, 4, 3, o, 4, u, 5, v, 6, w, 7, 5, 8,
-                       two, 9, two, 10, 0.5, 11, 3.0, 12, 4.0, RT_END);
+  rt_mapping_interface(
+      m, RT_MAPPING_IMAGE_NAME, "wood", RT_MAPPING_PROJECTION, 4,
+      RT_MAPPING_ORIGIN, o, RT_MAPPING_AXIS_U, u, RT_MAPPING_AXIS_V, v,
+      RT_MAPPING_AXIS_W, w, RT_MAPPING_SAMPLE_FLAGS, 5, RT_MAPPING_UV_SCALE,
+      two, RT_MAPPING_UV_OFFSET, two, RT_MAPPING_UV_ROTATION, 0.5,
+      RT_MAPPING_REPEAT_U, 3.0, RT_MAPPING_REPEAT_V, 4.0, RT_END);
   rt_mapping_make_texture2d(m)->pattern = 9;
   rt_mapping *d = rt_mapping_duplicate(m);
   EXPECT_EQ(d->scene, scene);

@@ -18,23 +18,23 @@ struct MaterialField {
 };
 
 const MaterialField kFields[] = {
-    {2, 3, {1, 0, 0}, 0x2, true},          // diffuse_colour
-    {3, 3, {0.3f, 0.3f, 0.3f}, 0x4, true}, // ambient_colour
-    {4, 3, {0, 0, 0}, 0x800, true},        // transmission_colour
-    {5, 3, {0, 0, 0}, 0x4000, true},       // reflection_colour
-    {6, 1, {0}, 0x4, true},                // ambient
-    {7, 1, {0.8f}, 0x8, true},             // diffuse
-    {8, 1, {0.8f}, 0x10, true},            // specular
-    {9, 3, {1, 1, 1}, 0x20, true},         // specular_colour
-    {10, 1, {0}, 0x100, true},             // specular_threshold
-    {11, 1, {1}, 0x80, true},              // specular_mix
-    {12, 1, {120}, 0x200, true},           // specular_exponent
-    {13, 0, {0}, 0x400, false},            // shading_flags
-    {14, 1, {1}, 0x1000, true},            // shadow_cast
-    {15, 1, {1}, 0x2000, true},            // shadow_receive
-    {16, 1, {1}, 0x8000, false},           // refraction_index
-    {17, 0, {0}, 0x20000, false},          // shading_model
-    {19, 3, {0, 0, 0}, 0x40, true},        // aux_colour
+    {RT_MATERIAL_DIFFUSE_COLOUR, 3, {1, 0, 0}, 0x2, true},
+    {RT_MATERIAL_AMBIENT_COLOUR, 3, {0.3f, 0.3f, 0.3f}, 0x4, true},
+    {RT_MATERIAL_TRANSMISSION_COLOUR, 3, {0, 0, 0}, 0x800, true},
+    {RT_MATERIAL_REFLECTION_COLOUR, 3, {0, 0, 0}, 0x4000, true},
+    {RT_MATERIAL_AMBIENT, 1, {0}, 0x4, true},
+    {RT_MATERIAL_DIFFUSE, 1, {0.8f}, 0x8, true},
+    {RT_MATERIAL_SPECULAR, 1, {0.8f}, 0x10, true},
+    {RT_MATERIAL_SPECULAR_COLOUR, 3, {1, 1, 1}, 0x20, true},
+    {RT_MATERIAL_SPECULAR_THRESHOLD, 1, {0}, 0x100, true},
+    {RT_MATERIAL_SPECULAR_MIX, 1, {1}, 0x80, true},
+    {RT_MATERIAL_SPECULAR_EXPONENT, 1, {120}, 0x200, true},
+    {RT_MATERIAL_SHADING_FLAGS, 0, {0}, 0x400, false},
+    {RT_MATERIAL_SHADOW_CAST, 1, {1}, 0x1000, true},
+    {RT_MATERIAL_SHADOW_RECEIVE, 1, {1}, 0x2000, true},
+    {RT_MATERIAL_REFRACTION_INDEX, 1, {1}, 0x8000, false},
+    {RT_MATERIAL_SHADING_MODEL, 0, {0}, 0x20000, false},
+    {RT_MATERIAL_AUX_COLOUR, 3, {0, 0, 0}, 0x40, true},
 };
 
 Floats get_field(rt_material *m, const MaterialField &f, int flags) {
@@ -107,10 +107,12 @@ INSTANTIATE_TEST_SUITE_P(Tokens, MaterialFields, ::testing::ValuesIn(kFields),
 TEST_F(SceneTest, MaterialNameTokenAndItsBit) {
   rt_material *m = rt_material_add(scene, "wood");
   char name[RT_NAME_SIZE] = {};
-  EXPECT_EQ(rt_material_interface(m, 1 | RT_GET | RT_SCALED, name, RT_END), 0);
+  EXPECT_EQ(rt_material_interface(m, RT_GET | RT_SCALED | RT_MATERIAL_NAME,
+                                  name, RT_END),
+            0);
   EXPECT_STREQ(name, "wood");
   EXPECT_EQ(m->modified, 0u);
-  EXPECT_EQ(rt_material_interface(m, 1, "oak", RT_END), 0);
+  EXPECT_EQ(rt_material_interface(m, RT_MATERIAL_NAME, "oak", RT_END), 0);
   EXPECT_STREQ(m->name, "oak");
   EXPECT_EQ(m->modified, 0x1u);
 }
@@ -118,13 +120,14 @@ TEST_F(SceneTest, MaterialNameTokenAndItsBit) {
 TEST_F(SceneTest, MaterialPairsApplyLeftToRight) {
   rt_material *m = rt_material_new(scene);
   float diffuse = 0;
-  EXPECT_EQ(rt_material_interface(m, 7, 0.25, 7 | RT_GET, &diffuse, 7, 0.5,
-                                  RT_END),
+  EXPECT_EQ(rt_material_interface(m, RT_MATERIAL_DIFFUSE, 0.25,
+                                  RT_GET | RT_MATERIAL_DIFFUSE, &diffuse,
+                                  RT_MATERIAL_DIFFUSE, 0.5, RT_END),
             0);
   EXPECT_EQ(diffuse, 0.25f);
   EXPECT_EQ(m->diffuse, 0.5f);
-  // Token 6 shares the mask bit of token 3.
-  EXPECT_EQ(rt_material_interface(m, 6, 0.5, RT_END), 0);
+  // The ambient weight shares the mask bit of the ambient colour.
+  EXPECT_EQ(rt_material_interface(m, RT_MATERIAL_AMBIENT, 0.5, RT_END), 0);
   EXPECT_EQ(m->modified, 0x8u | 0x4u);
   EXPECT_EQ(m->ambient, 0.5f);
   rt_material_free(&m);
@@ -134,9 +137,13 @@ TEST_F(SceneTest, MaterialBlockTokenIsKnown) {
   rt_material *m = rt_material_new(scene);
   void *block = nullptr;
   uint32_t size = 0;
-  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, &block, &size, RT_END), 0);
+  EXPECT_EQ(rt_material_interface(m, RT_GET | RT_MATERIAL_BLOCK, &block, &size,
+                                  RT_END),
+            0);
   EXPECT_NE(block, nullptr);
-  EXPECT_EQ(rt_material_interface(m, 18 | RT_GET, &block, nullptr, RT_END), 0);
+  EXPECT_EQ(rt_material_interface(m, RT_GET | RT_MATERIAL_BLOCK, &block,
+                                  nullptr, RT_END),
+            0);
   EXPECT_EQ(block, nullptr);
   rt_material_free(&m);
 }
@@ -221,19 +228,25 @@ TEST_F(SceneTest, RemovingAnUnregisteredMaterialOnlyFreesIt) {
 TEST_F(SceneTest, DuplicateCopiesShadingTexturesAndAuxValuesOnly) {
   rt_material *m = rt_material_add(scene, "src");
   const float colour[3] = {0.1f, 0.2f, 0.3f};
-  rt_material_interface(m, 2, colour, 3, colour, 4, colour, 5, colour, 9,
-                        colour, 19, colour, 6, 0.4, 7, 0.5, 8, 0.6, 10, 0.7,
-                        11, 0.8, 12, 9.0, 13, 3, 14, 0.2, 15, 0.3, 16, 1.5, 17,
-                        2, RT_END);
+  rt_material_interface(
+      m, RT_MATERIAL_DIFFUSE_COLOUR, colour, RT_MATERIAL_AMBIENT_COLOUR, colour,
+      RT_MATERIAL_TRANSMISSION_COLOUR, colour, RT_MATERIAL_REFLECTION_COLOUR,
+      colour, RT_MATERIAL_SPECULAR_COLOUR, colour, RT_MATERIAL_AUX_COLOUR,
+      colour, RT_MATERIAL_AMBIENT, 0.4, RT_MATERIAL_DIFFUSE, 0.5,
+      RT_MATERIAL_SPECULAR, 0.6, RT_MATERIAL_SPECULAR_THRESHOLD, 0.7,
+      RT_MATERIAL_SPECULAR_MIX, 0.8, RT_MATERIAL_SPECULAR_EXPONENT, 9.0,
+      RT_MATERIAL_SHADING_FLAGS, 3, RT_MATERIAL_SHADOW_CAST, 0.2,
+      RT_MATERIAL_SHADOW_RECEIVE, 0.3, RT_MATERIAL_REFRACTION_INDEX, 1.5,
+      RT_MATERIAL_SHADING_MODEL, 2, RT_END);
   m->aux_values = static_cast<uint32_t *>(rt_allocate(2, sizeof(uint32_t)));
   m->aux_values[0] = 7;
   m->aux_values[1] = 9;
   m->aux_value_count = 2;
   rt_texture *t1 = rt_material_add_texture(m, 9);
-  rt_texture_interface(t1, 1, 4, RT_END);
+  rt_texture_interface(t1, RT_TEXTURE_TARGET, 4, RT_END);
   rt_texture_make_texture3d(t1);
   rt_texture *t2 = rt_material_add_texture(m, 9);
-  rt_texture_interface(t2, 1, 5, RT_END);
+  rt_texture_interface(t2, RT_TEXTURE_TARGET, 5, RT_END);
   rt_texture_make_mapping(t2);
 
   rt_material *d = rt_material_duplicate(m);

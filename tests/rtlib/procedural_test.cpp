@@ -33,10 +33,14 @@ protected:
     }
     std::vector<unsigned char> render(int width, int height, int mode) {
         unsigned char *pixels = nullptr;
-        EXPECT_EQ(rt_texture2d_interface(texture, 10, width, height, mode, &pixels, RT_END), 0);
+        EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, width,
+                                         height, mode, &pixels, RT_END),
+                  0);
         std::vector<unsigned char> out;
         if (pixels) out.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-        EXPECT_EQ(rt_texture2d_interface(texture, 11, &pixels, RT_END), 0);
+        EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels,
+                                         RT_END),
+                  0);
         EXPECT_EQ(pixels, nullptr);
         return out;
     }
@@ -121,7 +125,9 @@ class Remap : public Procedural, public ::testing::WithParamInterface<RemapCase>
 TEST_P(Remap, BiasAndGainReshapeTheValue) {
     const RemapCase &c = GetParam();
     texture->pattern = 4;
-    ASSERT_EQ(rt_texture2d_interface(texture, 5, double(c.bias), 6, double(c.gain), RT_END), 0);
+    ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, double(c.bias),
+                                     RT_TEXTURE2D_GAIN, double(c.gain), RT_END),
+              0);
     EXPECT_NEAR(valueAt(0, 0, wFor(c.in)), c.out, 1e-5f);
 }
 
@@ -135,17 +141,20 @@ INSTANTIATE_TEST_SUITE_P(Values, Remap,
                                            RemapCase{0.75f, 0.5f, 1.0f, 1.0f}));
 
 TEST_F(Procedural, DerivedCoefficientsFollowBiasAndGain) {
-    ASSERT_EQ(rt_texture2d_interface(texture, 5, 0.25, 6, 0.2, RT_END), 0);
-    EXPECT_FLOAT_EQ(texture->derived[0], 2.0f - 4.0f);
-    EXPECT_FLOAT_EQ(texture->derived[1], 4.0f - 1.0f);
-    EXPECT_FLOAT_EQ(texture->derived[2], 4.0f - 10.0f);
-    EXPECT_FLOAT_EQ(texture->derived[3], 5.0f - 2.0f);
-    rt_texture2d *copy = rt_texture2d_duplicate(texture);
-    EXPECT_EQ(std::memcmp(copy->derived, texture->derived, sizeof copy->derived), 0);
-    rt_texture2d_free(&copy);
-    rt_texture2d *fresh = rt_texture2d_new(scene);
-    EXPECT_EQ(fresh->derived[1], 1.0f);  // bias 0.5
-    rt_texture2d_free(&fresh);
+  ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, 0.25,
+                                   RT_TEXTURE2D_GAIN, 0.2, RT_END),
+            0);
+  EXPECT_FLOAT_EQ(texture->derived[0], 2.0f - 4.0f);
+  EXPECT_FLOAT_EQ(texture->derived[1], 4.0f - 1.0f);
+  EXPECT_FLOAT_EQ(texture->derived[2], 4.0f - 10.0f);
+  EXPECT_FLOAT_EQ(texture->derived[3], 5.0f - 2.0f);
+  rt_texture2d *copy = rt_texture2d_duplicate(texture);
+  EXPECT_EQ(std::memcmp(copy->derived, texture->derived, sizeof copy->derived),
+            0);
+  rt_texture2d_free(&copy);
+  rt_texture2d *fresh = rt_texture2d_new(scene);
+  EXPECT_EQ(fresh->derived[1], 1.0f);  // bias 0.5
+  rt_texture2d_free(&fresh);
 }
 
 TEST_F(Procedural, RemapsStayFiniteAtAndBeyondTheirLimits) {
@@ -304,7 +313,9 @@ TEST_P(RenderToken, AllocatesOnlyForAValidRequest) {
     const RenderRequest &r = GetParam();
     unsigned char sentinel = 0;
     unsigned char *pixels = &sentinel;
-    EXPECT_EQ(rt_texture2d_interface(texture, 10, r.width, r.height, r.mode, &pixels, RT_END), 0);
+    EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, r.width,
+                                     r.height, r.mode, &pixels, RT_END),
+              0);
     if (!r.renders) {
         EXPECT_EQ(pixels, &sentinel);
         return;
@@ -312,9 +323,14 @@ TEST_P(RenderToken, AllocatesOnlyForAValidRequest) {
     ASSERT_NE(pixels, &sentinel);
     ASSERT_NE(pixels, nullptr);
     for (int i = 0; i < r.width * r.height; ++i) EXPECT_EQ(pixels[i * 4 + 3], r.mode == 1 ? 255 : 0);
-    EXPECT_EQ(rt_texture2d_interface(texture, 11 | RT_GET, &pixels, RT_END), 0);
+    EXPECT_EQ(rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_RELEASE,
+                                     &pixels, RT_END),
+              0);
     EXPECT_EQ(pixels, nullptr);
-    EXPECT_EQ(rt_texture2d_interface(texture, 11, &pixels, RT_END), 0) << "releasing null is harmless";
+    EXPECT_EQ(
+        rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END),
+        0)
+        << "releasing null is harmless";
 }
 
 INSTANTIATE_TEST_SUITE_P(Requests, RenderToken,

@@ -14,9 +14,10 @@ TEST_F(SceneTest, NewTextureHasItsDefaultsAndNoSource) {
   rt_texture *t = rt_texture_new(scene);
   int32_t target = 0, operation = 0, enabled = 0;
   float amount = 0;
-  EXPECT_EQ(rt_texture_interface(t, 1 | RT_GET, &target, 2 | RT_GET,
-                                 &operation, 3 | RT_GET, &amount, 4 | RT_GET,
-                                 &enabled, RT_END),
+  EXPECT_EQ(rt_texture_interface(t, RT_GET | RT_TEXTURE_TARGET, &target,
+                                 RT_GET | RT_TEXTURE_OPERATION, &operation,
+                                 RT_GET | RT_TEXTURE_AMOUNT, &amount,
+                                 RT_GET | RT_TEXTURE_ENABLED, &enabled, RT_END),
             0);
   EXPECT_EQ(target, 1);
   EXPECT_EQ(operation, 1);
@@ -42,22 +43,24 @@ class TextureMask : public SceneTest,
 
 TEST_P(TextureMask, SetMarksItsBitOnly) {
   rt_texture *t = rt_texture_new(scene);
-  if (GetParam().token == 3)
-    rt_texture_interface(t, 3 | RT_SCALED, 0.25, RT_END);  // 0x2000 ignored
+  if (GetParam().token == RT_TEXTURE_AMOUNT)
+    rt_texture_interface(t, RT_SCALED | RT_TEXTURE_AMOUNT, 0.25,
+                         RT_END);  // 0x2000 ignored
   else
     rt_texture_interface(t, GetParam().token, 0, RT_END);
   EXPECT_EQ(t->modified, GetParam().bit);
-  if (GetParam().token == 3) {
+  if (GetParam().token == RT_TEXTURE_AMOUNT) {
     EXPECT_EQ(t->amount, 0.25f);
   }
   rt_texture_free(&t);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tokens, TextureMask,
-                         ::testing::Values(TextureToken{1, 0x4},
-                                           TextureToken{2, 0x2},
-                                           TextureToken{3, 0x8},
-                                           TextureToken{4, 0x10}));
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, TextureMask,
+    ::testing::Values(TextureToken{RT_TEXTURE_TARGET, 0x4},
+                      TextureToken{RT_TEXTURE_OPERATION, 0x2},
+                      TextureToken{RT_TEXTURE_AMOUNT, 0x8},
+                      TextureToken{RT_TEXTURE_ENABLED, 0x10}));
 
 TEST_F(SceneTest, AttachingASourceFreesThePreviousOne) {
   rt_texture *t = rt_texture_new(scene);
@@ -77,7 +80,8 @@ TEST_F(SceneTest, AttachingASourceFreesThePreviousOne) {
 
 TEST_F(SceneTest, DuplicateTextureCopiesSettingsAndSource) {
   rt_texture *t = rt_texture_new(scene);
-  rt_texture_interface(t, 1, 12, 2, 3, 3, 0.75, 4, 0, RT_END);
+  rt_texture_interface(t, RT_TEXTURE_TARGET, 12, RT_TEXTURE_OPERATION, 3,
+                       RT_TEXTURE_AMOUNT, 0.75, RT_TEXTURE_ENABLED, 0, RT_END);
   rt_mapping *mapping = rt_texture_make_mapping(t);
   mapping->projection = 5;
   rt_texture *d = rt_texture_duplicate(t);
@@ -110,9 +114,11 @@ struct PatternField {
   uint32_t bit;
 };
 
+// The 3D texture's pattern tokens carry the same numbers.
 const PatternField kPatternFields[] = {
-    {1, 1, 0x1}, {2, 10, 0x2}, {3, 0.3f, 0x4},
-    {4, 4, 0x8}, {5, 0.5f, 0x10}, {6, 0.5f, 0x20},
+    {RT_TEXTURE2D_PATTERN, 1, 0x1},       {RT_TEXTURE2D_PATTERN_SCALE, 10, 0x2},
+    {RT_TEXTURE2D_TURBULENCE, 0.3f, 0x4}, {RT_TEXTURE2D_DETAIL, 4, 0x8},
+    {RT_TEXTURE2D_BIAS, 0.5f, 0x10},      {RT_TEXTURE2D_GAIN, 0.5f, 0x20},
 };
 
 template <typename T>
@@ -143,11 +149,11 @@ TYPED_TEST(ProceduralTest, PatternDefaultsAndBits) {
   using P = Procedural<TypeParam>;
   for (const PatternField &f : kPatternFields) {
     TypeParam *t = P::make(this->scene);
-    if (f.token == 1) {
+    if (f.token == RT_TEXTURE2D_PATTERN) {
       int32_t v = -1;
-      EXPECT_EQ(P::call(t, 1 | RT_GET, &v, RT_END), 0);
+      EXPECT_EQ(P::call(t, RT_GET | RT_TEXTURE2D_PATTERN, &v, RT_END), 0);
       EXPECT_EQ(v, 1);
-      EXPECT_EQ(P::call(t, 1, 7, RT_END), 0);
+      EXPECT_EQ(P::call(t, RT_TEXTURE2D_PATTERN, 7, RT_END), 0);
       EXPECT_EQ(t->pattern, 7);
     } else {
       float v = -1;
@@ -242,7 +248,10 @@ TYPED_TEST(ProceduralTest, FailedColourMapCopyMakesNothingAndSaysSo) {
 
 TEST_F(SceneTest, Texture2dLeavesTokensSevenToNineUnknown) {
   rt_texture2d *t = rt_texture2d_new(scene);
-  EXPECT_EQ(rt_texture2d_interface(t, 7, 8, 9 | RT_GET, RT_END), 3);
+  EXPECT_EQ(rt_texture2d_interface(
+                t, RT_TEXTURE3D_SOLID_SCALE, RT_TEXTURE3D_SOLID_OFFSET,
+                RT_GET | RT_TEXTURE3D_SOLID_ROTATION, RT_END),
+            3);
   EXPECT_EQ(error(), "rt_texture2d_interface: unknown token 4105\n");
   rt_texture2d_free(&t);
 }
@@ -250,18 +259,20 @@ TEST_F(SceneTest, Texture2dLeavesTokensSevenToNineUnknown) {
 TEST_F(SceneTest, Texture3dSolidFrame) {
   rt_texture3d *t = rt_texture3d_new(scene);
   float v[3];
-  rt_texture3d_interface(t, 7 | RT_GET, v, RT_END);
+  rt_texture3d_interface(t, RT_GET | RT_TEXTURE3D_SOLID_SCALE, v, RT_END);
   EXPECT_EQ(Floats(v, v + 3), (Floats{4, 4, 4}));
-  rt_texture3d_interface(t, 8 | RT_GET, v, RT_END);
+  rt_texture3d_interface(t, RT_GET | RT_TEXTURE3D_SOLID_OFFSET, v, RT_END);
   EXPECT_EQ(Floats(v, v + 3), (Floats{0, 0, 0}));
-  rt_texture3d_interface(t, 9 | RT_GET, v, RT_END);
+  rt_texture3d_interface(t, RT_GET | RT_TEXTURE3D_SOLID_ROTATION, v, RT_END);
   EXPECT_EQ(Floats(v, v + 3), (Floats{0, 0, 0}));
   const float a[3] = {1, 2, 3}, b[3] = {4, 5, 6}, c[3] = {7, 8, 9};
-  EXPECT_EQ(rt_texture3d_interface(t, 7, a, RT_END), 0);
+  EXPECT_EQ(rt_texture3d_interface(t, RT_TEXTURE3D_SOLID_SCALE, a, RT_END), 0);
   EXPECT_EQ(t->modified, 0x80u);
-  EXPECT_EQ(rt_texture3d_interface(t, 8, b, 9, c, RT_END), 0);
+  EXPECT_EQ(rt_texture3d_interface(t, RT_TEXTURE3D_SOLID_OFFSET, b,
+                                   RT_TEXTURE3D_SOLID_ROTATION, c, RT_END),
+            0);
   EXPECT_EQ(t->modified, 0x380u);  // 0x40 stays unused
-  EXPECT_EQ(rt_texture3d_interface(t, 10, RT_END), 1);
+  EXPECT_EQ(rt_texture3d_interface(t, RT_TEXTURE2D_RENDER, RT_END), 1);
 
   rt_texture3d *d = rt_texture3d_duplicate(t);
   EXPECT_EQ(Floats(d->solid_scale, d->solid_scale + 3), (Floats{1, 2, 3}));

@@ -43,7 +43,8 @@ const Kind kMaterials{
     "material",
     [](rt_scene *s, const char *n) -> void * { return rt_material_add(s, n); },
     [](void *r, const char *n) {
-      rt_material_interface(static_cast<rt_material *>(r), 1, n, RT_END);
+      rt_material_interface(static_cast<rt_material *>(r), RT_MATERIAL_NAME, n,
+                            RT_END);
     },
     [](rt_scene *s, void *r) {
       auto *m = static_cast<rt_material *>(r);
@@ -55,7 +56,8 @@ const Kind kColormaps{
     "colormap",
     [](rt_scene *s, const char *n) -> void * { return rt_colormap_add(s, n); },
     [](void *r, const char *n) {
-      rt_colormap_interface(static_cast<rt_colormap *>(r), 1, n, RT_END);
+      rt_colormap_interface(static_cast<rt_colormap *>(r), RT_COLORMAP_NAME, n,
+                            RT_END);
     },
     [](rt_scene *s, void *r) {
       auto *c = static_cast<rt_colormap *>(r);

@@ -7,27 +7,19 @@
 #include "format/export_driver.h"
 #include "format/writer.h"
 #include "host/standin.h"
+#include "command_fixture.h"
 #include "shell/filter_state.h"
 #include "vor_builder.h"
 
 namespace {
 
-class ExportTest : public ::testing::Test {
+class ExportTest : public CommandFixture {
 protected:
-    void SetUp() override
-    {
-        standin::reset();
-        startBlocks_ = standin::liveBlocks();
-        state_ = FilterState{};
-        gFilterState = &state_;
-    }
     void TearDown() override
     {
-        gFilterState = nullptr;
         for (HostShape *shape : loose_)
             standin::freeShape(shape);
-        standin::reset();
-        EXPECT_EQ(standin::liveBlocks(), startBlocks_);
+        CommandFixture::TearDown();
     }
 
     // A shape kept outside the scene, freed at the end of the test.
@@ -75,9 +67,7 @@ protected:
     }
 
     TempDir dir_;
-    FilterState state_{};
     std::vector<HostShape *> loose_;
-    long startBlocks_ = 0;
 };
 
 // Offset of the first shape record: header 8, view 40.

@@ -12,27 +12,14 @@
 #include "host/standin.h"
 #include "import/import_driver.h"
 #include "import/read_cursor.h"
+#include "command_fixture.h"
 #include "shell/filter_state.h"
 #include "vor_builder.h"
 
 namespace {
 
-class ImportTest : public ::testing::Test {
+class ImportTest : public CommandFixture {
 protected:
-    void SetUp() override
-    {
-        standin::reset();
-        startBlocks_ = standin::liveBlocks();
-        state_ = FilterState{};
-        gFilterState = &state_;
-    }
-    void TearDown() override
-    {
-        gFilterState = nullptr;
-        standin::reset();
-        EXPECT_EQ(standin::liveBlocks(), startBlocks_);
-    }
-
     // Writes the bytes to a file and imports it; the new shapes are in the scene.
     int32_t importBytes(const Bytes &bytes)
     {
@@ -50,8 +37,6 @@ protected:
     std::vector<HostShape *> shapes() { return standin::topLevel(); }
 
     TempDir dir_;
-    FilterState state_{};
-    long startBlocks_ = 0;
 };
 
 TEST_F(ImportTest, MissingFileAndWrongMagicAddNothing)

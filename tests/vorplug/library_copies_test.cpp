@@ -53,10 +53,10 @@ protected:
         ASSERT_TRUE(writePng(folder_.path() + "/ramp.png", 8, 8, 3, rampImage(8, 8, 3)));
         standin::setImageFolder(folder_.path());
         rt_image *image = rt_image_get(scene, "ramp");
-        rt_image_interface(image, 2, "ramp.png", RT_END);
+        rt_image_interface(image, RT_IMAGE_FILE_NAME, "ramp.png", RT_END);
         rt_material *material = rt_material_add(scene, "painted");
         rt_mapping *mapping = rt_texture_make_mapping(rt_material_add_texture(material, 0));
-        rt_mapping_interface(mapping, 1, "ramp", RT_END);
+        rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, "ramp", RT_END);
         rt_texture *procedural = rt_material_add_texture(material, 1);
         rt_mapping_make_texture2d(rt_texture_make_mapping(procedural));
         HostShape *shape = standin::newShape(HOST_STATUS_MESH, "t");

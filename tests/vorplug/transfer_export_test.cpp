@@ -51,7 +51,7 @@ protected:
     {
         rt_texture *t = rt_material_add_texture(m, rt_material_texture_count(m));
         rt_mapping *mapping = rt_texture_make_mapping(t);
-        rt_mapping_interface(mapping, 1, image, RT_END);
+        rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, image, RT_END);
         return mapping;
     }
     rt_texture2d *addProcedural(rt_material *m)
@@ -66,7 +66,7 @@ protected:
         ASSERT_TRUE(writePng(images_.path() + "/" + file, width, height, channels,
                              rampImage(width, height, channels)));
         rt_image *image = rt_image_get(scene_, name);
-        rt_image_interface(image, 2, file.c_str(), RT_END);
+        rt_image_interface(image, RT_IMAGE_FILE_NAME, file.c_str(), RT_END);
     }
 
     // The tags of consecutive chunks, skipping each body by its layout.
@@ -130,9 +130,12 @@ TEST_F(TextureExport, MappingChunkFieldsAndImage)
     rt_material *m = material();
     rt_mapping *mapping = addImageMapping(m, "brick");
     const float u[3] = {0.5f, 0, 0}, v[3] = {0, 2, 0}, w[3] = {0, 0, -1}, scale[2] = {3, 4};
-    rt_mapping_interface(mapping, 2, 3, 4, u, 5, v, 6, w, 8, scale, 10, 0.25, 11, 2.7, 12, -1.9,
+    rt_mapping_interface(mapping, RT_MAPPING_PROJECTION, 3, RT_MAPPING_AXIS_U, u, RT_MAPPING_AXIS_V,
+                         v, RT_MAPPING_AXIS_W, w, RT_MAPPING_UV_SCALE, scale,
+                         RT_MAPPING_UV_ROTATION, 0.25, RT_MAPPING_REPEAT_U, 2.7,
+                         RT_MAPPING_REPEAT_V, -1.9, RT_END);
+    rt_texture_interface(rt_material_texture(m, 1), RT_TEXTURE_TARGET, 4, RT_TEXTURE_OPERATION, 7,
                          RT_END);
-    rt_texture_interface(rt_material_texture(m, 1), 1, 4, 2, 7, RT_END);
 
     const Bytes bytes = written();
     ItemReader r(bytes);
@@ -253,8 +256,12 @@ TEST_F(TextureExport, ProceduralChunkFields)
     rt_mapping *mapping = rt_texture_make_mapping(texture);
     rt_texture2d *t2d = rt_mapping_make_texture2d(mapping);
     const float u[3] = {1, 2, 3}, v[3] = {4, 5, 6}, w[3] = {7, 8, 9}, scale[2] = {0.5f, 0.75f};
-    rt_mapping_interface(mapping, 2, 5, 4, u, 5, v, 6, w, 8, scale, 10, 1.5, RT_END);
-    rt_texture2d_interface(t2d, 1, 3, 2, 10.0, 3, 0.125, 4, 6.0, 5, 0.25, 6, 0.625, RT_END);
+    rt_mapping_interface(mapping, RT_MAPPING_PROJECTION, 5, RT_MAPPING_AXIS_U, u, RT_MAPPING_AXIS_V,
+                         v, RT_MAPPING_AXIS_W, w, RT_MAPPING_UV_SCALE, scale,
+                         RT_MAPPING_UV_ROTATION, 1.5, RT_END);
+    rt_texture2d_interface(t2d, RT_TEXTURE2D_PATTERN, 3, RT_TEXTURE2D_PATTERN_SCALE, 10.0,
+                           RT_TEXTURE2D_TURBULENCE, 0.125, RT_TEXTURE2D_DETAIL, 6.0,
+                           RT_TEXTURE2D_BIAS, 0.25, RT_TEXTURE2D_GAIN, 0.625, RT_END);
     rt_colormap *map = rt_texture2d_colormap(t2d);
     rt_colormap_clear(map);
     const float first[5] = {0.75f, 0.1f, 0.2f, 0.3f, 0.4f};

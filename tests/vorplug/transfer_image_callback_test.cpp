@@ -27,11 +27,17 @@ protected:
     rt_image *imageFor(const std::string &file)
     {
         rt_image *image = rt_image_get(scene_, "picture");
-        rt_image_interface(image, 2, file.c_str(), RT_END);
+        rt_image_interface(image, RT_IMAGE_FILE_NAME, file.c_str(), RT_END);
         return image;
     }
-    static int reload(rt_image *image) { return rt_image_interface(image, 10, RT_END); }
-    static int release(rt_image *image) { return rt_image_interface(image, 11, RT_END); }
+    static int reload(rt_image *image)
+    {
+        return rt_image_interface(image, RT_IMAGE_RELOAD, RT_END);
+    }
+    static int release(rt_image *image)
+    {
+        return rt_image_interface(image, RT_IMAGE_RELEASE, RT_END);
+    }
 
     ScratchDirectory folder_;
     rt_scene *scene_ = nullptr;
@@ -97,7 +103,7 @@ TEST_F(HostImages, RelativeNamesStartAtTheImageFolder)
     EXPECT_EQ(image->width, 2);
     // An absolute name does not depend on the folder.
     standin::setImageFolder("/nonexistent");
-    rt_image_interface(image, 2, (folder_.path() + "/tile.png").c_str(), RT_END);
+    rt_image_interface(image, RT_IMAGE_FILE_NAME, (folder_.path() + "/tile.png").c_str(), RT_END);
     EXPECT_EQ(reload(image), 0);
 }
 
@@ -121,7 +127,8 @@ TEST_F(HostImages, ReleaseLeavesForeignPixelsAlone)
 {
     static uint8_t foreign[12];
     rt_image *image = imageFor("");
-    rt_image_interface(image, 4, foreign, 5, RT_IMAGE_RGB, 6, 2, 7, 2, RT_END);
+    rt_image_interface(image, RT_IMAGE_PIXELS, foreign, RT_IMAGE_FORMAT, RT_IMAGE_RGB,
+                       RT_IMAGE_WIDTH, 2, RT_IMAGE_HEIGHT, 2, RT_END);
     EXPECT_EQ(release(image), 0);
     EXPECT_EQ(image->pixels, nullptr);
 }

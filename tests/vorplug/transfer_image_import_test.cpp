@@ -64,12 +64,15 @@ protected:
         const std::string png = dir_.file("ramp.png");
         EXPECT_TRUE(transfer_test::writePng(png, 21, 13, components,
                                             transfer_test::rampImage(21, 13, components)));
-        rt_image_interface(rt_image_get(scene_, "ramp"), 2, png.c_str(), RT_END);
+        rt_image_interface(rt_image_get(scene_, "ramp"), RT_IMAGE_FILE_NAME, png.c_str(), RT_END);
         rt_texture *texture = rt_material_add_texture(material, 1);
-        rt_texture_interface(texture, 1, 3, 2, 2, RT_END);
+        rt_texture_interface(texture, RT_TEXTURE_TARGET, 3, RT_TEXTURE_OPERATION, 2, RT_END);
         const float u[3] = {2, 0, 0}, v[3] = {0, 3, 0}, w[3] = {0, 0, 0.5f}, scale[2] = {4, 5};
-        rt_mapping_interface(rt_texture_make_mapping(texture), 1, "ramp", 2, 3, 4, u, 5, v, 6, w,
-                             8, scale, 10, 0.25, 11, 2.7, 12, -3.5, RT_END);
+        rt_mapping_interface(rt_texture_make_mapping(texture), RT_MAPPING_IMAGE_NAME, "ramp",
+                             RT_MAPPING_PROJECTION, 3, RT_MAPPING_AXIS_U, u, RT_MAPPING_AXIS_V, v,
+                             RT_MAPPING_AXIS_W, w, RT_MAPPING_UV_SCALE, scale,
+                             RT_MAPPING_UV_ROTATION, 0.25, RT_MAPPING_REPEAT_U, 2.7,
+                             RT_MAPPING_REPEAT_V, -3.5, RT_END);
         return shape;
     }
 
@@ -98,7 +101,7 @@ protected:
         if (!mapping || rt_mapping_texture2d(mapping))
             return nullptr;
         char name[RT_NAME_SIZE] = {};
-        rt_mapping_interface(mapping, RT_GET | 1, name, RT_END);
+        rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
         return rt_image_find(scene_, name);
     }
 

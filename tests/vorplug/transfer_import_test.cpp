@@ -129,14 +129,15 @@ TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
     rt_material *m = rt_material_find(scene_, name.c_str());
     ASSERT_NE(m, nullptr);
     float diffuse[3];
-    rt_material_interface(m, RT_GET | 2, diffuse, RT_END);
+    rt_material_interface(m, RT_GET | RT_MATERIAL_DIFFUSE_COLOUR, diffuse, RT_END);
     EXPECT_EQ(diffuse[0], 1.0f) << "the colour chunk is not copied into the material";
     ASSERT_EQ(rt_material_texture_count(m), 1);
     rt_texture *texture = rt_material_texture(m, 1);
     int32_t target = 0, operation = 0, enabled = 0;
     float amount = 0;
-    rt_texture_interface(texture, RT_GET | 1, &target, RT_GET | 2, &operation, RT_GET | 3, &amount,
-                         RT_GET | 4, &enabled, RT_END);
+    rt_texture_interface(texture, RT_GET | RT_TEXTURE_TARGET, &target,
+                         RT_GET | RT_TEXTURE_OPERATION, &operation, RT_GET | RT_TEXTURE_AMOUNT,
+                         &amount, RT_GET | RT_TEXTURE_ENABLED, &enabled, RT_END);
     EXPECT_EQ(target, 1);
     EXPECT_EQ(operation, 1);
     EXPECT_EQ(amount, 0.5f);
@@ -147,10 +148,12 @@ TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
     int32_t projection = 0, sampleFlags = 0;
     float u[3], v[3], w[3], origin[3], uvScale[2], uvOffset[2], rotation = 0, repeatU = 0;
     char image[RT_NAME_SIZE] = "x";
-    rt_mapping_interface(mapping, RT_GET | 2, &projection, RT_GET | 4, u, RT_GET | 5, v,
-                         RT_GET | 6, w, RT_GET | 8, uvScale, RT_GET | 10, &rotation, RT_GET | 3,
-                         origin, RT_GET | 9, uvOffset, RT_GET | 7, &sampleFlags, RT_GET | 11,
-                         &repeatU, RT_GET | 1, image, RT_END);
+    rt_mapping_interface(
+        mapping, RT_GET | RT_MAPPING_PROJECTION, &projection, RT_GET | RT_MAPPING_AXIS_U, u,
+        RT_GET | RT_MAPPING_AXIS_V, v, RT_GET | RT_MAPPING_AXIS_W, w, RT_GET | RT_MAPPING_UV_SCALE,
+        uvScale, RT_GET | RT_MAPPING_UV_ROTATION, &rotation, RT_GET | RT_MAPPING_ORIGIN, origin,
+        RT_GET | RT_MAPPING_UV_OFFSET, uvOffset, RT_GET | RT_MAPPING_SAMPLE_FLAGS, &sampleFlags,
+        RT_GET | RT_MAPPING_REPEAT_U, &repeatU, RT_GET | RT_MAPPING_IMAGE_NAME, image, RT_END);
     EXPECT_EQ(projection, 4);
     EXPECT_EQ(std::vector<float>(u, u + 3), (std::vector<float>{1, 0, 0}));
     EXPECT_EQ(std::vector<float>(v, v + 3), (std::vector<float>{0, 0.5f, 0}));
@@ -169,8 +172,10 @@ TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
     ASSERT_NE(t2d, nullptr);
     int32_t pattern = 0;
     float scale = 0, turbulence = 0, detail = 0, bias = 0, gain = 0;
-    rt_texture2d_interface(t2d, RT_GET | 1, &pattern, RT_GET | 2, &scale, RT_GET | 3, &turbulence,
-                           RT_GET | 4, &detail, RT_GET | 5, &bias, RT_GET | 6, &gain, RT_END);
+    rt_texture2d_interface(
+        t2d, RT_GET | RT_TEXTURE2D_PATTERN, &pattern, RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &scale,
+        RT_GET | RT_TEXTURE2D_TURBULENCE, &turbulence, RT_GET | RT_TEXTURE2D_DETAIL, &detail,
+        RT_GET | RT_TEXTURE2D_BIAS, &bias, RT_GET | RT_TEXTURE2D_GAIN, &gain, RT_END);
     EXPECT_EQ(pattern, 2);
     EXPECT_NEAR(scale, 10.0f, 1e-6f);
     EXPECT_EQ(turbulence, 0.5f);
@@ -330,7 +335,7 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
     standin::setMaterialStamp(box, "painted");
     rt_material *m = rt_material_add(scene_, "painted");
     rt_texture2d *t2d = rt_mapping_make_texture2d(rt_texture_make_mapping(rt_material_add_texture(m, 0)));
-    rt_texture2d_interface(t2d, 2, 10.0, 1, 5, RT_END);
+    rt_texture2d_interface(t2d, RT_TEXTURE2D_PATTERN_SCALE, 10.0, RT_TEXTURE2D_PATTERN, 5, RT_END);
     const float extra[5] = {0.5f, 0.2f, 0.4f, 0.6f, 1.0f};
     rt_colormap_append(rt_texture2d_colormap(t2d), extra, 2);
 
@@ -347,7 +352,8 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
     ASSERT_NE(back, nullptr);
     int32_t pattern = 0;
     float scale = 0;
-    rt_texture2d_interface(back, RT_GET | 1, &pattern, RT_GET | 2, &scale, RT_END);
+    rt_texture2d_interface(back, RT_GET | RT_TEXTURE2D_PATTERN, &pattern,
+                           RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &scale, RT_END);
     EXPECT_EQ(pattern, 5);
     EXPECT_NEAR(scale, 10.0f, 1e-5f);
     // The default map's two entries come back once, with the one added.
@@ -366,9 +372,9 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     rt_material *m = rt_material_add(scene_, "painted");
     const std::string png = dir_.file("image.png");
     ASSERT_TRUE(transfer_test::writePng(png, 2, 2, 3, transfer_test::Bytes(12, 5)));
-    rt_image_interface(rt_image_get(scene_, "picture"), 2, png.c_str(), RT_END);
-    rt_mapping_interface(rt_texture_make_mapping(rt_material_add_texture(m, 0)), 1, "picture",
-                         RT_END);
+    rt_image_interface(rt_image_get(scene_, "picture"), RT_IMAGE_FILE_NAME, png.c_str(), RT_END);
+    rt_mapping_interface(rt_texture_make_mapping(rt_material_add_texture(m, 0)),
+                         RT_MAPPING_IMAGE_NAME, "picture", RT_END);
     rt_mapping_make_texture2d(rt_texture_make_mapping(rt_material_add_texture(m, 1)));
     const std::string path = dir_.file("empty-image.v3d");
     HostShape **array = standin::newArray({box});

@@ -2,22 +2,15 @@
 #include "format/export_driver.h"
 
 #include <cstdio>
-#include <sys/stat.h>
 
 #include "format/container.h"
 #include "format/mesh_chunk.h"
 #include "format/patch_chunk.h"
 #include "format/writer.h"
+#include "filtershell/export_session.h"
 #include "host/rizodova.h"
 
 namespace {
-
-void openWaitDialog(int32_t shapeCount)
-{
-    int32_t identifier = gTargetContext ? gTargetContext->identifier : 0;
-    const char *name = _TRUN_extFindRealNameById(identifier, 1, shapeCount, 0);
-    _ARUN_InitWait(msgAddTempMessage(name));
-}
 
 // Flushes and closes the output; true when nothing was lost on the way.
 bool closeOutput(FilterState *state)
@@ -47,8 +40,7 @@ bool openOutput(FilterState *state, char *path)
     state->outFile = std::fopen(UnixPath2MsDOSPath(path), "wb");
     if (!state->outFile)
         return false;
-    struct stat info;
-    if (fstat(fileno(state->outFile), &info) == 0 && S_ISREG(info.st_mode))
+    if (filtershell::isRegularFile(state->outFile))
         state->outputIsRegularFile = 1;
     return true;
 }
@@ -83,7 +75,7 @@ bool exportScene(FilterState *state, HostShape **shapes, char *path)
     if (!openOutput(state, path))
         return false;
     const int32_t count = shapes ? arraySize(shapes) : 0;
-    openWaitDialog(count);
+    filtershell::openWaitDialog(count);
     writeHeader(state);
     writeView(state);
     for (int32_t i = 0; i < count; ++i) {

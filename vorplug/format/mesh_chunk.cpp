@@ -96,7 +96,8 @@ private:
 };
 
 // Reads the face list into `list`, checking it on the way.
-bool readCheckedFaceList(int32_t *list, int32_t words, int32_t faceCount, int32_t vertexCount)
+[[nodiscard]] bool readCheckedFaceList(int32_t *list, int32_t words, int32_t faceCount,
+                                       int32_t vertexCount)
 {
     constexpr int32_t kPieceWords = 4096;
     FaceListCheck check(words, faceCount, vertexCount);
@@ -163,7 +164,12 @@ int readMeshBody(HostShape *shape)
         freeBlock(faceList);
         return markOutOfMemory("GEOM: arrays cannot be allocated");
     }
-    readFloat32Array(vertices, uint64_t(vertexCount) * 3);
+    // need() above has made sure both arrays are there.
+    if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3)) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return 0;
+    }
     if (!readCheckedFaceList(faceList, words, faceCount, vertexCount)) {
         freeBlock(vertices);
         freeBlock(faceList);

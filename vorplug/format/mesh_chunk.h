@@ -17,6 +17,6 @@ int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *me
 // builds its edges.  Returns 1; 0 when the body does not fit the data or
 // does not hold together (the shape is then left untouched) or its arrays
 // cannot be allocated.
-int readMeshBody(HostShape *shape);
+[[nodiscard]] int readMeshBody(HostShape *shape);
 
 #endif // VORPLUG_FORMAT_MESH_CHUNK_H

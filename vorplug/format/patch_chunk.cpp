@@ -53,7 +53,7 @@ void freePatchRecord(PatchRecord *patch)
     Free(patch);
 }
 
-bool readPatchCounts(PatchCounts *c)
+[[nodiscard]] bool readPatchCounts(PatchCounts *c)
 {
     int32_t length = 0;
     return readInt32(&length) && readInt32(&c->nu) && readInt32(&c->nv) &&
@@ -105,34 +105,36 @@ PatchRecord *allocatePatchRecord(const PatchCounts &c)
         freePatchRecord(patch);
         return nullptr;
     }
-    for (int32_t i = 0; i <= c.nu; ++i) {
-        patch->weights[i] = weightBlock + int64_t(i) * c.nv;
-        patch->points[i] = pointBlock + int64_t(i) * c.nv * 3;
-    }
+    patch->nu = c.nu;
+    patch->nv = c.nv;
+    patchLayOutRows(patch, weightBlock, pointBlock);
     return patch;
 }
 
-void readWidened(double *out, int32_t count)
+// False when a value could not be read.
+[[nodiscard]] bool readWidened(double *out, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i) {
         float value = 0;
-        readFloat32(&value);
+        if (!readFloat32(&value))
+            return false;
         out[i] = value;
     }
+    return true;
 }
 
-void readControlPoints(PatchRecord *patch, bool weighted)
+[[nodiscard]] bool readControlPoints(PatchRecord *patch, bool weighted)
 {
     for (int32_t j = 0; j < patch->nv; ++j) {
         for (int32_t i = 0; i < patch->nu; ++i) {
             float *xyz = patch->points[i] + 3 * j;
-            readFloat32Array(xyz, 3);
             float weight = 1.0f;
-            if (weighted)
-                readFloat32(&weight);
+            if (!readFloat32Array(xyz, 3) || (weighted && !readFloat32(&weight)))
+                return false;
             patch->weights[i][j] = weight;
         }
     }
+    return true;
 }
 
 } // namespace
@@ -173,9 +175,12 @@ int readPatchBody(HostShape *shape)
     patch->kv = counts.kv;
     patch->degreeU = counts.ku - counts.nu - 1;
     patch->degreeV = counts.kv - counts.nv - 1;
-    readWidened(patch->uKnots, counts.ku);
-    readWidened(patch->vKnots, counts.kv);
-    readControlPoints(patch, counts.weighted != 0);
+    // patchCountsFit has made sure the whole body is there.
+    if (!readWidened(patch->uKnots, counts.ku) || !readWidened(patch->vKnots, counts.kv) ||
+        !readControlPoints(patch, counts.weighted != 0)) {
+        freePatchRecord(patch);
+        return 0;
+    }
     patch->last = 0;
 
     dataSetGEN3DStatus(shape, HOST_STATUS_PATCH, 1);

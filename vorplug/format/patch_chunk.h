@@ -20,6 +20,6 @@ int writePatchShape(FilterState *state, HostShape *shape);
 // fit the data, its counts do not make a patch (KU <= NU, KV <= NV, no
 // control points) or its parts cannot be allocated; the shape is then left
 // untouched.
-int readPatchBody(HostShape *shape);
+[[nodiscard]] int readPatchBody(HostShape *shape);
 
 #endif // VORPLUG_FORMAT_PATCH_CHUNK_H

@@ -1,13 +1,13 @@
 // writer.cpp -- big-endian output primitives.
 //
-// Values are swapped through a fixed staging buffer and written in large
-// pieces, so a whole vertex array or face list costs a few fwrite calls and
-// no allocation.  The bytes are those of one swapped copy written at once.
+// Values are stored big-endian into a fixed staging buffer and written in
+// large pieces, so a whole vertex array or face list costs a few fwrite
+// calls and no allocation.
 #include "format/writer.h"
 
 #include <cstring>
 
-#include "format/byte_order.h"
+#include "byteorder/big_endian.h"
 
 namespace {
 
@@ -16,25 +16,19 @@ constexpr std::size_t kStagingBytes = 65536;
 // A short fwrite lost bytes even if the stream did not mark itself.
 bool gShortWrite = false;
 
-void swapItem(unsigned char *item, std::size_t size)
+// Stores `count` items of `size` bytes (1, 2 or 4) from `from` at `to`,
+// each most significant byte first.
+void storeItems(unsigned char *to, const unsigned char *from, std::size_t count, std::size_t size)
 {
-    for (std::size_t lo = 0, hi = size - 1; lo < hi; ++lo, --hi) {
-        unsigned char t = item[lo];
-        item[lo] = item[hi];
-        item[hi] = t;
-    }
+    if (size == 4)
+        byteorder::storeBig32Array(to, from, count);
+    else if (size == 2)
+        byteorder::storeBig16Array(to, from, count);
+    else
+        std::memcpy(to, from, count * size);
 }
 
 } // namespace
-
-void swapBytes(void *data, std::size_t count, std::size_t size)
-{
-    auto *bytes = static_cast<unsigned char *>(data);
-    if (size < 2)
-        return;
-    for (std::size_t i = 0; i < count; ++i)
-        swapItem(bytes + i * size, size);
-}
 
 void writeBytes(std::FILE *file, const void *data, std::size_t length)
 {
@@ -57,12 +51,7 @@ void writeSwapped(std::FILE *file, const void *data, std::size_t count, std::siz
     const auto *source = static_cast<const unsigned char *>(data);
     while (count > 0) {
         std::size_t items = count < perPiece ? count : perPiece;
-        if (size == 4) {
-            copyReversedWords(staging, source, items); // one pass: copy and swap together
-        } else {
-            std::memcpy(staging, source, items * size);
-            swapBytes(staging, items, size);
-        }
+        storeItems(staging, source, items, size);
         writeBytes(file, staging, items * size);
         source += items * size;
         count -= items;

@@ -12,12 +12,10 @@
 #include <cstdint>
 #include <cstdio>
 
-// Reverses the bytes of each of `count` items of `size` bytes, in place.
-void swapBytes(void *data, std::size_t count, std::size_t size);
-
-// Writes `count` items of `size` bytes from `data`, each byte-reversed (the
-// caller's data is left unchanged).  Size 1 writes the bytes as they are.
-// Whole arrays may be passed in one call.
+// Writes `count` items of `size` bytes (1, 2 or 4) from `data`, each
+// stored most significant byte first (byteorder/big_endian.h; the caller's
+// data is left unchanged).  Size 1 writes the bytes as they are.  Whole
+// arrays may be passed in one call.
 void writeSwapped(std::FILE *file, const void *data, std::size_t count, std::size_t size);
 
 // Writes `length` bytes unchanged (embedded image data and other byte runs).

@@ -7,7 +7,7 @@ namespace {
 
 // Passes over the body of one record; false at an unknown tag (the block
 // ends) or when the data end.
-bool skipRecordBody(uint32_t tag, bool *known)
+[[nodiscard]] bool skipRecordBody(uint32_t tag, bool *known)
 {
     *known = true;
     switch (tag) {

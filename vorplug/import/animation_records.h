@@ -10,6 +10,6 @@
 // Passes over one animation block (its "ANIM" already read).  A record with
 // an unknown tag ends the block after its head.  Returns 1; 0 when the block
 // does not fit the data.
-int skipAnimation();
+[[nodiscard]] int skipAnimation();
 
 #endif // VORPLUG_IMPORT_ANIMATION_RECORDS_H

@@ -130,7 +130,7 @@ bool nextTag(uint32_t *tag)
 
 // Magic, version, identification, view record and animation blocks.
 // Leaves in *tag the first tag after them.
-bool readPreamble(uint32_t *tag)
+[[nodiscard]] bool readPreamble(uint32_t *tag)
 {
     uint32_t magic = 0;
     int32_t version = 0;
@@ -159,7 +159,7 @@ bool readPreamble(uint32_t *tag)
     return true;
 }
 
-bool readMeshChunk(HostShape *shape)
+[[nodiscard]] bool readMeshChunk(HostShape *shape)
 {
     if (!readMeshBody(shape))
         return false;
@@ -170,7 +170,7 @@ bool readMeshChunk(HostShape *shape)
     return true;
 }
 
-bool readColour(HostShape *shape)
+[[nodiscard]] bool readColour(HostShape *shape)
 {
     uint8_t bytes[4];
     if (!readBytes(bytes, 4))
@@ -180,7 +180,7 @@ bool readColour(HostShape *shape)
 }
 
 // One sub-chunk of a shape record; false when it is at fault (not applied).
-bool readShapeChunk(uint32_t tag, HostShape *shape)
+[[nodiscard]] bool readShapeChunk(uint32_t tag, HostShape *shape)
 {
     switch (tag) {
     case tagValue("NURB"):
@@ -201,7 +201,7 @@ bool readShapeChunk(uint32_t tag, HostShape *shape)
 }
 
 // Sub-chunks up to and including "ESHA"; false when reading must stop.
-bool readShapeRecord(HostShape *shape)
+[[nodiscard]] bool readShapeRecord(HostShape *shape)
 {
     uint32_t tag = 0;
     if (!nextTag(&tag))

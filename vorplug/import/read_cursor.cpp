@@ -3,8 +3,7 @@
 
 #include <cstring>
 
-#include "format/byte_order.h"
-
+#include "byteorder/big_endian.h"
 
 uint8_t *gReadBuffer = nullptr;
 const uint8_t *gReadCursor = nullptr;
@@ -124,8 +123,7 @@ bool readTag(uint32_t *tag)
     uint8_t bytes[4];
     if (!readBytes(bytes, 4))
         return false;
-    *tag = (uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
-           (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]);
+    *tag = byteorder::loadBig32(bytes);
     return true;
 }
 
@@ -148,11 +146,11 @@ namespace {
 
 // count four-byte values, each turned into machine order, straight from
 // the loaded bytes.
-bool readWordArray(void *out, uint64_t count)
+[[nodiscard]] bool readWordArray(void *out, uint64_t count)
 {
     if (count > bytesRemaining() / 4)
         return need(UINT64_MAX);
-    copyReversedWords(out, gReadCursor, std::size_t(count));
+    byteorder::loadBig32Array(out, gReadCursor, std::size_t(count));
     gReadCursor += std::size_t(count) * 4;
     return true;
 }

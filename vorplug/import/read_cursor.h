@@ -4,8 +4,9 @@
 // chunk reader takes its values through the functions here, which never
 // read past gReadEnd.  A read that would pass the end, or a value a reader
 // finds unusable, marks the input corrupt (markCorrupt); from then on every
-// read fails, so a reader can check once at the end of a body.  Readers
-// return 1 when their chunk was read and applied, 0 when it was not.
+// read fails.  Every read and every chunk reader is [[nodiscard]]: its
+// caller looks at the result.  Chunk readers return 1 when their chunk was
+// read and applied, 0 when it was not.
 #ifndef VORPLUG_IMPORT_READ_CURSOR_H
 #define VORPLUG_IMPORT_READ_CURSOR_H
 
@@ -43,20 +44,20 @@ inline constexpr const char kDataEndEarly[] = "data end inside the chunk";
 // Bytes left after the cursor (0 once corrupt).
 std::size_t bytesRemaining();
 // True when `count` bytes remain; marks the input corrupt otherwise.
-bool need(uint64_t count);
+[[nodiscard]] bool need(uint64_t count);
 
 // Tags are returned as the four characters packed first-most-significant
 // (see tagValue), so they can be switched on.
-bool readTag(uint32_t *tag);
-bool readInt32(int32_t *value);
-bool readFloat32(float *value);
-bool readByte(uint8_t *value);
+[[nodiscard]] bool readTag(uint32_t *tag);
+[[nodiscard]] bool readInt32(int32_t *value);
+[[nodiscard]] bool readFloat32(float *value);
+[[nodiscard]] bool readByte(uint8_t *value);
 // Copies `length` bytes unchanged.
-bool readBytes(void *out, std::size_t length);
-bool skipBytes(uint64_t length);
+[[nodiscard]] bool readBytes(void *out, std::size_t length);
+[[nodiscard]] bool skipBytes(uint64_t length);
 // Whole arrays of big-endian 4-byte values, after one bounds check.
-bool readInt32Array(int32_t *out, uint64_t count);
-bool readFloat32Array(float *out, uint64_t count);
+[[nodiscard]] bool readInt32Array(int32_t *out, uint64_t count);
+[[nodiscard]] bool readFloat32Array(float *out, uint64_t count);
 
 // "SHAP" -> 0x53484150.
 constexpr uint32_t tagValue(const char (&text)[5])

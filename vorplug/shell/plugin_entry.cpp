@@ -8,13 +8,5 @@
 // selector does nothing.
 PLUGIN_EXPORT int32_t toolSHL(int32_t selector, void **stateSlot, HostArgList *args)
 {
-    switch (selector) {
-    case HOST_SELECTOR_OPEN:
-        return runCommand(stateSlot, args);
-    case HOST_SELECTOR_EXIT:
-        releaseFilterState(stateSlot);
-        return 0;
-    default:
-        return 0;
-    }
+    return runSelector(selector, stateSlot, args);
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "import/read_cursor.h"
 #include "transfer/jpeg_decode.h"
@@ -28,7 +29,7 @@ struct StoredMapping {
     int32_t imageLength = 0;
 };
 
-bool readFields(StoredMapping &stored)
+[[nodiscard]] bool readFields(StoredMapping &stored)
 {
     if (!need(kFieldBytes))
         return false;
@@ -104,12 +105,12 @@ int readMappingChunk(HostShape *shape)
     const uint8_t *stream = gReadCursor;
     if (!skipBytes(uint64_t(stored.imageLength)))
         return 0;
-    rt_scene *scene = currentMaterialScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) // no library to build in: the body is passed over
         return 1;
     rt_material *material = rt_material_add(scene, shape->shapeName);
     char name[RT_NAME_SIZE] = {};
-    rt_material_interface(material, RT_GET | 1, name, RT_END);
+    rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     rt_mapping *mapping = material ? addMappedTexture(material, stored.frame) : nullptr;
     rt_image *image = mapping ? newImage(scene, name) : nullptr;
     if (!image) {
@@ -117,12 +118,13 @@ int readMappingChunk(HostShape *shape)
         rt_material_remove(scene, &material);
         return markOutOfMemory("MAPP: the material cannot be made");
     }
-    rt_texture_interface(rt_material_texture(material, 1), 1, stored.target, 2, stored.operation,
-                         RT_END);
+    rt_texture_interface(rt_material_texture(material, 1), RT_TEXTURE_TARGET, stored.target,
+                         RT_TEXTURE_OPERATION, stored.operation, RT_END);
     char imageName[RT_NAME_SIZE] = {};
-    rt_image_interface(image, RT_GET | 1, imageName, RT_END);
-    rt_mapping_interface(mapping, 1, imageName, 11, double(stored.repeatU), 12,
-                         double(stored.repeatV), RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_NAME, imageName, RT_END);
+    rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, imageName, RT_MAPPING_REPEAT_U,
+                         double(stored.repeatU), RT_MAPPING_REPEAT_V, double(stored.repeatV),
+                         RT_END);
     loadPixels(image, name, stream, stored.imageLength);
     attachShapeMaterial(shape, material);
     return 1;

@@ -25,6 +25,6 @@
 // kept, and reading stops as for any memory that cannot be had
 // (markOutOfMemory); pixels that cannot be had leave the image empty, with
 // a warning.
-int readMappingChunk(HostShape *shape);
+[[nodiscard]] int readMappingChunk(HostShape *shape);
 
 #endif // VORPLUG_TRANSFER_MAPPING_CHUNK_READER_H

@@ -6,9 +6,11 @@
 MappingFrame getMappingFrame(rt_mapping *mapping)
 {
     MappingFrame frame;
-    rt_mapping_interface(mapping, RT_GET | 2, &frame.projection, RT_GET | 4, frame.axisU,
-                         RT_GET | 5, frame.axisV, RT_GET | 6, frame.axisW, RT_GET | 8,
-                         frame.uvScale, RT_GET | 10, &frame.uvRotation, RT_END);
+    rt_mapping_interface(mapping, RT_GET | RT_MAPPING_PROJECTION, &frame.projection,
+                         RT_GET | RT_MAPPING_AXIS_U, frame.axisU, RT_GET | RT_MAPPING_AXIS_V,
+                         frame.axisV, RT_GET | RT_MAPPING_AXIS_W, frame.axisW,
+                         RT_GET | RT_MAPPING_UV_SCALE, frame.uvScale,
+                         RT_GET | RT_MAPPING_UV_ROTATION, &frame.uvRotation, RT_END);
     return frame;
 }
 

@@ -13,9 +13,6 @@
 #include "rtlib/rtlib.h"
 #include "transfer/mapping_frame.h"
 
-// The scene context of the host's current window, or null.
-rt_scene *currentMaterialScene();
-
 // The material's texture at position 1 with a mapping placed by the frame
 // (one call for the mapping's values); null when the library cannot make
 // either.

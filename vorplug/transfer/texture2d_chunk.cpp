@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/rizodova.h"
 #include "import/read_cursor.h"
@@ -45,7 +46,7 @@ struct StoredTexture2d {
     int32_t entryCount = 0;
 };
 
-bool readFixedPart(StoredTexture2d &stored)
+[[nodiscard]] bool readFixedPart(StoredTexture2d &stored)
 {
     if (!need(kFixedBodyBytes))
         return false;
@@ -74,9 +75,11 @@ rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
     if (!texture2d || !rt_texture2d_colormap(texture2d))
         return nullptr;
     const PatternValues &p = stored.pattern;
-    rt_texture2d_interface(texture2d, 1, p.pattern, 2, double(p.scale) * kLibraryScale, 3,
-                           double(p.turbulence), 4, double(p.detail), 5, double(p.bias), 6,
-                           double(p.gain), RT_END);
+    rt_texture2d_interface(texture2d, RT_TEXTURE2D_PATTERN, p.pattern, RT_TEXTURE2D_PATTERN_SCALE,
+                           double(p.scale) * kLibraryScale, RT_TEXTURE2D_TURBULENCE,
+                           double(p.turbulence), RT_TEXTURE2D_DETAIL, double(p.detail),
+                           RT_TEXTURE2D_BIAS, double(p.bias), RT_TEXTURE2D_GAIN, double(p.gain),
+                           RT_END);
     return texture2d;
 }
 
@@ -103,7 +106,7 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
 // CutShort when the list ends early (the entries before the end are
 // kept); OutOfMemory when the map cannot grow for an entry it has room
 // for.  A map already holding its most entries takes no more.
-EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
+[[nodiscard]] EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
 {
     const uint64_t wanted = count > 0 ? uint64_t(count) : 0;
     const uint64_t whole = bytesRemaining() / kEntryBytes;
@@ -132,9 +135,11 @@ EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
 void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
 {
     PatternValues p;
-    rt_texture2d_interface(texture, RT_GET | 1, &p.pattern, RT_GET | 2, &p.scale, RT_GET | 3,
-                           &p.turbulence, RT_GET | 4, &p.detail, RT_GET | 5, &p.bias, RT_GET | 6,
-                           &p.gain, RT_END);
+    rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_PATTERN, &p.pattern,
+                           RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &p.scale,
+                           RT_GET | RT_TEXTURE2D_TURBULENCE, &p.turbulence,
+                           RT_GET | RT_TEXTURE2D_DETAIL, &p.detail, RT_GET | RT_TEXTURE2D_BIAS,
+                           &p.bias, RT_GET | RT_TEXTURE2D_GAIN, &p.gain, RT_END);
     writeTag(file, "TX2D");
     writeFrameAxes(file, frame);
     writeInt32(file, p.pattern);
@@ -150,7 +155,7 @@ int readTexture2dChunk(HostShape *shape)
     StoredTexture2d stored;
     if (!readFixedPart(stored))
         return 0;
-    rt_scene *scene = currentMaterialScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) // no library to build in: the body is passed over
         return readColourMapEntries(nullptr, stored.entryCount) == EntriesRead::Whole ? 1 : 0;
     rt_material *material = rt_material_add(scene, shape->shapeName);

@@ -34,6 +34,6 @@ void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2
 // material the library cannot make whole (memory running out) is neither
 // attached nor kept, and reading stops as for any memory that cannot be
 // had (markOutOfMemory).
-int readTexture2dChunk(HostShape *shape);
+[[nodiscard]] int readTexture2dChunk(HostShape *shape);
 
 #endif // VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H

@@ -7,6 +7,6 @@
 
 // Passes over a "TXBU" body (the tag already read).  Returns 1; 0 when the
 // body does not fit the data or its length is negative.
-int skipTextureBufferChunk();
+[[nodiscard]] int skipTextureBufferChunk();
 
 #endif // VORPLUG_TRANSFER_TEXTURE_BUFFER_CHUNK_H

@@ -9,6 +9,7 @@
 
 #include <cmath>
 
+#include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/zureru.h"
 #include "rtlib/rtlib.h"
@@ -20,11 +21,6 @@ namespace {
 
 constexpr int32_t kStampRender = 0x726e6420; // 'rnd '
 constexpr int32_t kStampShader = 0x73686164; // 'shad'
-
-rt_scene *currentScene()
-{
-    return gWindow ? gWindow->materialLibrary : nullptr;
-}
 
 rt_material *shapeMaterial(rt_scene *scene, HostShape *shape)
 {
@@ -64,12 +60,12 @@ void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
 {
     writeTag(file, "MAPP");
     char imageName[RT_NAME_SIZE] = {};
-    rt_mapping_interface(mapping, RT_GET | 1, imageName, RT_END);
+    rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, imageName, RT_END);
     rt_image *image = rt_image_get(scene, imageName);
-    rt_image_interface(image, 10, RT_END); // reload through the host's callback
+    rt_image_interface(image, RT_IMAGE_RELOAD, RT_END); // reload through the host's callback
     int32_t width = 0, height = 0, format = 0;
-    rt_image_interface(image, RT_GET | 6, &width, RT_GET | 7, &height, RT_GET | 5, &format,
-                       RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_WIDTH, &width, RT_GET | RT_IMAGE_HEIGHT, &height,
+                       RT_GET | RT_IMAGE_FORMAT, &format, RT_END);
     const int32_t components = componentsOf(format);
     writeInt32(file, width);
     writeInt32(file, height);
@@ -78,16 +74,18 @@ void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
     writeFrameUv(file, frame);
 
     int32_t target = 0, operation = 0;
-    rt_texture_interface(texture, RT_GET | 1, &target, RT_GET | 2, &operation, RT_END);
+    rt_texture_interface(texture, RT_GET | RT_TEXTURE_TARGET, &target,
+                         RT_GET | RT_TEXTURE_OPERATION, &operation, RT_END);
     writeInt32(file, target);
     writeInt32(file, operation);
     float repeatU = 0.0f, repeatV = 0.0f;
-    rt_mapping_interface(mapping, RT_GET | 11, &repeatU, RT_GET | 12, &repeatV, RT_END);
+    rt_mapping_interface(mapping, RT_GET | RT_MAPPING_REPEAT_U, &repeatU,
+                         RT_GET | RT_MAPPING_REPEAT_V, &repeatV, RT_END);
     writeInt32(file, truncatedRepeat(repeatU));
     writeInt32(file, truncatedRepeat(repeatV));
 
     uint8_t *pixels = nullptr;
-    rt_image_interface(image, RT_GET | 4, &pixels, RT_END);
+    rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
     embedJpegImageInto(file, pixels, width, height, components);
 }
 
@@ -95,7 +93,7 @@ void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
 
 int writeTextureChunks(FilterState *state, HostShape *shape)
 {
-    rt_scene *scene = currentScene();
+    rt_scene *scene = filtershell::currentMaterialLibrary();
     rt_material *material = shapeMaterial(scene, shape);
     if (material == nullptr)
         return 1;

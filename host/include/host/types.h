@@ -59,6 +59,18 @@ typedef struct PatchRecord {
     int32_t last;      /* always 0 */
 } PatchRecord;
 
+/* Points the rows of a patch record into one block of weights and one of
+ * control points: row i (0 to nu; row nu is where the blocks end) starts
+ * i * nv weights and i * nv * 3 coordinates into its block.  The host's
+ * tessellation takes patches laid out so.  nu and nv must be set. */
+static inline void patchLayOutRows(PatchRecord *patch, double *weightBlock, float *pointBlock)
+{
+    for (int32_t i = 0; i <= patch->nu; ++i) {
+        patch->weights[i] = weightBlock + (int64_t)i * patch->nv;
+        patch->points[i] = pointBlock + (int64_t)i * patch->nv * 3;
+    }
+}
+
 struct HostShapePrivate;
 
 /*

@@ -192,10 +192,7 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
         Free(points);
         return;
     }
-    for (int32_t i = 0; i <= nu; ++i) {
-        patch->weights[i] = weights + static_cast<std::size_t>(i) * nv;
-        patch->points[i] = points + static_cast<std::size_t>(i) * nv * 3;
-    }
+    patchLayOutRows(patch, weights, points);
     for (std::size_t k = 0; k < count; ++k) {
         for (int axis = 0; axis < 3; ++axis) points[3 * k + axis] = pointsXYZW[4 * k + axis];
         weights[k] = pointsXYZW[4 * k + 3];

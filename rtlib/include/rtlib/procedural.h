@@ -53,15 +53,15 @@ RTLIB_API void rt_texture2d_derive(rt_texture2d *texture2d);
  * colour map yields (patterns that do not use the map leave it as it is);
  * alpha may be null when the caller does not need it. */
 RTLIB_API void rt_texture2d_eval(rt_texture2d *texture2d, float u, float v, float w,
-                       float colour[3], float *alpha);
+                                 float colour[3], float *alpha);
 
 /* Fills width x height RGBA pixels (rows from 0, no padding) with the
  * pattern sampled over the unit square; mode 1 writes the alpha from the
  * texture, mode 2 writes alpha 0. Channels are clamped to 0 .. 255.
  * Does nothing for a null texture or pixel buffer, or a width or height
  * below 1. */
-RTLIB_API void rt_texture2d_render(rt_texture2d *texture2d, unsigned char *pixels,
-                         int32_t width, int32_t height, int32_t mode);
+RTLIB_API void rt_texture2d_render(rt_texture2d *texture2d, unsigned char *pixels, int32_t width,
+                                   int32_t height, int32_t mode);
 
 #ifdef __cplusplus
 }

@@ -81,6 +81,194 @@ extern "C" {
 #define RT_INTERP_LINEAR 1
 #define RT_INTERP_HOLD 2
 
+/* ------------------------------------------------------------------ */
+/* Field tokens and mask bits                                          */
+/* A token names a field (or an action) of one kind's interface; the   */
+/* comment beside it gives the set argument / the get argument.  A set */
+/* ORs the field's bit into the record's modified mask.                */
+/* ------------------------------------------------------------------ */
+
+/* rt_material_interface; RT_SCALED exchanges every field marked
+ * "scaled" on a 0 to 255 scale. */
+enum rt_material_token {
+    RT_MATERIAL_NAME = 1,                /* string, made unique / char[64] */
+    RT_MATERIAL_DIFFUSE_COLOUR = 2,      /* float[3] / float[3]; scaled */
+    RT_MATERIAL_AMBIENT_COLOUR = 3,      /* float[3] / float[3]; scaled */
+    RT_MATERIAL_TRANSMISSION_COLOUR = 4, /* float[3] / float[3]; scaled */
+    RT_MATERIAL_REFLECTION_COLOUR = 5,   /* float[3] / float[3]; scaled */
+    RT_MATERIAL_AMBIENT = 6,             /* double / float *; scaled */
+    RT_MATERIAL_DIFFUSE = 7,             /* double / float *; scaled */
+    RT_MATERIAL_SPECULAR = 8,            /* double / float *; scaled */
+    RT_MATERIAL_SPECULAR_COLOUR = 9,     /* float[3] / float[3]; scaled */
+    RT_MATERIAL_SPECULAR_THRESHOLD = 10, /* double / float *; scaled */
+    RT_MATERIAL_SPECULAR_MIX = 11,       /* double / float *; scaled */
+    RT_MATERIAL_SPECULAR_EXPONENT = 12,  /* double / float *; scaled */
+    RT_MATERIAL_SHADING_FLAGS = 13,      /* int32 / int32 * */
+    RT_MATERIAL_SHADOW_CAST = 14,        /* double / float *; scaled */
+    RT_MATERIAL_SHADOW_RECEIVE = 15,     /* double / float *; scaled */
+    RT_MATERIAL_REFRACTION_INDEX = 16,   /* double / float *; never scaled */
+    RT_MATERIAL_SHADING_MODEL = 17,      /* int32 / int32 * */
+    /* The whole material as a memory block: set (const void *block,
+     * uint32 size) loads; get (void **block, uint32 *size) saves into a new
+     * block, or with a null size releases *block. */
+    RT_MATERIAL_BLOCK = 18,
+    RT_MATERIAL_AUX_COLOUR = 19 /* float[3] / float[3]; scaled */
+};
+
+enum rt_material_bit {
+    RT_MATERIAL_NAME_BIT = 0x1,
+    RT_MATERIAL_DIFFUSE_COLOUR_BIT = 0x2,
+    RT_MATERIAL_AMBIENT_COLOUR_BIT = 0x4,
+    RT_MATERIAL_AMBIENT_BIT = 0x4, /* shared with the ambient colour */
+    RT_MATERIAL_DIFFUSE_BIT = 0x8,
+    RT_MATERIAL_SPECULAR_BIT = 0x10,
+    RT_MATERIAL_SPECULAR_COLOUR_BIT = 0x20,
+    RT_MATERIAL_AUX_COLOUR_BIT = 0x40,
+    RT_MATERIAL_SPECULAR_MIX_BIT = 0x80,
+    RT_MATERIAL_SPECULAR_THRESHOLD_BIT = 0x100,
+    RT_MATERIAL_SPECULAR_EXPONENT_BIT = 0x200,
+    RT_MATERIAL_SHADING_FLAGS_BIT = 0x400,
+    RT_MATERIAL_TRANSMISSION_COLOUR_BIT = 0x800,
+    RT_MATERIAL_SHADOW_CAST_BIT = 0x1000,
+    RT_MATERIAL_SHADOW_RECEIVE_BIT = 0x2000,
+    RT_MATERIAL_REFLECTION_COLOUR_BIT = 0x4000,
+    RT_MATERIAL_REFRACTION_INDEX_BIT = 0x8000,
+    RT_MATERIAL_SHADING_MODEL_BIT = 0x20000
+};
+
+/* rt_texture_interface; RT_SCALED is ignored. */
+enum rt_texture_token {
+    RT_TEXTURE_TARGET = 1,    /* int32 / int32 * */
+    RT_TEXTURE_OPERATION = 2, /* int32 / int32 * */
+    RT_TEXTURE_AMOUNT = 3,    /* double / float * */
+    RT_TEXTURE_ENABLED = 4    /* int32 / int32 * */
+};
+
+enum rt_texture_bit {
+    RT_TEXTURE_OPERATION_BIT = 0x2,
+    RT_TEXTURE_TARGET_BIT = 0x4,
+    RT_TEXTURE_AMOUNT_BIT = 0x8,
+    RT_TEXTURE_ENABLED_BIT = 0x10
+};
+
+/* rt_texture2d_interface; RT_SCALED and, for the two actions, RT_GET are
+ * ignored. */
+enum rt_texture2d_token {
+    RT_TEXTURE2D_PATTERN = 1,       /* int32 / int32 * */
+    RT_TEXTURE2D_PATTERN_SCALE = 2, /* double / float * */
+    RT_TEXTURE2D_TURBULENCE = 3,    /* double / float * */
+    RT_TEXTURE2D_DETAIL = 4,        /* double / float * */
+    RT_TEXTURE2D_BIAS = 5,          /* double / float * */
+    RT_TEXTURE2D_GAIN = 6,          /* double / float * */
+    /* (int32 width, int32 height, int32 mode, unsigned char **pixels):
+     * renders a new RGBA image for width and height of at least 2 and mode 1
+     * (alpha from the colour map) or 2 (alpha 0); otherwise nothing. */
+    RT_TEXTURE2D_RENDER = 10,
+    /* (unsigned char **pixels): releases a rendered image, sets it null. */
+    RT_TEXTURE2D_RELEASE = 11
+};
+
+/* The pattern bits, shared by 2D and 3D textures. */
+enum rt_texture2d_bit {
+    RT_TEXTURE2D_PATTERN_BIT = 0x1,
+    RT_TEXTURE2D_PATTERN_SCALE_BIT = 0x2,
+    RT_TEXTURE2D_TURBULENCE_BIT = 0x4,
+    RT_TEXTURE2D_DETAIL_BIT = 0x8,
+    RT_TEXTURE2D_BIAS_BIT = 0x10,
+    RT_TEXTURE2D_GAIN_BIT = 0x20
+};
+
+/* rt_texture3d_interface; RT_SCALED is ignored. */
+enum rt_texture3d_token {
+    RT_TEXTURE3D_PATTERN = 1,       /* int32 / int32 * */
+    RT_TEXTURE3D_PATTERN_SCALE = 2, /* double / float * */
+    RT_TEXTURE3D_TURBULENCE = 3,    /* double / float * */
+    RT_TEXTURE3D_DETAIL = 4,        /* double / float * */
+    RT_TEXTURE3D_BIAS = 5,          /* double / float * */
+    RT_TEXTURE3D_GAIN = 6,          /* double / float * */
+    RT_TEXTURE3D_SOLID_SCALE = 7,   /* float[3] / float[3] */
+    RT_TEXTURE3D_SOLID_OFFSET = 8,  /* float[3] / float[3] */
+    RT_TEXTURE3D_SOLID_ROTATION = 9 /* float[3] / float[3] */
+};
+
+enum rt_texture3d_bit {
+    RT_TEXTURE3D_PATTERN_BIT = 0x1,
+    RT_TEXTURE3D_PATTERN_SCALE_BIT = 0x2,
+    RT_TEXTURE3D_TURBULENCE_BIT = 0x4,
+    RT_TEXTURE3D_DETAIL_BIT = 0x8,
+    RT_TEXTURE3D_BIAS_BIT = 0x10,
+    RT_TEXTURE3D_GAIN_BIT = 0x20,
+    RT_TEXTURE3D_SOLID_SCALE_BIT = 0x80,
+    RT_TEXTURE3D_SOLID_OFFSET_BIT = 0x100,
+    RT_TEXTURE3D_SOLID_ROTATION_BIT = 0x200
+};
+
+/* rt_mapping_interface; RT_SCALED is ignored. */
+enum rt_mapping_token {
+    RT_MAPPING_IMAGE_NAME = 1,   /* string / char[64] */
+    RT_MAPPING_PROJECTION = 2,   /* int32 / int32 * */
+    RT_MAPPING_ORIGIN = 3,       /* float[3] / float[3] */
+    RT_MAPPING_AXIS_U = 4,       /* float[3] / float[3] */
+    RT_MAPPING_AXIS_V = 5,       /* float[3] / float[3] */
+    RT_MAPPING_AXIS_W = 6,       /* float[3] / float[3] */
+    RT_MAPPING_SAMPLE_FLAGS = 7, /* int32 / int32 * */
+    RT_MAPPING_UV_SCALE = 8,     /* float[2] / float[2] */
+    RT_MAPPING_UV_OFFSET = 9,    /* float[2] / float[2] */
+    RT_MAPPING_UV_ROTATION = 10, /* double / float * */
+    RT_MAPPING_REPEAT_U = 11,    /* double / float * */
+    RT_MAPPING_REPEAT_V = 12     /* double / float * */
+};
+
+enum rt_mapping_bit {
+    RT_MAPPING_PROJECTION_BIT = 0x1,
+    RT_MAPPING_IMAGE_NAME_BIT = 0x2,
+    /* Also set when the image name goes from empty to non-empty or back. */
+    RT_MAPPING_IMAGE_PRESENCE_BIT = 0x4,
+    RT_MAPPING_ORIGIN_BIT = 0x8,
+    RT_MAPPING_AXIS_U_BIT = 0x10,
+    RT_MAPPING_AXIS_V_BIT = 0x20,
+    RT_MAPPING_AXIS_W_BIT = 0x40,
+    RT_MAPPING_UV_SCALE_BIT = 0x80,
+    RT_MAPPING_UV_OFFSET_BIT = 0x100,
+    RT_MAPPING_UV_ROTATION_BIT = 0x200,
+    RT_MAPPING_REPEAT_U_BIT = 0x400,
+    RT_MAPPING_REPEAT_V_BIT = 0x800,
+    RT_MAPPING_SAMPLE_FLAGS_BIT = 0x1000
+};
+
+/* rt_image_interface; RT_SCALED is ignored. */
+enum rt_image_token {
+    RT_IMAGE_NAME = 1,      /* string / char[64] */
+    RT_IMAGE_FILE_NAME = 2, /* string / char[256] */
+    /* The image description as a memory block, as RT_MATERIAL_BLOCK. */
+    RT_IMAGE_BLOCK = 3,
+    RT_IMAGE_PIXELS = 4,        /* unsigned char * / unsigned char ** */
+    RT_IMAGE_FORMAT = 5,        /* int32 / int32 * */
+    RT_IMAGE_WIDTH = 6,         /* int32 / int32 * */
+    RT_IMAGE_HEIGHT = 7,        /* int32 / int32 * */
+    RT_IMAGE_PALETTE = 8,       /* 1024 bytes copied in / copied out */
+    RT_IMAGE_LOADED_DETAIL = 9, /* double / float * */
+    /* No argument: release, then load, through the callback; each failure
+     * counts into the result. */
+    RT_IMAGE_RELOAD = 10,
+    RT_IMAGE_RELEASE = 11,         /* no argument: release the pixels */
+    RT_IMAGE_RELOAD_ON_DETAIL = 12 /* int32 / int32 * */
+};
+
+enum rt_image_bit { RT_IMAGE_NAME_BIT = 0x1, RT_IMAGE_FILE_NAME_BIT = 0x2 };
+
+/* rt_colormap_interface; RT_SCALED is ignored. */
+enum rt_colormap_token {
+    RT_COLORMAP_NAME = 1, /* string, made unique / char[64] */
+    /* The whole colour map as a memory block, as RT_MATERIAL_BLOCK. */
+    RT_COLORMAP_BLOCK = 2
+};
+
+enum rt_colormap_bit { RT_COLORMAP_NAME_BIT = 0x2 };
+
+/* The mask of a record loaded from a memory block. */
+#define RT_MODIFIED_ALL 0xffffffffu
+
 typedef struct rt_scene rt_scene;
 typedef struct rt_object rt_object;
 typedef struct rt_material rt_material;
@@ -101,16 +289,12 @@ typedef void (*rt_release_hook)(void *block);
  * width, height and format (and may set loaded_detail and palette) through
  * rt_image_interface; RT_IMAGE_OP_RELEASE releases the pixels it loaded.
  * Returns 0 on success. */
-typedef int (*rt_image_callback)(rt_scene *scene, rt_image *image,
-                                 const char *file_name, float detail,
-                                 int operation, void *callback_data);
+typedef int (*rt_image_callback)(rt_scene *scene, rt_image *image, const char *file_name,
+                                 float detail, int operation, void *callback_data);
 
-typedef void (*rt_material_visitor)(rt_scene *scene, rt_material *material,
-                                    void *user);
-typedef void (*rt_colormap_visitor)(rt_scene *scene, rt_colormap *colormap,
-                                    void *user);
-typedef void (*rt_image_visitor)(rt_scene *scene, rt_image *image,
-                                 void *user);
+typedef void (*rt_material_visitor)(rt_scene *scene, rt_material *material, void *user);
+typedef void (*rt_colormap_visitor)(rt_scene *scene, rt_colormap *colormap, void *user);
+typedef void (*rt_image_visitor)(rt_scene *scene, rt_image *image, void *user);
 
 /* ------------------------------------------------------------------ */
 /* Records                                                             */
@@ -118,155 +302,155 @@ typedef void (*rt_image_visitor)(rt_scene *scene, rt_image *image,
 
 /* The scene context. */
 struct rt_scene {
-  rt_material *default_material; /* what objects fall back to */
-  rt_colormap *default_colormap; /* copied into every new 2D/3D texture */
-  void *cameras;                 /* renderer lists, untouched here */
-  void *lights;
-  void *environments;
-  void *styles;
-  rt_material *materials; /* material registry, newest first */
-  rt_colormap *colormaps; /* colour-map registry, newest first */
-  rt_image *images;       /* image registry, newest first */
-  rt_object *objects;     /* scene objects, newest first */
-  float image_detail;     /* detail level handed to the image callback */
-  char error_text[RT_ERROR_TEXT_SIZE]; /* last message, last one wins */
-  rt_image_callback image_callback;    /* may be null */
-  void *image_callback_data;
-  uint32_t image_bytes; /* bytes of pixels loaded through the callback */
-  /* Kept by the library: the names each registry carries, so that a name
-   * is made unique without walking the registry.  Start null. */
-  struct rt_name_index *material_names;
-  struct rt_name_index *colormap_names;
+    rt_material *default_material; /* what objects fall back to */
+    rt_colormap *default_colormap; /* copied into every new 2D/3D texture */
+    void *cameras;                 /* renderer lists, untouched here */
+    void *lights;
+    void *environments;
+    void *styles;
+    rt_material *materials;              /* material registry, newest first */
+    rt_colormap *colormaps;              /* colour-map registry, newest first */
+    rt_image *images;                    /* image registry, newest first */
+    rt_object *objects;                  /* scene objects, newest first */
+    float image_detail;                  /* detail level handed to the image callback */
+    char error_text[RT_ERROR_TEXT_SIZE]; /* last message, last one wins */
+    rt_image_callback image_callback;    /* may be null */
+    void *image_callback_data;
+    uint32_t image_bytes; /* bytes of pixels loaded through the callback */
+    /* Kept by the library: the names each registry carries, so that a name
+     * is made unique without walking the registry.  Start null. */
+    struct rt_name_index *material_names;
+    struct rt_name_index *colormap_names;
 };
 
 /* A scene object: holds the material it is drawn with. */
 struct rt_object {
-  rt_object *next;
-  rt_material *material;
+    rt_object *next;
+    rt_material *material;
 };
 
 struct rt_material {
-  char name[RT_NAME_SIZE];
-  rt_material *next;
-  rt_scene *scene;
-  float diffuse_colour[3]; /* red, green, blue, 0 to 1 */
-  float aux_colour[3];
-  float ambient_colour[3];
-  float ambient;
-  float diffuse;
-  float specular;
-  float specular_exponent;
-  float specular_colour[3];
-  float specular_mix;
-  float specular_threshold;
-  int32_t shading_flags;
-  float transmission_colour[3];
-  int32_t shading_model;
-  uint32_t *aux_values; /* owned, may be null */
-  uint32_t aux_value_count;
-  float shadow_cast;
-  float shadow_receive;
-  float reflection_colour[3];
-  float refraction_index;
-  rt_texture *textures; /* ordered texture list */
-  uint32_t modified;
+    char name[RT_NAME_SIZE];
+    rt_material *next;
+    rt_scene *scene;
+    float diffuse_colour[3]; /* red, green, blue, 0 to 1 */
+    float aux_colour[3];
+    float ambient_colour[3];
+    float ambient;
+    float diffuse;
+    float specular;
+    float specular_exponent;
+    float specular_colour[3];
+    float specular_mix;
+    float specular_threshold;
+    int32_t shading_flags;
+    float transmission_colour[3];
+    int32_t shading_model;
+    uint32_t *aux_values; /* owned, may be null */
+    uint32_t aux_value_count;
+    float shadow_cast;
+    float shadow_receive;
+    float reflection_colour[3];
+    float refraction_index;
+    rt_texture *textures; /* ordered texture list */
+    uint32_t modified;
 };
 
 struct rt_texture {
-  rt_texture *next;
-  rt_scene *scene;
-  int32_t kind; /* RT_TEXTURE_NO_SOURCE, _SOURCE_3D, _SOURCE_MAPPING */
-  int32_t operation;
-  int32_t target;
-  float amount;
-  int32_t enabled;
-  void *source; /* rt_texture3d or rt_mapping, as kind says; owned */
-  int32_t position; /* 1-based place in the material's list */
-  uint32_t modified;
+    rt_texture *next;
+    rt_scene *scene;
+    int32_t kind; /* RT_TEXTURE_NO_SOURCE, _SOURCE_3D, _SOURCE_MAPPING */
+    int32_t operation;
+    int32_t target;
+    float amount;
+    int32_t enabled;
+    void *source;     /* rt_texture3d or rt_mapping, as kind says; owned */
+    int32_t position; /* 1-based place in the material's list */
+    uint32_t modified;
 };
 
 struct rt_texture2d {
-  rt_scene *scene;
-  int32_t pattern;
-  float pattern_scale;
-  float turbulence;
-  float detail;
-  float bias;
-  float gain;
-  rt_colormap *colormap; /* owned, never registered */
-  /* Remap coefficients derived from bias and gain (rt_texture2d_derive):
-   * k1 = 2 - 1/bias, k2 = 1/bias - 1, k3 = 4 - 2/gain, k4 = 1/gain - 2. */
-  float derived[4];
-  uint32_t modified;
+    rt_scene *scene;
+    int32_t pattern;
+    float pattern_scale;
+    float turbulence;
+    float detail;
+    float bias;
+    float gain;
+    rt_colormap *colormap; /* owned, never registered */
+    /* Remap coefficients derived from bias and gain (rt_texture2d_derive):
+     * k1 = 2 - 1/bias, k2 = 1/bias - 1, k3 = 4 - 2/gain, k4 = 1/gain - 2. */
+    float derived[4];
+    uint32_t modified;
 };
 
 struct rt_texture3d {
-  rt_scene *scene;
-  int32_t pattern;
-  float pattern_scale;
-  float turbulence;
-  float detail;
-  float bias;
-  float gain;
-  rt_colormap *colormap; /* owned, never registered */
-  float solid_scale[3];
-  float solid_offset[3];
-  float solid_rotation[3];
-  float frame[3][3]; /* derived by the renderer; left zero here */
-  uint32_t modified;
+    rt_scene *scene;
+    int32_t pattern;
+    float pattern_scale;
+    float turbulence;
+    float detail;
+    float bias;
+    float gain;
+    rt_colormap *colormap; /* owned, never registered */
+    float solid_scale[3];
+    float solid_offset[3];
+    float solid_rotation[3];
+    float frame[3][3]; /* derived by the renderer; left zero here */
+    uint32_t modified;
 };
 
 struct rt_mapping {
-  rt_scene *scene;
-  int32_t projection;
-  float origin[3];
-  float axis_u[3];
-  float axis_v[3];
-  float axis_w[3];
-  rt_texture2d *texture2d; /* owned; takes precedence over the image */
-  char image_name[RT_NAME_SIZE];
-  int32_t sample_flags;
-  float repeat_u;
-  float repeat_v;
-  float uv_scale[2];
-  float uv_offset[2];
-  float uv_rotation;
-  float frame[3][3];        /* derived by the renderer */
-  float uv_transform[2][2]; /* derived by the renderer */
-  rt_image *image;          /* resolved by the renderer, not owned */
-  uint32_t modified;
+    rt_scene *scene;
+    int32_t projection;
+    float origin[3];
+    float axis_u[3];
+    float axis_v[3];
+    float axis_w[3];
+    rt_texture2d *texture2d; /* owned; takes precedence over the image */
+    char image_name[RT_NAME_SIZE];
+    int32_t sample_flags;
+    float repeat_u;
+    float repeat_v;
+    float uv_scale[2];
+    float uv_offset[2];
+    float uv_rotation;
+    float frame[3][3];        /* derived by the renderer */
+    float uv_transform[2][2]; /* derived by the renderer */
+    rt_image *image;          /* resolved by the renderer, not owned */
+    uint32_t modified;
 };
 
 struct rt_image {
-  rt_scene *scene;
-  rt_image *next;
-  char name[RT_NAME_SIZE];
-  char file_name[RT_FILE_NAME_SIZE];
-  unsigned char *pixels; /* rows from the top, pixels interleaved */
-  int32_t width;
-  int32_t height;
-  int32_t format; /* RT_IMAGE_RGBA, _RGB, _GREY, _INDEXED */
-  int32_t reload_on_detail;
-  float loaded_detail;
-  int32_t owns_pixels; /* non-zero: released with the release hook */
-  uint32_t byte_size;  /* counted into scene->image_bytes while loaded */
-  unsigned char palette[256][4];
-  uint32_t modified;
+    rt_scene *scene;
+    rt_image *next;
+    char name[RT_NAME_SIZE];
+    char file_name[RT_FILE_NAME_SIZE];
+    unsigned char *pixels; /* rows from the top, pixels interleaved */
+    int32_t width;
+    int32_t height;
+    int32_t format; /* RT_IMAGE_RGBA, _RGB, _GREY, _INDEXED */
+    int32_t reload_on_detail;
+    float loaded_detail;
+    int32_t owns_pixels; /* non-zero: released with the release hook */
+    uint32_t byte_size;  /* counted into scene->image_bytes while loaded */
+    unsigned char palette[256][4];
+    uint32_t modified;
 };
 
 /* Entry i is (position[i], color[i], alpha[i], interpolation[i]), kept
  * sorted by ascending position. */
 struct rt_colormap {
-  rt_colormap *next;
-  rt_scene *scene;
-  char name[RT_NAME_SIZE];
-  int32_t count;
-  int32_t capacity;
-  float (*color)[3];
-  float *position;
-  float *alpha;
-  int32_t *interpolation;
-  uint32_t modified;
+    rt_colormap *next;
+    rt_scene *scene;
+    char name[RT_NAME_SIZE];
+    int32_t count;
+    int32_t capacity;
+    float (*color)[3];
+    float *position;
+    float *alpha;
+    int32_t *interpolation;
+    uint32_t modified;
 };
 
 /* ------------------------------------------------------------------ */
@@ -275,8 +459,7 @@ struct rt_colormap {
 
 /* Replaces the three memory hooks together; a null slot restores that
  * slot's default (calloc, realloc, free). */
-RTLIB_API void rt_set_memory_hooks(rt_allocate_hook allocate,
-                                   rt_resize_hook resize,
+RTLIB_API void rt_set_memory_hooks(rt_allocate_hook allocate, rt_resize_hook resize,
                                    rt_release_hook release);
 /* Allocation through the current hooks, for code that hands blocks to or
  * takes blocks from the library. */
@@ -296,17 +479,13 @@ RTLIB_API void rt_set_error(rt_scene *scene, const char *format, ...)
 RTLIB_API rt_scene *rt_scene_new(void);
 RTLIB_API void rt_scene_free(rt_scene **scene);
 /* Pushes a new scene object drawn with material at the head of objects. */
-RTLIB_API rt_object *rt_scene_add_object(rt_scene *scene,
-                                         rt_material *material);
+RTLIB_API rt_object *rt_scene_add_object(rt_scene *scene, rt_material *material);
 
 /* Registry walks: return the number of records; when visit is given it is
  * called for each from the head, and may remove the record it is given. */
-RTLIB_API int rt_foreach_material(rt_scene *scene, rt_material_visitor visit,
-                                  void *user);
-RTLIB_API int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit,
-                                  void *user);
-RTLIB_API int rt_foreach_image(rt_scene *scene, rt_image_visitor visit,
-                               void *user);
+RTLIB_API int rt_foreach_material(rt_scene *scene, rt_material_visitor visit, void *user);
+RTLIB_API int rt_foreach_colormap(rt_scene *scene, rt_colormap_visitor visit, void *user);
+RTLIB_API int rt_foreach_image(rt_scene *scene, rt_image_visitor visit, void *user);
 
 /* ------------------------------------------------------------------ */
 /* Materials                                                           */
@@ -322,15 +501,11 @@ RTLIB_API void rt_material_free(rt_material **material);
 RTLIB_API rt_material *rt_material_duplicate(const rt_material *material);
 RTLIB_API int rt_material_interface(rt_material *material, int token, ...);
 
-RTLIB_API rt_texture *rt_material_add_texture(rt_material *material,
-                                              int position);
-RTLIB_API rt_texture *rt_material_texture(const rt_material *material,
-                                          int index);
+RTLIB_API rt_texture *rt_material_add_texture(rt_material *material, int position);
+RTLIB_API rt_texture *rt_material_texture(const rt_material *material, int index);
 RTLIB_API int rt_material_texture_count(const rt_material *material);
-RTLIB_API void rt_material_remove_texture(rt_material *material,
-                                          rt_texture **texture);
-RTLIB_API void rt_material_remove_texture_at(rt_material *material,
-                                             int index);
+RTLIB_API void rt_material_remove_texture(rt_material *material, rt_texture **texture);
+RTLIB_API void rt_material_remove_texture_at(rt_material *material, int index);
 
 /* ------------------------------------------------------------------ */
 /* Textures                                                            */
@@ -385,8 +560,8 @@ RTLIB_API void rt_image_free(rt_image **image);
  * keep them (there is no file to reload from), rt_image_free frees them.
  * Pixels loaded before are released first.  0, or -1 (bad size or format,
  * no memory, a failed release); on failure the image is unchanged. */
-RTLIB_API int rt_image_set_pixels(rt_image *image, const unsigned char *pixels,
-                                  int32_t width, int32_t height, int32_t format);
+RTLIB_API int rt_image_set_pixels(rt_image *image, const unsigned char *pixels, int32_t width,
+                                  int32_t height, int32_t format);
 RTLIB_API int rt_image_interface(rt_image *image, int token, ...);
 
 /* ------------------------------------------------------------------ */
@@ -407,25 +582,22 @@ RTLIB_API int rt_colormap_count(const rt_colormap *colormap);
 RTLIB_API void rt_colormap_reserve(rt_colormap *colormap, int entries);
 RTLIB_API void rt_colormap_clear(rt_colormap *colormap);
 /* 0, or -1 when the map is full (nothing changes). */
-RTLIB_API int rt_colormap_append(rt_colormap *colormap, const float entry[5],
-                                 int interpolation);
+RTLIB_API int rt_colormap_append(rt_colormap *colormap, const float entry[5], int interpolation);
 /* The entry's index after sorting, or -1 for an index out of range. */
-RTLIB_API int rt_colormap_set_entry(rt_colormap *colormap, int index,
-                                    const float entry[5], int interpolation);
+RTLIB_API int rt_colormap_set_entry(rt_colormap *colormap, int index, const float entry[5],
+                                    int interpolation);
 /* 0, or -1 for an index out of range (nothing written). */
-RTLIB_API int rt_colormap_get_entry(const rt_colormap *colormap, int index,
-                                    float entry[5], int *interpolation);
+RTLIB_API int rt_colormap_get_entry(const rt_colormap *colormap, int index, float entry[5],
+                                    int *interpolation);
 /* Index of the entry at position, or -1 when the map is full. */
 RTLIB_API int rt_colormap_insert_at(rt_colormap *colormap, float position);
 /* 0, or -1 for an index out of range. */
 RTLIB_API int rt_colormap_remove_entry(rt_colormap *colormap, int index);
-RTLIB_API int rt_colormap_nearest(const rt_colormap *colormap,
-                                  float position, float tolerance);
-RTLIB_API void rt_colormap_copy(const rt_colormap *source,
-                                rt_colormap *destination);
+RTLIB_API int rt_colormap_nearest(const rt_colormap *colormap, float position, float tolerance);
+RTLIB_API void rt_colormap_copy(const rt_colormap *source, rt_colormap *destination);
 /* The colour (and alpha, when alpha is not null) the map shows at value. */
-RTLIB_API void rt_colormap_sample(const rt_colormap *colormap, float value,
-                                  float colour[3], float *alpha);
+RTLIB_API void rt_colormap_sample(const rt_colormap *colormap, float value, float colour[3],
+                                  float *alpha);
 RTLIB_API int rt_colormap_interface(rt_colormap *colormap, int token, ...);
 
 #ifdef __cplusplus

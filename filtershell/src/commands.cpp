@@ -1,0 +1,27 @@
+// commands.cpp -- the steps of the shared command protocol.
+#include "filtershell/commands.h"
+
+namespace filtershell {
+
+int32_t runOpen(char *path, void (*open)(char *path)) {
+    open(path);
+    Free(path);
+    _TRUN_protoReturn();
+    return kCommandHandled;
+}
+
+void takeShapes(HostProtoResult *result, HostShape ***shapeArray) {
+    if (_TRUN_protoMatch(result, "shapes", HOST_ARG_ARRAY, shapeArray)) return;
+    HostShape **scene = winGetScene();
+    *shapeArray = scene ? static_cast<HostShape **>(arrayCopy(scene)) : nullptr;
+}
+
+void endSave(HostShape ***shapeArray, char **savePath) {
+    Free(*shapeArray);
+    *shapeArray = nullptr;
+    Free(*savePath);
+    *savePath = nullptr;
+    _TRUN_protoReturn();
+}
+
+}  // namespace filtershell

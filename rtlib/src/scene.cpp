@@ -1,0 +1,279 @@
+// Library core: memory hooks, messages, names, and the scene context that
+// owns every registry.
+#include "rt_internal.h"
+#include "name_index.h"
+#include "registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+using namespace rtlib;
+
+// ---- memory hooks ----------------------------------------------------
+
+namespace {
+
+rt_allocate_hook gAllocate = std::calloc;
+rt_resize_hook gResize = std::realloc;
+rt_release_hook gRelease = std::free;
+
+}  // namespace
+
+void rt_set_memory_hooks(rt_allocate_hook allocate, rt_resize_hook resize,
+                         rt_release_hook release) {
+    gAllocate = allocate ? allocate : std::calloc;
+    gResize = resize ? resize : std::realloc;
+    gRelease = release ? release : std::free;
+}
+
+void *rt_allocate(size_t count, size_t size) { return gAllocate(count, size); }
+
+void *rt_resize(void *block, size_t size) { return gResize(block, size); }
+
+void rt_release(void *block) {
+    if (block) gRelease(block);
+}
+
+// ---- messages --------------------------------------------------------
+
+const char *rt_last_error(const rt_scene *scene) { return scene ? scene->error_text : ""; }
+
+void rt_set_error(rt_scene *scene, const char *format, ...) {
+    if (!scene || !format) return;
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(scene->error_text, sizeof scene->error_text, format, args);
+    va_end(args);
+}
+
+void rtlib::reportUnknownToken(rt_scene *scene, const char *interfaceName, int token) {
+    rt_set_error(scene, "%s: unknown token %d\n", interfaceName, token);
+}
+
+// ---- names -----------------------------------------------------------
+
+namespace {
+
+// Length of text, counting at most limit characters.
+size_t boundedLength(const char *text, size_t limit) {
+    size_t length = 0;
+    while (length < limit && text[length] != '\0') ++length;
+    return length;
+}
+
+}  // namespace
+
+void rtlib::copyString(char *dst, size_t capacity, const char *src) {
+    if (!dst || capacity == 0) return;
+    if (!src) src = "";
+    size_t length = boundedLength(src, capacity - 1);
+    std::memmove(dst, src, length);
+    dst[length] = '\0';
+}
+
+namespace {
+
+unsigned gMaterialCounter;
+unsigned gColormapCounter;
+
+}  // namespace
+
+void rtlib::nextMaterialName(char *name) {
+    std::snprintf(name, RT_NAME_SIZE, "Untitled%u", ++gMaterialCounter);
+}
+
+void rtlib::nextColormapName(char *name) {
+    std::snprintf(name, RT_NAME_SIZE, "Untitled%u", ++gColormapCounter);
+}
+
+// ---- unique names ----------------------------------------------------
+
+namespace {
+
+// The registry's name index, in step with the registry: built from the
+// records when there is none yet or when the registry's head is not the
+// one it was kept for (the registry was changed from outside).  Null when
+// the registry has no index slot or memory runs short.
+rt_name_index *indexOf(const NameWalk *walk) {
+    if (!walk->index) return nullptr;
+    rt_name_index *index = *walk->index;
+    if (index && nameIndexHead(index) == walk->head) return index;
+    nameIndexFree(walk->index);
+    index = nameIndexNew();
+    if (!index) return nullptr;
+    for (const void *r = walk->head; r; r = walk->nextOf(r))
+        if (!nameIndexInsert(index, walk->nameOf(r))) {
+            nameIndexFree(&index);
+            return nullptr;
+        }
+    nameIndexSetHead(index, walk->head);
+    *walk->index = index;
+    return index;
+}
+
+// Whether a record of walk other than self is called name; with an index,
+// self's own name is not in it.
+bool nameTaken(const NameWalk *walk, const rt_name_index *index, const void *self,
+               const char *name) {
+    if (index) return nameIndexContains(index, name);
+    for (const void *r = walk->head; r; r = walk->nextOf(r))
+        if (r != self && std::strcmp(walk->nameOf(r), name) == 0) return true;
+    return false;
+}
+
+// Formats "<base>.<n>" into name, shortening the base so the suffix always
+// fits the field.
+void formatSuffixed(char *name, const char *base, unsigned n) {
+    char suffix[16];
+    int suffixLength = std::snprintf(suffix, sizeof suffix, ".%u", n);
+    size_t room = RT_NAME_SIZE - 1 - static_cast<size_t>(suffixLength);
+    size_t baseLength = boundedLength(base, room);
+    std::memcpy(name, base, baseLength);
+    std::memcpy(name + baseLength, suffix, static_cast<size_t>(suffixLength) + 1);
+}
+
+// One record fewer carries name.  When none is left and the name has the
+// form of a suffixed candidate ("<base>.<n>", the base without dots, n
+// without leading zeros), number n is free again for every base whose
+// candidate it is: the base itself, and, when the base may have been
+// shortened to make room for the suffix, every longer base it begins.
+void releaseName(rt_name_index *index, const char *name) {
+    if (nameIndexErase(index, name) > 0) return;
+    const char *dot = std::strchr(name, '.');
+    if (!dot || dot[1] < '1' || dot[1] > '9') return;
+    unsigned number = 0;
+    size_t digits = 0;
+    for (const char *d = dot + 1; *d; ++d, ++digits) {
+        if (*d < '0' || *d > '9' || digits >= 9) return;
+        number = number * 10 + static_cast<unsigned>(*d - '0');
+    }
+    char base[RT_NAME_SIZE];
+    size_t prefix = static_cast<size_t>(dot - name);
+    std::memcpy(base, name, prefix);
+    base[prefix] = '\0';
+    nameIndexLowerSuffix(index, base, number);
+    if (prefix == RT_NAME_SIZE - 2 - digits)
+        nameIndexLowerSuffixPrefixed(index, base, prefix, number);
+}
+
+// Adds name to the index; an index that cannot grow is dropped (it is
+// built again when next needed).
+void addName(const NameWalk *walk, rt_name_index *index, const char *name) {
+    if (!nameIndexInsert(index, name)) nameIndexFree(walk->index);
+}
+
+}  // namespace
+
+void rtlib::makeUniqueName(char *name, const void *self, const NameWalk *walk,
+                           const char *requested, bool registered) {
+    rt_name_index *index = indexOf(walk);
+    if (index && registered) releaseName(index, name);
+    char base[RT_UNIQUE_BASE_MAX + 1];
+    // A null request keeps the record's current (automatic) name.
+    copyString(base, sizeof base, requested ? requested : name);
+    std::memcpy(name, base, std::strlen(base) + 1);
+    if (nameTaken(walk, index, self, name)) {
+        char *dot = std::strchr(base, '.');
+        if (dot) *dot = '\0';
+        // Every number below the index's starting point is taken already, so
+        // the search finds the same least free number as one from 1.
+        unsigned counter = index ? nameIndexFirstSuffix(index, base) : 1;
+        do formatSuffixed(name, base, counter++);
+        while (nameTaken(walk, index, self, name));
+        // The number just given is taken from now on only when self carries
+        // it inside the registry.
+        if (index) nameIndexSetFirstSuffix(index, base, registered ? counter : counter - 1);
+    }
+    if (index && registered) addName(walk, index, name);
+}
+
+void rtlib::namesPushed(const NameWalk *walk, const void *record) {
+    if (!walk->index || !*walk->index) return;
+    rt_name_index *index = *walk->index;
+    if (nameIndexHead(index) != walk->nextOf(record)) {
+        nameIndexFree(walk->index);  // out of step: built again on use
+        return;
+    }
+    nameIndexSetHead(index, record);
+    addName(walk, index, walk->nameOf(record));
+}
+
+void rtlib::namesUnlinked(const NameWalk *walk, const void *oldHead, const char *name) {
+    if (!walk->index || !*walk->index) return;
+    rt_name_index *index = *walk->index;
+    if (nameIndexHead(index) != oldHead) {
+        nameIndexFree(walk->index);
+        return;
+    }
+    if (!walk->head) {
+        nameIndexFree(walk->index);  // an empty registry keeps no index
+        return;
+    }
+    nameIndexSetHead(index, walk->head);
+    releaseName(index, name);
+}
+
+void rtlib::namesForget(rt_name_index **slot) { nameIndexFree(slot); }
+
+// ---- scene context ---------------------------------------------------
+
+namespace {
+
+void fillDefaultColormap(rt_colormap *colormap) {
+    static const float black[5] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+    static const float white[5] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+    rt_colormap_append(colormap, black, RT_INTERP_LINEAR);
+    rt_colormap_append(colormap, white, RT_INTERP_LINEAR);
+}
+
+}  // namespace
+
+rt_scene *rt_scene_new(void) {
+    rt_scene *scene = static_cast<rt_scene *>(rt_allocate(1, sizeof *scene));
+    if (!scene) return nullptr;
+    scene->image_detail = 1.0f;
+    scene->default_colormap = newNamedColormap(scene, "default");
+    if (scene->default_colormap) fillDefaultColormap(scene->default_colormap);
+    rt_material *material = static_cast<rt_material *>(rt_allocate(1, sizeof *material));
+    if (material) {
+        initMaterialDefaults(material, scene);
+        copyString(material->name, sizeof material->name, "default");
+    }
+    scene->default_material = material;
+    return scene;
+}
+
+rt_object *rt_scene_add_object(rt_scene *scene, rt_material *material) {
+    if (!scene) return nullptr;
+    rt_object *object = static_cast<rt_object *>(rt_allocate(1, sizeof *object));
+    if (!object) return nullptr;
+    object->material = material;
+    object->next = scene->objects;
+    scene->objects = object;
+    return object;
+}
+
+namespace {
+
+void releaseObject(rt_object **object) {
+    rt_release(*object);
+    *object = nullptr;
+}
+
+}  // namespace
+
+void rt_scene_free(rt_scene **sceneRef) {
+    if (!sceneRef || !*sceneRef) return;
+    rt_scene *scene = *sceneRef;
+    freeRecords(&scene->objects, releaseObject);
+    freeRecords(&scene->materials, rt_material_free);
+    freeRecords(&scene->images, rt_image_free);
+    freeRecords(&scene->colormaps, rt_colormap_free);
+    namesForget(&scene->material_names);
+    namesForget(&scene->colormap_names);
+    rt_material_free(&scene->default_material);
+    rt_colormap_free(&scene->default_colormap);
+    rt_release(scene);
+    *sceneRef = nullptr;
+}
