@@ -69,17 +69,22 @@ VorBuilder &plainTexture(VorBuilder &b)
     return b.f32(1).f32(1).f32(0).i32(0);
 }
 
+// One shape record holding `chunks` plain "TX2D" chunks.
+Bytes textureChunksFile(int chunks)
+{
+    VorBuilder b;
+    b.header().tag("SHAP");
+    for (int i = 0; i < chunks; ++i)
+        plainTexture(b);
+    return b.tag("ESHA").tag("EOF ").bytes();
+}
+
 TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
 {
     // Every "TX2D" makes a material named after the shape ("Shape"), made
     // unique: "Shape", "Shape.1", ... "Shape.15999".
     constexpr int kChunks = 16000;
-    VorBuilder b;
-    b.header().tag("SHAP");
-    for (int i = 0; i < kChunks; ++i)
-        plainTexture(b);
-    b.tag("ESHA").tag("EOF ");
-    const std::string path = gzipFile(b.bytes());
+    const std::string path = gzipFile(textureChunksFile(kChunks));
     ASSERT_EQ(import(path), 1);
     ASSERT_EQ(standin::topLevel().size(), 1u);
 
@@ -103,12 +108,7 @@ TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSo
     SKIP_WITHOUT_POSIX("the library's blocks measured by the C library's own block sizes "
                        "(not yet checked against the Windows runtime's heap)");
     constexpr int kChunks = 40000;
-    VorBuilder b;
-    b.header().tag("SHAP");
-    for (int i = 0; i < kChunks; ++i)
-        plainTexture(b);
-    b.tag("ESHA").tag("EOF ");
-    const std::string path = gzipFile(b.bytes());
+    const std::string path = gzipFile(textureChunksFile(kChunks));
     const long failuresBefore = standin::allocationFailures();
     standin::setMemoryLimit(std::max(standin::liveBytes(), standin::libraryBytes()) + (8u << 20));
     EXPECT_EQ(import(path), 0);
