@@ -67,7 +67,9 @@ private:
 bool makeFifo(const std::string &path);
 
 // Bytes the C runtime's heap holds for the program now (every module of
-// the process allocates there), or -1 when it cannot say.
+// the process allocates there), or -1 when it cannot say exactly (with
+// glibc: unless GLIBC_TUNABLES turns its per-thread cache off, as the
+// test registration does).
 long long heapBytesInUse();
 
 // The signals that end filterhost, by name, that a test can send it (on

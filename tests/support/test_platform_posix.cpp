@@ -3,6 +3,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
@@ -109,6 +110,12 @@ bool dropSuperuser() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65
 long long heapBytesInUse()
 {
 #if defined(__GLIBC__)
+    // glibc's per-thread cache keeps freed blocks that the count takes for
+    // used ones (up to 7 of each small size, filled in whatever order the
+    // program frees them), so the count is exact only with the cache off.
+    const char *tunables = std::getenv("GLIBC_TUNABLES");
+    if (tunables == nullptr || std::strstr(tunables, "glibc.malloc.tcache_count=0") == nullptr)
+        return -1;
     return static_cast<long long>(mallinfo2().uordblks);
 #else
     return -1;
