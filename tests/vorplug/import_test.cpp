@@ -126,6 +126,107 @@ TEST_F(ImportTest, LongFaceListsAreCheckedAcrossTheirReadPieces)
     EXPECT_EQ(shapes()[0]->vertexCount, 0) << "the chunk at fault is not applied";
 }
 
+// Faults placed where the list's read pieces (4096 words) meet, and words
+// past the counted faces, which are carried along unchecked.
+struct FaceListCase {
+    const char *name;
+    // Change to a list of 1400 triangles over 8 vertices (faces start at
+    // multiples of 4: the face at word 4092 ends the first piece, the one
+    // at 4096 starts the second); returns the face count to store.
+    std::function<int32_t(std::vector<int32_t> &)> change;
+    bool accepted;
+};
+
+// Replaces the list by 1000 quads over the 8 vertices, word `bad` (if any)
+// naming vertex 8; returns their count.
+int32_t quads(std::vector<int32_t> &w, int bad)
+{
+    w.clear();
+    for (int32_t f = 0; f < 1000; ++f)
+        w.insert(w.end(), {4, f % 8, (f + 1) % 8, (f + 2) % 8, (f + 5) % 8});
+    if (bad >= 0)
+        w[std::size_t(bad)] = 8;
+    return 1000;
+}
+
+class FaceListTest : public ImportTest, public ::testing::WithParamInterface<FaceListCase> {};
+
+TEST_P(FaceListTest, ListsAreCheckedAcrossTheirReadPieces)
+{
+    std::vector<int32_t> words;
+    for (int32_t f = 0; f < 1400; ++f)
+        words.insert(words.end(), {3, f % 8, (f + 1) % 8, (f + 3) % 8});
+    const int32_t faceCount = GetParam().change(words);
+    VorBuilder b;
+    b.header().tag("SHAP").tag("GEOM").i32(int32_t(16 + 12 * 8 + 4 * words.size())).i32(8).i32(faceCount)
+        .i32(int32_t(words.size())).i32(0);
+    for (int i = 0; i < 24; ++i)
+        b.f32(float(i % 5));
+    for (int32_t w : words)
+        b.i32(w);
+    const bool accepted = importBytes(b.tag("ESHA").tag("EOF ").bytes()) == 1;
+    EXPECT_EQ(accepted, GetParam().accepted);
+    ASSERT_EQ(shapes().size(), 1u);
+    if (accepted) {
+        ASSERT_EQ(shapes()[0]->faceListLength, int32_t(words.size()));
+        EXPECT_TRUE(std::equal(words.begin(), words.end(), shapes()[0]->faceList));
+    } else {
+        EXPECT_EQ(shapes()[0]->vertexCount, 0) << "the chunk at fault is not applied";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PieceBoundaries, FaceListTest,
+    ::testing::Values(
+        FaceListCase{"Sound", [](std::vector<int32_t> &) { return 1400; }, true},
+        // A quad at 4094 runs from the first piece into the second.
+        FaceListCase{"FaceAcrossThePieces",
+                     [](std::vector<int32_t> &w) {
+                         w[4092] = 1, w[4094] = 4, w[4095] = 0, w[4096] = 1, w[4097] = 2, w[4098] = 3;
+                         w[4099] = 0;
+                         return 1400 + 1;
+                     },
+                     true},
+        FaceListCase{"BadCornerAfterThePieceBoundary",
+                     [](std::vector<int32_t> &w) {
+                         w[4092] = 1, w[4094] = 4, w[4095] = 0, w[4096] = 1, w[4097] = 8, w[4098] = 3;
+                         w[4099] = 0;
+                         return 1400 + 1;
+                     },
+                     false},
+        FaceListCase{"BadCornerLastOfThePiece", [](std::vector<int32_t> &w) { w[4095] = -1; return 1400; },
+                     false},
+        FaceListCase{"BadCornerFirstOfThePiece", [](std::vector<int32_t> &w) { w[4097] = 8; return 1400; },
+                     false},
+        FaceListCase{"NegativeCornerCount", [](std::vector<int32_t> &w) { w[4096] = -3; return 1400; },
+                     false},
+        FaceListCase{"CornerCountPastTheList",
+                     [](std::vector<int32_t> &w) { w[w.size() - 4] = 4; return 1400; }, false},
+        FaceListCase{"FacesOfNoCorners",
+                     [](std::vector<int32_t> &w) {
+                         w.insert(w.begin() + 4096, {0, 0});
+                         return 1400 + 2;
+                     },
+                     true},
+        FaceListCase{"FewerFacesCountedThanStored",
+                     [](std::vector<int32_t> &w) {
+                         w[4097] = 99, w[4100] = -5;
+                         return 1024; // the faces before word 4096
+                     },
+                     true},
+        FaceListCase{"NoFacesCounted", [](std::vector<int32_t> &w) { w[1] = 99; return -7; }, true},
+        FaceListCase{"Quads", [](std::vector<int32_t> &w) { return quads(w, -1); }, true},
+        FaceListCase{"QuadWithAnIndexOutOfRange", [](std::vector<int32_t> &w) { return quads(w, 3003); }, false},
+        FaceListCase{"QuadsThenTriangles",
+                     [](std::vector<int32_t> &w) {
+                         std::vector<int32_t> triangles = w;
+                         quads(w, -1);
+                         w.insert(w.end(), triangles.begin(), triangles.end());
+                         return 1000 + 1400;
+                     },
+                     true}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(ImportTest, ShapeRecordWithoutGeometryGivesAnEmptyMesh)
 {
     ASSERT_EQ(importBytes(VorBuilder().header().tag("SHAP").tag("ESHA").tag("EOF ").bytes()), 1);

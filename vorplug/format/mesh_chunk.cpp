@@ -2,6 +2,7 @@
 #include "format/mesh_chunk.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "format/writer.h"
 #include "host/rizodova.h"
@@ -60,27 +61,83 @@ public:
     {
     }
 
-    // The next `count` words of the list.
+    // The next `count` words of the list.  A face that lies inside the
+    // piece is taken whole; one that runs on into the next piece, a corner
+    // at a time.
     void take(const int32_t *words, int64_t count)
     {
-        for (int64_t i = 0; i < count && sound_ && faces_ < faceCount_; ++i) {
-            const int32_t word = words[i];
-            --left_; // words after this one
-            if (corners_ == 0) { // a corner count
-                if (word < 0 || word > left_) {
-                    sound_ = false;
+        const auto vertices = uint32_t(vertexCount_);
+        int64_t i = 0;
+        int64_t byFace = 0; // faces to take one at a time before runs of triangles are tried again
+        while (sound_ && i < count && faces_ < faceCount_) {
+            if (corners_ == 0 && byFace == 0) {
+                const int32_t n = words[i];
+                const bool roomLeft = n == 3 ? takeRuns<3>(words, count, i) : n == 4 ? takeRuns<4>(words, count, i) : true;
+                byFace = roomLeft ? kRun : INT64_MAX;
+                if (i == count || faces_ == faceCount_)
                     return;
-                }
-                corners_ = word;
-                faces_ += word == 0 ? 1 : 0;
-            } else {
-                if (word < 0 || word >= vertexCount_) {
-                    sound_ = false;
-                    return;
-                }
-                faces_ += --corners_ == 0 ? 1 : 0;
             }
+            if (corners_ > 0) { // a corner of a face begun in an earlier piece
+                --left_;
+                sound_ = uint32_t(words[i++]) < vertices;
+                faces_ += --corners_ == 0 ? 1 : 0;
+                continue;
+            }
+            --byFace;
+            const int32_t n = words[i];
+            if (n < 0 || n > left_ - 1) {
+                sound_ = false;
+                return;
+            }
+            if (n > count - i - 1) { // runs on past the piece
+                --left_;
+                corners_ = n;
+                ++i;
+                continue;
+            }
+            const int32_t *corners = words + i + 1;
+            bool valid = true;
+            if (n == 3) {
+                valid = (uint32_t(corners[0]) < vertices) & (uint32_t(corners[1]) < vertices) &
+                        (uint32_t(corners[2]) < vertices);
+            } else {
+                for (int32_t k = 0; k < n; ++k)
+                    valid &= uint32_t(corners[k]) < vertices;
+            }
+            sound_ = valid;
+            ++faces_;
+            left_ -= n + 1;
+            i += n + 1;
         }
+    }
+
+    static constexpr int64_t kRun = 8;
+
+    // Runs of kRun faces of kCorners corners each (triangles, quads) from
+    // words[i] on, as long as they are sound and counted: the common
+    // meshes, checked without waiting on each face's count.  True when a
+    // run holds another face or a fault (taken face by face then), false
+    // when the piece or the count has no room for another run.
+    template <int kCorners>
+    bool takeRuns(const int32_t *words, int64_t count, int64_t &i)
+    {
+        constexpr int64_t kFaceWords = kCorners + 1;
+        const auto vertices = uint32_t(vertexCount_);
+        while (count - i >= kFaceWords * kRun && faceCount_ - faces_ >= kRun) {
+            const int32_t *w = words + i;
+            uint32_t unsound = 0; // non-zero for another count or an index out of range
+            for (int64_t f = 0; f < kFaceWords * kRun; f += kFaceWords) {
+                unsound |= uint32_t(w[f]) - uint32_t(kCorners);
+                for (int k = 1; k <= kCorners; ++k)
+                    unsound |= uint32_t(uint32_t(w[f + k]) >= vertices);
+            }
+            if (unsound != 0)
+                return true;
+            i += kFaceWords * kRun;
+            faces_ += kRun;
+            left_ -= kFaceWords * kRun;
+        }
+        return false;
     }
 
     // True once the whole list is taken when it held together.
