@@ -382,6 +382,8 @@ void pushColormap(rt_scene *scene, rt_colormap *colormap) {
 }  // namespace
 
 rt_colormap *rt_colormap_add(rt_scene *scene, const char *name) {
+    const NameWalk walk = colormapWalk(scene);
+    if (!namesReserve(&walk, kNamesPerAdd)) return nullptr;
     rt_colormap *colormap = rt_colormap_new(scene);
     if (!colormap) return nullptr;
     if (scene) pushColormap(scene, colormap);

@@ -56,6 +56,8 @@ rt_material *rt_material_find(rt_scene *scene, const char *name) {
 }
 
 rt_material *rt_material_add(rt_scene *scene, const char *name) {
+    const NameWalk walk = materialWalk(scene);
+    if (!namesReserve(&walk, kNamesPerAdd)) return nullptr;
     rt_material *material = rt_material_new(scene);
     if (!material) return nullptr;
     if (!scene) {

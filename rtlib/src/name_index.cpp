@@ -59,12 +59,13 @@ bool live(const NameEntry *entry) {
 }
 
 // Moves the live entries into a table with room for twice as many again
-// (load at most one half); false when memory ran short (nothing changed).
-bool rebuild(rt_name_index *index) {
+// (load at most one half), and at least for `room` names more at that load;
+// false when memory ran short (nothing changed).
+bool rebuild(rt_name_index *index, size_t room) {
     size_t kept = 0;
     for (size_t i = 0; i < index->capacity; ++i) kept += live(&index->slots[i]);
     size_t capacity = kInitialCapacity;
-    while (capacity < 4 * (kept + 1)) capacity *= 2;
+    while (capacity < 4 * (kept + 1) || capacity < 2 * (kept + room)) capacity *= 2;
     NameEntry *slots = static_cast<NameEntry *>(rt_allocate(capacity, sizeof *slots));
     if (!slots) return false;
     NameEntry *old = index->slots;
@@ -86,7 +87,7 @@ NameEntry *entryFor(rt_name_index *index, const char *name) {
     NameEntry *entry = findSlot(index, name, hash);
     if (entry->used) return entry;
     if (2 * (index->used + 1) > index->capacity) {
-        if (!rebuild(index)) return nullptr;
+        if (!rebuild(index, 1)) return nullptr;
         entry = findSlot(index, name, hash);
     }
     std::memset(entry, 0, sizeof *entry);
@@ -122,6 +123,10 @@ void rtlib::nameIndexFree(rt_name_index **index) {
     rt_release((*index)->slots);
     rt_release(*index);
     *index = nullptr;
+}
+
+bool rtlib::nameIndexReserve(rt_name_index *index, size_t names) {
+    return 2 * (index->used + names) <= index->capacity || rebuild(index, names);
 }
 
 bool rtlib::nameIndexInsert(rt_name_index *index, const char *name) {

@@ -15,6 +15,9 @@ namespace rtlib {
 rt_name_index *nameIndexNew();
 void nameIndexFree(rt_name_index **index);
 
+// Room for `names` more names, so that inserting them cannot fail; false
+// when memory ran short (the index is unchanged and still complete).
+bool nameIndexReserve(rt_name_index *index, std::size_t names);
 // One more record holds name; false when memory ran short (the index is
 // then no longer complete and must be dropped).
 bool nameIndexInsert(rt_name_index *index, const char *name);

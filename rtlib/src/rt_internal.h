@@ -39,6 +39,15 @@ struct NameWalk {
 void makeUniqueName(char *name, const void *self, const NameWalk *walk, const char *requested,
                     bool registered);
 
+// The most names one new record puts into its registry's index: its
+// automatic name, the name it is given, and its base's search start.
+constexpr std::size_t kNamesPerAdd = 3;
+// Whether walk's registry can take `names` more names in its index without
+// running short: the index is built when there is none (or it is out of
+// step) and made room in.  True for a registry without an index slot.
+// False when memory runs short; a new record is then not made, since its
+// name could be made unique only by walking the whole registry.
+bool namesReserve(const NameWalk *walk, std::size_t names);
 // Keeps the name index in step after record was pushed at the head of
 // walk's registry (walk->head is record), carrying its name as it is.
 void namesPushed(const NameWalk *walk, const void *record);

@@ -133,6 +133,51 @@ void formatSuffixed(char *name, const char *base, unsigned n) {
     std::memcpy(name + baseLength, suffix, static_cast<size_t>(suffixLength) + 1);
 }
 
+// The number n of a name of the form "<prefix>.<n>" (its first dot followed
+// by digits alone, n without leading zeros, at most nine digits), with the
+// prefix's length and the digits' count; 0 for a name of another form.  A
+// suffixed candidate ("<base>.<n>", the base without dots) has this form.
+unsigned suffixNumber(const char *name, size_t *prefixLength, size_t *digitCount) {
+    const char *dot = std::strchr(name, '.');
+    if (!dot || dot[1] < '1' || dot[1] > '9') return 0;
+    unsigned number = 0;
+    size_t digits = 0;
+    for (const char *d = dot + 1; *d; ++d, ++digits) {
+        if (*d < '0' || *d > '9' || digits >= 9) return 0;
+        number = number * 10 + static_cast<unsigned>(*d - '0');
+    }
+    *prefixLength = static_cast<size_t>(dot - name);
+    *digitCount = digits;
+    return number;
+}
+
+// The least n for which no record of walk other than self carries the
+// candidate "<base>.<n>", without an index: each walk over the registry
+// marks the candidates its records carry among a window of numbers, and
+// each record carries at most one candidate, so a registry of R records
+// takes at most R / kWindow + 1 walks (instead of one walk per number
+// tried).  The least free number is at most R + 1, well within the nine
+// digits suffixNumber reads.
+unsigned leastFreeSuffix(const NameWalk *walk, const void *self, const char *base) {
+    constexpr unsigned kWindow = 8192;
+    for (unsigned first = 1;; first += kWindow) {
+        unsigned char taken[kWindow / 8] = {};
+        for (const void *r = walk->head; r; r = walk->nextOf(r)) {
+            if (r == self) continue;
+            const char *carried = walk->nameOf(r);
+            size_t prefix = 0, digits = 0;
+            const unsigned number = suffixNumber(carried, &prefix, &digits);
+            if (number < first || number - first >= kWindow) continue;
+            char candidate[RT_NAME_SIZE];
+            formatSuffixed(candidate, base, number);
+            if (std::strcmp(candidate, carried) == 0)
+                taken[(number - first) / 8] |= static_cast<unsigned char>(1u << (number - first) % 8);
+        }
+        for (unsigned i = 0; i < kWindow; ++i)
+            if ((taken[i / 8] >> (i % 8) & 1u) == 0) return first + i;
+    }
+}
+
 // One record fewer carries name.  When none is left and the name has the
 // form of a suffixed candidate ("<base>.<n>", the base without dots, n
 // without leading zeros), number n is free again for every base whose
@@ -140,16 +185,10 @@ void formatSuffixed(char *name, const char *base, unsigned n) {
 // shortened to make room for the suffix, every longer base it begins.
 void releaseName(rt_name_index *index, const char *name) {
     if (nameIndexErase(index, name) > 0) return;
-    const char *dot = std::strchr(name, '.');
-    if (!dot || dot[1] < '1' || dot[1] > '9') return;
-    unsigned number = 0;
-    size_t digits = 0;
-    for (const char *d = dot + 1; *d; ++d, ++digits) {
-        if (*d < '0' || *d > '9' || digits >= 9) return;
-        number = number * 10 + static_cast<unsigned>(*d - '0');
-    }
+    size_t prefix = 0, digits = 0;
+    const unsigned number = suffixNumber(name, &prefix, &digits);
+    if (number == 0) return;
     char base[RT_NAME_SIZE];
-    size_t prefix = static_cast<size_t>(dot - name);
     std::memcpy(base, name, prefix);
     base[prefix] = '\0';
     nameIndexLowerSuffix(index, base, number);
@@ -176,16 +215,27 @@ void rtlib::makeUniqueName(char *name, const void *self, const NameWalk *walk,
     if (nameTaken(walk, index, self, name)) {
         char *dot = std::strchr(base, '.');
         if (dot) *dot = '\0';
-        // Every number below the index's starting point is taken already, so
-        // the search finds the same least free number as one from 1.
-        unsigned counter = index ? nameIndexFirstSuffix(index, base) : 1;
-        do formatSuffixed(name, base, counter++);
-        while (nameTaken(walk, index, self, name));
-        // The number just given is taken from now on only when self carries
-        // it inside the registry.
-        if (index) nameIndexSetFirstSuffix(index, base, registered ? counter : counter - 1);
+        if (index) {
+            // Every number below the index's starting point is taken
+            // already, so the search finds the same least free number as
+            // one from 1.
+            unsigned counter = nameIndexFirstSuffix(index, base);
+            do formatSuffixed(name, base, counter++);
+            while (nameTaken(walk, index, self, name));
+            // The number just given is taken from now on only when self
+            // carries it inside the registry.
+            nameIndexSetFirstSuffix(index, base, registered ? counter : counter - 1);
+        } else {
+            formatSuffixed(name, base, leastFreeSuffix(walk, self, base));
+        }
     }
     if (index && registered) addName(walk, index, name);
+}
+
+bool rtlib::namesReserve(const NameWalk *walk, size_t names) {
+    if (!walk->index) return true;
+    rt_name_index *index = indexOf(walk);
+    return index && nameIndexReserve(index, names);
 }
 
 void rtlib::namesPushed(const NameWalk *walk, const void *record) {

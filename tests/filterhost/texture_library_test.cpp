@@ -10,6 +10,7 @@
 #include <stb_image.h>
 
 #include "command_texture.h"
+#include "host/standin.h"
 #include "host/zureru.h"
 #include "rtlib/rtlib.h"
 #include "run_program.h"
@@ -157,7 +158,7 @@ TEST_F(HostLibrary, ImageTheLibraryCannotAllocateFailsWithOne)
         EXPECT_EQ(failure.status, filterhost::kExitFailed);
         EXPECT_EQ(failure.message, "texture: no memory for a 64x64 image");
     }
-    rt_set_memory_hooks(nullptr, nullptr, nullptr);
+    standin::installLibraryHooks();
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 

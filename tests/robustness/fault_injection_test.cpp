@@ -132,6 +132,7 @@ protected:
     {
         FilterFixture::TearDown();
         gLibraryCountdown = 0;
+        standin::installLibraryHooks();
     }
 };
 

@@ -1,7 +1,10 @@
 // Unique names checked against a plain model of the rule (the least free
 // suffix, found by scanning every other record), over long mixed runs of
 // adding, renaming and removing records, for materials and colour maps.
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
 #include <cstring>
 #include <random>
 #include <set>
@@ -65,9 +68,39 @@ const Kind kColormaps{
     },
     [](const void *r) { return static_cast<const rt_colormap *>(r)->name; }};
 
+// Hooks that, while armed, refuse every block of 1 KB or more: the name
+// index's tables (at least 16 names of 64 characters) but none of the
+// records themselves.
+struct RefusingLargeBlocks {
+  static inline bool armed = false;
+  static bool refused(size_t bytes) { return armed && bytes >= 1024; }
+  static void *allocate(size_t count, size_t size) {
+    return size != 0 && count > (SIZE_MAX - 1) / size ? nullptr
+           : refused(count * size)                    ? nullptr
+                                                      : std::calloc(count, size);
+  }
+  static void *resize(void *block, size_t size) {
+    return refused(size) ? nullptr : std::realloc(block, size);
+  }
+  static void release(void *block) { std::free(block); }
+};
+
 class UniqueNamesModel : public SceneTest,
                          public ::testing::WithParamInterface<Kind> {
  protected:
+  void SetUp() override {
+    RefusingLargeBlocks::armed = false;
+    rt_set_memory_hooks(RefusingLargeBlocks::allocate,
+                        RefusingLargeBlocks::resize,
+                        RefusingLargeBlocks::release);
+    SceneTest::SetUp();
+  }
+  void TearDown() override {
+    RefusingLargeBlocks::armed = false;
+    SceneTest::TearDown();
+    rt_set_memory_hooks(nullptr, nullptr, nullptr);
+  }
+
   struct Entry {
     void *record;
     std::string name;
@@ -89,6 +122,15 @@ class UniqueNamesModel : public SceneTest,
     void *record = GetParam().add(scene, requested.c_str());
     ASSERT_NE(record, nullptr);
     ASSERT_EQ(GetParam().name(record), expected) << "adding " << requested;
+    registry.push_back({record, expected});
+    names.insert(expected);
+  }
+  // Adds through the library, the name known beforehand (for registries
+  // too large for the model's slow search).
+  void addNumbered(const std::string &requested, const std::string &expected) {
+    void *record = GetParam().add(scene, requested.c_str());
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(GetParam().name(record), expected);
     registry.push_back({record, expected});
     names.insert(expected);
   }
@@ -208,6 +250,88 @@ TEST_P(UniqueNamesModel, ARegistryEmptiedFromOutsideIsReadAgain) {
   names.clear();
   add("wood");
   EXPECT_EQ(registry.back().name, "wood");
+}
+
+// The registry's head record moved behind the next one by hand: the
+// records stay, the index is out of step and read again on next use.
+void moveHeadBack(rt_scene *scene, const char *label) {
+  if (std::strcmp(label, "material") == 0) {
+    rt_material *first = scene->materials, *second = first->next;
+    first->next = second->next;
+    second->next = first;
+    scene->materials = second;
+  } else {
+    rt_colormap *first = scene->colormaps, *second = first->next;
+    first->next = second->next;
+    second->next = first;
+    scene->colormaps = second;
+  }
+}
+
+TEST_P(UniqueNamesModel, AnAddWhoseNameTheIndexCannotTakeIsNotMade) {
+  for (int i = 0; i < 3; ++i) add("wood");
+  // Adding until the index must grow, which it cannot.
+  RefusingLargeBlocks::armed = true;
+  void *record = nullptr;
+  while ((record = GetParam().add(scene, "wood")) != nullptr) {
+    registry.push_back({record, GetParam().name(record)});
+    names.insert(registry.back().name);
+    ASSERT_LT(registry.size(), 100u);
+  }
+  // Nothing half-made is left; the index is still whole, so with room the
+  // next add takes the least free suffix.
+  const auto count = [this] {
+    return std::strcmp(GetParam().label, "material") == 0
+               ? rt_foreach_material(scene, nullptr, nullptr)
+               : rt_foreach_colormap(scene, nullptr, nullptr);
+  };
+  EXPECT_EQ(count(), static_cast<int>(registry.size()));
+  RefusingLargeBlocks::armed = false;
+  remove(find("wood.2"));
+  add("wood");
+  EXPECT_EQ(registry.back().name, "wood.2");
+  EXPECT_EQ(count(), static_cast<int>(registry.size()));
+}
+
+TEST_P(UniqueNamesModel, RenamesWithoutAnIndexFollowTheRule) {
+  // Past 8192 "wood" records, and long bases shortened to make room for
+  // their suffixes.
+  const std::string longBase(59, 'L');
+  const std::string shortened = longBase.substr(0, 58);
+  for (int i = 0; i < 8200; ++i)
+    addNumbered("wood", i == 0 ? "wood" : "wood." + std::to_string(i));
+  for (int i = 0; i < 1010; ++i)
+    addNumbered(longBase, i == 0    ? longBase
+                          : i < 1000 ? longBase + "." + std::to_string(i)
+                                     : shortened + "." + std::to_string(i));
+  if (HasFatalFailure()) return;
+  remove(find("wood.8195"));
+  remove(find("wood.17"));
+  remove(find(longBase.substr(0, 58) + ".1004"));
+  // The index cannot be read again: every name is found by walking the
+  // registry.
+  RefusingLargeBlocks::armed = true;
+  const std::vector<std::pair<std::string, std::string>> renames = {
+      {"wood.3", "pine"},       {"wood.100", "wood"},
+      {"wood.200", "wood.x"},   {"wood.x", "wood"},
+      {shortened + ".1005", longBase + ".q"},
+      {"pine", "wood"},         {"wood.8199", "wood"},
+      {shortened + ".1006", "wood"},  // every number below 8195 taken
+      {"wood.1", "wood"}};
+  for (const auto &[from, requested] : renames) {
+    moveHeadBack(scene, GetParam().label);
+    ASSERT_LT(find(from), registry.size()) << from;
+    rename(find(from), requested);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_LT(find("wood.17"), registry.size());
+  EXPECT_LT(find("wood.8195"), registry.size());
+  EXPECT_LT(find(shortened + ".1004"), registry.size());
+  // With room again the index is read again and agrees.
+  RefusingLargeBlocks::armed = false;
+  moveHeadBack(scene, GetParam().label);
+  add("wood");
+  add(longBase);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, UniqueNamesModel,

@@ -102,11 +102,10 @@ TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
 
 TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar)
 {
-    // Each "TX2D" makes a material of its own, some 1.5 KB of the library's
-    // memory: 40000 of them, a file of a few hundred KB compressed, would
-    // take some 60 MB; the library's records are held to the host's limit.
-    SKIP_WITHOUT_POSIX("the library's blocks measured by the C library's own block sizes "
-                       "(not yet checked against the Windows runtime's heap)");
+    // Each "TX2D" makes a material of its own, some 1 to 1.5 KB of the
+    // library's memory with its share of the name index: 40000 of them, a
+    // file of a few hundred KB compressed, would take some 50 MB; the
+    // library's records are held to the host's limit.
     constexpr int kChunks = 40000;
     const std::string path = gzipFile(textureChunksFile(kChunks));
     const long failuresBefore = standin::allocationFailures();

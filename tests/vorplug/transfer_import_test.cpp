@@ -466,7 +466,7 @@ TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
         if (HasFailure())
             break;
     }
-    rt_set_memory_hooks(nullptr, nullptr, nullptr);
+    standin::installLibraryHooks();
     EXPECT_GT(refused, 4) << "the import made the material without the library's memory";
     RecordProperty("absorbed", std::to_string(whole));
     EXPECT_LT(k, 1000);

@@ -69,6 +69,11 @@ HOST_API void resetPeakBytes();
 HOST_API void setMemoryLimit(std::size_t bytes);
 HOST_API std::size_t memoryLimit();
 HOST_API std::size_t libraryBytes();
+// Installs the host's memory hooks in the material library again, as the
+// host does when it is loaded: for a caller that replaced them for a while
+// (null hooks would leave the library's defaults, which the limit does not
+// hold).
+HOST_API void installLibraryHooks();
 
 // ---- host values ---------------------------------------------------------
 

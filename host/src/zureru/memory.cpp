@@ -149,9 +149,11 @@ void libraryRelease(void *block) {
     std::free(block);
 }
 
+void installLibraryHooks() { rt_set_memory_hooks(libraryAllocate, libraryResize, libraryRelease); }
+
 // Installed when the host is loaded (static initialisation of zureru).
 struct LibraryHooks {
-    LibraryHooks() { rt_set_memory_hooks(libraryAllocate, libraryResize, libraryRelease); }
+    LibraryHooks() { installLibraryHooks(); }
 } gLibraryHooks;
 
 BlockHeader *headerOf(const void *block) {
@@ -300,6 +302,7 @@ void resetPeakBytes() { internal::gPeakBytes = internal::gLiveBytes; }
 void setMemoryLimit(std::size_t bytes) { internal::gMemoryLimit = bytes; }
 std::size_t memoryLimit() { return internal::currentLimit(); }
 std::size_t libraryBytes() { return internal::gLibraryBytes; }
+void installLibraryHooks() { internal::installLibraryHooks(); }
 
 char *newText(const std::string &text) {
     return internal::allocateText(text.data(), text.size());
