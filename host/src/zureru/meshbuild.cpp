@@ -152,10 +152,12 @@ inline void addTo(float sum[3], const float normal[3]) {
 }
 
 // Counts the edge (a, b) in its lower vertex's bucket when that vertex is
-// in [first, first + span); returns the entries counted (0 or 1).
+// in [first, first + span) (kAll: the range holds every vertex named);
+// returns the entries counted (0 or 1).
+template <bool kAll>
 inline uint32_t countEdge(WorkRecord *work, uint32_t a, uint32_t b, uint32_t first, uint32_t span) {
     const uint32_t low = a < b ? a : b;
-    if (a == b || low - first >= span) return 0;
+    if (a == b || (!kAll && low - first >= span)) return 0;
     ++work[low].count;
     return 1;
 }
@@ -164,10 +166,11 @@ inline uint32_t countEdge(WorkRecord *work, uint32_t a, uint32_t b, uint32_t fir
 // kSmallBucket entries the bucket is kept sorted and without repeats as it
 // fills (its entries are in the cache then); past that, entries are added
 // at its end and the bucket is sorted once it is full (finishBucket).
+template <bool kAll>
 inline void fillEdge(WorkRecord *work, int32_t *block, uint32_t a, uint32_t b, uint32_t first,
                      uint32_t span) {
     const uint32_t low = a < b ? a : b;
-    if (a == b || low - first >= span) return;
+    if (a == b || (!kAll && low - first >= span)) return;
     WorkRecord &record = work[low];
     const auto high = static_cast<int32_t>(a ^ b ^ low);
     int32_t *const bucket = block + record.start;
@@ -325,7 +328,7 @@ public:
         uint64_t entries = 0;
         bool skipped = false;
         if (!summarised_) {
-            countWalk<true>(FaceWalk(faces_), state, entries, skipped);
+            countWalk<true, true>(FaceWalk(faces_), state, entries, skipped);
         } else {
             for (std::size_t r = 0; r < runCount_; ++r) {
                 const FaceRun &run = runs_[r];
@@ -373,9 +376,9 @@ public:
         }
         if (!summarised_) {
             if (skipped_)
-                fillWalk<true>(FaceWalk(faces_), state);
+                fillWalk<true, true>(FaceWalk(faces_), state);
             else
-                fillWalk<false>(FaceWalk(faces_), state);
+                fillWalk<false, true>(FaceWalk(faces_), state);
         } else {
             for (std::size_t r = 0; r < runCount_; ++r) {
                 const FaceRun &run = runs_[r];
@@ -605,8 +608,9 @@ private:
     }
 
     // One walk's share of countFaces; with kCheck, faces naming a vertex
-    // outside the list are passed over.
-    template <bool kCheck>
+    // outside the list are passed over; with kAll, the thread owns every
+    // vertex (the walk on one thread).
+    template <bool kCheck, bool kAll = false>
     void countWalk(FaceWalk walk, const ThreadState &state, uint64_t &entriesSoFar, bool &skippedSoFar) {
         const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
         const float *const v = shape_->vertices;
@@ -624,7 +628,8 @@ private:
                     skipped = true;
                     continue;
                 }
-                const bool inA = a - first < span, inB = b - first < span, inC = c - first < span;
+                const bool inA = kAll || a - first < span, inB = kAll || b - first < span,
+                           inC = kAll || c - first < span;
                 if (normals && (inA | inB | inC)) {
                     float normal[3];
                     faceNormal(v, corners, 3, normal);
@@ -633,8 +638,8 @@ private:
                     if (inC) addTo(work[c].sum, normal);
                 }
                 if (edges)
-                    entries += countEdge(work, a, b, first, span) + countEdge(work, b, c, first, span) +
-                               countEdge(work, c, a, first, span);
+                    entries += countEdge<kAll>(work, a, b, first, span) + countEdge<kAll>(work, b, c, first, span) +
+                               countEdge<kAll>(work, c, a, first, span);
                 continue;
             }
             if (kCheck && !cornersValid(corners, n, vertices)) {
@@ -643,27 +648,27 @@ private:
             }
             if (normals) {
                 bool touches = false;
-                for (int32_t k = 0; k < n; ++k) touches |= static_cast<uint32_t>(corners[k]) - first < span;
+                for (int32_t k = 0; k < n; ++k) touches |= kAll || static_cast<uint32_t>(corners[k]) - first < span;
                 if (touches) {
                     float normal[3];
                     faceNormal(v, corners, n, normal);
                     for (int32_t k = 0; k < n; ++k) {
                         const auto c = static_cast<uint32_t>(corners[k]);
-                        if (c - first < span) addTo(work[c].sum, normal);
+                        if (kAll || c - first < span) addTo(work[c].sum, normal);
                     }
                 }
             }
             if (edges)
                 for (int32_t k = 0; k < n; ++k)
-                    entries += countEdge(work, static_cast<uint32_t>(corners[k]),
+                    entries += countEdge<kAll>(work, static_cast<uint32_t>(corners[k]),
                                          static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
         }
         entriesSoFar += entries;
         skippedSoFar = skippedSoFar || skipped;
     }
 
-    // One walk's share of fillBuckets.
-    template <bool kCheck>
+    // One walk's share of fillBuckets (kCheck, kAll as for countWalk).
+    template <bool kCheck, bool kAll = false>
     void fillWalk(FaceWalk walk, ThreadState &state) {
         const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
         WorkRecord *const work = work_;
@@ -675,13 +680,13 @@ private:
             if (n == 3) {
                 const auto a = static_cast<uint32_t>(corners[0]), b = static_cast<uint32_t>(corners[1]),
                            c = static_cast<uint32_t>(corners[2]);
-                fillEdge(work, block, a, b, first, span);
-                fillEdge(work, block, b, c, first, span);
-                fillEdge(work, block, c, a, first, span);
+                fillEdge<kAll>(work, block, a, b, first, span);
+                fillEdge<kAll>(work, block, b, c, first, span);
+                fillEdge<kAll>(work, block, c, a, first, span);
                 continue;
             }
             for (int32_t k = 0; k < n; ++k)
-                fillEdge(work, block, static_cast<uint32_t>(corners[k]),
+                fillEdge<kAll>(work, block, static_cast<uint32_t>(corners[k]),
                          static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
         }
     }
