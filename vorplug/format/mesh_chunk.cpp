@@ -68,12 +68,17 @@ public:
     {
         const auto vertices = uint32_t(vertexCount_);
         int64_t i = 0;
-        int64_t byFace = 0; // faces to take one at a time before runs of triangles are tried again
+        int64_t byFace = 0; // faces to take one at a time before runs are tried again
         while (sound_ && i < count && faces_ < faceCount_) {
             if (corners_ == 0 && byFace == 0) {
-                const int32_t n = words[i];
-                const bool roomLeft = n == 3 ? takeRuns<3>(words, count, i) : n == 4 ? takeRuns<4>(words, count, i) : true;
-                byFace = roomLeft ? kRun : INT64_MAX;
+                const int64_t from = i;
+                const bool stopped = words[i] == 3   ? takeRuns<3>(words, count, i)
+                                     : words[i] == 4 ? takeRuns<4>(words, count, i)
+                                                     : true;
+                // A list where runs keep failing (faces of mixed sizes) is
+                // tried again less and less often.
+                retryAfter_ = i > from ? kRun : std::min(2 * retryAfter_, kLongestWait);
+                byFace = stopped ? retryAfter_ : INT64_MAX;
                 if (i == count || faces_ == faceCount_)
                     return;
             }
@@ -97,13 +102,8 @@ public:
             }
             const int32_t *corners = words + i + 1;
             bool valid = true;
-            if (n == 3) {
-                valid = (uint32_t(corners[0]) < vertices) & (uint32_t(corners[1]) < vertices) &
-                        (uint32_t(corners[2]) < vertices);
-            } else {
-                for (int32_t k = 0; k < n; ++k)
-                    valid &= uint32_t(corners[k]) < vertices;
-            }
+            for (int32_t k = 0; k < n; ++k)
+                valid &= uint32_t(corners[k]) < vertices;
             sound_ = valid;
             ++faces_;
             left_ -= n + 1;
@@ -111,7 +111,12 @@ public:
         }
     }
 
+    // True once the whole list is taken when it held together.
+    bool holdsTogether() const { return sound_ && faces_ >= faceCount_; }
+
+private:
     static constexpr int64_t kRun = 8;
+    static constexpr int64_t kLongestWait = 1024; // faces between tries of a run
 
     // Runs of kRun faces of kCorners corners each (triangles, quads) from
     // words[i] on, as long as they are sound and counted: the common
@@ -140,16 +145,13 @@ public:
         return false;
     }
 
-    // True once the whole list is taken when it held together.
-    bool holdsTogether() const { return sound_ && faces_ >= faceCount_; }
-
-private:
     int64_t left_;          // words not yet taken
     int64_t corners_ = 0;   // corners of the current face still to come
     int64_t faces_ = 0;     // faces complete
     const int64_t faceCount_;
     const int32_t vertexCount_;
     bool sound_ = true;
+    int64_t retryAfter_ = kRun; // faces taken one at a time after a run fails
 };
 
 // Reads the face list into `list`, checking it on the way.

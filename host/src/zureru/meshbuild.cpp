@@ -638,7 +638,8 @@ private:
                     if (inC) addTo(work[c].sum, normal);
                 }
                 if (edges)
-                    entries += countEdge<kAll>(work, a, b, first, span) + countEdge<kAll>(work, b, c, first, span) +
+                    entries += countEdge<kAll>(work, a, b, first, span) +
+                               countEdge<kAll>(work, b, c, first, span) +
                                countEdge<kAll>(work, c, a, first, span);
                 continue;
             }
@@ -648,7 +649,8 @@ private:
             }
             if (normals) {
                 bool touches = false;
-                for (int32_t k = 0; k < n; ++k) touches |= kAll || static_cast<uint32_t>(corners[k]) - first < span;
+                for (int32_t k = 0; k < n; ++k)
+                    touches |= kAll || static_cast<uint32_t>(corners[k]) - first < span;
                 if (touches) {
                     float normal[3];
                     faceNormal(v, corners, n, normal);
