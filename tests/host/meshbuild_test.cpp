@@ -123,6 +123,21 @@ std::vector<unsigned char> recordsOf(const HostShape *shape, int32_t records) {
     return std::vector<unsigned char>(bytes, bytes + 20 * static_cast<std::size_t>(records));
 }
 
+// True when two runs of records hold the same values: the same bits, or a
+// NaN in both places (arithmetic keeps that a value is NaN, but which NaN
+// comes out of an operation on two of them depends on the order the
+// compiler puts its operands in).
+bool sameRecords(const std::vector<unsigned char> &a, const std::vector<unsigned char> &b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t at = 0; at + 4 <= a.size(); at += 4) {
+        float x, y;
+        std::memcpy(&x, a.data() + at, 4);
+        std::memcpy(&y, b.data() + at, 4);
+        if (std::memcmp(&x, &y, 4) != 0 && !(std::isnan(x) && std::isnan(y))) return false;
+    }
+    return true;
+}
+
 std::vector<float> randomVertices(std::mt19937 &random, int32_t count) {
     std::uniform_real_distribution<float> coordinate(-3.0f, 3.0f);
     std::vector<float> vertices(3 * static_cast<std::size_t>(count));
@@ -287,7 +302,7 @@ TEST_P(MeshBuildTest, ImportBuildMatchesTheReference) {
     Project_GEN3D(shape);
     EXPECT_EQ(standin::edges(shape), referenceEdges(c));
     EXPECT_EQ(standin::edgeCount(shape), static_cast<int32_t>(referenceEdges(c).size() / 2));
-    EXPECT_TRUE(recordsOf(shape, shape->vertexCount) == referenceRecords(c, shape->vertexCount))
+    EXPECT_TRUE(sameRecords(recordsOf(shape, shape->vertexCount), referenceRecords(c, shape->vertexCount)))
         << "vertex records differ";
     standin::freeShape(shape);
 }
@@ -302,7 +317,7 @@ TEST_P(MeshBuildTest, EdgesAloneAndRecordsAloneMatchTheReference) {
     const int32_t shortBlock = shape->vertexCount / 2;
     shape->vertexRecords = Alloc(shortBlock, 20);
     Project_GEN3D(shape);
-    EXPECT_TRUE(recordsOf(shape, shortBlock) == referenceRecords(c, shortBlock))
+    EXPECT_TRUE(sameRecords(recordsOf(shape, shortBlock), referenceRecords(c, shortBlock)))
         << "records of a short block differ";
     EXPECT_EQ(standin::edges(shape), referenceEdges(c)) << "records alone leave the edges";
     standin::freeShape(shape);
