@@ -120,27 +120,32 @@ private:
 
     // Runs of kRun faces of kCorners corners each (triangles, quads) from
     // words[i] on, as long as they are sound and counted: the common
-    // meshes, checked without waiting on each face's count.  True when a
-    // run holds another face or a fault (taken face by face then), false
-    // when the piece or the count has no room for another run.
+    // meshes, checked without waiting on each face's count.  Every word of
+    // a run is held to its own bounds in one loop the compiler vectorises:
+    // a count less kCorners must be below 1, an index below the vertex
+    // count.  True when a run holds another face or a fault (taken face by
+    // face then), false when the piece or the count has no room for
+    // another run.
     template <int kCorners>
     bool takeRuns(const int32_t *words, int64_t count, int64_t &i)
     {
-        constexpr int64_t kFaceWords = kCorners + 1;
-        const auto vertices = uint32_t(vertexCount_);
-        while (count - i >= kFaceWords * kRun && faceCount_ - faces_ >= kRun) {
+        constexpr int kFaceWords = kCorners + 1;
+        constexpr int kRunWords = kFaceWords * int(kRun);
+        uint32_t less[kRunWords], below[kRunWords];
+        for (int j = 0; j < kRunWords; ++j) {
+            less[j] = j % kFaceWords == 0 ? uint32_t(kCorners) : 0;
+            below[j] = j % kFaceWords == 0 ? 1 : uint32_t(vertexCount_);
+        }
+        while (count - i >= kRunWords && faceCount_ - faces_ >= kRun) {
             const int32_t *w = words + i;
-            uint32_t unsound = 0; // non-zero for another count or an index out of range
-            for (int64_t f = 0; f < kFaceWords * kRun; f += kFaceWords) {
-                unsound |= uint32_t(w[f]) - uint32_t(kCorners);
-                for (int k = 1; k <= kCorners; ++k)
-                    unsound |= uint32_t(uint32_t(w[f + k]) >= vertices);
-            }
+            uint32_t unsound = 0;
+            for (int j = 0; j < kRunWords; ++j)
+                unsound |= uint32_t(uint32_t(w[j]) - less[j] >= below[j]);
             if (unsound != 0)
                 return true;
-            i += kFaceWords * kRun;
+            i += kRunWords;
             faces_ += kRun;
-            left_ -= kFaceWords * kRun;
+            left_ -= kRunWords;
         }
         return false;
     }
