@@ -13,18 +13,21 @@
 // arrays.  A last pass over the vertices turns the sums into unit normals
 // and writes the planar texture coordinates.
 //
-// On several threads each thread owns a range of vertices: it clears and
-// bounds them, walks the faces in order and takes only the normal terms of
-// its own vertices and the edges whose lower vertex is its own, so every
-// sum is made of the same terms in the same order as on one thread, and the
-// results are the same to the bit.  There the checked walk notes for each
-// run of faces the range of vertices it names, and each thread walks only
-// the runs that reach its own.  The checked walk itself is split across the
-// threads where the faces all have the first one's size, and done again on
-// one where the stretches do not join up.
+// On several threads the vertices are split into ranges, a few per thread,
+// and in each step the threads take the ranges' work in turn.  The work for
+// a range clears and bounds its vertices, walks the faces in order and
+// takes only the normal terms of its own vertices and the edges whose lower
+// vertex is its own, so every sum is made of the same terms in the same
+// order as on one thread, and the results are the same to the bit.  There
+// the checked walk notes for each run of faces the range of vertices it
+// names, and the work for a range walks only the runs that reach it.  The
+// checked walk itself is split into stretches, one per range, where the
+// faces all have the first one's size, and done again on one thread where
+// the stretches do not join up.
 #include "zureru/meshbuild.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +51,7 @@ struct WorkRecord {
 static_assert(sizeof(WorkRecord) == 20);
 
 constexpr int kDefaultThreads = 8;
+constexpr int kRangesPerThread = 4; // so that a thread held up elsewhere delays little
 constexpr int kMostThreads = 64;
 constexpr int64_t kDefaultParallelWords = 1 << 18;   // about 65k triangles
 constexpr std::size_t kSmallBucket = 16;
@@ -200,8 +204,9 @@ struct Bounds {
     float max[3] = {0, 0, 0};
 };
 
-// What one thread gathers (written at the ends of its walks only).
-struct ThreadState {
+// What the work for one range of vertices gathers (written at the ends of
+// its walks only).
+struct RangeState {
     uint32_t first = 0, last = 0; // its vertices
     Bounds bounds;
     uint64_t offset = 0;          // its first entry in the edge block
@@ -226,18 +231,18 @@ public:
 
     int64_t faceWords() const { return faces_.words; }
 
-    void setThreads(int threads) {
-        threads_.assign(static_cast<std::size_t>(threads), ThreadState{});
-        for (int t = 0; t < threads; ++t) {
-            threads_[t].first = static_cast<uint32_t>(uint64_t(vertices_) * t / threads);
-            threads_[t].last = static_cast<uint32_t>(uint64_t(vertices_) * (t + 1) / threads);
+    void setRanges(int ranges) {
+        ranges_.assign(static_cast<std::size_t>(ranges), RangeState{});
+        for (int t = 0; t < ranges; ++t) {
+            ranges_[t].first = static_cast<uint32_t>(uint64_t(vertices_) * t / ranges);
+            ranges_[t].last = static_cast<uint32_t>(uint64_t(vertices_) * (t + 1) / ranges);
         }
     }
 
-    // Clears the thread's records and bounds its share of the vertices
-    // that get records, folding from the first vertex as one thread would.
+    // Clears the range's records and bounds its share of the vertices that
+    // get records, folding from the first vertex as one thread would.
     void clearAndBound(int t) {
-        ThreadState &state = threads_[t];
+        RangeState &state = ranges_[t];
         for (uint32_t v = state.first; v < state.last; ++v) {
             WorkRecord &record = work_[v];
             record.sum[0] = record.sum[1] = record.sum[2] = 0.0f;
@@ -255,18 +260,18 @@ public:
             }
     }
 
-    // Room for the checked walk of several threads: each takes a stretch
+    // Room for the checked walk in stretches, one per range: each a stretch
     // of the list, starting where a face would start if the faces all had
     // the first one's size (a mesh of triangles, or of quads).
-    void planStretches(int threads) {
+    void planStretches(int ranges) {
         const int32_t words = faces_.words;
         const int64_t step = words > 0 ? std::max<int64_t>(1, int64_t(faces_.list[0]) + 1) : 1;
-        stretches_.assign(static_cast<std::size_t>(threads), Stretch{});
+        stretches_.assign(static_cast<std::size_t>(ranges), Stretch{});
         std::size_t room = 0;
-        for (int t = 0; t < threads; ++t) {
+        for (int t = 0; t < ranges; ++t) {
             Stretch &stretch = stretches_[t];
-            stretch.from = static_cast<int32_t>(int64_t(words) * t / threads / step * step);
-            stretch.to = t + 1 < threads ? static_cast<int32_t>(int64_t(words) * (t + 1) / threads / step * step)
+            stretch.from = static_cast<int32_t>(int64_t(words) * t / ranges / step * step);
+            stretch.to = t + 1 < ranges ? static_cast<int32_t>(int64_t(words) * (t + 1) / ranges / step * step)
                                          : words;
             stretch.to = std::max(stretch.to, stretch.from);
             stretch.firstRun = room;
@@ -275,7 +280,7 @@ public:
         runs_.resize(std::max(room, static_cast<std::size_t>(words) / kRunFaces + 1));
     }
 
-    // One thread's stretch of the checked walk (all faces that start in
+    // One stretch of the checked walk (all faces that start in
     // it, however many).
     void summariseStretch(int t) { summarise(stretches_[t], INT32_MAX); }
 
@@ -320,11 +325,11 @@ public:
         summarised_ = true;
     }
 
-    // Normal sums of the thread's vertices and the sizes of the buckets of
+    // Normal sums of the range's vertices and the sizes of the buckets of
     // its edges: the checked walk on one thread, else the runs that reach
-    // the thread's vertices.
+    // the range.
     void countFaces(int t) {
-        ThreadState &state = threads_[t];
+        RangeState &state = ranges_[t];
         uint64_t entries = 0;
         bool skipped = false;
         if (!summarised_) {
@@ -339,18 +344,18 @@ public:
                     countWalk<false>(FaceWalk(faces_, run), state, entries, skipped);
             }
         }
-        state.entries = entries; // written once: the threads' states are neighbours
+        state.entries = entries; // written once: the ranges' states are neighbours
         state.skipped = skipped;
     }
 
-    // One thread, between the walks: the bounds, where each thread's
+    // One thread, between the walks: the bounds, where each range's
     // buckets begin, and the edge block.
     void afterCounting() {
-        for (const ThreadState &state : threads_) skipped_ = skipped_ || state.skipped;
+        for (const RangeState &state : ranges_) skipped_ = skipped_ || state.skipped;
         if (normals_) mergeBounds();
         if (!edges_) return;
         uint64_t total = 0;
-        for (ThreadState &state : threads_) {
+        for (RangeState &state : ranges_) {
             state.offset = total;
             total += state.entries;
         }
@@ -363,10 +368,10 @@ public:
 
     // Bucket starts, the unchecked walk that fills the buckets, then each
     // bucket finished (sorted, without repeats) and packed to the front of
-    // the thread's part of the block.
+    // the range's part of the block.
     void fillBuckets(int t) {
         if (!edges_ || failed_) return;
-        ThreadState &state = threads_[t];
+        RangeState &state = ranges_[t];
         WorkRecord *work = work_;
         uint64_t at = state.offset;
         for (uint32_t v = state.first; v < state.last; ++v) {
@@ -402,23 +407,23 @@ public:
         state.entries = out - state.offset;
     }
 
-    // One thread, after the buckets: where each thread's pairs go.  Each
-    // edge is met at most twice in most meshes, so a thread's pairs start
+    // One thread, after the buckets: where each range's pairs go.  Each
+    // edge is met at most twice in most meshes, so a range's pairs start
     // no lower than its edges lie; otherwise the edges are first packed
-    // together, which makes it so.  A thread's pairs then reach no edges but
-    // the first ones of later threads, which these keep aside before any
-    // thread widens.
+    // together, which makes it so.  A range's pairs then reach no edges but
+    // the first ones of later ranges, which these keep aside before any
+    // range is widened.
     void afterBuckets() {
         if (!edges_ || failed_) return;
         uint64_t edges = 0;
         bool inPlace = true;
-        for (const ThreadState &state : threads_) {
+        for (const RangeState &state : ranges_) {
             inPlace = inPlace && 2 * edges >= state.offset;
             edges += state.entries;
         }
         if (!inPlace) {
             uint64_t at = 0;
-            for (ThreadState &state : threads_) {
+            for (RangeState &state : ranges_) {
                 std::memmove(block_ + at, block_ + state.offset, sizeof(int32_t) * state.entries);
                 state.offset = at;
                 at += state.entries;
@@ -435,7 +440,7 @@ public:
             capacity_ = words_;
         }
         uint64_t pairs = 0, kept = 0;
-        for (ThreadState &state : threads_) {
+        for (RangeState &state : ranges_) {
             state.pairsAt = pairs;
             state.saved = std::min(state.entries, pairs - state.offset);
             kept += state.saved;
@@ -448,26 +453,26 @@ public:
                 return;
             }
             kept = 0;
-            for (ThreadState &state : threads_) {
+            for (RangeState &state : ranges_) {
                 state.keep = keep_ + kept;
                 kept += state.saved;
             }
         }
     }
 
-    // Keeps aside the thread's first edges that earlier threads' pairs
+    // Keeps aside the range's first edges that earlier ranges' pairs
     // will cover.
     void keepFirstEdges(int t) {
         if (!edges_ || failed_) return;
-        const ThreadState &state = threads_[t];
+        const RangeState &state = ranges_[t];
         if (state.saved > 0) std::memcpy(state.keep, block_ + state.offset, sizeof(int32_t) * state.saved);
     }
 
-    // The thread's edges widened from the back into (low, high) pairs, at
+    // The range's edges widened from the back into (low, high) pairs, at
     // their place in the one list.
     void widen(int t) {
         if (!edges_ || failed_) return;
-        const ThreadState &state = threads_[t];
+        const RangeState &state = ranges_[t];
         int32_t *const block = block_;
         const int32_t *const source = block + state.offset;
         uint64_t from = state.entries, out = state.pairsAt + 2 * state.entries;
@@ -496,14 +501,14 @@ public:
         block_ = nullptr;
     }
 
-    // Unit normals and planar coordinates of the thread's vertices that
+    // Unit normals and planar coordinates of the range's vertices that
     // have records, a batch at a time: the sums and coordinates gathered
     // into rows, the divisions done along the rows (several at once, as
     // the compiler vectorises them), then the records written.  Each value
     // is the one a vertex at a time would give.
     void finishRecords(int t) {
         if (!normals_) return;
-        const ThreadState &state = threads_[t];
+        const RangeState &state = ranges_[t];
         auto *records = static_cast<unsigned char *>(shape_->vertexRecords);
         const float *p = shape_->vertices;
         const uint32_t last = std::min(state.last, records_);
@@ -608,10 +613,10 @@ private:
     }
 
     // One walk's share of countFaces; with kCheck, faces naming a vertex
-    // outside the list are passed over; with kAll, the thread owns every
+    // outside the list are passed over; with kAll, the range holds every
     // vertex (the walk on one thread).
     template <bool kCheck, bool kAll = false>
-    void countWalk(FaceWalk walk, const ThreadState &state, uint64_t &entriesSoFar, bool &skippedSoFar) {
+    void countWalk(FaceWalk walk, const RangeState &state, uint64_t &entriesSoFar, bool &skippedSoFar) {
         const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
         const float *const v = shape_->vertices;
         WorkRecord *const work = work_;
@@ -671,7 +676,7 @@ private:
 
     // One walk's share of fillBuckets (kCheck, kAll as for countWalk).
     template <bool kCheck, bool kAll = false>
-    void fillWalk(FaceWalk walk, ThreadState &state) {
+    void fillWalk(FaceWalk walk, RangeState &state) {
         const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
         WorkRecord *const work = work_;
         int32_t *const block = block_;
@@ -697,11 +702,11 @@ private:
         own_.hasBounds = records_ > 0;
         for (int axis = 0; axis < 3; ++axis) own_.boundsMin[axis] = own_.boundsMax[axis] = 0.0f;
         if (records_ > 0) {
-            Bounds merged = threads_[0].bounds;
-            for (std::size_t t = 1; t < threads_.size(); ++t)
+            Bounds merged = ranges_[0].bounds;
+            for (std::size_t t = 1; t < ranges_.size(); ++t)
                 for (int axis = 0; axis < 3; ++axis) {
-                    merged.min[axis] = std::min(merged.min[axis], threads_[t].bounds.min[axis]);
-                    merged.max[axis] = std::max(merged.max[axis], threads_[t].bounds.max[axis]);
+                    merged.min[axis] = std::min(merged.min[axis], ranges_[t].bounds.min[axis]);
+                    merged.max[axis] = std::max(merged.max[axis], ranges_[t].bounds.max[axis]);
                 }
             for (int axis = 0; axis < 3; ++axis) {
                 own_.boundsMin[axis] = merged.min[axis];
@@ -734,7 +739,7 @@ private:
     uint32_t vertices_, records_;
     bool edges_, normals_;
     FaceSource faces_;
-    std::vector<ThreadState> threads_;
+    std::vector<RangeState> ranges_;
     int first_ = 0, second_ = 1;
     bool skipped_ = false, failed_ = false, summarised_ = false;
     std::vector<Stretch> stretches_;
@@ -746,7 +751,7 @@ private:
 };
 
 void buildOnOneThread(Builder &builder) {
-    builder.setThreads(1);
+    builder.setRanges(1);
     builder.clearAndBound(0);
     builder.countFaces(0);
     builder.afterCounting();
@@ -758,49 +763,57 @@ void buildOnOneThread(Builder &builder) {
     builder.adoptEdges();
 }
 
-// The same steps on `threads` threads (the caller's among them); threads
-// that cannot be started leave their vertices to the others.
-void buildOnThreads(Builder &builder, int threads) {
+// The same steps for `ranges` ranges of vertices on `threads` threads (the
+// caller's among them).  In each step the threads take the ranges' work in
+// turn from a shared count, so the caller starts on the first step while
+// it is still starting the others, a thread that the system holds up leaves
+// its ranges to the rest, and so does one that cannot be started.  Which
+// thread does a range's work changes nothing in the results.
+void buildOnThreads(Builder &builder, int ranges, int threads) {
+    std::atomic<int> nextRange{0};
     int step = 0;
-    auto between = [&builder, &step]() noexcept {
+    auto between = [&builder, &step, &nextRange]() noexcept {
         switch (step++) {
-        case 1: builder.afterStretches(); break;
-        case 2: builder.afterCounting(); break;
-        case 3: builder.afterBuckets(); break;
-        default: break; // 0: every thread has started; 4: the first edges kept
+        case 0: builder.afterStretches(); break;
+        case 1: builder.afterCounting(); break;
+        case 2: builder.afterBuckets(); break;
+        default: break; // 3: the first edges kept
         }
+        nextRange.store(0, std::memory_order_relaxed);
     };
     PhaseBarrier sync(threads, between);
-    auto run = [&builder, &sync](int t) {
-        sync.arriveAndWait();
-        builder.summariseStretch(t);
-        sync.arriveAndWait();
-        builder.clearAndBound(t);
-        builder.countFaces(t);
-        sync.arriveAndWait();
-        builder.fillBuckets(t);
-        sync.arriveAndWait();
-        builder.keepFirstEdges(t);
-        sync.arriveAndWait();
-        builder.widen(t);
-        builder.finishRecords(t);
+    auto eachRange = [&nextRange, ranges](auto &&work) {
+        for (int r; (r = nextRange.fetch_add(1, std::memory_order_relaxed)) < ranges;) work(r);
     };
-    builder.setThreads(threads); // sized before any thread starts
-    builder.planStretches(threads);
+    auto run = [&builder, &sync, &eachRange]() {
+        eachRange([&builder](int r) { builder.summariseStretch(r); });
+        sync.arriveAndWait();
+        eachRange([&builder](int r) {
+            builder.clearAndBound(r);
+            builder.countFaces(r);
+        });
+        sync.arriveAndWait();
+        eachRange([&builder](int r) { builder.fillBuckets(r); });
+        sync.arriveAndWait();
+        eachRange([&builder](int r) { builder.keepFirstEdges(r); });
+        sync.arriveAndWait();
+        eachRange([&builder](int r) {
+            builder.widen(r);
+            builder.finishRecords(r);
+        });
+    };
+    builder.setRanges(ranges); // sized before any thread starts
+    builder.planStretches(ranges);
     std::vector<std::thread> workers;
     try {
         workers.reserve(static_cast<std::size_t>(threads - 1));
-        for (int t = 1; t < threads; ++t) workers.emplace_back(run, t);
+        for (int t = 1; t < threads; ++t) workers.emplace_back(run);
     } catch (...) {
         // run with the threads that did start
     }
-    const int started = static_cast<int>(workers.size()) + 1;
-    if (started < threads) { // within the room already there
-        builder.setThreads(started);
-        builder.planStretches(started);
-    }
-    for (int missing = started; missing < threads; ++missing) sync.arriveAndDrop();
-    run(0);
+    // Before this thread's first arrival, so still within the first step.
+    for (int missing = static_cast<int>(workers.size()) + 1; missing < threads; ++missing) sync.arriveAndDrop();
+    run();
     for (std::thread &worker : workers) worker.join();
     builder.adoptEdges();
 }
@@ -832,10 +845,12 @@ bool buildMesh(HostShape *shape, unsigned parts) {
     int threads = 1;
     if (builder.faceWords() >= gParallelWords && vertices > 1)
         threads = static_cast<int>(std::min<uint32_t>(uint32_t(configuredThreads()), vertices));
-    if (threads > 1)
-        buildOnThreads(builder, threads);
-    else
+    if (threads > 1) {
+        const auto ranges = std::min<uint32_t>(uint32_t(threads * kRangesPerThread), vertices);
+        buildOnThreads(builder, static_cast<int>(ranges), threads);
+    } else {
         buildOnOneThread(builder);
+    }
     std::free(scratch);
     return !builder.failed();
 }
