@@ -1,4 +1,5 @@
-// Host blocks: accounting, zero fill, Realloc, fault injection, overflow.
+// Host blocks: accounting, zero fill (of small blocks and the first 64 KiB of
+// large ones), Realloc, fault injection, overflow.
 #include <cstring>
 #include <vector>
 
@@ -22,6 +23,37 @@ TEST_F(MemoryTest, BlocksAreZeroFilledCountedAndReleasedByFree) {
     Free(empty);
     Free(nullptr);
     EXPECT_EQ(standin::liveBlocks(), baseline_);
+}
+
+// A small block is zero-filled whole, a large one (and the growth of a
+// Realloc) over its first 64 KiB, whatever the memory held before; the
+// rest is left for the caller to fill (and is not read here: its bytes are
+// undefined).
+TEST_F(MemoryTest, OnlyTheFirst64KiBOfALargeBlockAreZeroFilled) {
+    constexpr int32_t kZeroed = 64 * 1024, kLarge = 1 << 20;
+    auto *dirty = static_cast<unsigned char *>(Alloc(kLarge + 4096, 1));
+    ASSERT_NE(dirty, nullptr);
+    std::memset(dirty, 0xA5, kLarge + 4096);
+    Free(dirty);
+    auto *large = static_cast<unsigned char *>(Alloc(kLarge, 1));
+    ASSERT_NE(large, nullptr);
+    for (int32_t i = 0; i < kZeroed; ++i) ASSERT_EQ(large[i], 0) << "at " << i;
+    std::memset(large, 0x5A, kLarge);
+    large = static_cast<unsigned char *>(Realloc(large, 16));
+    ASSERT_NE(large, nullptr);
+    large = static_cast<unsigned char *>(Realloc(large, kLarge));
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large[15], 0x5A);
+    for (int32_t i = 16; i < kZeroed; ++i) ASSERT_EQ(large[i], 0) << "at " << i;
+    Free(large);
+    auto *again = static_cast<unsigned char *>(Alloc(kLarge, 1));
+    ASSERT_NE(again, nullptr);
+    std::memset(again, 0xA5, kLarge);
+    Free(again);
+    again = static_cast<unsigned char *>(AllocSafe(kLarge, 1));
+    ASSERT_NE(again, nullptr);
+    for (int32_t i = 0; i < kZeroed; ++i) ASSERT_EQ(again[i], 0) << "at " << i;
+    FreeSafe(again);
 }
 
 TEST_F(MemoryTest, ReallocKeepsContentsAndZeroesGrowth) {

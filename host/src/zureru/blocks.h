@@ -21,9 +21,11 @@ static_assert(sizeof(BlockHeader) == 32);
 
 // The header of a live host block, or null when `block` is not one.
 BlockHeader *headerOf(const void *block);
-// Moves the block to a new byte size, zero-filling any growth; null on
-// failure (the old block then stays as it was).
-BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes);
+// Moves the block to a new byte size, zero-filling the growth that lies
+// below `zeroedBelow` bytes (all of it by default); null on failure (the
+// old block then stays as it was).
+BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes,
+                         std::size_t zeroedBelow = static_cast<std::size_t>(-1));
 void releaseBlock(void *block);
 void resetFault();
 // Takes a block the host keeps for itself out of the live-block count.

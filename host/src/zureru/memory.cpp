@@ -7,6 +7,7 @@
 // header giving its kind and size, so Free releases any of them.  An array's
 // handle points at its first entry; its length and capacity live in the
 // same header.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -204,7 +205,7 @@ void *allocateBlock(BlockKind kind, std::size_t bytes) { return startBlock(kind,
 
 void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes) { return startBlock(kind, bytes, false); }
 
-BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
+BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes, std::size_t zeroedBelow) {
     if (bytes > kMaxBlockBytes) return static_cast<BlockHeader *>(recordAllocationFailure());
     const std::size_t old = header->size;
     if (bytes > old && !takeBytes(bytes - old, true)) return nullptr; // recorded there
@@ -214,7 +215,8 @@ BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes) {
         return static_cast<BlockHeader *>(recordAllocationFailure());
     }
     if (bytes < old) giveBackBytes(old - bytes);
-    if (bytes > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, bytes - old);
+    const std::size_t zeroedTo = std::min(bytes, zeroedBelow);
+    if (zeroedTo > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, zeroedTo - old);
     moved->size = bytes;
     return moved;
 }
@@ -256,23 +258,41 @@ void uncount(void *block) {
 
 using namespace standin::internal;
 
+namespace {
+
+// The bytes of a block for a caller (Alloc, AllocSafe, Realloc's growth)
+// that are zero-filled: all of a small block, the first 64 KiB of a large
+// one.  Large blocks are the arrays a caller goes on to fill (a mesh's
+// vertices and faces, a file's bytes, an image's pixels), and zero-filling
+// them first would cost as much as filling them.
+constexpr std::size_t kZeroedCallerBytes = 64 * 1024;
+
+void *allocateCallerBlock(BlockKind kind, std::size_t bytes) {
+    if (bytes <= kZeroedCallerBytes) return allocateBlock(kind, bytes);
+    void *block = allocateUnfilledBlock(kind, bytes);
+    if (block != nullptr) std::memset(block, 0, kZeroedCallerBytes);
+    return block;
+}
+
+} // namespace
+
 extern "C" {
 
 void *Alloc(int32_t count, int32_t size) {
     if (countCallAndCheckFault()) return recordAllocationFailure();
     std::size_t bytes = 0;
     if (!blockBytes(count, size, bytes)) return recordAllocationFailure();
-    return allocateBlock(BlockKind::Plain, bytes);
+    return allocateCallerBlock(BlockKind::Plain, bytes);
 }
 
 // Realloc of null allocates; a failed Realloc leaves the block as it was.
 void *Realloc(void *block, int32_t newSize) {
     if (countCallAndCheckFault()) return recordAllocationFailure();
     if (newSize < 0) return recordAllocationFailure();
-    if (block == nullptr) return allocateBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
+    if (block == nullptr) return allocateCallerBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
     BlockHeader *header = headerOf(block);
     if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array)) return nullptr;
-    BlockHeader *moved = resizeBlock(header, static_cast<std::size_t>(newSize));
+    BlockHeader *moved = resizeBlock(header, static_cast<std::size_t>(newSize), kZeroedCallerBytes);
     return moved == nullptr ? nullptr : moved + 1;
 }
 
@@ -282,7 +302,7 @@ void *AllocSafe(int32_t count, int32_t size) {
     if (countCallAndCheckFault()) return recordAllocationFailure();
     std::size_t bytes = 0;
     if (!blockBytes(count, size, bytes)) return recordAllocationFailure();
-    return allocateBlock(BlockKind::Safe, bytes);
+    return allocateCallerBlock(BlockKind::Safe, bytes);
 }
 
 void FreeSafe(void *block) { releaseBlock(block); }
