@@ -7,6 +7,7 @@
 // sized from them.
 #include "document_reader.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <limits>
@@ -326,6 +327,33 @@ void readTopLevel(const json &document, SceneData &scene)
         scene.shapes = readShapeList(document["shapes"], "shapes", 1);
 }
 
+// The most arrays and objects the text opens at once, outside strings; it
+// stops counting past the limit.  (The parser's own per-value callback
+// would do this too, but with a callback the parser looks through the
+// enclosing array for a dropped value at the end of every object in it,
+// which made a document of 300000 shapes take 11 s to read.)
+int nestingDepth(const std::string &text)
+{
+    int depth = 0, deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= kMaxJsonDepth; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i; // the escaped character cannot end the string
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
 std::string readSceneDocument(const nlohmann::json &document, SceneData &scene)
@@ -345,13 +373,10 @@ std::string readSceneDocumentText(const std::string &text, const std::filesystem
     try {
         // The parser itself needs no stack per level, but the values built
         // are walked recursively later: refuse absurd nesting up front.
-        auto limitDepth = [](int depth, json::parse_event_t, json &) {
-            if (depth > kMaxJsonDepth)
-                throw DocumentFault{"document nested deeper than " +
-                                    std::to_string(kMaxJsonDepth) + " levels"};
-            return true;
-        };
-        document = json::parse(text, limitDepth);
+        if (nestingDepth(text) > kMaxJsonDepth)
+            throw DocumentFault{"document nested deeper than " + std::to_string(kMaxJsonDepth) +
+                                " levels"};
+        document = json::parse(text);
     } catch (const json::exception &error) {
         // Syntax errors and numbers out of range alike.  Drop the library's
         // "[json.exception.parse_error.101] " prefix.

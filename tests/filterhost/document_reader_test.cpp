@@ -163,6 +163,24 @@ TEST(DocumentReader, RefusesAbsurdJsonNesting)
     EXPECT_EQ(problemOf(deep), "document nested deeper than 512 levels");
 }
 
+// The nesting counts the arrays and objects open at once, not brackets in
+// names (an escaped quote does not end a name).
+TEST(DocumentReader, NestingCountsOpenValuesOnly)
+{
+    const std::string kDeep = "document nested deeper than 512 levels";
+    auto nested = [](int levels) {
+        return "{\"shapes\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    EXPECT_NE(problemOf(nested(512)), kDeep);
+    EXPECT_EQ(problemOf(nested(513)), kDeep);
+    const std::string brackets = std::string(1000, '[') + std::string(1000, '{');
+    EXPECT_EQ(problemOf(oneShape(R"({"name": ")" + brackets + R"(", )" + kTriangle + "}")), "");
+    EXPECT_EQ(problemOf(oneShape(R"({"name": "a\")" + brackets + R"(", )" + kTriangle + "}")), "");
+    EXPECT_EQ(problemOf(oneShape(R"({"name": "a\\", "x": )" + std::string(600, '[') +
+                                 std::string(600, ']') + "}")),
+              kDeep);
+}
+
 // Builds groups nested `levels` deep, the innermost holding one mesh.
 std::string nestedGroups(int levels)
 {
