@@ -93,6 +93,7 @@ void registerPlyBenchmarks();
 void registerNoiseBenchmarks();
 void registerJpegBenchmarks();
 void registerRecordBenchmarks();
+void registerDocumentBenchmarks();
 
 // Assimp's ReadFile of a PLY file with no post-processing; false when it
 // did not load a mesh of `triangles` faces (or the library is absent).

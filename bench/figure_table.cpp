@@ -50,6 +50,7 @@ const std::vector<Figure> &figures()
         {"10 import per tri 16M / 1M", "vor_import_plain/16M", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
         {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000", 1, true, 0, 1.2, "per chunk"},
         {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M", 1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
+        {"14 document read 300k shapes / json parse", "document_read/300k", "json_parse/300k", 1, false, 0, 0, "empty mesh shapes"},
     };
     return list;
 }

@@ -69,6 +69,7 @@ int main(int argc, char **argv)
         bench::registerNoiseBenchmarks();
         bench::registerJpegBenchmarks();
         bench::registerRecordBenchmarks();
+        bench::registerDocumentBenchmarks();
         bench::registerBoundedBenchmarks();
         bench::CollectingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -127,15 +127,18 @@ void parseMeshChunk(benchmark::State &state, int64_t triangles)
     for (auto _ : state) {
         resetReadCursor(body, length);
         int32_t chunkLength = 0, vertexCount = 0, faceCount = 0, words = 0, smoothing = 0;
-        readInt32(&chunkLength);
-        readInt32(&vertexCount);
-        readInt32(&faceCount);
-        readInt32(&words);
-        readInt32(&smoothing);
+        const bool head = readInt32(&chunkLength) && readInt32(&vertexCount) && readInt32(&faceCount) &&
+                          readInt32(&words) && readInt32(&smoothing);
         auto *vertices = static_cast<float *>(Alloc(vertexCount, 12));
         auto *faceList = static_cast<int32_t *>(Alloc(words, 4));
-        readFloat32Array(vertices, uint64_t(vertexCount) * 3);
-        readInt32Array(faceList, uint64_t(words));
+        const bool read = head && readFloat32Array(vertices, uint64_t(vertexCount) * 3) &&
+                          readInt32Array(faceList, uint64_t(words));
+        if (!read) {
+            Free(vertices);
+            Free(faceList);
+            state.SkipWithError("the mesh chunk does not read");
+            break;
+        }
         benchmark::DoNotOptimize(faceList[words - 1]);
         Free(vertices);
         Free(faceList);

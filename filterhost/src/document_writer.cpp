@@ -122,17 +122,23 @@ void formatValue(const json &value, size_t indent, std::string &text)
         }
         text += std::string(indent, ' ') + "]";
     } else if (value.is_object() && !value.empty()) {
-        std::vector<std::string> keys;
-        for (const auto &item : value.items())
-            keys.push_back(item.key());
-        std::stable_sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
-            return keyRank(a) < keyRank(b);
-        });
+        // Each key ranked once (not at every comparison of the sort).
+        struct Member {
+            size_t rank;
+            const std::string *key;
+            const json *value;
+        };
+        std::vector<Member> members;
+        members.reserve(value.size());
+        for (auto item = value.begin(); item != value.end(); ++item)
+            members.push_back({keyRank(item.key()), &item.key(), &item.value()});
+        std::stable_sort(members.begin(), members.end(),
+                         [](const Member &a, const Member &b) { return a.rank < b.rank; });
         text += "{\n";
-        for (size_t i = 0; i < keys.size(); ++i) {
-            text += inner + json(keys[i]).dump() + ": ";
-            formatValue(value[keys[i]], indent + 2, text);
-            text += i + 1 < keys.size() ? ",\n" : "\n";
+        for (size_t i = 0; i < members.size(); ++i) {
+            text += inner + json(*members[i].key).dump() + ": ";
+            formatValue(*members[i].value, indent + 2, text);
+            text += i + 1 < members.size() ? ",\n" : "\n";
         }
         text += std::string(indent, ' ') + "}";
     } else if (value.is_array()) {
