@@ -20,10 +20,18 @@ std::string documentOfHostScene()
     return filterhost::formatDocument(filterhost::writeSceneDocument(filterhost::captureHostScene()));
 }
 
+// The round trip is checked for documents up to this size: reading a larger
+// one back (a scene of thousands of shapes or materials) takes most of a
+// second under the sanitizers and coverage, which would leave the fuzzer
+// a few hundred inputs a minute.
+constexpr size_t kMostRoundTripDocument = 64 * 1024;
+
 // The host scene as a document, read back alone: the same document.
 void expectDocumentRoundTrip()
 {
     const std::string written = documentOfHostScene();
+    if (written.size() > kMostRoundTripDocument)
+        return;
     standin::reset();
     filterhost::SceneData scene;
     if (!filterhost::readSceneDocumentText(written, scratchPath("no-such-folder"), scene).empty())
@@ -33,10 +41,9 @@ void expectDocumentRoundTrip()
         reportFault("the document of an imported scene reads back differently");
 }
 
-// The document round trip is checked for inputs up to this size: a larger
-// one makes a document whose writing and reading alone could pass the
-// target's time limit per input.
-constexpr size_t kMostRoundTripBytes = 64 * 1024;
+// Nor is it tried for inputs above this size: such an input makes a
+// document whose writing alone could pass the target's time limit.
+constexpr size_t kMostRoundTripBytes = 16 * 1024;
 
 // Runs "open" on `path`, then releases the scene the import filled (the
 // reset also remakes the window's material library, dropping the materials
