@@ -57,7 +57,8 @@ int32_t meshSmoothingValue(const HostShape *shape)
 class FaceListCheck {
 public:
     FaceListCheck(int64_t words, int32_t faceCount, int32_t vertexCount)
-        : left_(words), faceCount_(faceCount), vertexCount_(vertexCount)
+        : left_(words), faceCount_(faceCount), vertexCount_(vertexCount),
+          triangleBounds_(uint32_t(vertexCount)), quadBounds_(uint32_t(vertexCount))
     {
     }
 
@@ -118,29 +119,48 @@ private:
     static constexpr int64_t kRun = 8;
     static constexpr int64_t kLongestWait = 1024; // faces between tries of a run
 
+    // The bounds each word of a run of kCorners-corner faces is held to: a
+    // count less kCorners must be below 1, an index below the vertex count.
+    template <int kCorners>
+    struct RunBounds {
+        static constexpr int kFaceWords = kCorners + 1;
+        static constexpr int kWords = kFaceWords * int(kRun);
+        uint32_t less[kWords], below[kWords];
+        explicit RunBounds(uint32_t vertices)
+        {
+            for (int j = 0; j < kWords; ++j) {
+                less[j] = j % kFaceWords == 0 ? uint32_t(kCorners) : 0;
+                below[j] = j % kFaceWords == 0 ? 1 : vertices;
+            }
+        }
+    };
+
+    template <int kCorners>
+    const RunBounds<kCorners> &runBounds() const
+    {
+        if constexpr (kCorners == 3)
+            return triangleBounds_;
+        else
+            return quadBounds_;
+    }
+
     // Runs of kRun faces of kCorners corners each (triangles, quads) from
     // words[i] on, as long as they are sound and counted: the common
     // meshes, checked without waiting on each face's count.  Every word of
-    // a run is held to its own bounds in one loop the compiler vectorises:
-    // a count less kCorners must be below 1, an index below the vertex
-    // count.  True when a run holds another face or a fault (taken face by
+    // a run is held to its own bounds (RunBounds) in one loop the compiler
+    // vectorises.  True when a run holds another face or a fault (taken face by
     // face then), false when the piece or the count has no room for
     // another run.
     template <int kCorners>
     bool takeRuns(const int32_t *words, int64_t count, int64_t &i)
     {
-        constexpr int kFaceWords = kCorners + 1;
-        constexpr int kRunWords = kFaceWords * int(kRun);
-        uint32_t less[kRunWords], below[kRunWords];
-        for (int j = 0; j < kRunWords; ++j) {
-            less[j] = j % kFaceWords == 0 ? uint32_t(kCorners) : 0;
-            below[j] = j % kFaceWords == 0 ? 1 : uint32_t(vertexCount_);
-        }
+        const RunBounds<kCorners> &bounds = runBounds<kCorners>();
+        constexpr int kRunWords = RunBounds<kCorners>::kWords;
         while (count - i >= kRunWords && faceCount_ - faces_ >= kRun) {
             const int32_t *w = words + i;
             uint32_t unsound = 0;
             for (int j = 0; j < kRunWords; ++j)
-                unsound |= uint32_t(uint32_t(w[j]) - less[j] >= below[j]);
+                unsound |= uint32_t(uint32_t(w[j]) - bounds.less[j] >= bounds.below[j]);
             if (unsound != 0)
                 return true;
             i += kRunWords;
@@ -157,6 +177,8 @@ private:
     const int32_t vertexCount_;
     bool sound_ = true;
     int64_t retryAfter_ = kRun; // faces taken one at a time after a run fails
+    const RunBounds<3> triangleBounds_;
+    const RunBounds<4> quadBounds_;
 };
 
 // Reads the face list into `list`, checking it on the way.
