@@ -31,11 +31,11 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <stb_image_write.h>
 
 #include "file_output.h"
 #include "host/standin.h"
 #include "host/zureru.h"
+#include "image_bytes.h"
 #include "mesh_normals.h"
 #include "polygon_triangulation.h"
 #include "scene_data.h"
@@ -79,11 +79,6 @@ std::string safeFileName(const std::string &name)
     return out.empty() ? "image" : out;
 }
 
-void appendBytes(void *context, void *data, int size)
-{
-    static_cast<std::string *>(context)->append(static_cast<const char *>(data), size_t(size));
-}
-
 struct ImageTexture {
     rt_image *image = nullptr;
     TextureFrame frame;
@@ -116,37 +111,6 @@ std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string 
         return texture;
     }
     return std::nullopt;
-}
-
-// The image as PNG bytes ("" when it has no pixels to give).
-std::string pngOf(rt_image *image)
-{
-    unsigned char *pixels = nullptr;
-    int32_t width = 0, height = 0, format = 0;
-    rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_WIDTH, &width,
-                       RT_GET | RT_IMAGE_HEIGHT, &height, RT_GET | RT_IMAGE_FORMAT, &format,
-                       RT_END);
-    if (!pixels || width <= 0 || height <= 0 ||
-        uint64_t(width) * uint64_t(height) * 4 > kMaxImageBytes)
-        return "";
-    const int components = format == RT_IMAGE_RGBA ? 4 : format == RT_IMAGE_RGB ? 3 : 1;
-    std::vector<unsigned char> expanded;
-    if (format == RT_IMAGE_INDEXED) {
-        unsigned char palette[256][4] = {};
-        rt_image_interface(image, RT_GET | RT_IMAGE_PALETTE, &palette[0][0], RT_END);
-        expanded.resize(size_t(width) * size_t(height) * 3);
-        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-            for (int c = 0; c < 3; ++c)
-                expanded[i * 3 + size_t(c)] = palette[pixels[i]][c];
-    }
-    std::string bytes;
-    const int written =
-        expanded.empty()
-            ? stbi_write_png_to_func(appendBytes, &bytes, width, height, components, pixels,
-                                     width * components)
-            : stbi_write_png_to_func(appendBytes, &bytes, width, height, 3, expanded.data(),
-                                     width * 3);
-    return written ? bytes : "";
 }
 
 class SceneWriter {
@@ -392,29 +356,33 @@ private:
                     return references_[image] = references_[at->second];
         if (!content.empty())
             byContent_.emplace(hash, image);
-        std::string png = pngOf(image);
+        EncodedImage encoded = encodedImageOf(image);
         std::string reference;
-        if (!png.empty()) {
+        if (!encoded.bytes.empty()) {
+            const std::string &bytes = encoded.bytes;
             char name[RT_NAME_SIZE] = {};
             rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
             if (embedsImages(formatId_)) {
                 auto texture = std::make_unique<aiTexture>();
-                texture->mWidth = unsigned(png.size());
+                texture->mWidth = unsigned(bytes.size());
                 texture->mHeight = 0;
-                std::snprintf(texture->achFormatHint, sizeof texture->achFormatHint, "png");
-                texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
-                std::memcpy(texture->pcData, png.data(), png.size());
-                texture->mFilename = std::string(name) + ".png";
+                std::snprintf(texture->achFormatHint, sizeof texture->achFormatHint, "%s",
+                              encoded.extension.c_str());
+                texture->pcData =
+                    new aiTexel[(bytes.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+                std::memcpy(texture->pcData, bytes.data(), bytes.size());
+                texture->mFilename = std::string(name) + "." + encoded.extension;
                 reference = std::string("*").append(std::to_string(textures_.size()));
                 textures_.push_back(std::move(texture));
             } else {
                 const std::filesystem::path out(output_);
-                std::string file = out.stem().string() + "_" + safeFileName(name) + ".png";
+                const std::string stem = out.stem().string() + "_" + safeFileName(name);
+                std::string file = stem + "." + encoded.extension;
                 for (int n = 1; usedFiles_.count(file); ++n)
-                    file = out.stem().string() + "_" + safeFileName(name) + "." +
-                           std::to_string(n) + ".png";
+                    file = stem + "." + std::to_string(n) + "." + encoded.extension;
                 usedFiles_.insert(file);
-                sideFiles_.emplace_back((out.parent_path() / file).string(), std::move(png));
+                sideFiles_.emplace_back((out.parent_path() / file).string(),
+                                        std::move(encoded.bytes));
                 reference = file;
             }
         }

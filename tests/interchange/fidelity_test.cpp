@@ -279,4 +279,32 @@ TEST_F(Fidelity, NormalsFollowTheHostsSmoothing)
     }
 }
 
+// Images keep the bytes they came in: the spider's JPEG files inside the
+// .glb (as image/jpeg) and beside a .gltf; the example's PNG the same PNG.
+TEST_F(Fidelity, ImagesKeepTheirBytes)
+{
+    const std::string folder = std::string(FILTERHOST_MODELS_DIR) + "/OBJ";
+    if (!fs::exists(folder + "/spider.obj"))
+        GTEST_SKIP() << folder << "/spider.obj is not installed (assimp-testmodels)";
+    convert(folder + "/spider.obj", "spider.glb");
+    const std::string glb = readFileBytes(dir.file("spider.glb"));
+    for (const char *image : {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg",
+                              "wal67ar_small.jpg"}) {
+        const std::string original = readFileBytes(folder + "/" + image);
+        ASSERT_FALSE(original.empty()) << image;
+        EXPECT_NE(glb.find(original), std::string::npos) << image << " unchanged in the .glb";
+    }
+    EXPECT_NE(glb.find("image/jpeg"), std::string::npos);
+    EXPECT_EQ(glb.find("image/png"), std::string::npos);
+
+    fs::create_directory(dir.file("gltf"));
+    convert(folder + "/spider.obj", "gltf/spider.gltf");
+    EXPECT_EQ(readFileBytes(dir.file("gltf/spider_SpiderTex.jpg")),
+              readFileBytes(folder + "/SpiderTex.jpg"));
+
+    convert(kExamples + "/textured.json", "textured.glb");
+    EXPECT_NE(readFileBytes(dir.file("textured.glb")).find(readFileBytes(kExamples + "/checker.png")),
+              std::string::npos);
+}
+
 } // namespace
