@@ -43,6 +43,12 @@ Command addConvertCommand(CLI::App &app, Session &session)
         "--shapes", options->shapes, "Write only these top-level shapes (comma-separated names)");
     command->add_flag("--salvage", options->salvage,
                       "Write what damaged inputs kept (a warning, not a failure)");
+    command
+        ->add_option("--bake-size", session.bakeSize,
+                     "Sides of the images procedural textures are baked into, in pixels, for the "
+                     "formats written through Assimp (2 to 8192, default 512)")
+        ->type_name("N")
+        ->check(CLI::Range(2, 8192));
     return {command, [&session, options] { convert(session, *options); }};
 }
 

@@ -40,6 +40,7 @@
 #include "polygon_triangulation.h"
 #include "scene_data.h"
 #include "session.h"
+#include "texture_baking.h"
 #include "texture_projection.h"
 
 namespace filterhost {
@@ -79,27 +80,45 @@ std::string safeFileName(const std::string &name)
     return out.empty() ? "image" : out;
 }
 
-struct ImageTexture {
+// What of a shape's material leaves: the base colour's texture (the first
+// enabled 2D mapping: an image that has or loads pixels, or a procedural
+// texture to bake) and the first enabled solid texture (as vertex
+// colours).
+struct MaterialTextures {
     rt_image *image = nullptr;
+    rt_texture2d *procedural = nullptr;
     TextureFrame frame;
+    rt_texture3d *solid = nullptr;
 };
 
-// The first image mapping of the shape's material whose image has (or
-// loads) pixels.
-std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string &materialName)
+MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName)
 {
+    MaterialTextures found;
     rt_material *material = rt_material_find(library, materialName.c_str());
     if (!material)
-        return std::nullopt;
+        return found;
     const int count = rt_material_texture_count(material);
     for (int position = 1; position <= count; ++position) {
-        rt_mapping *mapping = rt_texture_mapping(rt_material_texture(material, position));
-        if (!mapping || rt_mapping_texture2d(mapping))
+        rt_texture *texture = rt_material_texture(material, position);
+        int32_t enabled = 1;
+        rt_texture_interface(texture, RT_GET | RT_TEXTURE_ENABLED, &enabled, RT_END);
+        if (!texture || !enabled)
             continue;
+        if (rt_texture3d *solid = rt_texture_texture3d(texture)) {
+            if (!found.solid)
+                found.solid = solid;
+            continue;
+        }
+        rt_mapping *mapping = rt_texture_mapping(texture);
+        if (!mapping || found.image || found.procedural)
+            continue;
+        if (rt_texture2d *procedural = rt_mapping_texture2d(mapping)) {
+            found.procedural = procedural;
+            found.frame = textureFrameOf(mapping);
+            continue;
+        }
         char name[RT_NAME_SIZE] = {};
-        ImageTexture texture;
         rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
-        texture.frame = textureFrameOf(mapping);
         rt_image *image = rt_image_find(library, name);
         if (!image)
             continue;
@@ -107,16 +126,16 @@ std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string 
         rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
         if (!pixels && rt_image_load(image) != 0)
             continue;
-        texture.image = image;
-        return texture;
+        found.image = image;
+        found.frame = textureFrameOf(mapping);
     }
-    return std::nullopt;
+    return found;
 }
 
 class SceneWriter {
 public:
-    SceneWriter(std::string output, std::string formatId)
-        : output_(std::move(output)), formatId_(std::move(formatId)),
+    SceneWriter(std::string output, std::string formatId, int32_t bakeSize)
+        : output_(std::move(output)), formatId_(std::move(formatId)), bakeSize_(bakeSize),
           triangles_(!keepsPolygons(formatId_)), library_(librarySceneOrFail())
     {
     }
@@ -258,16 +277,26 @@ private:
         const std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
 
         const std::string stamp = standin::materialStamp(&shape);
-        std::optional<ImageTexture> texture;
+        MaterialTextures textures;
         if (!stamp.empty())
-            texture = imageTextureOf(library_, stamp);
+            textures = materialTexturesOf(library_, stamp);
         std::string reference;
         std::vector<std::array<float, 2>> coordinates;
-        if (texture) {
-            reference = imageReference(texture->image);
-            if (!reference.empty())
-                coordinates = projectCorners(texture->frame, polygons);
+        if (textures.image)
+            reference = imageReference(textures.image);
+        else if (textures.procedural)
+            reference = bakedReference(textures.procedural);
+        if (!reference.empty()) {
+            coordinates = projectCorners(textures.frame, polygons);
+            // A baked image has the library's v growing down its rows: the
+            // pattern's (u, v) is at (u, 1 - v) of the image.
+            if (textures.procedural)
+                for (auto &uv : coordinates)
+                    uv[1] = 1.0f - uv[1];
         }
+        std::vector<std::array<float, 4>> colours;
+        if (textures.solid)
+            colours = solidColours(textures.solid, generated.vertices, size_t(vertexCount));
 
         // One vertex for each distinct (position, normal, coordinates) of
         // the corners.
@@ -313,6 +342,8 @@ private:
             mesh->mTextureCoords[0] = new aiVector3D[vertices];
             mesh->mNumUVComponents[0] = 2;
         }
+        if (!colours.empty())
+            mesh->mColors[0] = new aiColor4D[vertices];
         for (size_t i = 0; i < vertices; ++i) {
             const size_t k = sourceCorner[i];
             const float *p = generated.vertices + size_t(polygons.corners[k]) * 3;
@@ -320,6 +351,10 @@ private:
             mesh->mNormals[i] = aiVector3D(normals[k][0], normals[k][1], normals[k][2]);
             if (!coordinates.empty())
                 mesh->mTextureCoords[0][i] = aiVector3D(coordinates[k][0], coordinates[k][1], 0);
+            if (!colours.empty()) {
+                const auto &c = colours[size_t(polygons.corners[k])];
+                mesh->mColors[0][i] = aiColor4D(c[0], c[1], c[2], c[3]);
+            }
         }
         mesh->mNumFaces = unsigned(faceCount);
         mesh->mFaces = new aiFace[faceCount];
@@ -356,12 +391,30 @@ private:
                     return references_[image] = references_[at->second];
         if (!content.empty())
             byContent_.emplace(hash, image);
-        EncodedImage encoded = encodedImageOf(image);
+        char name[RT_NAME_SIZE] = {};
+        rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
+        return references_[image] = addImage(name, encodedImageOf(image));
+    }
+
+    // The reference of a procedural texture baked into an image; textures
+    // of the same values are baked once.
+    std::string bakedReference(rt_texture2d *texture)
+    {
+        const std::string key = texture2dKey(texture);
+        auto found = baked_.find(key);
+        if (found != baked_.end())
+            return found->second;
+        return baked_[key] = addImage("baked_" + std::to_string(baked_.size() + 1),
+                                      {bakedPng(texture, bakeSize_), "png"});
+    }
+
+    // Puts the image into the file or beside it; its reference ("" for an
+    // image without bytes).
+    std::string addImage(const std::string &name, EncodedImage encoded)
+    {
         std::string reference;
         if (!encoded.bytes.empty()) {
             const std::string &bytes = encoded.bytes;
-            char name[RT_NAME_SIZE] = {};
-            rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
             if (embedsImages(formatId_)) {
                 auto texture = std::make_unique<aiTexture>();
                 texture->mWidth = unsigned(bytes.size());
@@ -386,7 +439,7 @@ private:
                 reference = file;
             }
         }
-        return references_[image] = reference;
+        return reference;
     }
 
     // Size, format and pixels of an image ("" without pixels).
@@ -455,6 +508,7 @@ private:
 
     std::string output_;
     std::string formatId_;
+    int32_t bakeSize_;
     bool triangles_;
     rt_scene *library_;
     std::vector<std::unique_ptr<aiMesh>> meshes_;
@@ -464,6 +518,7 @@ private:
     std::set<std::string> usedMaterialNames_;
     std::set<std::string> usedNodeNames_;
     std::map<rt_image *, std::string> references_;
+    std::map<std::string, std::string> baked_; // references of baked textures, by their key
     std::multimap<size_t, rt_image *> byContent_; // images written, by their content's hash
     std::set<std::string> usedFiles_;
     std::vector<std::pair<std::string, std::string>> sideFiles_;
@@ -501,12 +556,13 @@ void writeCaptured(const std::string &path, const std::string &bytes)
 } // namespace
 
 void writeInterchangeFile(const std::string &path, const std::string &extension,
-                          const std::optional<std::vector<HostShape *>> &shapes, bool quiet)
+                          const std::optional<std::vector<HostShape *>> &shapes, bool quiet,
+                          int32_t bakeSize)
 {
     const std::string id = exporterFor(extension);
     if (id.empty())
         fail(path + ": no exporter writes " + extension);
-    SceneWriter writer(path, id);
+    SceneWriter writer(path, id, bakeSize);
     std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
     if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
         writeCaptured(path, emptyGltf(id == "glb2"));

@@ -314,7 +314,7 @@ void writeOutput(Session &session, const std::string &output,
         writeFilterOutput(session, format.filter, output, shapes, salvage);
         break;
     case FileFormat::Interchange:
-        writeInterchangeFile(output, format.extension, shapes, session.quiet);
+        writeInterchangeFile(output, format.extension, shapes, session.quiet, session.bakeSize);
         break;
     }
 }
