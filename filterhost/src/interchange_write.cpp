@@ -40,6 +40,7 @@
 #include "polygon_triangulation.h"
 #include "scene_data.h"
 #include "session.h"
+#include "shape_attributes.h"
 #include "texture_baking.h"
 #include "texture_projection.h"
 
@@ -274,7 +275,7 @@ private:
         double angle = patch ? 180.0 : kDefaultSmoothingAngle;
         if (auto render = standin::render(&shape); !patch && render && render->angle > 0.0f)
             angle = render->angle;
-        const std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
+        std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
 
         const std::string stamp = standin::materialStamp(&shape);
         MaterialTextures textures;
@@ -294,12 +295,29 @@ private:
                 for (auto &uv : coordinates)
                     uv[1] = 1.0f - uv[1];
         }
-        std::vector<std::array<float, 4>> colours;
-        if (textures.solid)
-            colours = solidColours(textures.solid, generated.vertices, size_t(vertexCount));
+        std::vector<std::array<float, 4>> colours; // per corner
+        if (textures.solid) {
+            const auto atVertex = solidColours(textures.solid, generated.vertices,
+                                               size_t(vertexCount));
+            colours.reserve(polygons.corners.size());
+            for (int32_t vertex : polygons.corners)
+                colours.push_back(atVertex[size_t(vertex)]);
+        }
+        // What a file read through Assimp gave each corner goes out
+        // unchanged (a mesh as it was read: the same corners).
+        const CornerAttributes *kept = cornerAttributes(&shape);
+        if (kept && kept->corners == polygons.corners.size()) {
+            for (size_t k = 0; k < kept->normals.size(); ++k)
+                if (kept->normals[k] != std::array<float, 3>{0, 0, 0})
+                    normals[k] = kept->normals[k];
+            if (!kept->coordinates.empty())
+                coordinates = kept->coordinates;
+            if (!kept->colours.empty())
+                colours = kept->colours;
+        }
 
-        // One vertex for each distinct (position, normal, coordinates) of
-        // the corners.
+        // One vertex for each distinct (position, normal, coordinates,
+        // colour) of the corners.
         std::vector<unsigned> vertexOf(polygons.corners.size());
         std::vector<std::vector<std::pair<size_t, unsigned>>> byVertex{size_t(vertexCount)};
         std::vector<size_t> sourceCorner;
@@ -308,7 +326,8 @@ private:
             unsigned found = ~0u;
             for (const auto &[corner, index] : seen)
                 if (normals[corner] == normals[k] &&
-                    (coordinates.empty() || coordinates[corner] == coordinates[k])) {
+                    (coordinates.empty() || coordinates[corner] == coordinates[k]) &&
+                    (colours.empty() || colours[corner] == colours[k])) {
                     found = index;
                     break;
                 }
@@ -351,10 +370,9 @@ private:
             mesh->mNormals[i] = aiVector3D(normals[k][0], normals[k][1], normals[k][2]);
             if (!coordinates.empty())
                 mesh->mTextureCoords[0][i] = aiVector3D(coordinates[k][0], coordinates[k][1], 0);
-            if (!colours.empty()) {
-                const auto &c = colours[size_t(polygons.corners[k])];
-                mesh->mColors[0][i] = aiColor4D(c[0], c[1], c[2], c[3]);
-            }
+            if (!colours.empty())
+                mesh->mColors[0][i] = aiColor4D(colours[k][0], colours[k][1], colours[k][2],
+                                                colours[k][3]);
         }
         mesh->mNumFaces = unsigned(faceCount);
         mesh->mFaces = new aiFace[faceCount];
