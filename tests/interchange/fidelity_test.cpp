@@ -402,7 +402,6 @@ TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
         ASSERT_TRUE(back && back->mNumMeshes == 1) << output;
         const aiMesh &out = *back->mMeshes[0];
         ASSERT_TRUE(out.HasNormals()) << output;
-        const bool colours = std::string(output) != "copy.obj"; // OBJ's writer has none
         // Each input vertex (by position) has its values in the output.
         for (unsigned i = 0; i < in.mNumVertices; ++i) {
             bool found = false;
@@ -416,7 +415,7 @@ TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
                                 1e-6)
                         << output;
                 }
-                if (colours && out.HasVertexColors(0)) {
+                if (out.HasVertexColors(0)) {
                     const aiColor4D d = out.mColors[0][j] - in.mColors[0][i];
                     EXPECT_NEAR(std::fabs(d.r) + std::fabs(d.g) + std::fabs(d.b), 0, 1e-2)
                         << output;
@@ -425,9 +424,7 @@ TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
             EXPECT_TRUE(found) << output << ": vertex " << i;
         }
         EXPECT_TRUE(out.HasTextureCoords(0)) << output;
-        if (colours) {
-            EXPECT_TRUE(out.HasVertexColors(0)) << output;
-        }
+        EXPECT_TRUE(out.HasVertexColors(0)) << output;
     }
 
     for (const char *extension : {".v3d", ".c4d"}) {
