@@ -318,25 +318,30 @@ private:
 
         // One vertex for each distinct (position, normal, coordinates,
         // colour) of the corners.
+        // The vertices made for a host vertex are a list: first[vertex],
+        // then next[] of each.
+        constexpr unsigned kNone = ~0u;
         std::vector<unsigned> vertexOf(polygons.corners.size());
-        std::vector<std::vector<std::pair<size_t, unsigned>>> byVertex{size_t(vertexCount)};
-        std::vector<size_t> sourceCorner;
+        std::vector<unsigned> first(size_t(vertexCount), kNone), next;
+        std::vector<size_t> sourceCorner; // the corner each made vertex takes its values from
+        sourceCorner.reserve(size_t(vertexCount));
+        next.reserve(size_t(vertexCount));
         for (size_t k = 0; k < polygons.corners.size(); ++k) {
-            auto &seen = byVertex[size_t(polygons.corners[k])];
-            unsigned found = ~0u;
-            for (const auto &[corner, index] : seen)
+            unsigned *link = &first[size_t(polygons.corners[k])];
+            while (*link != kNone) {
+                const size_t corner = sourceCorner[*link];
                 if (normals[corner] == normals[k] &&
                     (coordinates.empty() || coordinates[corner] == coordinates[k]) &&
-                    (colours.empty() || colours[corner] == colours[k])) {
-                    found = index;
+                    (colours.empty() || colours[corner] == colours[k]))
                     break;
-                }
-            if (found == ~0u) {
-                found = unsigned(sourceCorner.size());
-                seen.emplace_back(k, found);
-                sourceCorner.push_back(k);
+                link = &next[*link];
             }
-            vertexOf[k] = found;
+            if (*link == kNone) {
+                *link = unsigned(sourceCorner.size());
+                sourceCorner.push_back(k);
+                next.push_back(kNone);
+            }
+            vertexOf[k] = *link;
         }
 
         std::vector<uint32_t> triangles;
