@@ -336,12 +336,13 @@ private:
                     break;
                 link = &next[*link];
             }
-            if (*link == kNone) {
-                *link = unsigned(sourceCorner.size());
+            unsigned made = *link;
+            if (made == kNone) {
+                made = *link = unsigned(sourceCorner.size());
                 sourceCorner.push_back(k);
-                next.push_back(kNone);
+                next.push_back(kNone); // `link` may point into `next`: not used after this
             }
-            vertexOf[k] = *link;
+            vertexOf[k] = made;
         }
 
         std::vector<uint32_t> triangles;
