@@ -44,7 +44,8 @@ rt_texture2d *addMarble()
     return pattern;
 }
 
-// The 1M-triangle grid with the material, as the VOR filter writes it.
+// The 1M-triangle grid, smoothed, with the material, as the VOR filter
+// writes it.
 const std::string &texturedVorFile()
 {
     static const std::string path = [] {
@@ -53,6 +54,13 @@ const std::string &texturedVorFile()
         standin::reset();
         addMarble();
         HostShape *shape = newGridShape(gridFor(kMainMesh));
+        // Smoothed, with its smoothing value carried in the file, as a
+        // terrain is kept: it leaves with one normal a vertex, as many
+        // vertices as the baseline's (a faceted shape leaves three a
+        // triangle).
+        shape->status |= HOST_STATUS_SMOOTHED;
+        shape->smoothing.flags = HOST_SMOOTHING_HAS_VALUE;
+        shape->smoothing.value = 1;
         standin::setMaterialStamp(shape, kMaterial);
         standin::appendTopLevel(shape);
         saveScene(vorFilter(), file);
