@@ -7,13 +7,18 @@
 //     left out, as the filters leave them out; node names are made unique
 //     (".1", ".2", ...);
 //   - each shape's colour (its render colour, else its own colour, else the
-//     host's grey 204) and material name make a material; a shape whose
-//     library material holds an image texture (the first image mapping)
-//     gets texture coordinates from the mapping (texture_projection.h), and
-//     the image goes into the file (.glb) or beside it as a PNG file;
+//     host's grey 204) and material name make a material; the first image
+//     or procedural 2D texture of the shape's library material becomes its
+//     diffuse texture, with texture coordinates from the mapping
+//     (texture_projection.h): the image as the JPEG or PNG file it came from
+//     (image_bytes.h), a procedural texture baked (texture_baking.h), in the
+//     file (.glb) or beside it; the first solid texture becomes vertex
+//     colours;
 //   - every corner gets a normal from the host's smoothing of the shape
-//     (mesh_normals.h); a vertex whose corners differ in normal or texture
-//     coordinates leaves as one vertex for each;
+//     (mesh_normals.h); normals, texture coordinates and colours read from
+//     a file of these formats (shape_attributes.h) go out in their place; a
+//     vertex whose corners differ in any of them leaves as one vertex for
+//     each;
 //   - formats that hold triangles only get each polygon through ear
 //     clipping in its best-fit plane (polygon_triangulation.h; the
 //     library's own triangulation step writes past its buffers on some
