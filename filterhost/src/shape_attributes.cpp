@@ -10,9 +10,17 @@
 namespace filterhost {
 namespace {
 
-std::map<const HostShape *, std::shared_ptr<CornerAttributes>> &registry()
+// The attributes, and the arrays of the shape they were kept for: a shape
+// freed since and another made at its address do not take them.
+struct Kept {
+    std::shared_ptr<CornerAttributes> attributes;
+    const float *vertices = nullptr;
+    const int32_t *faceList = nullptr;
+};
+
+std::map<const HostShape *, Kept> &registry()
 {
-    static std::map<const HostShape *, std::shared_ptr<CornerAttributes>> kept;
+    static std::map<const HostShape *, Kept> kept;
     return kept;
 }
 
@@ -34,7 +42,7 @@ void attach(const ShapeData &data, const HostShape *shape,
     }
     if (next < attributes.size()) {
         if (attributes[next] && !attributes[next]->empty())
-            registry()[shape] = std::move(attributes[next]);
+            registry()[shape] = {std::move(attributes[next]), shape->vertices, shape->faceList};
         ++next;
     }
 }
@@ -77,7 +85,10 @@ void keepCornerAttributes(const SceneData &scene, size_t firstNew,
 const CornerAttributes *cornerAttributes(const HostShape *shape)
 {
     auto found = registry().find(shape);
-    return found == registry().end() ? nullptr : found->second.get();
+    if (found == registry().end() || found->second.vertices != shape->vertices ||
+        found->second.faceList != shape->faceList)
+        return nullptr;
+    return found->second.attributes.get();
 }
 
 void warnAttributesNotKept(const std::string &extension,
