@@ -41,8 +41,8 @@ extern "C" {
 /* The common options of the command; a null pointer, or a null member,
  * takes the default. */
 typedef struct filterhost_options {
-    const char *plugins; /* plug-in folder; default $FILTERHOST_PLUGINS, else the
-                            filterhost/plugins folder of the library's prefix */
+    const char *plugins; /* plug-in folder; default $FILTERHOST_PLUGINS, else
+                            lib/filterhost/plugins of the library's prefix */
     const char *from;    /* --from EXT: read the input as this format */
     const char *to;      /* --to EXT: write the output as this format */
 } filterhost_options;
