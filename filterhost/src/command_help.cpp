@@ -389,11 +389,16 @@ int commandWordAt(CLI::App &app, int argc, const char *const *argv)
         if (word == "--")
             return -1;
         if (word.size() > 1 && word[0] == '-') {
-            if (word.find('=') != std::string::npos)
-                continue;
+            const std::string name = word.substr(0, word.find('='));
+            const CLI::Option *known = nullptr;
             for (const CLI::Option *option : options)
-                if (option->nonpositional() && option->get_expected_max() != 0 && option->check_name(word))
-                    ++i;
+                if (option->nonpositional() && option->check_name(name))
+                    known = option;
+            // An option the parser does not know is its to report.
+            if (!known)
+                return -1;
+            if (known->get_expected_max() != 0 && name == word)
+                ++i;
             continue;
         }
         for (CLI::App *command : commandsOf(app))

@@ -19,8 +19,10 @@ namespace filterhost {
 void addHelpCommand(CLI::App &app);
 
 // The index in argv of the command's name: the first word that is not an
-// option or an option's value; -1 when there is none.  Fails with "unknown
-// command" and the nearest command's name when that word is no command.
+// option or an option's value; -1 when there is none or an option the
+// parser does not know comes first (the parser reports it).  Fails with
+// "unknown command" and the nearest command's name when that word is no
+// command.
 int commandWordAt(CLI::App &app, int argc, const char *const *argv);
 
 // `help` with the words after it: nothing (the program's help), a command's
