@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   libassimp-dev assimp-testmodels
   python3-dev python3-pybind11 python3-numpy python3-pytest
-  dpkg-dev file man-db
+  dpkg-dev file man-db zsh
 )
 # node and npm run the glTF validator (scripts/install-gltf-validator.sh);
 # a node that comes with its own npm needs no Debian npm.
