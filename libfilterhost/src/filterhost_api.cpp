@@ -150,6 +150,25 @@ int kindOf(uint32_t status)
     return FILTERHOST_SHAPE_OTHER;
 }
 
+// The two places that know how ShapeData holds its faces.
+void flattenFaces(const ShapeData &data, std::vector<uint32_t> &sizes, std::vector<int32_t> &indices)
+{
+    sizes.reserve(data.faces.size());
+    for (const auto &face : data.faces) {
+        sizes.push_back(static_cast<uint32_t>(face.size()));
+        indices.insert(indices.end(), face.begin(), face.end());
+    }
+}
+
+void setFaces(ShapeData &data, const uint32_t *sizes, size_t count, const int32_t *indices)
+{
+    data.faces.reserve(count);
+    for (size_t f = 0; f < count; ++f) {
+        data.faces.emplace_back(indices, indices + sizes[f]);
+        indices += sizes[f];
+    }
+}
+
 filterhost_shape viewOf(const ShapeData &data)
 {
     filterhost_shape shape;
@@ -161,11 +180,7 @@ filterhost_shape viewOf(const ShapeData &data)
     }
     shape.material = data.material;
     shape.vertices = data.vertices;
-    shape.faceSizes.reserve(data.faces.size());
-    for (const auto &face : data.faces) {
-        shape.faceSizes.push_back(static_cast<uint32_t>(face.size()));
-        shape.faceIndices.insert(shape.faceIndices.end(), face.begin(), face.end());
-    }
+    flattenFaces(data, shape.faceSizes, shape.faceIndices);
     for (const ShapeData &child : data.children)
         shape.children.push_back(viewOf(child));
     return shape;
@@ -288,12 +303,7 @@ int filterhost_scene_add_mesh(filterhost_scene *scene, const char *name, const f
             data.colour = std::array<uint8_t, 3>{colour[0], colour[1], colour[2]};
         data.material = material ? material : "";
         data.vertices.assign(vertices, vertices + 3 * vertex_count);
-        data.faces.reserve(face_count);
-        const int32_t *next = face_indices;
-        for (size_t f = 0; f < face_count; ++f) {
-            data.faces.emplace_back(next, next + face_sizes[f]);
-            next += face_sizes[f];
-        }
+        setFaces(data, face_sizes, face_count, face_indices);
         filterhost_shape view = viewOf(data);
         scene->data.shapes.push_back(std::move(data));
         try {
