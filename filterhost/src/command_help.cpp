@@ -4,6 +4,7 @@
 #include "command_help.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -125,7 +126,7 @@ std::string programHelp(CLI::App &app)
     return out;
 }
 
-std::string commandHelp(CLI::App &app, CLI::App &command)
+std::string commandHelp(CLI::App &app, const CLI::App &command)
 {
     const std::string &name = command.get_name();
     std::string out = "filterhost " + name + " - " + command.get_description() + "\n\n" +
@@ -418,7 +419,7 @@ void addHelpCommand(CLI::App &app)
     auto formatter = [&app](const CLI::App *shown, std::string, CLI::AppFormatMode) {
         if (shown == &app || !shown->get_parent())
             return programHelp(app);
-        return commandHelp(app, *const_cast<CLI::App *>(shown));
+        return commandHelp(app, *shown);
     };
     app.formatter_fn(formatter);
     for (CLI::App *each : app.get_subcommands([](CLI::App *) { return true; }))
