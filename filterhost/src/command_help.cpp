@@ -443,6 +443,8 @@ void runHelp(CLI::App &app, const std::vector<std::string> &arguments)
         return writeOut(programHelp(app));
     if (arguments[0] == "-h" || arguments[0] == "--help")
         return writeOut(commandHelp(app, *app.get_subcommand("help")));
+    if (arguments[0].size() > 1 && arguments[0][0] == '-')
+        usageError("help: unknown option " + arguments[0] + " (give a command's name)");
     for (CLI::App *each : commandsOf(app))
         if (each->get_name() == arguments[0])
             return writeOut(commandHelp(app, *each));
