@@ -28,8 +28,8 @@ function(filter_plugin name core)
   else()
     target_sources(${name} PRIVATE ${plugin_RESOURCE_TABLE})
     set_target_properties(${name} PROPERTIES
-      INSTALL_RPATH "$ORIGIN/../.."
-      BUILD_RPATH "$ORIGIN/../..")
+      INSTALL_RPATH "$ORIGIN/${FILTERHOST_LIBDIR_FROM_PLUGINS}"
+      BUILD_RPATH "$ORIGIN/${FILTERHOST_LIBDIR_FROM_PLUGINS}")
     target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,--no-undefined)
   endif()
   install(TARGETS ${name} LIBRARY DESTINATION ${FILTERHOST_PLUGIN_SUBDIR})

@@ -3,8 +3,9 @@
 //   node scripts/gltf-validate.js FILE...
 // Prints one line per file (errors, warnings, infos, hints) and the messages
 // of every error; exits 1 when a file has an error, 2 on a usage error.
-// The validator is looked for in $GLTF_VALIDATOR_DIR/node_modules, else the
-// usual module paths.
+// The validator is looked for in $GLTF_VALIDATOR_DIR/node_modules, else in
+// build/tools/gltf-validator (where scripts/install-gltf-validator.sh puts
+// it by default), else the usual module paths.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -12,7 +13,16 @@ const path = require('path');
 function loadValidator() {
   const folder = process.env.GLTF_VALIDATOR_DIR;
   if (folder) return require(path.join(path.resolve(folder), 'node_modules', 'gltf-validator'));
-  return require('gltf-validator');
+  const built = path.join(__dirname, '..', 'build', 'tools', 'gltf-validator', 'node_modules', 'gltf-validator');
+  if (fs.existsSync(built)) return require(built);
+  try {
+    return require('gltf-validator');
+  } catch (error) {
+    console.error('gltf-validate.js: the validator is not installed: run ' +
+                  'scripts/install-gltf-validator.sh [BUILD_DIR], and set GLTF_VALIDATOR_DIR to ' +
+                  'BUILD_DIR/tools/gltf-validator when BUILD_DIR is not build/');
+    process.exit(2);
+  }
 }
 
 async function validate(validator, file) {

@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   libassimp-dev assimp-testmodels
+  python3-dev python3-pybind11 python3-numpy python3-pytest
+  dpkg-dev file man-db zsh
 )
 # node and npm run the glTF validator (scripts/install-gltf-validator.sh);
 # a node that comes with its own npm needs no Debian npm.

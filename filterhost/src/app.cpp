@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 
+#include "command_help.h"
 #include "commands.h"
 #include "output_guard.h"
 #include "platform.h"
@@ -37,6 +38,19 @@ void holdMemoryReserve()
 // the exit status (help shown, or a usage error reported).
 int parseCommandLine(CLI::App &app, int argc, const char *const *argv)
 {
+    // `help` is run here: CLI11 would take a command's name after it for
+    // that command.
+    try {
+        int word = commandWordAt(app, argc, argv);
+        if (word >= 0 && std::string(argv[word]) == "help") {
+            runHelp(app, std::vector<std::string>(argv + word + 1, argv + argc));
+            return kExitDone;
+        }
+    } catch (const CommandFailure &failure) {
+        if (!failure.message.empty())
+            report(failure.message);
+        return failure.status;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp &help) {
@@ -90,12 +104,15 @@ int runFilterhost(int argc, const char *const *argv)
         Session session;
         app.add_option("--plugins", session.pluginOption,
                        "Plug-in directory (default: $FILTERHOST_PLUGINS, else "
-                       "<exe dir>/../lib/filterhost/plugins)");
+                       "<exe dir>/../lib/filterhost/plugins)")
+            ->type_name("DIR");
         app.add_flag("--quiet", session.quiet, "Show no progress");
         app.add_option("--from", session.fromFormat,
-                       "Read every input as this format (an extension: obj, v3d, json, ...)");
+                       "Read every input as this format (an extension: obj, v3d, json, ...)")
+            ->type_name("EXT");
         app.add_option("--to", session.toFormat,
-                       "Write the output as this format (an extension: glb, v3d, json, ...)");
+                       "Write the output as this format (an extension: glb, v3d, json, ...)")
+            ->type_name("EXT");
         bool version = false;
         app.add_flag("--version", version,
                      "Show the versions of the program, its libraries and the loaded plug-ins");
@@ -103,6 +120,7 @@ int runFilterhost(int argc, const char *const *argv)
         std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
                                       addInfoCommand(app, session), addTextureCommand(app, session),
                                       addVersionCommand(app, session)};
+        addHelpCommand(app);
         if (int status = parseCommandLine(app, argc, argv); status >= 0)
             return status;
         try {

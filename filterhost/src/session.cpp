@@ -53,6 +53,15 @@ void usageError(const std::string &message)
     throw CommandFailure{kExitUsage, message};
 }
 
+namespace {
+ReportSink gReportSink = nullptr;
+} // namespace
+
+void setReportSink(ReportSink sink)
+{
+    gReportSink = sink;
+}
+
 void report(const std::string &message)
 {
     std::size_t start = 0;
@@ -60,7 +69,10 @@ void report(const std::string &message)
         std::size_t end = message.find('\n', start);
         if (end == std::string::npos)
             end = message.size();
-        std::fprintf(stderr, "filterhost: %.*s\n", int(end - start), message.c_str() + start);
+        if (gReportSink)
+            gReportSink(message.substr(start, end - start));
+        else
+            std::fprintf(stderr, "filterhost: %.*s\n", int(end - start), message.c_str() + start);
         start = end + 1;
     } while (start < message.size());
 }

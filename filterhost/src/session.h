@@ -32,6 +32,11 @@ struct CommandFailure {
 // line of a message of several lines.
 void report(const std::string &message);
 
+// Where report() sends each line instead of standard error, while set
+// (libfilterhost collects them for its caller); null for standard error.
+using ReportSink = void (*)(const std::string &line);
+void setReportSink(ReportSink sink);
+
 // "1 shape kept", "2 shapes kept".
 std::string shapesKept(std::size_t count);
 

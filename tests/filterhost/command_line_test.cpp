@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
     ::testing::Values(
         UsageCase{"NoCommand", {}, "give a command: filters, convert, info, texture or version"},
-        UsageCase{"UnknownCommand", {"explode"}, "not expected: explode"},
+        UsageCase{"UnknownCommand", {"explode"}, "unknown command \"explode\""},
         UsageCase{"ConvertWithoutOutput", {"convert", "in.json"},
                   "convert: give at least one input and the output"},
         UsageCase{"InfoWithoutInput", {"info"}, "inputs"},
