@@ -54,8 +54,13 @@ std::vector<OptionText> optionsOf(const CLI::App &app, bool withHelp)
             text.spellings.push_back("--" + name);
         for (const std::string &spelling : text.spellings)
             text.names += (text.names.empty() ? "" : ", ") + spelling;
-        if (option->get_expected_max() != 0)
-            text.value = option->get_type_name().empty() ? "VALUE" : option->get_type_name();
+        if (option->get_expected_max() != 0) {
+            // The value's name alone: the parser appends what its checks
+            // accept ("N:INT in [2 - 8192]"), which the description says.
+            std::string type = option->get_type_name();
+            type = type.substr(0, type.find(':'));
+            text.value = type.empty() ? "VALUE" : type;
+        }
         text.description = option->get_description();
         texts.push_back(std::move(text));
     }
