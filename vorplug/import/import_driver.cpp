@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "filtershell/host_services.h"
 #include "format/mesh_chunk.h"
 #include "format/patch_chunk.h"
 #include "host/rizodova.h"
 #include "import/animation_records.h"
 #include "import/read_cursor.h"
 #include "shell/filter_state.h"
-#include "shell/host_diagnostic.h"
 #include "transfer/colour_chunk.h"
 #include "transfer/mapping_chunk_reader.h"
 #include "transfer/texture2d_chunk.h"
@@ -270,7 +270,7 @@ void tellHost(const char *text, int32_t kept = -1)
     else
         std::snprintf(line, sizeof line, "%s (%d shape%s kept)", text, int(kept),
                       kept == 1 ? "" : "s");
-    sendHostDiagnostic(line);
+    filtershell::sendHostDiagnostic("%s", line);
 }
 
 void checkInImportedShapes(FilterState *state)

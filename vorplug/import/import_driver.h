@@ -12,7 +12,8 @@
 // fault with what its earlier chunks gave it -- still reaches the scene.  A
 // compressed stream that is damaged or ends early gives the shapes of the
 // data before the fault.  Whenever it returns 0 it hands the host one line
-// saying why, through sendHostDiagnostic: "not a VOR file", "damaged at
+// saying why, through the host's diagnostic
+// service (filtershell/host_services.h): "not a VOR file", "damaged at
 // byte N: REASON (K shapes kept)" (N the offset in the decompressed file of
 // the chunk at fault), "compressed data damaged (K shapes kept)" (also for
 // a stream that ends early), "out of memory (...)" or "the file cannot be
