@@ -116,8 +116,17 @@ std::string readFilterInput(Session &session, standin::Filter *filter, const std
     size_t kept = standin::topLevel().size() - before;
     if (outcome.outOfMemory)
         return path + ": out of memory (" + shapesKept(kept) + ")";
-    if (!outcome.diagnostics.empty())
-        return path + ": " + outcome.diagnostics.front();
+    // Lines beginning "warning: " tell of something left out along the way;
+    // the first other line says why the file was read only in part.
+    std::string stopped;
+    for (const std::string &line : outcome.diagnostics) {
+        if (line.rfind("warning: ", 0) == 0)
+            report(line);
+        else if (stopped.empty())
+            stopped = path + ": " + line;
+    }
+    if (!stopped.empty())
+        return stopped;
     if (kept > 0)
         return {};
     if (!filter->registration.canImport)

@@ -630,12 +630,16 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     EXPECT_EQ(importBytes(c.bytes), 0);
     EXPECT_NE(readCorruptReason(), nullptr);
     // The host is told where and why, with the shapes kept.
+    // (Warnings of what was left out on the way may come before it.)
     const std::vector<std::string> said = standin::diagnostics();
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0].rfind("damaged at byte ", 0), 0u) << said[0];
+    ASSERT_FALSE(said.empty());
+    for (std::size_t i = 0; i + 1 < said.size(); ++i)
+        EXPECT_EQ(said[i].rfind("warning: ", 0), 0u) << said[i];
+    const std::string &last = said.back();
+    EXPECT_EQ(last.rfind("damaged at byte ", 0), 0u) << last;
     const std::string kept = " (" + std::to_string(c.shapesKept) +
                              (c.shapesKept == 1 ? " shape kept)" : " shapes kept)");
-    EXPECT_EQ(said[0].substr(said[0].size() - std::min(said[0].size(), kept.size())), kept);
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), kept.size())), kept);
     std::vector<HostShape *> all = shapes();
     ASSERT_EQ(all.size(), c.shapesKept);
     if (!all.empty()) {

@@ -205,8 +205,9 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(import(b.bytes()), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
+    const std::string said = transfer_test::diagnosticText();
+    EXPECT_NE(said.find(c.warning), std::string::npos) << said;
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->shapeColour[2], 3) << "read in step after the chunk";
     rt_image *image = imageOf("Shape");

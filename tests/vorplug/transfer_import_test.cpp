@@ -258,9 +258,11 @@ TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
 {
     testing::internal::CaptureStderr();
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "warning: image texture of material \"Shape\": the JPEG data do not decode"),
-              std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
+    EXPECT_EQ(standin::diagnostics(),
+              std::vector<std::string>{
+                  "warning: image texture of material \"Shape\": the JPEG data do not decode"})
+        << "the warning goes to the host's diagnostic service";
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     rt_material *image = rt_material_find(scene_, "Shape");
@@ -388,7 +390,8 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     ASSERT_TRUE(written);
     testing::internal::CaptureStderr();
     EXPECT_EQ(importScene(path.c_str()), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("no image data"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(transfer_test::diagnosticText().find("no image data"), std::string::npos);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr) << "the empty image";

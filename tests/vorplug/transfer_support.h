@@ -18,11 +18,21 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "host/standin.h"
 #include "test_platform.h"
 
 namespace transfer_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The host's diagnostic lines so far, one a line, for a search in them.
+inline std::string diagnosticText()
+{
+    std::string text;
+    for (const std::string &line : standin::diagnostics())
+        text += line + "\n";
+    return text;
+}
 
 // What an independent decode of a JPEG stream shows.
 struct DecodedJpeg {

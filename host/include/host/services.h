@@ -32,8 +32,11 @@ typedef struct HostServices {
      * diagnostic: one line of text (no line end) saying what went wrong or
      * was left out in the command being run -- why an import stopped, an
      * image texture that did not come across, a Cinema 4D file whose walk
-     * ended before its end marker.  The host copies the text; the plug-in
-     * may free or reuse it on return.
+     * ended before its end marker.  A line that begins with "warning: "
+     * tells of something left out while the command went on (an image
+     * texture without pixels); any other line says why the command stopped
+     * short.  The host copies the text; the plug-in may free or reuse it on
+     * return.
      * Without it: nothing is said anywhere (a plug-in prints nothing to the
      * console).
      */
