@@ -564,6 +564,42 @@ TEST_F(RoundTripTest, PatchAndMeshComeBackInFileOrder)
     EXPECT_EQ(p->shapeParam2, 12);
 }
 
+// A compressed stream damaged two thirds of the way in, after many whole
+// shape records: the last read reports an error, so the import adds
+// nothing -- unless the host asks it to salvage, when the shapes decoded
+// before the damage are kept.
+TEST_F(RoundTripTest, DamagedCompressedStreamAddsNothingUnlessTheHostAsksToSalvage)
+{
+    VorBuilder b;
+    b.header().view();
+    for (int i = 0; i < 3000; ++i)
+        b.tag("SHAP").colour(1, 2, 3, 4).triangle().tag("ESHA");
+    const Bytes bytes = b.tag("EOF ").bytes();
+    const std::string packed = dir_.file("damaged.v3d.gz");
+    gzFile gz = gzopen(packed.c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    Bytes compressed = readFileBytes(packed);
+    for (std::size_t i = compressed.size() * 2 / 3; i < compressed.size() * 2 / 3 + 16; ++i)
+        compressed[i] ^= 0x5A;
+    writeFileBytes(packed, compressed);
+
+    EXPECT_EQ(importFile(packed), 0);
+    EXPECT_TRUE(shapes().empty());
+    EXPECT_EQ(standin::diagnostics(),
+              std::vector<std::string>{"compressed data damaged (0 shapes kept)"});
+
+    standin::setSalvageRequested(true);
+    EXPECT_EQ(importFile(packed), 0);
+    const std::size_t kept = shapes().size();
+    EXPECT_GT(kept, 100u);
+    EXPECT_LT(kept, 3000u);
+    ASSERT_EQ(standin::diagnostics().size(), 2u);
+    EXPECT_EQ(standin::diagnostics()[1],
+              "compressed data damaged (" + std::to_string(kept) + " shapes kept)");
+}
+
 TEST_F(RoundTripTest, GzipCopyImportsLikeThePlainFile)
 {
     HostShape *mesh = standin::newShape(HOST_STATUS_MESH, "m");

@@ -251,6 +251,30 @@ TEST_F(TextureImport, SecondImportGivesSuffixedNames)
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.1");
 }
 
+// Between two imports the host (through another copy of the library, as
+// the Windows build has one) adds a material and renames it in place to the
+// next name the import would give: the second import still makes its names
+// unique among what the registry holds then, not among what it held at the
+// end of the first.
+TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen)
+{
+    const Bytes bytes = fileWith([](VorBuilder &b) { tx2d(b, Tx2d{}); });
+    ASSERT_EQ(import(bytes), 1);
+    rt_material *host = rt_material_add(scene_, "oak");
+    ASSERT_NE(host, nullptr);
+    std::snprintf(host->name, RT_NAME_SIZE, "Shape.1");
+    ASSERT_EQ(import(bytes), 1);
+    int named = 0;
+    rt_foreach_material(
+        scene_,
+        [](rt_scene *, rt_material *m, void *count) {
+            *static_cast<int *>(count) += std::strcmp(m->name, "Shape.1") == 0;
+        },
+        &named);
+    EXPECT_EQ(named, 1) << "two materials named Shape.1";
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.2");
+}
+
 // A record with an image chunk of odd length whose bytes are no JPEG,
 // before the procedural one: the image texture comes without pixels and a
 // warning, and the rest reads in step.
