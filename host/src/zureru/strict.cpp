@@ -64,16 +64,29 @@ unsigned gHostActs = 0;
 bool strict() { return gStrict; }
 
 char *strictNativePath(const char *path) {
-    // The native form here is the POSIX one behind a prefix that names the
-    // same file: "/./" for an absolute path, "./" for a relative one.
-    const bool absolute = path[0] == '/' || path[0] == '\\';
-    const char *prefix = absolute ? "/." : "./";
+    // The native form here is the one of the normal mode (backslashes made
+    // slashes) behind a prefix that names the same file: after a drive
+    // letter ("C:"), if any, "/." before an absolute path and "./" before a
+    // relative one.
     const std::size_t length = std::strlen(path);
-    auto *native = static_cast<char *>(std::malloc(std::strlen(prefix) + length + 1));
+    const bool drive = length >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    const char *rest = drive ? path + 2 : path;
+    const bool absolute = rest[0] == '/' || rest[0] == '\\';
+    const char *prefix = absolute ? "/." : "./";
+    auto *native = static_cast<char *>(std::malloc(length + 3));
     if (native == nullptr) return nullptr;
-    std::strcpy(native, prefix);
-    char *out = native + std::strlen(prefix);
-    for (std::size_t i = 0; i <= length; ++i) out[i] = path[i] == '\\' ? '/' : path[i];
+    char *out = native;
+    if (drive) {
+        *out++ = path[0];
+        *out++ = ':';
+    }
+    *out++ = prefix[0];
+    *out++ = prefix[1];
+    for (const char *in = rest;; ++in) {
+        *out++ = *in == '\\' ? '/' : *in;
+        if (*in == '\0') break;
+    }
     std::free(gNativePath); // a caller still holding the last one reads freed memory
     gNativePath = native;
     return native;
