@@ -171,6 +171,8 @@ TEST_F(ModuleTest, SaveWithoutShapesExportsTheWholeScene)
     const long before = standin::liveBlocks();
     EXPECT_EQ(run({text("save", output)}), 0);
     EXPECT_EQ(standin::liveBlocks(), before); // the copy of the scene's array is released
+    EXPECT_EQ(standin::releases(), (std::vector<std::string>{"text", "array"}))
+        << "the path first, then the array";
     Bytes bytes = readFileBytes(output);
     int records = 0;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
