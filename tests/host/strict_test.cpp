@@ -74,6 +74,17 @@ TEST_P(StrictTest, BlocksHoldAPatternWhereNoZerosArePromised) {
     for (int i = 32; i < 64; ++i) EXPECT_EQ(block[i], expected) << "grown " << i;
     Free(block);
     FreeSafe(safe);
+
+    // A record a caller reads before writing (as if Alloc promised zeros):
+    // the normal host hides it, the strict one does not.
+    struct Record {
+        void *list;
+        int32_t count;
+    };
+    auto *record = static_cast<Record *>(Alloc(1, sizeof(Record)));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->list == nullptr && record->count == 0, !strict());
+    Free(record);
 }
 
 TEST_P(StrictTest, ANullFreeIsRecordedAndStopsAStrictHost) {
