@@ -97,7 +97,9 @@ done
 # A plug-in folder as a user may fill it: names in upper case load too.
 mkdir "$checked/upper"
 cp "$plugins/vorplug.dll" "$checked/upper/VORPLUG.DLL"
-if wine "$filterhost" --plugins "$checked/upper" filters | grep -q '^RADedurar '; then
+# (grep reads to the end: one that stopped at the first match would close
+# the pipe on filterhost, whose later lines then fail to be written.)
+if wine "$filterhost" --plugins "$checked/upper" filters | grep '^RADedurar ' >/dev/null; then
   echo "VORPLUG.DLL: found and loaded under its upper-case name"
 else
   fail "a plug-in named VORPLUG.DLL is not loaded"
