@@ -117,8 +117,17 @@ std::string readFilterInput(Session &session, standin::Filter *filter, const std
     size_t kept = standin::topLevel().size() - before;
     if (outcome.outOfMemory)
         return path + ": out of memory (" + shapesKept(kept) + ")";
-    if (!outcome.diagnostics.empty())
-        return path + ": " + outcome.diagnostics.front();
+    // Lines beginning "warning: " tell of something left out along the way;
+    // the first other line says why the file was read only in part.
+    std::string stopped;
+    for (const std::string &line : outcome.diagnostics) {
+        if (line.rfind("warning: ", 0) == 0)
+            report(line);
+        else if (stopped.empty())
+            stopped = path + ": " + line;
+    }
+    if (!stopped.empty())
+        return stopped;
     if (kept > 0)
         return {};
     if (!filter->registration.canImport)
@@ -207,6 +216,17 @@ void writeFilterOutput(Session &session, standin::Filter *filter, const std::str
         fail("cannot write " + output + ": " + problem);
 }
 
+// The material library's names held while one document or interchange
+// file is read into it (each new material's name is then made unique
+// without a walk of the registry), released before a filter runs.
+struct HeldNames {
+    rt_scene *const scene = filtershell::currentMaterialLibrary();
+    HeldNames() { rt_scene_hold_names(scene); }
+    ~HeldNames() { rt_scene_release_names(scene); }
+    HeldNames(const HeldNames &) = delete;
+    HeldNames &operator=(const HeldNames &) = delete;
+};
+
 } // namespace
 
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
@@ -240,15 +260,21 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
         const FileFormat format = formatOrFail(session, input, true);
         std::string problem;
         switch (format.kind) {
-        case FileFormat::Document:
+        case FileFormat::Document: {
+            const HeldNames held;
             problem = readDocumentInput(input);
             break;
+        }
         case FileFormat::Filter:
+            // The filter holds the names for its command itself (its copy
+            // of the library may not be this one).
             problem = readFilterInput(session, format.filter, input);
             break;
-        case FileFormat::Interchange:
+        case FileFormat::Interchange: {
+            const HeldNames held;
             problem = readInterchangeInput(session, input, format.extension);
             break;
+        }
         }
         if (problem.empty())
             continue;

@@ -102,6 +102,8 @@ rt_scene *newHostScene()
 void installScene()
 {
     gOwnScene = newHostScene();
+    if (standin::internal::strict())
+        gOwnScene = standin::internal::strictSceneFrom(gOwnScene);
     gWindow->materialLibrary = gOwnScene;
 }
 
@@ -112,6 +114,7 @@ struct StartUp {
     {
         if (gWindow->materialLibrary == gOwnScene)
             gWindow->materialLibrary = nullptr;
+        standin::internal::releaseStrictScene(gOwnScene);
         rt_scene_free(&gOwnScene);
     }
 } gStartUp;
@@ -142,6 +145,7 @@ namespace standin::internal {
 
 void resetMaterialLibrary()
 {
+    standin::internal::releaseStrictScene(gOwnScene);
     rt_scene_free(&gOwnScene);
     gImageFolder.clear();
     installScene();

@@ -11,6 +11,7 @@
 #include "import/import_driver.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
+#include "host_said.h"
 #include "transfer_support.h"
 #include "vor_builder.h"
 
@@ -205,8 +206,9 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
 
     testing::internal::CaptureStderr();
     ASSERT_EQ(import(b.bytes()), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
+    const std::string said = transfer_test::diagnosticText();
+    EXPECT_EQ(said.find(c.warning) != std::string::npos, hostOffersServices()) << said;
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->shapeColour[2], 3) << "read in step after the chunk";
     rt_image *image = imageOf("Shape");

@@ -8,13 +8,14 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "filtershell/host_services.h"
+#include "filtershell/material_library.h"
 #include "format/mesh_chunk.h"
 #include "format/patch_chunk.h"
 #include "host/rizodova.h"
 #include "import/animation_records.h"
 #include "import/read_cursor.h"
 #include "shell/filter_state.h"
-#include "shell/host_diagnostic.h"
 #include "transfer/colour_chunk.h"
 #include "transfer/mapping_chunk_reader.h"
 #include "transfer/texture2d_chunk.h"
@@ -270,7 +271,7 @@ void tellHost(const char *text, int32_t kept = -1)
     else
         std::snprintf(line, sizeof line, "%s (%d shape%s kept)", text, int(kept),
                       kept == 1 ? "" : "s");
-    sendHostDiagnostic(line);
+    filtershell::sendHostDiagnostic("%s", line);
 }
 
 void checkInImportedShapes(FilterState *state)
@@ -292,7 +293,9 @@ void releaseReadBuffer()
 
 } // namespace
 
-int32_t importScene(const char *path)
+namespace {
+
+int32_t importFile(const char *path)
 {
     resetReadCursor(nullptr, 0);
     gzFile file = gzopen(path, "rb");
@@ -306,6 +309,13 @@ int32_t importScene(const char *path)
     gzclose(file);
     if (!block) {
         tellHost(end == LoadEnd::Foreign ? kNotVor : "out of memory (0 shapes kept)");
+        return 0;
+    }
+    if (end == LoadEnd::Damaged && !filtershell::hostRequestsSalvage()) {
+        // The last read reported an error: nothing of the file is added,
+        // unless the host asks for what came before the fault.
+        Free(block);
+        tellHost("compressed data damaged", 0);
         return 0;
     }
     resetReadCursor(block, length);
@@ -339,4 +349,18 @@ int32_t importScene(const char *path)
     std::snprintf(where, sizeof where, "damaged at byte %zu: %s", corruptChunkOffset(), reason);
     tellHost(where, kept);
     return 0;
+}
+
+} // namespace
+
+int32_t importScene(const char *path)
+{
+    // The names the import makes unique are held for its length: the host
+    // and other copies of the library change the registries only between
+    // commands.
+    rt_scene *library = filtershell::currentMaterialLibrary();
+    rt_scene_hold_names(library);
+    const int32_t result = importFile(path);
+    rt_scene_release_names(library);
+    return result;
 }

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filtershell/host_services.h"
 #include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "import/read_cursor.h"
@@ -72,7 +73,8 @@ int32_t formatOf(int32_t components)
 
 void warn(const char *material, const char *problem)
 {
-    std::fprintf(stderr, "warning: image texture of material \"%s\": %s\n", material, problem);
+    filtershell::sendHostDiagnostic("warning: image texture of material \"%s\": %s", material,
+                                    problem);
 }
 
 void loadPixels(rt_image *image, const char *material, const uint8_t *stream, int32_t length)
