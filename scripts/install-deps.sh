@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libstb-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  libassimp-dev assimp-testmodels
+  libassimp-dev assimp-testmodels libseccomp-dev
 )
 # node and npm run the glTF validator (scripts/install-gltf-validator.sh);
 # a node that comes with its own npm needs no Debian npm.

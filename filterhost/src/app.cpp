@@ -4,10 +4,13 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "commands.h"
 #include "output_guard.h"
 #include "platform.h"
+#include "sandbox.h"
 
 namespace filterhost {
 namespace {
@@ -47,6 +50,32 @@ int parseCommandLine(CLI::App &app, int argc, const char *const *argv)
         report(error.what());
         report("run filterhost --help for the commands and options");
         return kExitUsage;
+    }
+    return -1;
+}
+
+// Sets the limits of the work run apart (sandbox.h).  Returns -1, or the
+// usage error's status after reporting it.
+int takeLimits(const std::string &memory, const std::string &timeLimit)
+{
+    sandbox::Limits &limits = sandbox::limits();
+    if (!memory.empty()) {
+        const std::optional<uint64_t> bytes = sandbox::parseSize(memory);
+        if (!bytes) {
+            report("--memory: \"" + memory +
+                   "\" is not a size of 16M or more (such as 512M, 2G, 1.5GiB)");
+            return kExitUsage;
+        }
+        limits.memoryBytes = *bytes;
+    }
+    if (!timeLimit.empty()) {
+        char *end = nullptr;
+        const double seconds = std::strtod(timeLimit.c_str(), &end);
+        if (end == timeLimit.c_str() || *end != '\0' || !(seconds > 0) || seconds > 1e6) {
+            report("--time-limit: \"" + timeLimit + "\" is not a number of seconds above 0");
+            return kExitUsage;
+        }
+        limits.seconds = seconds;
     }
     return -1;
 }
@@ -96,6 +125,11 @@ int runFilterhost(int argc, const char *const *argv)
                        "Read every input as this format (an extension: obj, v3d, json, ...)");
         app.add_option("--to", session.toFormat,
                        "Write the output as this format (an extension: glb, v3d, json, ...)");
+        std::string memory, timeLimit;
+        app.add_option("--memory", memory,
+                       "Memory that reading or writing another format may take (default 2G)");
+        app.add_option("--time-limit", timeLimit,
+                       "Seconds that reading or writing another format may take (default 60)");
         bool version = false;
         app.add_flag("--version", version,
                      "Show the versions of the program, its libraries and the loaded plug-ins");
@@ -104,6 +138,8 @@ int runFilterhost(int argc, const char *const *argv)
                                       addInfoCommand(app, session), addTextureCommand(app, session),
                                       addVersionCommand(app, session)};
         if (int status = parseCommandLine(app, argc, argv); status >= 0)
+            return status;
+        if (int status = takeLimits(memory, timeLimit); status >= 0)
             return status;
         try {
             return runCommands(app, session, commands, version);

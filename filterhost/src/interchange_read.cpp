@@ -16,6 +16,7 @@
 //     material (made unique) with one image texture whose image holds the
 //     pixels (and names the file).
 #include "interchange.h"
+#include "interchange_isolated.h"
 #include "interchange_support.h"
 
 #include <algorithm>
@@ -455,17 +456,12 @@ private:
 
 void readInterchangeFile(const std::string &path, const std::string &extension, bool quiet)
 {
-    Assimp::Importer importer;
     // The library reads by extension: a forced format reads the file under
-    // a name that ends in it.
+    // a name that ends in it.  It reads in a child process (limited, and a
+    // crash there is a failure here); the scene is rebuilt here.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    if (forced)
-        importer.SetIOHandler(new AliasFileSystem(name, path));
-    importer.SetProgressHandler(new ProgressBar("Reading " + path, quiet));
-    const aiScene *scene = importer.ReadFile(name, 0);
-    if (!scene)
-        fail(path + ": " + importer.GetErrorString());
+    const std::unique_ptr<aiScene> scene = readSceneApart(path, name, extension, quiet);
     SceneReader reader(*scene, path);
     SceneData data = reader.read();
     reader.reportLeftOut();

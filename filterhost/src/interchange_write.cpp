@@ -16,6 +16,7 @@
 //     triangles from its first corner (the library's own triangulation
 //     step writes past its buffers on some polygons).
 #include "interchange.h"
+#include "interchange_isolated.h"
 #include "interchange_support.h"
 
 #include <cmath>
@@ -517,24 +518,21 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
         return;
     }
 
-    // The library writes through a file system of ours that keeps every
-    // file in memory; each is then written whole beside the output, and the
-    // output itself last.
-    Assimp::Exporter exporter;
-    auto *capture = new CaptureFileSystem;
-    exporter.SetIOHandler(capture);
-    exporter.SetProgressHandler(new ProgressBar("Writing " + path, quiet));
+    // The library writes, in a child process, through a file system of ours
+    // that keeps every file in memory; each is then written whole beside the
+    // output, and the output itself last.
     // A forced format writes to a name that ends in its extension.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    if (exporter.Export(scene.get(), id, name, 0) != aiReturn_SUCCESS) {
-        const std::string problem = exporter.GetErrorString();
+    ExportedFiles exported = exportSceneApart(*scene, id, path, name, extension, quiet);
+    if (!exported.done) {
+        const std::string &problem = exported.problem;
         if (problem.empty() && scene->mNumMeshes == 0)
             fail(path + ": nothing to write: no visible shape has faces, and the " + id +
                  " exporter writes no empty scene");
         fail(path + ": " + (problem.empty() ? "the " + id + " exporter failed" : problem));
     }
-    auto &files = capture->files();
+    auto &files = exported.files;
     auto main = files.find(name);
     if (main == files.end())
         fail(path + ": the " + id + " exporter wrote nothing");

@@ -24,12 +24,18 @@ constexpr std::size_t kSlotBytes = 4096;  // longest path kept for removal
 
 char gSlotPaths[kSlots][kSlotBytes];
 volatile sig_atomic_t gSlotUsed[kSlots];
+volatile sig_atomic_t gSlotIsFolder[kSlots];
 
 void unlinkTemporaries()
 {
-    for (int i = 0; i < kSlots; ++i)
-        if (gSlotUsed[i])
+    for (int i = 0; i < kSlots; ++i) {
+        if (!gSlotUsed[i])
+            continue;
+        if (gSlotIsFolder[i])
+            platform::removeFolderNow(gSlotPaths[i]);
+        else
             platform::removeFileNow(gSlotPaths[i]);
+    }
 }
 
 extern "C" void endOnSignal(int signal)
@@ -38,7 +44,7 @@ extern "C" void endOnSignal(int signal)
     platform::endNow(128 + signal);
 }
 
-int takeSlot(const std::string &path)
+int takeSlot(const std::string &path, bool folder = false)
 {
     if (path.size() >= kSlotBytes)
         return -1;
@@ -46,6 +52,7 @@ int takeSlot(const std::string &path)
         if (gSlotUsed[i])
             continue;
         std::memcpy(gSlotPaths[i], path.c_str(), path.size() + 1);
+        gSlotIsFolder[i] = folder ? 1 : 0;
         gSlotUsed[i] = 1;
         return i;
     }
@@ -114,6 +121,26 @@ std::string TemporaryFile::commitOver(const std::string &target)
     slot_ = -1;
     path_.clear();
     return {};
+}
+
+TemporaryFolder::TemporaryFolder()
+{
+    platform::EndingSignalsHeld held;
+    std::string made = platform::createPrivateFolder();
+    if (made.empty()) {
+        problem_ = std::strerror(errno);
+        return;
+    }
+    path_ = made;
+    slot_ = takeSlot(path_, true);
+}
+
+TemporaryFolder::~TemporaryFolder()
+{
+    if (!path_.empty())
+        platform::removeFolderNow(path_.c_str());
+    if (slot_ >= 0)
+        gSlotUsed[slot_] = 0;
 }
 
 std::string resolveOutputPath(const std::string &output)

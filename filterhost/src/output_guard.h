@@ -48,6 +48,26 @@ private:
     int slot_ = -1;
 };
 
+// A new private folder (mode 0700) "filterhost-XXXXXX" in the system's
+// temporary folder ($TMPDIR, else /tmp; $TEMP, else $TMP on Windows),
+// removed with the files in it when the object goes, on a failure or on a
+// signal, like a temporary file.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+    const std::string &problem() const { return problem_; }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+    int slot_ = -1;
+};
+
 // The file an output names: a symbolic link is followed to the file it
 // names (also when that file does not exist yet), so that writing the file
 // leaves the link a link.  Other paths are returned as they are.

@@ -65,6 +65,14 @@ private:
 void removeFileNow(const char *path);
 [[noreturn]] void endNow(int status);
 
+// Makes a new private folder "filterhost-XXXXXX" in the system's temporary
+// folder; its path, or "" with errno set.
+std::string createPrivateFolder();
+
+// Removes the files in a folder (not below) and then the folder: safe in a
+// signal handler on POSIX systems.
+void removeFolderNow(const char *path);
+
 // The running program's own path; empty when it cannot be found.
 std::filesystem::path programPath();
 

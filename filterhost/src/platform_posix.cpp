@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -98,6 +101,45 @@ EndingSignalsHeld::~EndingSignalsHeld()
 void removeFileNow(const char *path) { ::unlink(path); }
 
 void endNow(int status) { ::_exit(status); }
+
+std::string createPrivateFolder()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/filterhost-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return "";
+    return pattern;
+}
+
+void removeFolderNow(const char *path)
+{
+    // open, getdents64, unlinkat and rmdir: system calls only, no allocation.
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (folder >= 0) {
+        alignas(8) char entries[4096];
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                struct Entry {
+                    uint64_t inode;
+                    int64_t offset;
+                    unsigned short length;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto *entry = reinterpret_cast<const Entry *>(entries + at);
+                const char *name = entries + at + offsetof(Entry, name);
+                if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                    ::unlinkat(folder, name, 0);
+                at += entry->length;
+            }
+        }
+        ::close(folder);
+    }
+    ::rmdir(path);
+}
 
 std::filesystem::path programPath()
 {

@@ -120,6 +120,40 @@ void removeFileNow(const char *path) { ::_unlink(path); }
 
 void endNow(int status) { ::_exit(status); }
 
+std::string createPrivateFolder()
+{
+    const char *base = std::getenv("TEMP");
+    if (!base || !*base)
+        base = std::getenv("TMP");
+    std::string root = base && *base ? base : ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = root + "\\filterhost-XXXXXX";
+        if (::_mktemp_s(pattern.data(), pattern.size() + 1) != 0)
+            break;
+        if (::CreateDirectoryA(pattern.c_str(), nullptr))
+            return pattern;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    errno = EACCES;
+    return "";
+}
+
+void removeFolderNow(const char *path)
+{
+    std::string pattern = std::string(path) + "\\*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileA((std::string(path) + "\\" + found.cFileName).c_str());
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryA(path);
+}
+
 std::filesystem::path programPath()
 {
     std::wstring buffer(MAX_PATH, L'\0');
