@@ -156,6 +156,10 @@ std::string installFilter(Access access)
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
             std::signal(signal, SIG_DFL);
     }
+    // A crash ends the child at once, whatever handler the program set
+    // (a sanitizer's among them): it is reported as the signal it was.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        std::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -189,9 +193,9 @@ std::string installFilter(Access access)
     } catch (const CommandFailure &failure) {
         send(kFailure, std::string(1, char(failure.status)) + failure.message);
     } catch (const std::exception &error) {
-        send(kError, error.what());
+        send(kError, std::string("stopped on the exception \"") + error.what() + "\"");
     } catch (...) {
-        send(kError, "an unknown exception");
+        send(kError, "stopped on an exception");
     }
     // The result itself may be large: no copy of it.
     const bool sent = writeAll(kResultFd, &kResult, 1) &&
