@@ -51,6 +51,7 @@ const std::vector<Figure> &figures()
         {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000", 1, true, 0, 1.2, "per chunk"},
         {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M", 1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
         {"14 document read 300k shapes / json parse", "document_read/300k", "json_parse/300k", 1, false, 0, 0, "empty mesh shapes"},
+        {"15 PLY to v3d 1M apart / in process", "ply_to_v3d_apart/1M", "ply_to_v3d_in_process/1M", 1, false, 0, 1.05, "reader in a child"},
     };
     return list;
 }

@@ -44,6 +44,7 @@ class Out {
 public:
     explicit Out(std::string &bytes) : bytes_(bytes) {}
     void raw(const void *data, size_t size) { bytes_.append(static_cast<const char *>(data), size); }
+    void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
     void u8(uint8_t v) { raw(&v, 1); }
     void u32(uint32_t v) { raw(&v, 4); }
     void u64(uint64_t v) { raw(&v, 8); }
@@ -197,8 +198,24 @@ void encodeNodes(Out &out, const aiNode *root)
     }
 }
 
+// Bytes the meshes take, so that the result is made in one block.
+size_t meshBytes(const aiScene &scene)
+{
+    size_t bytes = 0;
+    for (unsigned i = 0; scene.mMeshes && i < scene.mNumMeshes; ++i) {
+        const aiMesh *mesh = scene.mMeshes[i];
+        if (!mesh)
+            continue;
+        bytes += 64 + size_t(mesh->mNumVertices) * 36 + size_t(mesh->mNumFaces) * 4;
+        for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
+            bytes += size_t(mesh->mFaces[f].mNumIndices) * 4;
+    }
+    return bytes;
+}
+
 void encodeScene(Out &out, const aiScene &scene)
 {
+    out.reserve(meshBytes(scene));
     out.raw("FHS1", 4);
     const uint32_t meshes = scene.mMeshes ? scene.mNumMeshes : 0;
     out.u32(meshes);
@@ -228,7 +245,12 @@ aiVector3D *decodeVectors(In &in, uint32_t count)
     return vectors;
 }
 
-void decodeMesh(In &in, aiMesh &mesh)
+// The blocks that hold the faces' indices of a rebuilt scene: one per mesh
+// rather than one per face.  The faces give their indices back before the
+// scene goes (an aiFace frees its own).
+using IndexBlocks = std::vector<std::unique_ptr<unsigned[]>>;
+
+void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks)
 {
     mesh.mName = in.name();
     mesh.mMaterialIndex = in.u32();
@@ -254,15 +276,19 @@ void decodeMesh(In &in, aiMesh &mesh)
         in.damaged();
     if (faces == 0)
         return;
+    // The faces' indices in one block of the scene's (see IndexBlocks).
+    blocks.push_back(std::make_unique<unsigned[]>(size_t(total)));
+    unsigned *indices = blocks.back().get();
+    in.raw(indices, size_t(total) * 4);
     mesh.mFaces = new aiFace[faces];
     mesh.mNumFaces = faces;
     for (uint32_t f = 0; f < faces; ++f) {
         aiFace &face = mesh.mFaces[f];
         if (corners[f] == 0)
             continue;
-        face.mIndices = new unsigned[corners[f]];
+        face.mIndices = indices;
         face.mNumIndices = corners[f];
-        in.raw(face.mIndices, size_t(corners[f]) * 4);
+        indices += corners[f];
     }
 }
 
@@ -357,20 +383,33 @@ aiNode *decodeNodes(In &in, const std::string &path)
     return root;
 }
 
-std::unique_ptr<aiScene> decodeScene(In &in, const std::string &path)
+struct RebuiltScene {
+    aiScene scene;
+    IndexBlocks blocks;
+    ~RebuiltScene()
+    {
+        for (unsigned m = 0; scene.mMeshes && m < scene.mNumMeshes; ++m)
+            if (aiMesh *mesh = scene.mMeshes[m])
+                for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
+                    mesh->mFaces[f].mIndices = nullptr;
+    }
+};
+
+std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path)
 {
+    auto rebuilt = std::make_shared<RebuiltScene>();
+    aiScene *scene = &rebuilt->scene;
     char magic[4];
     in.raw(magic, 4);
     if (std::memcmp(magic, "FHS1", 4) != 0)
         in.damaged();
-    auto scene = std::make_unique<aiScene>();
     const uint32_t meshes = in.count(4 * 6);
     if (meshes > 0) {
         scene->mMeshes = new aiMesh *[meshes]();
         scene->mNumMeshes = meshes;
         for (uint32_t i = 0; i < meshes; ++i) {
             scene->mMeshes[i] = new aiMesh;
-            decodeMesh(in, *scene->mMeshes[i]);
+            decodeMesh(in, *scene->mMeshes[i], rebuilt->blocks);
         }
     }
     const uint32_t materials = in.count(1);
@@ -394,7 +433,7 @@ std::unique_ptr<aiScene> decodeScene(In &in, const std::string &path)
     scene->mRootNode = decodeNodes(in, path);
     if (!in.atEnd())
         in.damaged();
-    return scene;
+    return std::shared_ptr<const aiScene>(rebuilt, scene);
 }
 
 // Exporters that open their files themselves rather than through the file
@@ -406,7 +445,7 @@ bool writesItsOwnFiles(const std::string &id)
 
 } // namespace
 
-std::unique_ptr<aiScene> readSceneApart(const std::string &path, const std::string &name,
+std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                         const std::string &extension, bool quiet)
 {
     const std::string bytes = sandbox::run(

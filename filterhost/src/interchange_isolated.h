@@ -21,7 +21,7 @@ namespace filterhost {
 // base-colour textures) and embedded textures.  Fails with Assimp's message
 // ("FILE: MESSAGE") or with how the reader ended ("FILE: the .ply reader
 // failed (...)").
-std::unique_ptr<aiScene> readSceneApart(const std::string &path, const std::string &name,
+std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                         const std::string &extension, bool quiet);
 
 // What an exporter made.

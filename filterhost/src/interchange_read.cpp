@@ -461,7 +461,7 @@ void readInterchangeFile(const std::string &path, const std::string &extension, 
     // crash there is a failure here); the scene is rebuilt here.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    const std::unique_ptr<aiScene> scene = readSceneApart(path, name, extension, quiet);
+    const std::shared_ptr<const aiScene> scene = readSceneApart(path, name, extension, quiet);
     SceneReader reader(*scene, path);
     SceneData data = reader.read();
     reader.reportLeftOut();

@@ -25,6 +25,9 @@ struct Limits {
     uint64_t memoryBytes = uint64_t{2} << 30;
     // Wall-clock time and processor time, each.
     double seconds = 60;
+    // false: the work runs in the program, without limits (the baseline
+    // of the benchmark that measures what the child costs).
+    bool apart = true;
 };
 
 // The limits of every isolated run of this command (--memory, --time-limit).

@@ -31,6 +31,7 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <vector>
 
 #include "session.h"
 
@@ -233,6 +234,11 @@ bool isolates() { return true; }
 std::string run(const std::string &file, const std::string &what, Access access,
                 const std::function<void(std::string &result)> &work)
 {
+    if (!limits().apart) {
+        std::string result;
+        work(result);
+        return result;
+    }
     auto failed = [&](const std::string &reason) -> std::string {
         fail(file + ": " + what + " failed (" + reason + ")");
     };
@@ -253,13 +259,15 @@ std::string run(const std::string &file, const std::string &what, Access access,
         runChild(pipeFds[1], access, work);
     }
     ::close(pipeFds[1]);
+    // A larger pipe: fewer turns between the child's writes and our reads.
+    ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
 
     const Limits &limit = limits();
     timespec start {};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     std::string received;
     bool timedOut = false;
-    char buffer[1 << 16];
+    std::vector<char> buffer(size_t(1) << 20);
     for (;;) {
         const double left = limit.seconds - secondsSince(start);
         if (left <= 0) {
@@ -272,12 +280,12 @@ std::string run(const std::string &file, const std::string &what, Access access,
             continue;
         if (ready <= 0)
             continue;
-        const ssize_t got = ::read(pipeFds[0], buffer, sizeof buffer);
+        const ssize_t got = ::read(pipeFds[0], buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             break;
-        received.append(buffer, size_t(got));
+        received.append(buffer.data(), size_t(got));
     }
     ::close(pipeFds[0]);
     if (timedOut)
