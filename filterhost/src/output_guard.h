@@ -9,7 +9,8 @@
 
 namespace filterhost {
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file that
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGXCPU, SIGVTALRM and SIGPROF remove every temporary file and folder that
 // exists and end the program with status 128 + the signal's number, saying
 // nothing; SIGXFSZ is ignored, so a write past a file-size limit fails as a
 // write error.

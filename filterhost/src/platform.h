@@ -43,7 +43,8 @@ std::string replaceFile(const std::string &source, const std::string &target);
 bool sameFile(const std::string &a, const std::string &b);
 
 // Runs `handler` with the signal's number on each signal that ends the
-// program: SIGINT, SIGTERM, SIGHUP, SIGPIPE on POSIX systems (a hang-up or
+// program: SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF on POSIX systems (a hang-up or
 // interrupt the caller ignores stays ignored), SIGINT, SIGTERM and SIGBREAK
 // on Windows.  A write past a file-size limit fails as a write error.
 void installEndingSignals(void (*handler)(int signal));

@@ -16,7 +16,10 @@ namespace filterhost::platform {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the program and that a program
+// may catch, besides the faults (SIGSEGV, SIGBUS, ...) and SIGXFSZ (ignored).
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 sigset_t endingSignals()
 {

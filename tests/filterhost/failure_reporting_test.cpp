@@ -352,22 +352,36 @@ TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
     SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
     const int signal = GetParam().number;
     const std::string out = dir.file("out.v3d");
-    const int pid = startFilterhostProgram(pluginArguments({"convert", vor, out}));
-    ASSERT_GT(pid, 0);
-    // Wait until the export has begun (its temporary file exists).
-    bool started = false;
-    for (int i = 0; i < 20000 && !started; ++i) {
-        started = !namesIn(dir.path).empty();
-        if (!started)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // The program is stopped once its temporary file exists; while it
+    // holds still, the folder shows whether the export is under way (the
+    // temporary file only) or already done (the output in place: tried
+    // again).  The signal is sent to the stopped program, which takes it
+    // before it runs on.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int pid = startFilterhostProgram(pluginArguments({"convert", vor, out}));
+        ASSERT_GT(pid, 0);
+        std::vector<std::string> names;
+        for (int wait = 0; wait < 100000 && names.empty(); ++wait) {
+            names = namesIn(dir.path);
+            if (names.empty())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const bool held = testplatform::holdProgram(pid);
+        names = namesIn(dir.path);
+        const bool underWay = held && names.size() == 1 && names[0] != "out.v3d";
+        if (underWay)
+            testplatform::sendSignal(pid, signal);
+        testplatform::releaseProgram(pid);
+        const int status = finishProgram(pid);
+        if (!underWay) {
+            fs::remove(out);
+            continue;
+        }
+        EXPECT_EQ(status, 128 + signal);
+        EXPECT_TRUE(namesIn(dir.path).empty()) << "the signal left a file";
+        return;
     }
-    testplatform::sendSignal(pid, signal);
-    const int status = finishProgram(pid);
-    ASSERT_TRUE(started) << "the export never began";
-    if (status == 0)
-        GTEST_SKIP() << "the export ended before the signal came";
-    EXPECT_EQ(status, 128 + signal);
-    EXPECT_TRUE(namesIn(dir.path).empty()) << "the signal left a file";
+    GTEST_SKIP() << "the export ended each time before it could be stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport,

@@ -86,6 +86,13 @@ extern const int kBrokenPipeSignal;
 // Windows).
 bool sendSignal(int pid, int signal);
 
+// Stops a child process and waits until it has stopped (so that its state
+// holds still while a test looks at it), and lets it go on; false when it
+// cannot (always on Windows).  A signal sent while it is stopped is taken
+// before it runs any further.
+bool holdProgram(int pid);
+bool releaseProgram(int pid);
+
 // A pipe: ends[0] to read, ends[1] to write; false when none is made.
 bool makePipe(int ends[2]);
 

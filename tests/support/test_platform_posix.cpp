@@ -1,6 +1,7 @@
 // test_platform_posix.cpp -- the tests' platform layer on POSIX systems.
 #include "test_platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -124,12 +125,27 @@ long long heapBytesInUse()
 
 std::vector<SignalCase> endingSignals()
 {
-    return {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    return {{"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
+            {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XCPU", SIGXCPU},
+            {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}};
 }
 
 const int kBrokenPipeSignal = SIGPIPE;
 
 bool sendSignal(int pid, int signal) { return ::kill(pid, signal) == 0; }
+
+bool holdProgram(int pid)
+{
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, WUNTRACED) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFSTOPPED(status);
+}
+
+bool releaseProgram(int pid) { return ::kill(pid, SIGCONT) == 0; }
 
 bool makePipe(int ends[2]) { return ::pipe(ends) == 0; }
 

@@ -144,6 +144,10 @@ const int kBrokenPipeSignal = -1;
 
 bool sendSignal(int, int) { return false; }
 
+bool holdProgram(int) { return false; }
+
+bool releaseProgram(int) { return false; }
+
 bool makePipe(int ends[2]) { return ::_pipe(ends, 4096, _O_BINARY) == 0; }
 
 bool openPseudoTerminal(int &, int &) { return false; }
