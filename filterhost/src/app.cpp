@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "output_guard.h"
+#include "model_reach.h"
 #include "platform.h"
 #include "sandbox.h"
 
@@ -130,6 +131,12 @@ int runFilterhost(int argc, const char *const *argv)
                        "Memory that reading or writing another format may take (default 2G)");
         app.add_option("--time-limit", timeLimit,
                        "Seconds that reading or writing another format may take (default 60)");
+        app.add_option_function<std::string>(
+               "--textures-from",
+               [](const std::string &folder) { extraModelFolders().push_back(folder); },
+               "A folder whose files models may name besides their own folder (repeatable)")
+            ->trigger_on_parse()
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         bool version = false;
         app.add_flag("--version", version,
                      "Show the versions of the program, its libraries and the loaded plug-ins");

@@ -25,12 +25,14 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 
+#include "model_reach.h"
 #include "output_guard.h"
 #include "sandbox.h"
 #include "session.h"
@@ -110,6 +112,12 @@ public:
         return out;
     }
     bool atEnd() const { return at_ == end_; }
+    std::string rest()
+    {
+        std::string text(at_, end_);
+        at_ = end_;
+        return text;
+    }
 
 private:
     const char *at_, *end_, *begin_;
@@ -436,6 +444,47 @@ std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path)
     return std::shared_ptr<const aiScene>(rebuilt, scene);
 }
 
+// The file system a reader gets: the model itself (under its alias when
+// the format is forced), and the files it names only where model_reach.h
+// allows; what it opened and what it was refused are kept.
+class ReachingFileSystem : public AliasFileSystem {
+public:
+    ReachingFileSystem(const std::string &name, const std::string &path)
+        : AliasFileSystem(name, path), name_(name), path_(path)
+    {
+    }
+    bool Exists(const char *file) const override
+    {
+        return file && allowed(file) && AliasFileSystem::Exists(file);
+    }
+    Assimp::IOStream *Open(const char *file, const char *mode) override
+    {
+        if (!file || !allowed(file))
+            return nullptr;
+        Assimp::IOStream *stream = AliasFileSystem::Open(file, mode);
+        if (stream && file != name_ && file != path_)
+            opened_.insert(file);
+        return stream;
+    }
+    const std::set<std::string> &opened() const { return opened_; }
+    const std::set<std::string> &refused() const { return refused_; }
+
+private:
+    bool allowed(const std::string &file) const
+    {
+        if (file == name_ || file == path_)
+            return true;
+        const std::string refusal = reachRefusal(path_, file);
+        if (!refusal.empty())
+            refused_.insert("\"" + std::filesystem::path(file).lexically_normal().string() +
+                            "\" is " + refusal + "; passed over");
+        return refusal.empty();
+    }
+    std::string name_, path_;
+    std::set<std::string> opened_;
+    mutable std::set<std::string> refused_;
+};
+
 // Exporters that open their files themselves rather than through the file
 // system they are given.
 bool writesItsOwnFiles(const std::string &id)
@@ -452,11 +501,17 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
         path, "the " + extension + " reader", sandbox::Access::ReadOnly,
         [&](std::string &result) {
             Assimp::Importer importer;
-            if (name != path)
-                importer.SetIOHandler(new AliasFileSystem(name, path));
+            auto *files = new ReachingFileSystem(name, path);
+            importer.SetIOHandler(files);
             importer.SetProgressHandler(new ProgressBar("Reading " + path, quiet));
             const aiScene *scene = importer.ReadFile(name, 0);
             Out out(result);
+            // The files it read and was refused, then the scene.
+            for (const std::set<std::string> *list : {&files->opened(), &files->refused()}) {
+                out.u32(uint32_t(list->size()));
+                for (const std::string &file : *list)
+                    out.text(file);
+            }
             if (!scene) {
                 out.u8(0);
                 result += importer.GetErrorString();
@@ -466,8 +521,12 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
             encodeScene(out, *scene);
         });
     In in(bytes, 0, path + ": the " + extension + " reader");
+    for (uint32_t n = in.count(4); n > 0; --n)
+        rememberInput(in.text());
+    for (uint32_t n = in.count(4); n > 0; --n)
+        report("warning: " + path + ": " + in.text());
     if (in.u8() == 0)
-        fail(path + ": " + bytes.substr(1));
+        fail(path + ": " + in.rest());
     return decodeScene(in, path);
 }
 

@@ -31,6 +31,8 @@
 #include <assimp/scene.h>
 #include <stb/stb_image.h>
 
+#include "model_reach.h"
+#include "output_guard.h"
 #include "scene_data.h"
 #include "scene_host.h"
 #include "session.h"
@@ -378,6 +380,11 @@ private:
         const std::string path = file.lexically_normal().string();
         if (path.size() < RT_FILE_NAME_SIZE)
             rt_image_interface(image, RT_IMAGE_FILE_NAME, path.c_str(), RT_END);
+        if (std::string refusal = reachRefusal(path_, path); !refusal.empty()) {
+            warnImage(reference, "the file is " + refusal + " and is passed over");
+            return;
+        }
+        rememberInput(path);
         int width = 0, height = 0, channels = 0;
         if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
             warnImage(reference, std::filesystem::exists(file) ? "not an image that can be read"

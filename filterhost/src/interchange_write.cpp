@@ -536,12 +536,14 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     auto main = files.find(name);
     if (main == files.end())
         fail(path + ": the " + id + " exporter wrote nothing");
-    for (const auto &[file, bytes] : writer.sideFiles())
-        writeCaptured(file, bytes);
-    for (const auto &[file, bytes] : files)
+    // All or nothing: the images, the library's other files, the output.
+    std::vector<std::pair<std::string, std::string>> written = writer.sideFiles();
+    for (auto &[file, bytes] : files)
         if (file != name)
-            writeCaptured(file, bytes);
-    writeCaptured(path, main->second);
+            written.emplace_back(file, std::move(bytes));
+    written.emplace_back(path, std::move(main->second));
+    if (std::string problem = writeFilesTogether(written); !problem.empty())
+        fail(problem);
 }
 
 } // namespace filterhost

@@ -19,7 +19,7 @@
 namespace filterhost {
 namespace {
 
-constexpr int kSlots = 8;                 // temporary files at once (one output, and room to spare)
+constexpr int kSlots = 256;               // temporary files at once (an output, its side files and images)
 constexpr std::size_t kSlotBytes = 4096;  // longest path kept for removal
 
 char gSlotPaths[kSlots][kSlotBytes];
@@ -70,9 +70,23 @@ void removeTemporaryFiles()
         gSlotUsed[i] = 0;
 }
 
+// "PATH.XXXXXX", its name shortened to fit the system's limit on a name
+// (255 bytes) when the output's own name is that long.
+static std::string temporaryPattern(const std::string &beside)
+{
+    constexpr size_t kNameMax = 255;
+    constexpr size_t kSuffix = 7; // ".XXXXXX"
+    const size_t slash = beside.find_last_of("/\\");
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    std::string pattern = beside;
+    if (pattern.size() - nameStart + kSuffix > kNameMax)
+        pattern.resize(nameStart + kNameMax - kSuffix);
+    return pattern + ".XXXXXX";
+}
+
 TemporaryFile::TemporaryFile(const std::string &beside)
 {
-    std::string pattern = beside + ".XXXXXX";
+    std::string pattern = temporaryPattern(beside);
     platform::EndingSignalsHeld held;
     fd_ = platform::createUniqueFile(pattern);
     if (fd_ < 0) {
@@ -157,6 +171,53 @@ std::string resolveOutputPath(const std::string &output)
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
     return output; // a loop of links: opening it reports the loop
+}
+
+std::string outputRefusal(const std::string &output)
+{
+    namespace fs = std::filesystem;
+    auto hasBackslash = [](const std::string &text) {
+        return !platform::kBackslashSeparatesFolders && text.find('\\') != std::string::npos;
+    };
+    if (hasBackslash(output))
+        return output + ": a backslash in a file name is not supported (the host takes it for a "
+                        "folder separator)";
+    fs::path path = output;
+    for (int hops = 0; hops < 40; ++hops) {
+        std::error_code error;
+        if (!fs::is_symlink(fs::symlink_status(path, error)) || error)
+            break;
+        if (std::string refusal = platform::linkRefusal(path.string()); !refusal.empty())
+            return output + ": " + refusal;
+        fs::path target = fs::read_symlink(path, error);
+        if (error)
+            break;
+        if (hasBackslash(target.string()))
+            return output + ": the link's target \"" + target.string() +
+                   "\" holds a backslash, which the host takes for a folder separator";
+        path = target.is_absolute() ? target : path.parent_path() / target;
+    }
+    return {};
+}
+
+namespace {
+std::vector<std::string> &inputs()
+{
+    static std::vector<std::string> paths;
+    return paths;
+}
+} // namespace
+
+void rememberInputs(const std::vector<std::string> &paths) { inputs() = paths; }
+
+void rememberInput(const std::string &path) { inputs().push_back(path); }
+
+bool isInput(const std::string &path)
+{
+    for (const std::string &input : inputs())
+        if (platform::sameFile(input, path))
+            return true;
+    return false;
 }
 
 bool sameFile(const std::string &a, const std::string &b) { return platform::sameFile(a, b); }

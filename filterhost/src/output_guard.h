@@ -6,6 +6,7 @@
 #define FILTERHOST_OUTPUT_GUARD_H
 
 #include <string>
+#include <vector>
 
 namespace filterhost {
 
@@ -73,6 +74,19 @@ private:
 // names (also when that file does not exist yet), so that writing the file
 // leaves the link a link.  Other paths are returned as they are.
 std::string resolveOutputPath(const std::string &output);
+
+// Why an output (or a file written beside it) is refused before anything
+// is read, or "": a backslash in its name or in the target of a link on the
+// way (where a backslash is no separator), a link that is not followed
+// (platform::linkRefusal).  Said as "PATH: REASON".
+std::string outputRefusal(const std::string &output);
+
+// The inputs of the command, so that no file written beside an output
+// replaces one of them.
+void rememberInputs(const std::vector<std::string> &inputs);
+// One more file read (a material library, an image a model names).
+void rememberInput(const std::string &path);
+bool isInput(const std::string &path);
 
 // True when both paths name the same existing file (device and inode, links
 // followed).

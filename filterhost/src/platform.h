@@ -39,6 +39,21 @@ void takePermissions(const std::string &temporary, const std::string &target);
 // step.  Returns "" or the problem.
 std::string replaceFile(const std::string &source, const std::string &target);
 
+// Why the symbolic link `link` is not followed for writing, or "": on POSIX
+// systems a link in a world-writable sticky folder (such as /tmp) owned
+// neither by the user nor by the folder's owner, as the kernel's
+// protected-symlinks rule has it.  Nothing on Windows.
+std::string linkRefusal(const std::string &link);
+
+// "" when the existing file `path` may be written by the user (or does not
+// exist), else the problem ("Permission denied").
+std::string writeRefusal(const std::string &path);
+
+// What opening `path` for reading finds, the open never blocking (a pipe
+// without a writer, a device); the file is closed again.
+enum class FileKind { Missing, Regular, Other };
+FileKind openKind(const std::string &path);
+
 // True when both paths name the same existing file (links followed).
 bool sameFile(const std::string &a, const std::string &b);
 

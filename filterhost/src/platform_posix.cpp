@@ -65,6 +65,40 @@ std::string replaceFile(const std::string &source, const std::string &target)
     return {};
 }
 
+FileKind openKind(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    ::close(fd);
+    return regular ? FileKind::Regular : FileKind::Other;
+}
+
+std::string linkRefusal(const std::string &link)
+{
+    struct stat self {}, folder {};
+    const std::string parent = std::filesystem::path(link).parent_path().string();
+    if (::lstat(link.c_str(), &self) != 0 ||
+        ::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
+        return {};
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!shared || self.st_uid == ::geteuid() || self.st_uid == folder.st_uid)
+        return {};
+    return "a link in a shared sticky folder that another user owns is not followed";
+}
+
+std::string writeRefusal(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    if (::access(path.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     struct stat first {}, second {};

@@ -89,6 +89,26 @@ std::string replaceFile(const std::string &source, const std::string &target)
     return {};
 }
 
+FileKind openKind(const std::string &path)
+{
+    struct _stat64 info {};
+    if (::_stat64(path.c_str(), &info) != 0)
+        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    return (info.st_mode & _S_IFREG) ? FileKind::Regular : FileKind::Other;
+}
+
+std::string linkRefusal(const std::string &) { return {}; }
+
+std::string writeRefusal(const std::string &path)
+{
+    struct _stat64 info {};
+    if (::_stat64(path.c_str(), &info) != 0 || !(info.st_mode & _S_IFREG))
+        return {};
+    if (::_access(path.c_str(), 2) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     auto identify = [](const std::string &path, BY_HANDLE_FILE_INFORMATION &info) {
