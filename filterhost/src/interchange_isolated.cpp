@@ -34,6 +34,7 @@
 
 #include "model_reach.h"
 #include "output_guard.h"
+#include "platform.h"
 #include "sandbox.h"
 #include "session.h"
 
@@ -474,6 +475,10 @@ private:
     {
         if (file == name_ || file == path_)
             return true;
+        // A folder is no file to read (the library would take it for an
+        // empty one), and says nothing.
+        if (platform::openKind(file) == platform::FileKind::Folder)
+            return false;
         const std::string refusal = reachRefusal(path_, file);
         if (!refusal.empty())
             refused_.insert("\"" + std::filesystem::path(file).lexically_normal().string() +

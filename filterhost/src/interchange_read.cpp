@@ -378,13 +378,14 @@ private:
         if (file.is_relative())
             file = folder_ / file;
         const std::string path = file.lexically_normal().string();
-        if (path.size() < RT_FILE_NAME_SIZE)
-            rt_image_interface(image, RT_IMAGE_FILE_NAME, path.c_str(), RT_END);
+        // Not even named: a writer would load it by its name.
         if (std::string refusal = reachRefusal(path_, path); !refusal.empty()) {
             warnImage(reference, "the file is " + refusal + " and is passed over");
             return;
         }
         rememberInput(path);
+        if (path.size() < RT_FILE_NAME_SIZE)
+            rt_image_interface(image, RT_IMAGE_FILE_NAME, path.c_str(), RT_END);
         int width = 0, height = 0, channels = 0;
         if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
             warnImage(reference, std::filesystem::exists(file) ? "not an image that can be read"

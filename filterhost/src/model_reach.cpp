@@ -42,7 +42,9 @@ std::vector<std::string> &extraModelFolders()
 std::string reachRefusal(const std::string &model, const std::string &file)
 {
     // A file that is not there reads nothing: the reader says it is missing.
-    if (platform::openKind(file) == platform::FileKind::Missing)
+    // Nor does a folder.
+    const platform::FileKind kind = platform::openKind(file);
+    if (kind == platform::FileKind::Missing || kind == platform::FileKind::Folder)
         return {};
     fs::path modelFolder = fs::path(model).parent_path();
     if (modelFolder.empty())
@@ -53,13 +55,7 @@ std::string reachRefusal(const std::string &model, const std::string &file)
         inside = inside || isBelow(target, canonicalOf(folder));
     if (!inside)
         return "outside the model's folder";
-    switch (platform::openKind(target.string())) {
-    case platform::FileKind::Missing:
-    case platform::FileKind::Regular:
-        return {};
-    default:
-        return "not a regular file";
-    }
+    return kind == platform::FileKind::Regular ? "" : "not a regular file";
 }
 
 } // namespace filterhost

@@ -51,7 +51,7 @@ std::string writeRefusal(const std::string &path);
 
 // What opening `path` for reading finds, the open never blocking (a pipe
 // without a writer, a device); the file is closed again.
-enum class FileKind { Missing, Regular, Other };
+enum class FileKind { Missing, Regular, Folder, Other };
 FileKind openKind(const std::string &path);
 
 // True when both paths name the same existing file (links followed).

@@ -71,9 +71,11 @@ FileKind openKind(const std::string &path)
     if (fd < 0)
         return errno == ENOENT ? FileKind::Missing : FileKind::Other;
     struct stat info {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool known = ::fstat(fd, &info) == 0;
     ::close(fd);
-    return regular ? FileKind::Regular : FileKind::Other;
+    if (known && S_ISREG(info.st_mode))
+        return FileKind::Regular;
+    return known && S_ISDIR(info.st_mode) ? FileKind::Folder : FileKind::Other;
 }
 
 std::string linkRefusal(const std::string &link)

@@ -94,7 +94,9 @@ FileKind openKind(const std::string &path)
     struct _stat64 info {};
     if (::_stat64(path.c_str(), &info) != 0)
         return errno == ENOENT ? FileKind::Missing : FileKind::Other;
-    return (info.st_mode & _S_IFREG) ? FileKind::Regular : FileKind::Other;
+    if (info.st_mode & _S_IFREG)
+        return FileKind::Regular;
+    return (info.st_mode & _S_IFDIR) ? FileKind::Folder : FileKind::Other;
 }
 
 std::string linkRefusal(const std::string &) { return {}; }

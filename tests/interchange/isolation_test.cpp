@@ -13,6 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kExamples = std::string(FILTERHOST_SOURCE_DIR) + "/examples";
 const std::string kKept = std::string(FILTERHOST_SOURCE_DIR) + "/tests/robustness/inputs/interchange";
 
 std::vector<fs::path> keptInputs()
@@ -124,6 +125,125 @@ TEST(Isolation, MalformedLimitsAreUsageErrors)
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, c.message);
     }
+}
+
+// ---- what a model may reach -------------------------------------------------
+
+// models/model.obj (one textured triangle) whose material file and texture
+// are given; secret/photo.png beside the models' folder.
+class ModelReach : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        models = dir.file("models");
+        secret = dir.file("secret");
+        fs::create_directories(models);
+        fs::create_directories(secret);
+        ProgramResult texture = filterhost({"texture", secret + "/photo.png", "--size", "8x8"});
+        ASSERT_EQ(texture.status, 0) << texture.err;
+    }
+    std::string model(const std::string &mtllib, const std::string &mtl)
+    {
+        const std::string path = models + "/model.obj";
+        writeFileBytes(path, "mtllib " + mtllib + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\n"
+                             "vt 0 1\nusemtl Skin\nf 1/1 2/2 3/3\n");
+        if (!mtl.empty())
+            writeFileBytes(models + "/model.mtl", mtl);
+        return path;
+    }
+    TemporaryDirectory dir;
+    std::string models, secret;
+};
+
+TEST_F(ModelReach, ATextureOutsideTheModelsFolderIsPassedOverUnlessAllowed)
+{
+    const std::string obj = model("model.mtl", "newmtl Skin\nKd 1 0 0\nmap_Kd ../secret/photo.png\n");
+    const std::string out = dir.file("out.glb");
+    ProgramResult run = filterhost({"convert", "--quiet", obj, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: " + obj + ": texture \"../secret/photo.png\": the file is "
+                           "outside the model's folder and is passed over"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(readFileBytes(out).find("image/png"), std::string::npos) << "the image was embedded";
+    run = filterhost({"convert", "--quiet", "--textures-from", secret, obj, out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(readFileBytes(out).find("image/png"), std::string::npos);
+}
+
+TEST_F(ModelReach, MaterialFilesOutsideTheFolderOrNotRegularArePassedOver)
+{
+    writeFileBytes(secret + "/model.mtl", "newmtl Skin\nKd 1 0 0\n");
+    const std::string outside = model("../secret/model.mtl", "");
+    ProgramResult run = filterhost({"info", "--quiet", outside});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("warning: " + outside + ": \"" + secret +
+                           "/model.mtl\" is outside the model's folder; passed over"),
+              std::string::npos)
+        << run.err;
+    // A pipe never holds the reader up.
+    ASSERT_EQ(::mkfifo((models + "/pipe.mtl").c_str(), 0600), 0);
+    const std::string piped = model("pipe.mtl", "");
+    run = filterhost({"info", "--quiet", "--time-limit", "20", piped});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("\"" + models + "/pipe.mtl\" is not a regular file; passed over"),
+              std::string::npos)
+        << run.err;
+}
+
+// ---- what a writer writes -----------------------------------------------------
+
+TEST(Writing, AFailingWriterReplacesNothing)
+{
+    TemporaryDirectory dir;
+    const std::string out = dir.file("out.obj");
+    writeFileBytes(out, "old obj");
+    fs::create_directory(dir.file("out.mtl")); // the material file cannot be written
+    ProgramResult run = filterhost({"convert", "--quiet", kExamples + "/scene.json", out});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.rfind("filterhost: cannot write " + dir.file("out.mtl") + ": ", 0), 0u)
+        << run.err;
+    EXPECT_EQ(readFileBytes(out), "old obj");
+    EXPECT_EQ(entriesOf(dir.path).size(), 2u) << "a temporary file was left";
+}
+
+TEST(Writing, AFileBesideTheOutputNeverReplacesAnInput)
+{
+    // a.obj's materials are in b.mtl; writing b.obj would make a new b.mtl.
+    TemporaryDirectory dir;
+    const std::string a = dir.file("a.obj"), b = dir.file("b.obj"), mtl = dir.file("b.mtl");
+    writeFileBytes(a, "mtllib b.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Red\nf 1 2 3\n");
+    writeFileBytes(mtl, "newmtl Red\nKd 1 0 0\n");
+    ProgramResult run = filterhost({"convert", "--quiet", a, b});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "filterhost: " + mtl + " is also an input\n");
+    EXPECT_EQ(readFileBytes(mtl), "newmtl Red\nKd 1 0 0\n");
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(entriesOf(dir.path).size(), 2u);
+}
+
+TEST(Writing, FormatsWhoseWriterFailsTheRoundTripAreNotOffered)
+{
+    ProgramResult filters = filterhost({"filters"});
+    EXPECT_EQ(filters.out.find(".pbrt"), std::string::npos);
+    EXPECT_EQ(filters.out.find("Assimp JSON"), std::string::npos);
+    TemporaryDirectory dir;
+    ProgramResult run = filterhost({"convert", kExamples + "/scene.json", dir.file("out.pbrt")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_TRUE(entriesOf(dir.path).empty());
+}
+
+TEST(Writing, ThreeMfIsWrittenThroughATemporaryFolderNotAtTheTarget)
+{
+    TemporaryDirectory dir;
+    const std::string out = dir.file("out.3mf");
+    ProgramResult run = filterhost({"convert", "--quiet", kExamples + "/scene.json", out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFileBytes(out).substr(0, 2), "PK");
+    EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"out.3mf"});
+    ProgramResult back = filterhost({"info", "--quiet", out});
+    EXPECT_EQ(back.status, 0) << back.err;
 }
 
 } // namespace

@@ -1,0 +1,105 @@
+// output_rules_test.cpp -- which outputs are refused before anything is
+// read (a link whose target holds a backslash, a link planted in a shared
+// sticky folder, a file the user may not write) and outputs whose names
+// are as long as the system allows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "run_program.h"
+#include "test_platform.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> namesIn(const std::string &folder)
+{
+    std::vector<std::string> names;
+    for (const auto &entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class OutputRules : public ::testing::Test {
+protected:
+    TemporaryDirectory dir;
+};
+
+TEST_F(OutputRules, ALinkWhoseTargetHoldsABackslashIsRefused)
+{
+    SKIP_WITHOUT_POSIX("symbolic links");
+    const std::string link = dir.file("out.json");
+    fs::create_symlink("sub\\scene.json", link);
+    ProgramResult run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, link});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "filterhost: " + link +
+                           ": the link's target \"sub\\scene.json\" holds a backslash, which "
+                           "the host takes for a folder separator\n");
+    EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"out.json"});
+}
+
+TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
+{
+    SKIP_WITHOUT_POSIX("symbolic links and file owners");
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "planting a link owned by another user needs the superuser";
+    const std::string shared = dir.file("shared");
+    fs::create_directory(shared);
+    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    const std::string victim = dir.file("victim.json");
+    writeFileBytes(victim, "kept");
+    const std::string link = shared + "/out.json";
+    fs::create_symlink(victim, link);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    ProgramResult run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, link});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "filterhost: " + link +
+                           ": a link in a shared sticky folder that another user owns is not "
+                           "followed\n");
+    EXPECT_EQ(readFileBytes(victim), "kept");
+    // The same link owned by the one who runs the program is followed.
+    ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+    run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, link});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(readFileBytes(victim), "kept");
+}
+
+TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
+{
+    SKIP_WITHOUT_POSIX("permission bits and a child process");
+    ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    const std::string out = dir.file("out.json");
+    writeFileBytes(out, "kept");
+    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    const std::string err = dir.file("err.txt");
+    const int status = testplatform::runInChild([&] {
+        if (!testplatform::dropSuperuser())
+            return 99;
+        return testplatform::runProgram({FILTERHOST_EXE, "convert", FILTERHOST_EXAMPLE, out},
+                                        "/dev/null", err);
+    });
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(readFileBytes(err), "filterhost: cannot write " + out + ": Permission denied\n");
+    EXPECT_EQ(readFileBytes(out), "kept");
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"err.txt", "out.json"}));
+}
+
+TEST_F(OutputRules, NamesAsLongAsTheSystemAllowsAreWritten)
+{
+    for (size_t length : {249u, 250u, 254u, 255u}) {
+        const std::string name = std::string(length - 5, 'n') + ".json";
+        const std::string out = dir.file(name);
+        for (int time = 0; time < 2; ++time) { // made, then replaced
+            ProgramResult run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, out});
+            EXPECT_EQ(run.status, 0) << length << ": " << run.err;
+        }
+        EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{name}) << length;
+        fs::remove(out);
+    }
+}
+
+} // namespace
