@@ -107,6 +107,14 @@ int runFilterhost(int argc, const char *const *argv)
     // and is a failure of the command.
     holdMemoryReserve();
     platform::useBinaryStandardStreams();
+    // The filters' own temporary files (the VOR filter's JPEG temporary)
+    // go into a private folder of this run ($TEMP and $TMP name it), which
+    // goes with every ending, a signal's included.
+    TemporaryFolder scratch;
+    if (scratch.problem().empty()) {
+        platform::setEnvironment("TEMP", scratch.path());
+        platform::setEnvironment("TMP", scratch.path());
+    }
     try {
         CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
                      "loaded filter plug-ins."};

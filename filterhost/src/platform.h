@@ -81,6 +81,9 @@ private:
 void removeFileNow(const char *path);
 [[noreturn]] void endNow(int status);
 
+// Sets an environment variable of the program (and of what it starts).
+void setEnvironment(const char *name, const std::string &value);
+
 // Makes a new private folder "filterhost-XXXXXX" in the system's temporary
 // folder; its path, or "" with errno set.
 std::string createPrivateFolder();

@@ -139,6 +139,11 @@ EndingSignalsHeld::~EndingSignalsHeld()
 
 void removeFileNow(const char *path) { ::unlink(path); }
 
+void setEnvironment(const char *name, const std::string &value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
+
 void endNow(int status) { ::_exit(status); }
 
 std::string createPrivateFolder()

@@ -68,10 +68,25 @@ int createUniqueFile(std::string &path)
             }
             path[i] = letters[value % (sizeof letters - 1)];
         }
-        const int fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                               _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        // Opened so that it can be deleted while open (FILE_SHARE_DELETE):
+        // the removal on Ctrl-C or a console close, from the handler's
+        // thread, then works while the writer still holds it.
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            errno = error == ERROR_ACCESS_DENIED ? EACCES
+                    : error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                    : EIO;
+            return -1;
+        }
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+        if (fd < 0)
+            CloseHandle(file);
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -128,17 +143,42 @@ bool sameFile(const std::string &a, const std::string &b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+namespace {
+
+void (*gEndingHandler)(int signal) = nullptr;
+
+// A console that is closed, or a log-off or shut-down, ends the program
+// like Ctrl-Break (the C runtime's signals do not cover them).
+BOOL WINAPI onConsoleEnd(DWORD event)
+{
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        if (gEndingHandler)
+            gEndingHandler(SIGBREAK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
 void installEndingSignals(void (*handler)(int signal))
 {
     for (int signal : {SIGINT, SIGTERM, SIGBREAK})
         std::signal(signal, handler);
+    gEndingHandler = handler;
+    SetConsoleCtrlHandler(onConsoleEnd, TRUE);
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {}
 
 EndingSignalsHeld::~EndingSignalsHeld() {}
 
-void removeFileNow(const char *path) { ::_unlink(path); }
+void removeFileNow(const char *path) { DeleteFileA(path); }
+
+void setEnvironment(const char *name, const std::string &value)
+{
+    ::_putenv_s(name, value.c_str());
+}
 
 void endNow(int status) { ::_exit(status); }
 

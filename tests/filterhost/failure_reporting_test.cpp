@@ -390,6 +390,74 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport,
                              return std::string(info.param.name);
                          });
 
+// The VOR filter's JPEG temporary lives in filterhost's private folder in
+// $TMPDIR: a signal while it exists removes it with the folder.
+class SignalDuringImageExport : public ::testing::TestWithParam<testplatform::SignalCase> {
+protected:
+    // A 2048 x 2048 image for the scene, rendered once.
+    static void SetUpTestSuite()
+    {
+        images = new TemporaryDirectory;
+        runFilterhostProgram({"texture", images->file("checker.png"), "--size", "2048x2048",
+                              "--pattern", "7"});
+    }
+    static void TearDownTestSuite() { delete images; }
+    static TemporaryDirectory *images;
+};
+
+TemporaryDirectory *SignalDuringImageExport::images = nullptr;
+
+TEST_P(SignalDuringImageExport, RemovesTheJpegTemporaryAndItsFolder)
+{
+    SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
+    const int signal = GetParam().number;
+    TemporaryDirectory dir;
+    const std::string temporaries = dir.file("tmp");
+    fs::create_directory(temporaries);
+    fs::copy_file(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json", dir.file("textured.json"));
+    ASSERT_TRUE(fs::exists(images->file("checker.png")));
+    fs::copy_file(images->file("checker.png"), dir.file("checker.png"));
+    const char *saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved ? saved : "";
+    testplatform::setEnvironment("TMPDIR", temporaries.c_str());
+    const std::string out = dir.file("out.v3d");
+    // A file inside the private folder is the JPEG temporary.
+    auto jpegTemporaryExists = [&] {
+        for (const auto &folder : fs::directory_iterator(temporaries))
+            if (fs::is_directory(folder.path()) && !fs::is_empty(folder.path()))
+                return true;
+        return false;
+    };
+    bool tried = false;
+    int status = -1;
+    for (int attempt = 0; attempt < 20 && !tried; ++attempt) {
+        const int pid =
+            startFilterhostProgram(pluginArguments({"convert", dir.file("textured.json"), out}));
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        for (int wait = 0; wait < 100000 && !seen && !fs::exists(out); ++wait)
+            seen = jpegTemporaryExists();
+        const bool held = testplatform::holdProgram(pid);
+        tried = held && jpegTemporaryExists();
+        if (tried)
+            testplatform::sendSignal(pid, signal);
+        testplatform::releaseProgram(pid);
+        status = finishProgram(pid);
+        fs::remove(out);
+    }
+    testplatform::setEnvironment("TMPDIR", saved ? savedValue.c_str() : nullptr);
+    if (!tried)
+        GTEST_SKIP() << "the JPEG temporary was never seen";
+    EXPECT_EQ(status, 128 + signal);
+    EXPECT_TRUE(namesIn(temporaries).empty()) << "the signal left the JPEG temporary";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringImageExport,
+                         ::testing::ValuesIn(testplatform::endingSignals()),
+                         [](const ::testing::TestParamInfo<testplatform::SignalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(Signals, ClosedPipeEndsTheProgramQuietly)
 {
     SKIP_WITHOUT_POSIX("SIGPIPE");
