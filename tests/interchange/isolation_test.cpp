@@ -56,8 +56,10 @@ TEST_P(KeptModel, EndsInItsMessageAndWritesNothing)
                                             : "took longer than 1 s";
     const std::string expected =
         "filterhost: " + input.string() + ": the " + extension + " reader failed (";
+    // A checker reports the failed allocation itself (before the message)
+    // or may take longer than the time limit.
     if (underMemoryChecker() && kind == "memory")
-        EXPECT_EQ(run.err.rfind(expected, 0), 0u) << run.err;
+        EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
     else
         EXPECT_EQ(run.err, expected + reason + ")\n");
     EXPECT_TRUE(entriesOf(dir.path).empty());
