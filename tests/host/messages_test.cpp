@@ -1,5 +1,6 @@
 // Alerts, errors, the wait dialog, host texts and path conversion.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
