@@ -46,7 +46,11 @@ constexpr size_t kMaxNodeDepth = 4096;
 class Out {
 public:
     explicit Out(std::string &bytes) : bytes_(bytes) {}
-    void raw(const void *data, size_t size) { bytes_.append(static_cast<const char *>(data), size); }
+    void raw(const void *data, size_t size)
+    {
+        if (size > 0)
+            bytes_.append(static_cast<const char *>(data), size);
+    }
     void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
     void u8(uint8_t v) { raw(&v, 1); }
     void u32(uint32_t v) { raw(&v, 4); }
@@ -83,6 +87,8 @@ public:
     {
         if (size > left())
             damaged();
+        if (size == 0)
+            return;
         std::memcpy(data, at_, size);
         at_ += size;
     }
@@ -133,7 +139,8 @@ void encodeMesh(Out &out, const aiMesh &mesh)
     const uint32_t n = mesh.mVertices ? mesh.mNumVertices : 0;
     out.u32(n);
     static_assert(sizeof(aiVector3D) == 3 * sizeof(float), "positions are three floats");
-    out.floats(&mesh.mVertices[0].x, size_t(n) * 3);
+    if (n > 0)
+        out.floats(&mesh.mVertices[0].x, size_t(n) * 3);
     out.u8(mesh.mNormals && n ? 1 : 0);
     if (mesh.mNormals && n)
         out.floats(&mesh.mNormals[0].x, size_t(n) * 3);

@@ -255,8 +255,11 @@ private:
     {
         const std::string base = wanted.empty() ? "Shape" : wanted;
         std::string name = base;
-        for (int n = 1; !usedNodeNames_.insert(name).second; ++n)
-            name = base + "." + std::to_string(n);
+        // Each name's suffixes are tried on from the last one given, so that
+        // many shapes of one name cost a step each, not a step per earlier one.
+        int &n = nextSuffix_[base];
+        while (!usedNodeNames_.insert(name).second)
+            name = base + "." + std::to_string(++n);
         return name;
     }
 
@@ -471,6 +474,7 @@ private:
     std::map<rt_image *, std::string> references_;
     std::multimap<size_t, rt_image *> byContent_; // images written, by their content's hash
     std::set<std::string> usedFiles_;
+    std::map<std::string, int> nextSuffix_; // per wanted node name, the last suffix given
     std::vector<std::pair<std::string, std::string>> sideFiles_;
 };
 
