@@ -102,4 +102,27 @@ TEST_F(OutputRules, NamesAsLongAsTheSystemAllowsAreWritten)
     }
 }
 
+// A group of many members is built a step per member (appending each by a
+// walk of the list took minutes for a few hundred thousand).
+TEST_F(OutputRules, AGroupOfAHundredThousandMembersReadsWhole)
+{
+    constexpr int kMembers = 100000;
+    std::string document = R"({"shapes":[{"name":"G","kind":"group","children":[)";
+    for (int i = 0; i < kMembers; ++i)
+        document += std::string(i ? "," : "") + R"({"name":"m)" + std::to_string(i) +
+                    R"(","vertices":[[0,0,0],[1,0,0],[0,1,0]],"faces":[[0,1,2]]})";
+    document += "]}]}";
+    const std::string in = dir.file("group.json"), out = dir.file("copy.json");
+    writeFileBytes(in, document);
+    ProgramResult info = runFilterhostProgram({"info", in});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_NE(info.out.find("\"G\" group, 100000 children"), std::string::npos);
+    ProgramResult copy = runFilterhostProgram({"convert", in, out});
+    ASSERT_EQ(copy.status, 0) << copy.err;
+    const std::string written = readFileBytes(out);
+    EXPECT_NE(written.find("\"m0\""), std::string::npos);
+    EXPECT_NE(written.find("\"m99999\""), std::string::npos);
+    EXPECT_LT(written.find("\"m99998\""), written.find("\"m99999\"")) << "members out of order";
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -246,6 +248,35 @@ TEST(Writing, ThreeMfIsWrittenThroughATemporaryFolderNotAtTheTarget)
     EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"out.3mf"});
     ProgramResult back = filterhost({"info", "--quiet", out});
     EXPECT_EQ(back.status, 0) << back.err;
+}
+
+// Many shapes of one name get node names ".1", ".2", ... a step each.
+TEST(Writing, TwentyThousandShapesOfOneNameGetDistinctNodeNames)
+{
+    constexpr int kShapes = 20000;
+    std::string document = R"({"shapes":[)";
+    for (int i = 0; i < kShapes; ++i)
+        document += std::string(i ? "," : "") +
+                    R"({"name":"Shape","vertices":[[0,0,0],[1,0,0],[0,1,)" + std::to_string(i) +
+                    R"(]],"faces":[[0,1,2]]})";
+    document += "]}";
+    TemporaryDirectory dir;
+    const std::string in = dir.file("many.json"), out = dir.file("many.glb");
+    writeFileBytes(in, document);
+    ProgramResult run = filterhost({"convert", "--quiet", in, out});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json scene = sceneOf({out});
+    std::set<std::string> names;
+    std::function<void(const nlohmann::json &)> collect = [&](const nlohmann::json &shapes) {
+        for (const auto &shape : shapes) {
+            names.insert(shape.value("name", ""));
+            if (shape.contains("children"))
+                collect(shape["children"]);
+        }
+    };
+    collect(scene["shapes"]);
+    EXPECT_EQ(names.size(), size_t(kShapes));
+    EXPECT_TRUE(names.count("Shape") && names.count("Shape.1") && names.count("Shape.19999"));
 }
 
 } // namespace
