@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 #include "run_program.h"
 #include "test_platform.h"
@@ -45,16 +44,14 @@ TEST_F(OutputRules, ALinkWhoseTargetHoldsABackslashIsRefused)
 TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
 {
     SKIP_WITHOUT_POSIX("symbolic links and file owners");
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "planting a link owned by another user needs the superuser";
     const std::string shared = dir.file("shared");
     fs::create_directory(shared);
-    ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
     const std::string victim = dir.file("victim.json");
     writeFileBytes(victim, "kept");
     const std::string link = shared + "/out.json";
-    fs::create_symlink(victim, link);
-    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    if (!testplatform::plantLinkOfAnotherUser(victim, link))
+        GTEST_SKIP() << "planting a link owned by another user needs the superuser";
     ProgramResult run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, link});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "filterhost: " + link +
@@ -62,7 +59,7 @@ TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
                            "followed\n");
     EXPECT_EQ(readFileBytes(victim), "kept");
     // The same link owned by the one who runs the program is followed.
-    ASSERT_EQ(::lchown(link.c_str(), 0, 0), 0);
+    ASSERT_TRUE(testplatform::takeLinkBack(link));
     run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, link});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(readFileBytes(victim), "kept");
@@ -71,10 +68,10 @@ TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
 TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
 {
     SKIP_WITHOUT_POSIX("permission bits and a child process");
-    ASSERT_EQ(::chmod(dir.path.c_str(), 0777), 0);
+    fs::permissions(dir.path, fs::perms::all);
     const std::string out = dir.file("out.json");
     writeFileBytes(out, "kept");
-    ASSERT_EQ(::chmod(out.c_str(), 0444), 0);
+    fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string err = dir.file("err.txt");
     const int status = testplatform::runInChild([&] {
         if (!testplatform::dropSuperuser())
@@ -90,6 +87,7 @@ TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
 
 TEST_F(OutputRules, NamesAsLongAsTheSystemAllowsAreWritten)
 {
+    SKIP_WITHOUT_POSIX("names of 255 bytes (Windows limits a whole path to 260)");
     for (size_t length : {249u, 250u, 254u, 255u}) {
         const std::string name = std::string(length - 5, 'n') + ".json";
         const std::string out = dir.file(name);

@@ -47,6 +47,12 @@ int runInChild(const std::function<int()> &body, long long limitBytes = -1);
 // or not needed.
 bool dropSuperuser();
 
+// Makes `link`, a symbolic link to `target`, owned by another user (nobody);
+// false when that cannot be done (not the superuser, or Windows).
+bool plantLinkOfAnotherUser(const std::string &target, const std::string &link);
+// Gives the link back to the user running the tests.
+bool takeLinkBack(const std::string &link);
+
 // Lowers this process's file-size limit while it lives, writes past it
 // failing as on a full disk (POSIX only; on Windows `active()` is false).
 class FileSizeLimit {

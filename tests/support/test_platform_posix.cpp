@@ -106,6 +106,15 @@ FileSizeLimit::~FileSizeLimit()
     }
 }
 
+bool plantLinkOfAnotherUser(const std::string &target, const std::string &link)
+{
+    if (geteuid() != 0 || symlink(target.c_str(), link.c_str()) != 0)
+        return false;
+    return lchown(link.c_str(), 65534, 65534) == 0;
+}
+
+bool takeLinkBack(const std::string &link) { return lchown(link.c_str(), geteuid(), getegid()) == 0; }
+
 bool dropSuperuser() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
 
 long long heapBytesInUse()

@@ -123,6 +123,10 @@ int runInChild(const std::function<int()> &, long long) { return -1; }
 
 bool dropSuperuser() { return true; }
 
+bool plantLinkOfAnotherUser(const std::string &, const std::string &) { return false; }
+
+bool takeLinkBack(const std::string &) { return false; }
+
 FileSizeLimit::FileSizeLimit(long long) {}
 
 FileSizeLimit::~FileSizeLimit() {}
