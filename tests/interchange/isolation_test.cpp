@@ -279,4 +279,21 @@ TEST(Writing, TwentyThousandShapesOfOneNameGetDistinctNodeNames)
     EXPECT_TRUE(names.count("Shape") && names.count("Shape.1") && names.count("Shape.19999"));
 }
 
+// An image that cannot be loaded is a warning naming it, as in the VOR
+// export, and the file is written without its pixels.
+TEST(Writing, AnImageThatCannotBeLoadedIsAWarning)
+{
+    TemporaryDirectory dir;
+    fs::copy_file(kExamples + "/textured.json", dir.file("textured.json")); // not its checker.png
+    for (const char *extension : {".glb", ".obj", ".v3d"}) {
+        const std::string out = dir.file(std::string("out") + extension);
+        ProgramResult run = filterhost({"convert", "--quiet", dir.file("textured.json"), out});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.err.find("warning: image \"checker\": cannot read "), std::string::npos)
+            << extension << ": " << run.err;
+        EXPECT_NE(run.err.find("checker.png (written without pixels)"), std::string::npos);
+        EXPECT_TRUE(fs::exists(out));
+    }
+}
+
 } // namespace
