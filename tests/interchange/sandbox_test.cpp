@@ -34,6 +34,12 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+bool underValgrind()
+{
+    const char *preload = std::getenv("LD_PRELOAD");
+    return preload && std::string(preload).find("vgpreload") != std::string::npos;
+}
+
 // The failure of the run, or "" when it gave a result.
 std::string failureOf(const std::function<void(std::string &)> &work,
                       sandbox::Access access = sandbox::Access::ReadOnly)
@@ -96,8 +102,8 @@ TEST_F(Sandbox, EachEndingIsAFailureNamingTheFileAndTheWork)
 
 TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut)
 {
-    if (kAddressSanitizer)
-        GTEST_SKIP() << "the address sanitizer's allocator reserves its memory up front";
+    if (kAddressSanitizer || underValgrind())
+        GTEST_SKIP() << "a memory checker's allocator takes the address space its own way";
     sandbox::limits().memoryBytes = uint64_t{64} << 20;
     EXPECT_EQ(failureOf([](std::string &out) { out.resize(std::size_t(256) << 20, 'x'); }),
               "model.ply: the .ply reader failed (ran out of its 64 MiB)");
@@ -124,8 +130,11 @@ std::string refusals(sandbox::Access access, const std::string &folder)
         note("fork", child < 0);
         if (child > 0)
             ::waitpid(child, nullptr, 0);
-        char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
-        note("exec", ::execv("/bin/true", argv) != 0);
+        // valgrind cannot go on in a process whose execve failed.
+        if (!underValgrind()) {
+            char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
+            note("exec", ::execv("/bin/true", argv) != 0);
+        }
         note("kill", ::kill(::getppid(), 0) != 0);
         fd = ::open((folder + "/made").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         note("create", fd < 0);
@@ -144,13 +153,13 @@ TEST_F(Sandbox, NoNetworkNoProgramsNoProcessesAndReadingOnlyReads)
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     ASSERT_EQ(std::system(("touch " + folder + "/present").c_str()), 0);
+    const std::string common = std::string("socket=Permission denied;fork=Operation not permitted;") +
+                               (underValgrind() ? "" : "exec=Operation not permitted;") +
+                               "kill=Operation not permitted;";
     EXPECT_EQ(refusals(sandbox::Access::ReadOnly, folder),
-              "socket=Permission denied;fork=Operation not permitted;exec=Operation not "
-              "permitted;kill=Operation not permitted;create=Permission denied;read=allowed;");
+              common + "create=Permission denied;read=allowed;");
     EXPECT_FALSE(std::filesystem::exists(folder + "/made"));
-    EXPECT_EQ(refusals(sandbox::Access::ReadWrite, folder),
-              "socket=Permission denied;fork=Operation not permitted;exec=Operation not "
-              "permitted;kill=Operation not permitted;create=allowed;read=allowed;");
+    EXPECT_EQ(refusals(sandbox::Access::ReadWrite, folder), common + "create=allowed;read=allowed;");
     EXPECT_TRUE(std::filesystem::exists(folder + "/made"));
     std::filesystem::remove_all(folder);
 }
