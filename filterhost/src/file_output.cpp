@@ -109,6 +109,8 @@ std::string writeFilesTogether(const std::vector<std::pair<std::string, std::str
         if (isInput(path))
             return path + " is also an input";
         Pending file{path, resolveOutputPath(path), nullptr};
+        if (std::string refusal = platform::writeRefusal(file.target); !refusal.empty())
+            return "cannot write " + path + ": " + refusal;
         if (!isSpecialFile(file.target)) {
             file.temporary = std::make_unique<TemporaryFile>(file.target);
             if (!file.temporary->problem().empty())
