@@ -53,6 +53,7 @@ const std::vector<Figure> &figures()
         {"14 document read 300k shapes / json parse", "document_read/300k", "json_parse/300k", 1, false, 0, 0, "empty mesh shapes"},
         {"15 textured .v3d 1M to .glb / PLY to .glb", "interchange_vor_to_glb/1M", "assimp_ply_to_glb/1M", 1, false, 0, 1.0, "convert command"},
         {"15a  baking 512^2 / the conversion", "interchange_bake/512", "interchange_vor_to_glb/1M", 1, false, 0, 0, "baking's share"},
+        {"16 PLY to v3d 1M apart / in process", "ply_to_v3d_apart/1M", "ply_to_v3d_in_process/1M", 1, false, 0, 1.05, "reader in a child"},
     };
     return list;
 }

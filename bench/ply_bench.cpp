@@ -7,6 +7,10 @@
 #ifdef BENCH_HAVE_ASSIMP
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+
+#include "interchange.h"
+#include "sandbox.h"
+#include "session.h"
 #endif
 
 namespace bench {
@@ -30,6 +34,29 @@ void importPly(benchmark::State &state, int64_t triangles)
     state.counters["units"] = double(triangles);
 }
 
+// filterhost's conversion of the PLY copy to a VOR file: Assimp's reading
+// in a child process (`apart`) or in this one, the scene built in the host,
+// the VOR "save", and the scene's release.
+void plyToVor(benchmark::State &state, int64_t triangles, bool apart)
+{
+    const std::string &path = filesFor(triangles).ply;
+    const std::string output = scratchPath("ply-to-vor.v3d");
+    filterhost::sandbox::limits().apart = apart;
+    standin::reset();
+    for (auto _ : state) {
+        try {
+            filterhost::readInterchangeFile(path, ".ply", true);
+        } catch (const filterhost::CommandFailure &failure) {
+            state.SkipWithError(failure.message.c_str());
+            break;
+        }
+        saveScene(vorFilter(), output);
+        standin::reset();
+    }
+    filterhost::sandbox::limits().apart = true;
+    state.counters["units"] = double(triangles);
+}
+
 } // namespace
 #endif
 
@@ -50,6 +77,10 @@ void registerPlyBenchmarks()
 {
 #ifdef BENCH_HAVE_ASSIMP
     benchmark::RegisterBenchmark("assimp_ply/1M", importPly, kMainMesh)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ply_to_v3d_apart/1M", plyToVor, kMainMesh, true)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ply_to_v3d_in_process/1M", plyToVor, kMainMesh, false)
         ->Unit(benchmark::kMillisecond);
 #endif
 }

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libstb-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  libassimp-dev assimp-testmodels
+  libassimp-dev assimp-testmodels libseccomp-dev
   python3-dev python3-pybind11 python3-numpy python3-pytest
   dpkg-dev file man-db zsh
 )
@@ -27,14 +27,53 @@ sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 apt_get() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
+# The URIs of the machine's binary (deb) apt sources that serve the release
+# `$1` (deb822 .sources files and one-line .list files), space-separated.
+binary_uris() {
+  {
+    awk -v suite="$1" '
+      function flush() { if (isdeb && hassuite) print uris; isdeb = hassuite = 0; uris = "" }
+      FNR == 1 { flush() }
+      /^[[:space:]]*$/ { flush(); next }
+      /^[[:space:]]*#/ { next }
+      tolower($1) == "types:" { for (i = 2; i <= NF; i++) if ($i == "deb") isdeb = 1 }
+      tolower($1) == "uris:" { for (i = 2; i <= NF; i++) uris = uris " " $i }
+      tolower($1) == "suites:" { for (i = 2; i <= NF; i++) if ($i == suite) hassuite = 1 }
+      END { flush() }' /etc/apt/sources.list.d/*.sources 2>/dev/null
+    sed -e 's/\[[^]]*\]//' /etc/apt/sources.list /etc/apt/sources.list.d/*.list 2>/dev/null |
+      awk -v suite="$1" '$1 == "deb" && $3 == suite { print $2 }'
+  } | tr ' ' '\n' | sed '/^$/d' | awk '!seen[$0]++' | paste -sd' ' -
+}
+# The Signed-By key of the first deb822 binary source of the release `$1`.
+binary_key() {
+  awk -v suite="$1" '
+    function flush() { if (isdeb && hassuite && key != "" && !done) { print key; done = 1 } isdeb = hassuite = 0; key = "" }
+    FNR == 1 { flush() }
+    /^[[:space:]]*$/ { flush(); next }
+    tolower($1) == "types:" { for (i = 2; i <= NF; i++) if ($i == "deb") isdeb = 1 }
+    tolower($1) == "suites:" { for (i = 2; i <= NF; i++) if ($i == suite) hassuite = 1 }
+    tolower($1) == "signed-by:" { key = $2 }
+    END { flush() }' /etc/apt/sources.list.d/*.sources 2>/dev/null
+}
+
 # Source packages (deb-src): earcut.hpp comes from one (scripts/fetch-earcut.sh),
-# and the Windows build cross-builds two libraries from theirs.
+# and the Windows build cross-builds two libraries from theirs.  The source
+# entries use the servers of the machine's own binary entries for this
+# release (a mirror set up there is used), and their key.
 updated=0
 if ! apt-cache showsrc python-mapbox-earcut 2>/dev/null | grep -q '^Package:'; then
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  echo "adding deb-src entries for $codename" >&2
-  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-    "$codename" "$codename" | $sudo tee /etc/apt/sources.list.d/filterhost-src.sources >/dev/null
+  uris=$(binary_uris "$codename")
+  if [[ -z "$uris" ]]; then
+    echo "no binary apt source for $codename found to take the deb-src servers from" >&2
+    exit 1
+  fi
+  signed=$(binary_key "$codename")
+  echo "adding deb-src entries for $codename from $uris" >&2
+  {
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s %s-updates\nComponents: main\n' "$uris" "$codename" "$codename"
+    if [[ -n "$signed" ]]; then printf 'Signed-By: %s\n' "$signed"; fi
+  } | $sudo tee /etc/apt/sources.list.d/filterhost-src.sources >/dev/null
   updated=1
 fi
 

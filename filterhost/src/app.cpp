@@ -4,11 +4,15 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "command_help.h"
 #include "commands.h"
 #include "output_guard.h"
+#include "model_reach.h"
 #include "platform.h"
+#include "sandbox.h"
 
 namespace filterhost {
 namespace {
@@ -65,6 +69,32 @@ int parseCommandLine(CLI::App &app, int argc, const char *const *argv)
     return -1;
 }
 
+// Sets the limits of the work run apart (sandbox.h).  Returns -1, or the
+// usage error's status after reporting it.
+int takeLimits(const std::string &memory, const std::string &timeLimit)
+{
+    sandbox::Limits &limits = sandbox::limits();
+    if (!memory.empty()) {
+        const std::optional<uint64_t> bytes = sandbox::parseSize(memory);
+        if (!bytes) {
+            report("--memory: \"" + memory +
+                   "\" is not a size of 16M or more (such as 512M, 2G, 1.5GiB)");
+            return kExitUsage;
+        }
+        limits.memoryBytes = *bytes;
+    }
+    if (!timeLimit.empty()) {
+        char *end = nullptr;
+        const double seconds = std::strtod(timeLimit.c_str(), &end);
+        if (end == timeLimit.c_str() || *end != '\0' || !(seconds > 0) || seconds > 1e6) {
+            report("--time-limit: \"" + timeLimit + "\" is not a number of seconds above 0");
+            return kExitUsage;
+        }
+        limits.seconds = seconds;
+    }
+    return -1;
+}
+
 int runCommands(CLI::App &app, Session &session, const std::vector<Command> &commands,
                 bool version)
 {
@@ -91,6 +121,14 @@ int runFilterhost(int argc, const char *const *argv)
     // and is a failure of the command.
     holdMemoryReserve();
     platform::useBinaryStandardStreams();
+    // The filters' own temporary files (the VOR filter's JPEG temporary)
+    // go into a private folder of this run ($TEMP and $TMP name it), which
+    // goes with every ending, a signal's included.
+    TemporaryFolder scratch;
+    if (scratch.problem().empty()) {
+        platform::setEnvironment("TEMP", scratch.path());
+        platform::setEnvironment("TMP", scratch.path());
+    }
     try {
         CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
                      "loaded filter plug-ins."};
@@ -113,6 +151,17 @@ int runFilterhost(int argc, const char *const *argv)
         app.add_option("--to", session.toFormat,
                        "Write the output as this format (an extension: glb, v3d, json, ...)")
             ->type_name("EXT");
+        std::string memory, timeLimit;
+        app.add_option("--memory", memory,
+                       "Memory that reading or writing another format may take (default 2G)");
+        app.add_option("--time-limit", timeLimit,
+                       "Seconds that reading or writing another format may take (default 60)");
+        app.add_option_function<std::string>(
+               "--textures-from",
+               [](const std::string &folder) { extraModelFolders().push_back(folder); },
+               "A folder whose files models may name besides their own folder (repeatable)")
+            ->trigger_on_parse()
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
         bool version = false;
         app.add_flag("--version", version,
                      "Show the versions of the program, its libraries and the loaded plug-ins");
@@ -122,6 +171,8 @@ int runFilterhost(int argc, const char *const *argv)
                                       addVersionCommand(app, session)};
         addHelpCommand(app);
         if (int status = parseCommandLine(app, argc, argv); status >= 0)
+            return status;
+        if (int status = takeLimits(memory, timeLimit); status >= 0)
             return status;
         try {
             return runCommands(app, session, commands, version);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -93,6 +94,48 @@ std::string writeFileSafely(const std::string &path, const std::string &bytes)
     if (problem.empty())
         problem = temporary.commitOver(target);
     return problem;
+}
+
+std::string writeFilesTogether(const std::vector<std::pair<std::string, std::string>> &files)
+{
+    struct Pending {
+        std::string path, target;
+        std::unique_ptr<TemporaryFile> temporary; // null: written in place
+    };
+    std::vector<Pending> pending;
+    for (const auto &[path, bytes] : files) {
+        if (std::string refusal = outputRefusal(path); !refusal.empty())
+            return refusal;
+        if (isInput(path))
+            return path + " is also an input";
+        Pending file{path, resolveOutputPath(path), nullptr};
+        if (std::string refusal = platform::writeRefusal(file.target); !refusal.empty())
+            return "cannot write " + path + ": " + refusal;
+        if (!isSpecialFile(file.target)) {
+            file.temporary = std::make_unique<TemporaryFile>(file.target);
+            if (!file.temporary->problem().empty())
+                return "cannot write " + path + ": " + file.temporary->problem();
+            std::string problem = writeAll(file.temporary->descriptor(), bytes);
+            if (std::string finished = file.temporary->finish(); problem.empty())
+                problem = finished;
+            if (!problem.empty())
+                return "cannot write " + path + ": " + problem;
+        }
+        pending.push_back(std::move(file));
+    }
+    // Devices and pipes take their bytes only now, with everything else
+    // written.
+    for (size_t i = 0; i < files.size(); ++i) {
+        Pending &file = pending[i];
+        if (file.temporary) {
+            if (std::string problem = file.temporary->commitOver(file.target); !problem.empty())
+                return "cannot write " + file.path + ": " + problem;
+        } else if (std::string problem = writeFileSafely(file.path, files[i].second);
+                   !problem.empty()) {
+            return "cannot write " + file.path + ": " + problem;
+        }
+    }
+    return {};
 }
 
 } // namespace filterhost

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace filterhost {
 
@@ -21,6 +23,14 @@ std::string readWholeFile(const std::string &path, std::string &text);
 // A path that names a device or pipe is written directly.
 // Returns "" or the problem.
 std::string writeFileSafely(const std::string &path, const std::string &bytes);
+
+// Writes several files as one: each through a temporary file beside it
+// (as writeFileSafely), and the temporary files renamed into place only
+// once every one was written whole, the last named last; on a failure none
+// of them replaces anything.  Each path passes the output's checks (not an
+// input, no backslash, also where a link leads).  Returns "" or the message
+// ("cannot write PATH: PROBLEM", "PATH is also an input").
+std::string writeFilesTogether(const std::vector<std::pair<std::string, std::string>> &files);
 
 } // namespace filterhost
 

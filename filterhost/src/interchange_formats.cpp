@@ -56,6 +56,14 @@ std::string importerName(const std::string &extension)
     return description && description->mName ? description->mName : "";
 }
 
+// Written formats whose exporter fails a round trip of the test models are
+// not offered: the pbrt-v4 exporter crashes on them.  ".json" is the scene
+// document's extension, never the library's JSON dump.
+bool offeredForWriting(const std::string &extension)
+{
+    return extension != ".pbrt" && extension != ".json";
+}
+
 const std::vector<InterchangeFormat> &formats()
 {
     static const std::vector<InterchangeFormat> list = [] {
@@ -72,6 +80,8 @@ const std::vector<InterchangeFormat> &formats()
             if (!description || !description->fileExtension)
                 continue;
             const std::string extension = std::string(".").append(lowered(description->fileExtension));
+            if (!offeredForWriting(extension))
+                continue;
             InterchangeFormat &format = byExtension[extension];
             format.extension = extension;
             if (!format.writes || format.description.empty())

@@ -19,6 +19,7 @@
 //     colour are kept beside the shape (shape_attributes.h) for a writer of
 //     these formats.
 #include "interchange.h"
+#include "interchange_isolated.h"
 #include "interchange_support.h"
 
 #include <algorithm>
@@ -34,6 +35,8 @@
 #include <stb/stb_image.h>
 
 #include "host/standin.h"
+#include "model_reach.h"
+#include "output_guard.h"
 #include "scene_data.h"
 #include "scene_host.h"
 #include "session.h"
@@ -416,6 +419,12 @@ private:
         if (file.is_relative())
             file = folder_ / file;
         const std::string path = file.lexically_normal().string();
+        // Not even named: a writer would load it by its name.
+        if (std::string refusal = reachRefusal(path_, path); !refusal.empty()) {
+            warnImage(reference, "the file is " + refusal + " and is passed over");
+            return;
+        }
+        rememberInput(path);
         if (path.size() < RT_FILE_NAME_SIZE)
             rt_image_interface(image, RT_IMAGE_FILE_NAME, path.c_str(), RT_END);
         int width = 0, height = 0, channels = 0;
@@ -497,17 +506,12 @@ private:
 
 void readInterchangeFile(const std::string &path, const std::string &extension, bool quiet)
 {
-    Assimp::Importer importer;
     // The library reads by extension: a forced format reads the file under
-    // a name that ends in it.
+    // a name that ends in it.  It reads in a child process (limited, and a
+    // crash there is a failure here); the scene is rebuilt here.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    if (forced)
-        importer.SetIOHandler(new AliasFileSystem(name, path));
-    importer.SetProgressHandler(new ProgressBar("Reading " + path, quiet));
-    const aiScene *scene = importer.ReadFile(name, 0);
-    if (!scene)
-        fail(path + ": " + importer.GetErrorString());
+    const std::shared_ptr<const aiScene> scene = readSceneApart(path, name, extension, quiet);
     SceneReader reader(*scene, path);
     SceneData data = reader.read();
     reader.reportLeftOut();

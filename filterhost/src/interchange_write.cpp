@@ -24,6 +24,7 @@
 //     library's own triangulation step writes past its buffers on some
 //     polygons).
 #include "interchange.h"
+#include "interchange_isolated.h"
 #include "interchange_support.h"
 
 #include <cmath>
@@ -238,8 +239,11 @@ private:
     {
         const std::string base = wanted.empty() ? "Shape" : wanted;
         std::string name = base;
-        for (int n = 1; !usedNodeNames_.insert(name).second; ++n)
-            name = base + "." + std::to_string(n);
+        // Each name's suffixes are tried on from the last one given, so that
+        // many shapes of one name cost a step each, not a step per earlier one.
+        int &n = nextSuffix_[base];
+        while (!usedNodeNames_.insert(name).second)
+            name = base + "." + std::to_string(++n);
         return name;
     }
 
@@ -550,6 +554,7 @@ private:
     std::map<std::string, std::string> baked_; // references of baked textures, by their key
     std::multimap<size_t, rt_image *> byContent_; // images written, by their content's hash
     std::set<std::string> usedFiles_;
+    std::map<std::string, int> nextSuffix_; // per wanted node name, the last suffix given
     std::vector<std::pair<std::string, std::string>> sideFiles_;
 };
 
@@ -592,39 +597,45 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     if (id.empty())
         fail(path + ": no exporter writes " + extension);
     SceneWriter writer(path, id, bakeSize);
+    const size_t imagesBefore = standin::imageProblems().size();
     std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
+    // Images that could not be loaded are written without pixels, as the
+    // filters' exports write them, and said so.
+    const std::vector<standin::ImageProblem> images = standin::imageProblems();
+    for (size_t i = imagesBefore; i < images.size(); ++i)
+        report("warning: image \"" + images[i].image + "\": cannot read " + images[i].path +
+               " (written without pixels)");
     if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
         writeCaptured(path, emptyGltf(id == "glb2"));
         return;
     }
 
-    // The library writes through a file system of ours that keeps every
-    // file in memory; each is then written whole beside the output, and the
-    // output itself last.
-    Assimp::Exporter exporter;
-    auto *capture = new CaptureFileSystem;
-    exporter.SetIOHandler(capture);
-    exporter.SetProgressHandler(new ProgressBar("Writing " + path, quiet));
+    // The library writes, in a child process, through a file system of ours
+    // that keeps every file in memory; each is then written whole beside the
+    // output, and the output itself last.
     // A forced format writes to a name that ends in its extension.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
-    if (exporter.Export(scene.get(), id, name, 0) != aiReturn_SUCCESS) {
-        const std::string problem = exporter.GetErrorString();
+    ExportedFiles exported = exportSceneApart(*scene, id, path, name, extension, quiet);
+    if (!exported.done) {
+        const std::string &problem = exported.problem;
         if (problem.empty() && scene->mNumMeshes == 0)
             fail(path + ": nothing to write: no visible shape has faces, and the " + id +
                  " exporter writes no empty scene");
         fail(path + ": " + (problem.empty() ? "the " + id + " exporter failed" : problem));
     }
-    auto &files = capture->files();
+    auto &files = exported.files;
     auto main = files.find(name);
     if (main == files.end())
         fail(path + ": the " + id + " exporter wrote nothing");
-    for (const auto &[file, bytes] : writer.sideFiles())
-        writeCaptured(file, bytes);
-    for (const auto &[file, bytes] : files)
+    // All or nothing: the images, the library's other files, the output.
+    std::vector<std::pair<std::string, std::string>> written = writer.sideFiles();
+    for (auto &[file, bytes] : files)
         if (file != name)
-            writeCaptured(file, bytes);
-    writeCaptured(path, main->second);
+            written.emplace_back(file, std::move(bytes));
+    written.emplace_back(path, std::move(main->second));
+    if (std::string problem = writeFilesTogether(written); !problem.empty())
+        fail(problem);
 }
 
 } // namespace filterhost

@@ -6,10 +6,12 @@
 #define FILTERHOST_OUTPUT_GUARD_H
 
 #include <string>
+#include <vector>
 
 namespace filterhost {
 
-// SIGINT, SIGTERM, SIGHUP and SIGPIPE remove every temporary file that
+// SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGXCPU, SIGVTALRM and SIGPROF remove every temporary file and folder that
 // exists and end the program with status 128 + the signal's number, saying
 // nothing; SIGXFSZ is ignored, so a write past a file-size limit fails as a
 // write error.
@@ -48,10 +50,43 @@ private:
     int slot_ = -1;
 };
 
+// A new private folder (mode 0700) "filterhost-XXXXXX" in the system's
+// temporary folder ($TMPDIR, else /tmp; $TEMP, else $TMP on Windows),
+// removed with the files in it when the object goes, on a failure or on a
+// signal, like a temporary file.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+
+    const std::string &problem() const { return problem_; }
+    const std::string &path() const { return path_; }
+
+private:
+    std::string path_;
+    std::string problem_;
+    int slot_ = -1;
+};
+
 // The file an output names: a symbolic link is followed to the file it
 // names (also when that file does not exist yet), so that writing the file
 // leaves the link a link.  Other paths are returned as they are.
 std::string resolveOutputPath(const std::string &output);
+
+// Why an output (or a file written beside it) is refused before anything
+// is read, or "": a backslash in its name or in the target of a link on the
+// way (where a backslash is no separator), a link that is not followed
+// (platform::linkRefusal).  Said as "PATH: REASON".
+std::string outputRefusal(const std::string &output);
+
+// The inputs of the command, so that no file written beside an output
+// replaces one of them.
+void rememberInputs(const std::vector<std::string> &inputs);
+// One more file read (a material library, an image a model names).
+void rememberInput(const std::string &path);
+bool isInput(const std::string &path);
 
 // True when both paths name the same existing file (device and inode, links
 // followed).

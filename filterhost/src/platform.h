@@ -39,11 +39,27 @@ void takePermissions(const std::string &temporary, const std::string &target);
 // step.  Returns "" or the problem.
 std::string replaceFile(const std::string &source, const std::string &target);
 
+// Why the symbolic link `link` is not followed for writing, or "": on POSIX
+// systems a link in a world-writable sticky folder (such as /tmp) owned
+// neither by the user nor by the folder's owner, as the kernel's
+// protected-symlinks rule has it.  Nothing on Windows.
+std::string linkRefusal(const std::string &link);
+
+// "" when the existing file `path` may be written by the user (or does not
+// exist), else the problem ("Permission denied").
+std::string writeRefusal(const std::string &path);
+
+// What opening `path` for reading finds, the open never blocking (a pipe
+// without a writer, a device); the file is closed again.
+enum class FileKind { Missing, Regular, Folder, Other };
+FileKind openKind(const std::string &path);
+
 // True when both paths name the same existing file (links followed).
 bool sameFile(const std::string &a, const std::string &b);
 
 // Runs `handler` with the signal's number on each signal that ends the
-// program: SIGINT, SIGTERM, SIGHUP, SIGPIPE on POSIX systems (a hang-up or
+// program: SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT, SIGALRM, SIGUSR1,
+// SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF on POSIX systems (a hang-up or
 // interrupt the caller ignores stays ignored), SIGINT, SIGTERM and SIGBREAK
 // on Windows.  A write past a file-size limit fails as a write error.
 void installEndingSignals(void (*handler)(int signal));
@@ -64,6 +80,17 @@ private:
 // a signal handler.
 void removeFileNow(const char *path);
 [[noreturn]] void endNow(int status);
+
+// Sets an environment variable of the program (and of what it starts).
+void setEnvironment(const char *name, const std::string &value);
+
+// Makes a new private folder "filterhost-XXXXXX" in the system's temporary
+// folder; its path, or "" with errno set.
+std::string createPrivateFolder();
+
+// Removes the files in a folder (not below) and then the folder: safe in a
+// signal handler on POSIX systems.
+void removeFolderNow(const char *path);
 
 // The running program's own path; empty when it cannot be found.
 std::filesystem::path programPath();

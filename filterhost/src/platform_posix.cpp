@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,7 +16,10 @@ namespace filterhost::platform {
 
 namespace {
 
-constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
+// Every signal whose default action ends the program and that a program
+// may catch, besides the faults (SIGSEGV, SIGBUS, ...) and SIGXFSZ (ignored).
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGPIPE, SIGQUIT, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGXCPU, SIGVTALRM, SIGPROF};
 
 sigset_t endingSignals()
 {
@@ -59,6 +65,42 @@ std::string replaceFile(const std::string &source, const std::string &target)
     return {};
 }
 
+FileKind openKind(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    struct stat info {};
+    const bool known = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (known && S_ISREG(info.st_mode))
+        return FileKind::Regular;
+    return known && S_ISDIR(info.st_mode) ? FileKind::Folder : FileKind::Other;
+}
+
+std::string linkRefusal(const std::string &link)
+{
+    struct stat self {}, folder {};
+    const std::string parent = std::filesystem::path(link).parent_path().string();
+    if (::lstat(link.c_str(), &self) != 0 ||
+        ::stat(parent.empty() ? "." : parent.c_str(), &folder) != 0)
+        return {};
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    if (!shared || self.st_uid == ::geteuid() || self.st_uid == folder.st_uid)
+        return {};
+    return "a link in a shared sticky folder that another user owns is not followed";
+}
+
+std::string writeRefusal(const std::string &path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    if (::access(path.c_str(), W_OK) != 0)
+        return std::strerror(errno);
+    return {};
+}
+
 bool sameFile(const std::string &a, const std::string &b)
 {
     struct stat first {}, second {};
@@ -97,7 +139,51 @@ EndingSignalsHeld::~EndingSignalsHeld()
 
 void removeFileNow(const char *path) { ::unlink(path); }
 
+void setEnvironment(const char *name, const std::string &value)
+{
+    ::setenv(name, value.c_str(), 1);
+}
+
 void endNow(int status) { ::_exit(status); }
+
+std::string createPrivateFolder()
+{
+    const char *base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/filterhost-XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return "";
+    return pattern;
+}
+
+void removeFolderNow(const char *path)
+{
+    // open, getdents64, unlinkat and rmdir: system calls only, no allocation.
+    const int folder = ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (folder >= 0) {
+        alignas(8) char entries[4096];
+        for (;;) {
+            const long got = ::syscall(SYS_getdents64, folder, entries, sizeof entries);
+            if (got <= 0)
+                break;
+            for (long at = 0; at < got;) {
+                struct Entry {
+                    uint64_t inode;
+                    int64_t offset;
+                    unsigned short length;
+                    unsigned char type;
+                    char name[1];
+                };
+                const auto *entry = reinterpret_cast<const Entry *>(entries + at);
+                const char *name = entries + at + offsetof(Entry, name);
+                if (!(name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+                    ::unlinkat(folder, name, 0);
+                at += entry->length;
+            }
+        }
+        ::close(folder);
+    }
+    ::rmdir(path);
+}
 
 std::filesystem::path programPath()
 {

@@ -68,10 +68,25 @@ int createUniqueFile(std::string &path)
             }
             path[i] = letters[value % (sizeof letters - 1)];
         }
-        const int fd = ::_open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                               _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
+        // Opened so that it can be deleted while open (FILE_SHARE_DELETE):
+        // the removal on Ctrl-C or a console close, from the handler's
+        // thread, then works while the writer still holds it.
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS)
+                continue;
+            errno = error == ERROR_ACCESS_DENIED ? EACCES
+                    : error == ERROR_PATH_NOT_FOUND ? ENOENT
+                                                    : EIO;
+            return -1;
+        }
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
+        if (fd < 0)
+            CloseHandle(file);
+        return fd;
     }
     errno = EEXIST;
     return -1;
@@ -86,6 +101,28 @@ std::string replaceFile(const std::string &source, const std::string &target)
     if (!MoveFileExA(source.c_str(), target.c_str(),
                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return systemMessage(GetLastError());
+    return {};
+}
+
+FileKind openKind(const std::string &path)
+{
+    struct _stat64 info {};
+    if (::_stat64(path.c_str(), &info) != 0)
+        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    if (info.st_mode & _S_IFREG)
+        return FileKind::Regular;
+    return (info.st_mode & _S_IFDIR) ? FileKind::Folder : FileKind::Other;
+}
+
+std::string linkRefusal(const std::string &) { return {}; }
+
+std::string writeRefusal(const std::string &path)
+{
+    struct _stat64 info {};
+    if (::_stat64(path.c_str(), &info) != 0 || !(info.st_mode & _S_IFREG))
+        return {};
+    if (::_access(path.c_str(), 2) != 0)
+        return std::strerror(errno);
     return {};
 }
 
@@ -106,19 +143,78 @@ bool sameFile(const std::string &a, const std::string &b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+namespace {
+
+void (*gEndingHandler)(int signal) = nullptr;
+
+// A console that is closed, or a log-off or shut-down, ends the program
+// like Ctrl-Break (the C runtime's signals do not cover them).
+BOOL WINAPI onConsoleEnd(DWORD event)
+{
+    if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
+        if (gEndingHandler)
+            gEndingHandler(SIGBREAK);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+} // namespace
+
 void installEndingSignals(void (*handler)(int signal))
 {
     for (int signal : {SIGINT, SIGTERM, SIGBREAK})
         std::signal(signal, handler);
+    gEndingHandler = handler;
+    SetConsoleCtrlHandler(onConsoleEnd, TRUE);
 }
 
 EndingSignalsHeld::EndingSignalsHeld() {}
 
 EndingSignalsHeld::~EndingSignalsHeld() {}
 
-void removeFileNow(const char *path) { ::_unlink(path); }
+void removeFileNow(const char *path) { DeleteFileA(path); }
+
+void setEnvironment(const char *name, const std::string &value)
+{
+    ::_putenv_s(name, value.c_str());
+}
 
 void endNow(int status) { ::_exit(status); }
+
+std::string createPrivateFolder()
+{
+    const char *base = std::getenv("TEMP");
+    if (!base || !*base)
+        base = std::getenv("TMP");
+    std::string root = base && *base ? base : ".";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string pattern = root + "\\filterhost-XXXXXX";
+        if (::_mktemp_s(pattern.data(), pattern.size() + 1) != 0)
+            break;
+        if (::CreateDirectoryA(pattern.c_str(), nullptr))
+            return pattern;
+        if (::GetLastError() != ERROR_ALREADY_EXISTS)
+            break;
+    }
+    errno = EACCES;
+    return "";
+}
+
+void removeFolderNow(const char *path)
+{
+    std::string pattern = std::string(path) + "\\*";
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                ::DeleteFileA((std::string(path) + "\\" + found.cFileName).c_str());
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    ::RemoveDirectoryA(path);
+}
 
 std::filesystem::path programPath()
 {

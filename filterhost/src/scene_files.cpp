@@ -239,6 +239,7 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
         if (!platform::kBackslashSeparatesFolders && path.find('\\') != std::string::npos)
             usageError(path + ": a backslash in a file name is not supported (the host takes it "
                               "for a folder separator)");
+    rememberInputs(inputs);
     for (const std::string &input : inputs) {
         if (output && sameFile(input, *output))
             usageError(*output + " is also an input");
@@ -246,6 +247,10 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
     }
     if (!output)
         return;
+    if (std::string refusal = outputRefusal(*output); !refusal.empty())
+        usageError(refusal);
+    if (std::string refusal = platform::writeRefusal(resolveOutputPath(*output)); !refusal.empty())
+        fail("cannot write " + *output + ": " + refusal);
     const FileFormat format = formatOrFail(session, *output, false);
     if (format.kind == FileFormat::Filter && !format.filter->registration.canExport)
         usageError(*output + ": the " + format.filter->registration.realName +

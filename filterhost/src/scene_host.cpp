@@ -36,8 +36,21 @@ HostShape *buildShape(const ShapeData &data)
                            data.render->colour[2], data.render->angle);
     if (!data.material.empty())
         standin::setMaterialStamp(shape, data.material);
-    for (const ShapeData &child : data.children)
-        standin::appendChild(shape, buildShape(child));
+    // The members are linked on from the last one: appending each through
+    // the host walks the list from its start (a step per earlier member).
+    // The group is new and not yet in the scene, so linking is all there is.
+    HostShape *last = nullptr;
+    for (const ShapeData &child : data.children) {
+        HostShape *member = buildShape(child);
+        if (!last) {
+            standin::appendChild(shape, member);
+        } else if (member) {
+            member->nextSibling = nullptr;
+            last->nextSibling = member;
+        }
+        if (member)
+            last = member;
+    }
     return shape;
 }
 

@@ -352,25 +352,107 @@ TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
     SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
     const int signal = GetParam().number;
     const std::string out = dir.file("out.v3d");
-    const int pid = startFilterhostProgram(pluginArguments({"convert", vor, out}));
-    ASSERT_GT(pid, 0);
-    // Wait until the export has begun (its temporary file exists).
-    bool started = false;
-    for (int i = 0; i < 20000 && !started; ++i) {
-        started = !namesIn(dir.path).empty();
-        if (!started)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    // The program is stopped once its temporary file exists; while it
+    // holds still, the folder shows whether the export is under way (the
+    // temporary file only) or already done (the output in place: tried
+    // again).  The signal is sent to the stopped program, which takes it
+    // before it runs on.
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const int pid = startFilterhostProgram(pluginArguments({"convert", vor, out}));
+        ASSERT_GT(pid, 0);
+        std::vector<std::string> names;
+        for (int wait = 0; wait < 100000 && names.empty(); ++wait) {
+            names = namesIn(dir.path);
+            if (names.empty())
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        const bool held = testplatform::holdProgram(pid);
+        names = namesIn(dir.path);
+        const bool underWay = held && names.size() == 1 && names[0] != "out.v3d";
+        if (underWay)
+            testplatform::sendSignal(pid, signal);
+        testplatform::releaseProgram(pid);
+        const int status = finishProgram(pid);
+        if (!underWay) {
+            fs::remove(out);
+            continue;
+        }
+        EXPECT_EQ(status, 128 + signal);
+        EXPECT_TRUE(namesIn(dir.path).empty()) << "the signal left a file";
+        return;
     }
-    testplatform::sendSignal(pid, signal);
-    const int status = finishProgram(pid);
-    ASSERT_TRUE(started) << "the export never began";
-    if (status == 0)
-        GTEST_SKIP() << "the export ended before the signal came";
-    EXPECT_EQ(status, 128 + signal);
-    EXPECT_TRUE(namesIn(dir.path).empty()) << "the signal left a file";
+    GTEST_SKIP() << "the export ended each time before it could be stopped";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport,
+                         ::testing::ValuesIn(testplatform::endingSignals()),
+                         [](const ::testing::TestParamInfo<testplatform::SignalCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// The VOR filter's JPEG temporary lives in filterhost's private folder in
+// $TMPDIR: a signal while it exists removes it with the folder.
+class SignalDuringImageExport : public ::testing::TestWithParam<testplatform::SignalCase> {
+protected:
+    // A 2048 x 2048 image for the scene, rendered once.
+    static void SetUpTestSuite()
+    {
+        images = new TemporaryDirectory;
+        runFilterhostProgram({"texture", images->file("checker.png"), "--size", "2048x2048",
+                              "--pattern", "7"});
+    }
+    static void TearDownTestSuite() { delete images; }
+    static TemporaryDirectory *images;
+};
+
+TemporaryDirectory *SignalDuringImageExport::images = nullptr;
+
+TEST_P(SignalDuringImageExport, RemovesTheJpegTemporaryAndItsFolder)
+{
+    SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
+    const int signal = GetParam().number;
+    TemporaryDirectory dir;
+    const std::string temporaries = dir.file("tmp");
+    fs::create_directory(temporaries);
+    fs::copy_file(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json", dir.file("textured.json"));
+    ASSERT_TRUE(fs::exists(images->file("checker.png")));
+    fs::copy_file(images->file("checker.png"), dir.file("checker.png"));
+    const char *saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved ? saved : "";
+    testplatform::setEnvironment("TMPDIR", temporaries.c_str());
+    const std::string out = dir.file("out.v3d");
+    // A file inside the private folder is the JPEG temporary.
+    auto jpegTemporaryExists = [&] {
+        for (const auto &folder : fs::directory_iterator(temporaries))
+            if (fs::is_directory(folder.path()) && !fs::is_empty(folder.path()))
+                return true;
+        return false;
+    };
+    bool tried = false;
+    int status = -1;
+    for (int attempt = 0; attempt < 20 && !tried; ++attempt) {
+        const int pid =
+            startFilterhostProgram(pluginArguments({"convert", dir.file("textured.json"), out}));
+        ASSERT_GT(pid, 0);
+        bool seen = false;
+        for (int wait = 0; wait < 100000 && !seen && !fs::exists(out); ++wait)
+            seen = jpegTemporaryExists();
+        const bool held = testplatform::holdProgram(pid);
+        tried = held && jpegTemporaryExists();
+        if (tried)
+            testplatform::sendSignal(pid, signal);
+        testplatform::releaseProgram(pid);
+        status = finishProgram(pid);
+        fs::remove(out);
+    }
+    testplatform::setEnvironment("TMPDIR", saved ? savedValue.c_str() : nullptr);
+    if (!tried)
+        GTEST_SKIP() << "the JPEG temporary was never seen";
+    EXPECT_EQ(status, 128 + signal);
+    EXPECT_TRUE(namesIn(temporaries).empty()) << "the signal left the JPEG temporary";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringImageExport,
                          ::testing::ValuesIn(testplatform::endingSignals()),
                          [](const ::testing::TestParamInfo<testplatform::SignalCase> &info) {
                              return std::string(info.param.name);

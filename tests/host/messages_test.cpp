@@ -1,5 +1,6 @@
 // Alerts, errors, the wait dialog, host texts and path conversion.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -52,7 +53,8 @@ TEST_F(MessagesTest, WaitDialogEventsCarryMessageStepsAndCount) {
 TEST_F(MessagesTest, ProgressBarOnATerminalIsRedrawnAtMostTenTimesASecond) {
     SKIP_WITHOUT_POSIX("a pseudo-terminal");
     int master = -1, terminal = -1;
-    ASSERT_TRUE(testplatform::openPseudoTerminal(master, terminal));
+    if (!testplatform::openPseudoTerminal(master, terminal))
+        GTEST_SKIP() << "this system gives no pseudo-terminal (" << std::strerror(errno) << ")";
     std::string drawn;
     std::thread reader([&] {
         char buffer[4096];

@@ -47,6 +47,12 @@ int runInChild(const std::function<int()> &body, long long limitBytes = -1);
 // or not needed.
 bool dropSuperuser();
 
+// Makes `link`, a symbolic link to `target`, owned by another user (nobody);
+// false when that cannot be done (not the superuser, or Windows).
+bool plantLinkOfAnotherUser(const std::string &target, const std::string &link);
+// Gives the link back to the user running the tests.
+bool takeLinkBack(const std::string &link);
+
 // Lowers this process's file-size limit while it lives, writes past it
 // failing as on a full disk (POSIX only; on Windows `active()` is false).
 class FileSizeLimit {
@@ -85,6 +91,13 @@ extern const int kBrokenPipeSignal;
 // Sends `signal` to the process `pid`; false when it cannot (always on
 // Windows).
 bool sendSignal(int pid, int signal);
+
+// Stops a child process and waits until it has stopped (so that its state
+// holds still while a test looks at it), and lets it go on; false when it
+// cannot (always on Windows).  A signal sent while it is stopped is taken
+// before it runs any further.
+bool holdProgram(int pid);
+bool releaseProgram(int pid);
 
 // A pipe: ends[0] to read, ends[1] to write; false when none is made.
 bool makePipe(int ends[2]);

@@ -1,6 +1,7 @@
 // test_platform_posix.cpp -- the tests' platform layer on POSIX systems.
 #include "test_platform.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +106,15 @@ FileSizeLimit::~FileSizeLimit()
     }
 }
 
+bool plantLinkOfAnotherUser(const std::string &target, const std::string &link)
+{
+    if (geteuid() != 0 || symlink(target.c_str(), link.c_str()) != 0)
+        return false;
+    return lchown(link.c_str(), 65534, 65534) == 0;
+}
+
+bool takeLinkBack(const std::string &link) { return lchown(link.c_str(), geteuid(), getegid()) == 0; }
+
 bool dropSuperuser() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
 
 long long heapBytesInUse()
@@ -124,12 +134,27 @@ long long heapBytesInUse()
 
 std::vector<SignalCase> endingSignals()
 {
-    return {{"INT", SIGINT}, {"TERM", SIGTERM}, {"HUP", SIGHUP}};
+    return {{"INT", SIGINT},   {"TERM", SIGTERM}, {"HUP", SIGHUP},   {"QUIT", SIGQUIT},
+            {"ALRM", SIGALRM}, {"USR1", SIGUSR1}, {"USR2", SIGUSR2}, {"XCPU", SIGXCPU},
+            {"VTALRM", SIGVTALRM}, {"PROF", SIGPROF}};
 }
 
 const int kBrokenPipeSignal = SIGPIPE;
 
 bool sendSignal(int pid, int signal) { return ::kill(pid, signal) == 0; }
+
+bool holdProgram(int pid)
+{
+    if (::kill(pid, SIGSTOP) != 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, WUNTRACED) < 0)
+        if (errno != EINTR)
+            return false;
+    return WIFSTOPPED(status);
+}
+
+bool releaseProgram(int pid) { return ::kill(pid, SIGCONT) == 0; }
 
 bool makePipe(int ends[2]) { return ::pipe(ends) == 0; }
 

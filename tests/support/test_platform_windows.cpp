@@ -123,6 +123,10 @@ int runInChild(const std::function<int()> &, long long) { return -1; }
 
 bool dropSuperuser() { return true; }
 
+bool plantLinkOfAnotherUser(const std::string &, const std::string &) { return false; }
+
+bool takeLinkBack(const std::string &) { return false; }
+
 FileSizeLimit::FileSizeLimit(long long) {}
 
 FileSizeLimit::~FileSizeLimit() {}
@@ -143,6 +147,10 @@ std::vector<SignalCase> endingSignals() { return {{"INT", SIGINT}, {"TERM", SIGT
 const int kBrokenPipeSignal = -1;
 
 bool sendSignal(int, int) { return false; }
+
+bool holdProgram(int) { return false; }
+
+bool releaseProgram(int) { return false; }
 
 bool makePipe(int ends[2]) { return ::_pipe(ends, 4096, _O_BINARY) == 0; }
 

@@ -3,15 +3,21 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 
+#include "platform/control_group.h"
 #include "platform/memory.h"
 
 namespace standin::platform {
 
 // MemAvailable counts the page cache the kernel can drop; free pages alone
 // would leave most of a busy machine out.
-unsigned long long availableMemory() {
+namespace {
+
+unsigned long long machineAvailable() {
     if (std::FILE *info = std::fopen("/proc/meminfo", "r")) {
         char line[128];
         unsigned long long kilobytes = 0;
@@ -23,6 +29,19 @@ unsigned long long availableMemory() {
     }
     const long pages = sysconf(_SC_AVPHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);
     return pages > 0 && pageSize > 0 ? static_cast<unsigned long long>(pages) * pageSize : 0;
+}
+
+} // namespace
+
+// The machine's, or less when the process's control group allows less.
+unsigned long long availableMemory() {
+    unsigned long long bytes = machineAvailable();
+    std::ifstream membership("/proc/self/cgroup");
+    std::ostringstream text;
+    text << membership.rdbuf();
+    if (const auto headroom = controlGroupHeadroom("/sys/fs/cgroup", text.str()))
+        bytes = bytes == 0 ? *headroom : std::min(bytes, *headroom);
+    return bytes;
 }
 
 std::size_t blockSize(void *block) { return block != nullptr ? malloc_usable_size(block) : 0; }

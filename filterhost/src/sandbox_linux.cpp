@@ -1,0 +1,317 @@
+// sandbox_linux.cpp -- isolated work in a child process (Linux).
+//
+// The child is a fork of the program.  Before the work runs it
+//   - dies with the program (PR_SET_PDEATHSIG), takes the signals' default
+//     actions, reads nothing from standard input (/dev/null) and keeps no
+//     descriptor but standard output and error and its end of the pipe;
+//   - may take `memoryBytes` of address space beyond what it starts with
+//     (RLIMIT_AS), `seconds` of processor time (RLIMIT_CPU) and dumps no core;
+//     an allocation that fails ends it at once with kOutOfMemory;
+//   - runs under a seccomp filter (libseccomp) that refuses sockets, new
+//     programs (execve), new processes (fork, a clone without CLONE_THREAD),
+//     tracing, signals to other processes and io_uring, and, for ReadOnly
+//     work, every call that creates, writes, renames or removes a file.
+// The result goes back through a pipe: one byte of kind, then the bytes.
+// The program waits at most `seconds` of wall-clock time, then kills it.
+#include "sandbox.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <fcntl.h>
+#include <new>
+#include <poll.h>
+#include <seccomp.h>
+#include <sstream>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+#include "session.h"
+
+#ifndef CLONE_THREAD
+#define CLONE_THREAD 0x00010000
+#endif
+
+namespace filterhost::sandbox {
+
+namespace {
+
+constexpr int kOutOfMemory = 121; // the child's status when an allocation failed
+constexpr int kResultFd = 3;
+
+// Kinds of what the child sends.
+constexpr char kResult = 'R';   // the work's bytes
+constexpr char kFailure = 'F';  // a CommandFailure: status byte, message
+constexpr char kError = 'X';    // another exception or a set-up fault: message
+
+constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT, SIGALRM,
+                                  SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
+
+void outOfMemory() { ::_exit(kOutOfMemory); }
+
+bool writeAll(int fd, const char *data, size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= size_t(written);
+    }
+    return true;
+}
+
+[[noreturn]] void send(char kind, const std::string &bytes)
+{
+    const bool sent = writeAll(kResultFd, &kind, 1) && writeAll(kResultFd, bytes.data(), bytes.size());
+    ::_exit(sent ? 0 : 122);
+}
+
+// Address space in use now (VmSize), in bytes; 0 when unknown.
+uint64_t addressSpaceInUse()
+{
+    std::FILE *statm = std::fopen("/proc/self/statm", "re");
+    if (!statm)
+        return 0;
+    unsigned long long pages = 0;
+    const int got = std::fscanf(statm, "%llu", &pages);
+    std::fclose(statm);
+    return got == 1 ? pages * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// "" or what failed.
+std::string installFilter(Access access)
+{
+    scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
+    if (!filter)
+        return "seccomp_init failed";
+    int rc = 0;
+    auto refuse = [&](int call, int error) {
+        if (rc == 0 && call != __NR_SCMP_ERROR)
+            rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(error), call, 0);
+    };
+    for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind),
+                     SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4)})
+        refuse(call, EACCES);
+    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork),
+                     SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
+                     SCMP_SYS(tkill), SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter),
+                     SCMP_SYS(io_uring_register)})
+        refuse(call, EPERM);
+    // clone3 hides its flags behind a pointer: the C library falls back to
+    // clone, whose flags are seen.  Threads may be made, processes not.
+    refuse(SCMP_SYS(clone3), ENOSYS);
+    const scmp_datum_t self = scmp_datum_t(::getpid());
+    if (rc == 0)
+        rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
+                                SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
+    if (rc == 0)
+        rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(kill), 1,
+                                SCMP_A0(SCMP_CMP_NE, self));
+    if (rc == 0)
+        rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(tgkill), 1,
+                                SCMP_A0(SCMP_CMP_NE, self));
+    if (access == Access::ReadOnly) {
+        for (int call : {SCMP_SYS(creat), SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rename),
+                         SCMP_SYS(renameat), SCMP_SYS(renameat2), SCMP_SYS(mkdir),
+                         SCMP_SYS(mkdirat), SCMP_SYS(rmdir), SCMP_SYS(link), SCMP_SYS(linkat),
+                         SCMP_SYS(symlink), SCMP_SYS(symlinkat), SCMP_SYS(chmod),
+                         SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(fchownat),
+                         SCMP_SYS(lchown), SCMP_SYS(truncate), SCMP_SYS(mknod),
+                         SCMP_SYS(mknodat), SCMP_SYS(openat2)})
+            refuse(call, EACCES);
+        for (scmp_datum_t bit : {scmp_datum_t(O_WRONLY), scmp_datum_t(O_RDWR),
+                                 scmp_datum_t(O_CREAT), scmp_datum_t(O_TRUNC)}) {
+            if (rc == 0)
+                rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 1,
+                                        SCMP_A2(SCMP_CMP_MASKED_EQ, bit, bit));
+            if (rc == 0)
+                rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1,
+                                        SCMP_A1(SCMP_CMP_MASKED_EQ, bit, bit));
+        }
+    }
+    if (rc == 0)
+        rc = ::seccomp_load(filter);
+    ::seccomp_release(filter);
+    return rc == 0 ? "" : std::string("seccomp: ") + std::strerror(-rc);
+}
+
+[[noreturn]] void runChild(int resultFd, Access access,
+                           const std::function<void(std::string &result)> &work)
+{
+    std::set_new_handler(outOfMemory);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
+        ::_exit(123);
+    for (int signal : kEndingSignals) {
+        struct sigaction old {};
+        if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
+            std::signal(signal, SIG_DFL);
+    }
+    // A crash ends the child at once, whatever handler the program set
+    // (a sanitizer's among them): it is reported as the signal it was.
+    for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
+        std::signal(signal, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (resultFd != kResultFd && ::dup2(resultFd, kResultFd) < 0)
+        ::_exit(124);
+    const int input = ::open("/dev/null", O_RDONLY);
+    if (input >= 0 && input != 0) {
+        ::dup2(input, 0);
+        ::close(input);
+    }
+    ::close_range(kResultFd + 1, ~0U, 0);
+
+    const Limits &limit = limits();
+    struct rlimit core {0, 0};
+    ::setrlimit(RLIMIT_CORE, &core);
+    const rlim_t cpu = rlim_t(std::ceil(limit.seconds));
+    struct rlimit processor {cpu, cpu + 1};
+    ::setrlimit(RLIMIT_CPU, &processor);
+    const uint64_t space = addressSpaceInUse() + limit.memoryBytes;
+    struct rlimit address {rlim_t(space), rlim_t(space)};
+    if (::setrlimit(RLIMIT_AS, &address) != 0)
+        send(kError, std::string("cannot limit its memory: ") + std::strerror(errno));
+    if (std::string problem = installFilter(access); !problem.empty())
+        send(kError, "cannot set up its sandbox: " + problem);
+
+    std::string result;
+    try {
+        work(result);
+    } catch (const std::bad_alloc &) {
+        outOfMemory();
+    } catch (const CommandFailure &failure) {
+        send(kFailure, std::string(1, char(failure.status)) + failure.message);
+    } catch (const std::exception &error) {
+        send(kError, std::string("stopped on the exception \"") + error.what() + "\"");
+    } catch (...) {
+        send(kError, "stopped on an exception");
+    }
+    // The result itself may be large: no copy of it.
+    const bool sent = writeAll(kResultFd, &kResult, 1) &&
+                      writeAll(kResultFd, result.data(), result.size());
+    ::_exit(sent ? 0 : 122);
+}
+
+double secondsSince(const timespec &start)
+{
+    timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+std::string secondsText(double seconds)
+{
+    std::ostringstream out;
+    out << seconds << " s";
+    return out.str();
+}
+
+std::string signalName(int signal)
+{
+    switch (signal) {
+    case SIGSEGV: return "crashed with signal 11";
+    case SIGABRT: return "aborted (signal 6)";
+    default: return "crashed with signal " + std::to_string(signal);
+    }
+}
+
+} // namespace
+
+bool isolates() { return true; }
+
+std::string run(const std::string &file, const std::string &what, Access access,
+                const std::function<void(std::string &result)> &work)
+{
+    if (!limits().apart) {
+        std::string result;
+        work(result);
+        return result;
+    }
+    auto failed = [&](const std::string &reason) -> std::string {
+        fail(file + ": " + what + " failed (" + reason + ")");
+    };
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
+        failed(std::string("cannot make its pipe: ") + std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        const int error = errno;
+        ::close(pipeFds[0]);
+        ::close(pipeFds[1]);
+        failed(std::string("cannot start it: ") + std::strerror(error));
+    }
+    if (child == 0) {
+        ::close(pipeFds[0]);
+        runChild(pipeFds[1], access, work);
+    }
+    ::close(pipeFds[1]);
+    // A larger pipe: fewer turns between the child's writes and our reads.
+    ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
+
+    const Limits &limit = limits();
+    timespec start {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    std::string received;
+    bool timedOut = false;
+    std::vector<char> buffer(size_t(1) << 20);
+    for (;;) {
+        const double left = limit.seconds - secondsSince(start);
+        if (left <= 0) {
+            timedOut = true;
+            break;
+        }
+        pollfd wanted {pipeFds[0], POLLIN, 0};
+        const int ready = ::poll(&wanted, 1, int(std::min(left * 1000.0 + 1, 1e9)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            continue;
+        const ssize_t got = ::read(pipeFds[0], buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        received.append(buffer.data(), size_t(got));
+    }
+    ::close(pipeFds[0]);
+    if (timedOut)
+        ::kill(child, SIGKILL);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
+        failed("took longer than " + secondsText(limit.seconds));
+    if (WIFSIGNALED(status))
+        failed(signalName(WTERMSIG(status)));
+    if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory)
+        failed("ran out of its " + describeSize(limit.memoryBytes));
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.empty())
+        failed("ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+               " and no result");
+    const char kind = received[0];
+    if (kind == kFailure && received.size() >= 2) {
+        throw CommandFailure{int(static_cast<unsigned char>(received[1])), received.substr(2)};
+    }
+    if (kind == kError)
+        failed(received.substr(1));
+    if (kind != kResult)
+        failed("sent a result of an unknown kind");
+    received.erase(0, 1);
+    return received;
+}
+
+} // namespace filterhost::sandbox
