@@ -149,6 +149,10 @@ void encodeMesh(Out &out, const aiMesh &mesh)
         out.u32(mesh.mNumUVComponents[0]);
         out.floats(&mesh.mTextureCoords[0][0].x, size_t(n) * 3);
     }
+    static_assert(sizeof(aiColor4D) == 4 * sizeof(float), "colours are four floats");
+    out.u8(mesh.mColors[0] && n ? 1 : 0);
+    if (mesh.mColors[0] && n)
+        out.floats(&mesh.mColors[0][0].r, size_t(n) * 4);
     const uint32_t faces = mesh.mFaces ? mesh.mNumFaces : 0;
     out.u32(faces);
     for (uint32_t f = 0; f < faces; ++f)
@@ -281,6 +285,10 @@ void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks)
     if (in.u8()) {
         mesh.mNumUVComponents[0] = in.u32();
         mesh.mTextureCoords[0] = decodeVectors(in, n);
+    }
+    if (in.u8()) {
+        mesh.mColors[0] = new aiColor4D[n];
+        in.raw(mesh.mColors[0], size_t(n) * sizeof(aiColor4D));
     }
     const uint32_t faces = in.count(4);
     std::vector<uint32_t> corners(faces);
