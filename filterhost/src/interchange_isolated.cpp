@@ -6,7 +6,8 @@
 //   "FHS1"
 //   meshes:    u32 count; each: name, u32 material, u32 primitive types,
 //              u32 vertices, f32 positions[3n], u8 has normals [f32 3n],
-//              u8 has coordinates [u32 components, f32 3n], u32 faces,
+//              u8 has coordinates [u32 components, f32 3n],
+//              u8 has colours [f32 4n], u32 faces,
 //              u32 corners of each face, u32 indices of all faces
 //   materials: u32 count; each: u8 fields present (1 name, 2 diffuse colour,
 //              4 base colour, 8 diffuse texture, 16 base-colour texture),
