@@ -8,6 +8,7 @@
 #include <set>
 #include <system_error>
 
+#include "output_guard.h"
 #include "scene_files.h"
 
 namespace filterhost {

@@ -102,10 +102,10 @@ private:
     bool drawn_ = false;
 };
 
-nlohmann::json recordOf(const BatchItem &item, const FileOutcome &outcome)
+nlohmann::ordered_json recordOf(const BatchItem &item, const FileOutcome &outcome)
 {
     const ConvertResult &r = outcome.result;
-    nlohmann::json record = {{"input", item.input},
+    nlohmann::ordered_json record = {{"input", item.input},
                              {"output", item.output},
                              {"status", outcome.status},
                              {"message", r.message},
@@ -120,18 +120,18 @@ nlohmann::json recordOf(const BatchItem &item, const FileOutcome &outcome)
     return record;
 }
 
-std::string jsonLine(const nlohmann::json &value)
+std::string jsonLine(const nlohmann::ordered_json &value)
 {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+    return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-std::string summaryText(Tally &tally, double seconds, int interruption)
+std::string summaryText(Tally &tally, uint64_t inputs, double seconds, int interruption)
 {
     char text[256];
     std::snprintf(text, sizeof text,
                   "batch: %llu inputs: %llu ok, %llu salvaged, %llu failed, %llu crashed, %llu timed "
                   "out, %llu skipped (%.1f s)%s",
-                  (unsigned long long)tally.done, (unsigned long long)tally["ok"],
+                  (unsigned long long)inputs, (unsigned long long)tally["ok"],
                   (unsigned long long)tally["salvaged"], (unsigned long long)tally["failed"],
                   (unsigned long long)tally["crashed"], (unsigned long long)tally["timeout"],
                   (unsigned long long)tally["skipped"], seconds,
@@ -255,7 +255,7 @@ void batch(Session &session, const BatchOptions &options)
         for (std::size_t i = 0; i < items.size(); ++i)
             if (ended[i])
                 text += jsonLine(recordOf(items[i], outcomes[i]));
-        nlohmann::json summary = {{"summary", true}, {"inputs", tally.done}};
+        nlohmann::ordered_json summary = {{"summary", true}, {"inputs", items.size()}};
         for (int i = 0; i < 6; ++i)
             summary[kStatuses[i]] = tally.counts[i];
         summary["seconds"] = std::round(seconds * 1000) / 1000;
@@ -265,7 +265,7 @@ void batch(Session &session, const BatchOptions &options)
         if (std::string problem = writeFileSafely(options.report, text); !problem.empty())
             report("cannot write " + options.report + ": " + problem);
     }
-    report(summaryText(tally, seconds, interruption));
+    report(summaryText(tally, items.size(), seconds, interruption));
     if (interruption != 0)
         throw CommandFailure{128 + interruption, ""};
     if (tally.failures() > 0 || (!options.salvage && tally["salvaged"] > 0))
