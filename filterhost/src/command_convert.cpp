@@ -1,11 +1,13 @@
 // command_convert.cpp -- `filterhost convert IN... OUT [--shapes NAME,...]`:
 // reads every input into one scene, then writes the output.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "commands.h"
 #include "convert_result.h"
-#include "file_output.h"
 #include "scene_files.h"
 #include "test_hooks.h"
 
@@ -58,10 +60,15 @@ void takeMessage(ConvertResult &result, const std::string &message)
     }
 }
 
+// The record is read only once this process has ended, so it is written
+// plainly (not synced to the disk: batch gives it a working folder).
 void writeResult(const std::string &path, const ConvertResult &result)
 {
-    if (std::string problem = writeFileSafely(path, formatConvertResult(result)); !problem.empty())
-        report("cannot write " + path + ": " + problem);
+    const std::string text = formatConvertResult(result);
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+        report("cannot write " + path + ": " + std::strerror(errno));
 }
 
 void convert(Session &session, const ConvertOptions &options)
