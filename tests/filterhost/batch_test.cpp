@@ -80,16 +80,17 @@ ProgramResult run(std::vector<std::string> arguments)
     return runFilterhostProgram(arguments);
 }
 
-// What a batch of the tests adds: few jobs, a short time limit where it
-// is not a memory checker that makes every conversion slow, and no
-// address-space limit under a checker (whose own reservations it would
-// count).
+// What a batch of the tests adds: few jobs, a short time limit where no
+// memory checker makes every conversion slow (valgrind much slower than
+// the sanitizers), and no address-space limit under a checker (whose own
+// reservations it would count).
 std::vector<std::string> batchArguments(std::vector<std::string> arguments, int timeout = 0)
 {
     arguments.insert(arguments.begin(), "batch");
     const bool checked = underMemoryChecker();
-    arguments.insert(arguments.end(), {"--jobs", "4", "--timeout",
-                                       std::to_string(timeout > 0 ? timeout : checked ? 40 : 3)});
+    if (timeout == 0)
+        timeout = underValgrind() ? 40 : checked ? 10 : 3;
+    arguments.insert(arguments.end(), {"--jobs", "4", "--timeout", std::to_string(timeout)});
     if (checked)
         arguments.insert(arguments.end(), {"--memory", "0"});
     return arguments;
