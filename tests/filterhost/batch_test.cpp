@@ -353,6 +353,7 @@ TEST_F(Batch, UsageErrors)
         {"batch", dir.file("missing"), out, "--to", "v3d"},
         {"batch", src + "/readme.txt", out, "--to", "v3d"},   // a file no reader takes
         {"batch", src, src, "--to", "v3d"},                   // outputs over the inputs
+        {"batch", src, vor, "--to", "v3d"},                   // the destination is a file
     };
     for (const auto &arguments : cases) {
         ProgramResult result = run(arguments);
@@ -360,6 +361,23 @@ TEST_F(Batch, UsageErrors)
         EXPECT_THAT(result.err, HasSubstr("filterhost: "));
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(Batch, ShapesApplyToEachFile)
+{
+    const std::string reportPath = dir.file("report.jsonl");
+    ProgramResult result = run(batchArguments({src + "/good.v3d", src + "/sub/scene.json", out, "--to",
+                                               "json", "--shapes", "Cube", "--report", reportPath}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    Report report = readReport(reportPath, src);
+    // The document names its cube; the VOR file's shapes are all "Shape".
+    EXPECT_EQ(report.files["good.v3d"]["status"], "failed");
+    EXPECT_EQ(report.files["good.v3d"]["message"], "--shapes: no top-level shape is named \"Cube\"");
+    EXPECT_EQ(report.files["sub/scene.json"]["status"], "ok");
+    EXPECT_EQ(report.files["sub/scene.json"]["vertices"], 8);
+    const json written = json::parse(readFileBytes(out + "/scene.json"));
+    ASSERT_EQ(written["shapes"].size(), 1u);
+    EXPECT_EQ(written["shapes"][0]["name"], "Cube");
 }
 
 TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder)
