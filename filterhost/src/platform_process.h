@@ -12,10 +12,6 @@
 
 namespace filterhost::platform {
 
-// Whether this system's build can start child processes (false: start()
-// fails with a message that says so).
-extern const bool kChildProcesses;
-
 struct ChildRequest {
     std::vector<std::string> arguments; // arguments[0] is the program's path
     std::string errorPath;              // standard error goes to this new file

@@ -97,8 +97,6 @@ void release(Child &child)
 
 } // namespace
 
-const bool kChildProcesses = true;
-
 ChildWatch::ChildWatch()
 {
     gInterruption = 0;
