@@ -103,7 +103,7 @@ int runCommands(CLI::App &app, Session &session, const std::vector<Command> &com
         return kExitDone;
     }
     if (app.get_subcommands().empty()) {
-        report("give a command: filters, convert, info, texture or version (see --help)");
+        report("give a command: filters, convert, batch, info, texture or version (see --help)");
         return kExitUsage;
     }
     for (const Command &command : commands)
@@ -167,6 +167,7 @@ int runFilterhost(int argc, const char *const *argv)
                      "Show the versions of the program, its libraries and the loaded plug-ins");
 
         std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
+                                      addBatchCommand(app, session),
                                       addInfoCommand(app, session), addTextureCommand(app, session),
                                       addVersionCommand(app, session)};
         addHelpCommand(app);
