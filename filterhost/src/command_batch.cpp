@@ -35,6 +35,7 @@ struct BatchOptions {
     bool salvage = false;
     std::string shapes;
     CLI::Option *shapesOption = nullptr;
+    CLI::Option *bakeSizeOption = nullptr;
     unsigned jobs = 0;
     double timeout = 120;
     std::string memory;
@@ -220,6 +221,9 @@ void batch(Session &session, const BatchOptions &options)
         settings.convert.push_back("--salvage");
     if (options.shapesOption->count() > 0)
         settings.convert.insert(settings.convert.end(), {"--shapes", options.shapes});
+    if (options.bakeSizeOption->count() > 0)
+        settings.convert.insert(settings.convert.end(),
+                                {"--bake-size", std::to_string(session.bakeSize)});
     settings.jobs = jobs;
     settings.timeoutSeconds = options.timeout;
     settings.memoryBytes = memory;
@@ -290,6 +294,13 @@ Command addBatchCommand(CLI::App &app, Session &session)
                       "Write what damaged inputs kept (salvaged, not failed)");
     options->shapesOption = command->add_option(
         "--shapes", options->shapes, "Write only these top-level shapes of each input");
+    options->bakeSizeOption =
+        command
+            ->add_option("--bake-size", session.bakeSize,
+                         "Sides of the images procedural textures are baked into, in pixels, for "
+                         "the formats written through Assimp (2 to 8192, default 512)")
+            ->type_name("N")
+            ->check(CLI::Range(2, 8192));
     command->add_option("--jobs", options->jobs, "Conversions at a time (default: the processors)")
         ->check(CLI::Range(1u, 4096u));
     command->add_option("--timeout", options->timeout,
