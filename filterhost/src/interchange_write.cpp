@@ -35,11 +35,10 @@
 #include "host/zureru.h"
 #include "scene_data.h"
 #include "session.h"
+#include "shape_colour.h"
 
 namespace filterhost {
 namespace {
-
-constexpr uint8_t kDefaultGrey = 204; // the host's colour for a black shape
 
 // The exporter of an extension: the first the library lists for it.
 std::string exporterFor(const std::string &extension)
@@ -417,16 +416,7 @@ private:
 
     unsigned materialFor(HostShape &shape, const std::string &stamp, const std::string &texture)
     {
-        std::array<uint8_t, 3> colour{kDefaultGrey, kDefaultGrey, kDefaultGrey};
-        if (auto render = standin::render(&shape)) {
-            for (int i = 0; i < 3; ++i) {
-                const float c = render->colour[i];
-                colour[i] = !(c > 0.0f) ? 0 : c >= 255.0f ? 255 : uint8_t(std::lround(c));
-            }
-        } else if (shape.hasColour &&
-                   (shape.shapeColour[0] | shape.shapeColour[1] | shape.shapeColour[2]) != 0) {
-            colour = {shape.shapeColour[0], shape.shapeColour[1], shape.shapeColour[2]};
-        }
+        const std::array<uint8_t, 3> colour = shapeDisplayColour(shape);
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour[0], colour[1], colour[2]);
         const std::string key = stamp + "\n" + hex + "\n" + texture;
