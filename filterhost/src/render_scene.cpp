@@ -46,6 +46,12 @@ Vector cross(const Vector &a, const Vector &b)
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
+Vector unit(const Vector &a)
+{
+    const float length = std::sqrt(dot(a, a));
+    return {a[0] / length, a[1] / length, a[2] / length};
+}
+
 std::string trimmed(const std::string &text)
 {
     const size_t first = text.find_first_not_of(" \t");
@@ -266,24 +272,32 @@ RenderCamera chooseCamera(const std::vector<RenderMesh> &meshes, const RenderSet
             !std::isfinite(dot(direction, direction)) || !std::isfinite(dot(side, side)))
             return chooseCamera(meshes, RenderSettings{}, fileView, false);
     } else {
-        camera.fieldOfView = kRenderFieldOfView;
         if (!anything)
             return camera; // nothing to draw: the background only
         const Vector centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2,
                             (low[2] + high[2]) / 2};
-        const Vector extent = minus(high, low);
-        float radius = std::sqrt(dot(extent, extent)) / 2;
-        if (!(radius > 0.0f) || !std::isfinite(radius))
-            radius = 1.0f;
-        // The bounding sphere within the narrower of the two fields of view.
-        const float aspect = float(settings.width) / float(settings.height);
-        float half = kRenderFieldOfView * 3.14159265f / 360.0f;
-        if (aspect < 1.0f)
-            half = std::atan(std::tan(half) * aspect);
-        const float distance = radius / std::sin(half) * 1.02f;
+        // The nearest eye along the direction from which every corner of
+        // the box is inside both fields of view, and a margin.
+        const Vector &back = kFramingDirection; // from the centre toward the eye
+        const Vector right = unit(cross(Vector{0.0f, 1.0f, 0.0f}, back));
+        const Vector up = cross(back, right);
+        const float tanUp = std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
+        const float tanRight = tanUp * float(settings.width) / float(settings.height);
+        float distance = 0.0f;
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vector p = minus(Vector{corner & 1 ? high[0] : low[0],
+                                          corner & 2 ? high[1] : low[1],
+                                          corner & 4 ? high[2] : low[2]},
+                                   centre);
+            distance = std::max({distance, dot(p, back) + std::fabs(dot(p, right)) / tanRight,
+                                 dot(p, back) + std::fabs(dot(p, up)) / tanUp});
+        }
+        distance *= 1.08f;
+        if (!(distance > 0.0f) || !std::isfinite(distance))
+            distance = 1.0f; // a single point
         for (int i = 0; i < 3; ++i) {
             camera.target[i] = centre[i];
-            camera.eye[i] = centre[i] + kFramingDirection[i] * distance;
+            camera.eye[i] = centre[i] + back[i] * distance;
         }
         camera.up = {0.0f, 1.0f, 0.0f};
     }
