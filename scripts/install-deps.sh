@@ -26,27 +26,30 @@ sudo=""
 if [[ $(id -u) -ne 0 ]]; then sudo="sudo"; fi
 apt_get() { DEBIAN_FRONTEND=noninteractive $sudo apt-get -o DPkg::Lock::Timeout=600 "$@"; }
 
+# Source packages (deb-src): earcut.hpp comes from one (scripts/fetch-earcut.sh),
+# and the Windows build cross-builds two libraries from theirs.
+updated=0
+if ! apt-cache showsrc python-mapbox-earcut 2>/dev/null | grep -q '^Package:'; then
+  codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  echo "adding deb-src entries for $codename" >&2
+  printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+    "$codename" "$codename" | $sudo tee /etc/apt/sources.list.d/filterhost-src.sources >/dev/null
+  updated=1
+fi
+
 # The Windows build (scripts/build-windows.sh): the 32-bit mingw-w64
-# toolchain (posix threads), its zlib, Wine with its 32-bit part, and source
-# packages (deb-src) for the two libraries cross-built from source.
+# toolchain (posix threads), its zlib, Wine with its 32-bit part, and
+# dpkg-dev for the source packages of the two libraries cross-built.
 if [[ "${FILTERHOST_WINDOWS_DEPS:-0}" == 1 ]]; then
   packages+=(gcc-mingw-w64-i686-posix g++-mingw-w64-i686-posix binutils-mingw-w64-i686
              mingw-w64-i686-dev libz-mingw-w64-dev wine wine32:i386 dpkg-dev)
-  updated=0
   if ! dpkg --print-foreign-architectures | grep -qx i386; then
     echo "adding the i386 architecture (for wine32)" >&2
     $sudo dpkg --add-architecture i386
     updated=1
   fi
-  if ! apt-cache showsrc libjpeg-turbo 2>/dev/null | grep -q '^Package:'; then
-    codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    echo "adding deb-src entries for $codename" >&2
-    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
-      "$codename" "$codename" | $sudo tee /etc/apt/sources.list.d/filterhost-src.sources >/dev/null
-    updated=1
-  fi
-  if [[ $updated == 1 ]]; then apt_get update -q; fi
 fi
+if [[ $updated == 1 ]]; then apt_get update -q; fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -54,8 +57,11 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[[ ${#missing[@]} -eq 0 ]] && exit 0
+if [[ ${#missing[@]} -gt 0 ]]; then
+  echo "installing: ${missing[*]}" >&2
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
+fi
 
-echo "installing: ${missing[*]}" >&2
-apt_get update -q
-apt_get install -y -q --no-install-recommends "${missing[@]}"
+# earcut.hpp, the polygon triangulation of the Assimp writer.
+"$(dirname "$0")/fetch-earcut.sh"

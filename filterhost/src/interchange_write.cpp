@@ -9,12 +9,15 @@
 //   - each shape's colour (its render colour, else its own colour, else the
 //     host's grey 204) and material name make a material; a shape whose
 //     library material holds an image texture (the first image mapping)
-//     gets texture coordinates projected along the mapping's U and V axes
-//     over the shape's extent (times the repeats), and the image goes into
-//     the file (.glb) or beside it as a PNG file;
-//   - formats that hold triangles only get each polygon as a fan of
-//     triangles from its first corner (the library's own triangulation
-//     step writes past its buffers on some polygons).
+//     gets texture coordinates from the mapping (texture_projection.h), and
+//     the image goes into the file (.glb) or beside it as a PNG file;
+//   - every corner gets a normal from the host's smoothing of the shape
+//     (mesh_normals.h); a vertex whose corners differ in normal or texture
+//     coordinates leaves as one vertex for each;
+//   - formats that hold triangles only get each polygon through ear
+//     clipping in its best-fit plane (polygon_triangulation.h; the
+//     library's own triangulation step writes past its buffers on some
+//     polygons).
 #include "interchange.h"
 #include "interchange_support.h"
 
@@ -33,9 +36,12 @@
 #include "file_output.h"
 #include "host/standin.h"
 #include "host/zureru.h"
+#include "mesh_normals.h"
+#include "polygon_triangulation.h"
 #include "scene_data.h"
 #include "session.h"
 #include "shape_colour.h"
+#include "texture_projection.h"
 
 namespace filterhost {
 namespace {
@@ -79,10 +85,7 @@ void appendBytes(void *context, void *data, int size)
 
 struct ImageTexture {
     rt_image *image = nullptr;
-    float origin[3] = {};
-    float axisU[3] = {1, 0, 0};
-    float axisV[3] = {0, 1, 0};
-    float repeat[2] = {1, 1};
+    TextureFrame frame;
 };
 
 // The first image mapping of the shape's material whose image has (or
@@ -99,11 +102,8 @@ std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string 
             continue;
         char name[RT_NAME_SIZE] = {};
         ImageTexture texture;
-        rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name,
-                             RT_GET | RT_MAPPING_ORIGIN, texture.origin, RT_GET | RT_MAPPING_AXIS_U,
-                             texture.axisU, RT_GET | RT_MAPPING_AXIS_V, texture.axisV,
-                             RT_GET | RT_MAPPING_REPEAT_U, &texture.repeat[0],
-                             RT_GET | RT_MAPPING_REPEAT_V, &texture.repeat[1], RT_END);
+        rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
+        texture.frame = textureFrameOf(mapping);
         rt_image *image = rt_image_find(library, name);
         if (!image)
             continue;
@@ -146,11 +146,6 @@ std::string pngOf(rt_image *image)
             : stbi_write_png_to_func(appendBytes, &bytes, width, height, 3, expanded.data(),
                                      width * 3);
     return written ? bytes : "";
-}
-
-float dot(const float *a, const float *b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
 class SceneWriter {
@@ -264,7 +259,9 @@ private:
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
         if (vertexCount <= 0 || !generated.faceList)
             return nullptr;
-        std::vector<std::vector<int64_t>> faces; // the words of each face's corners
+        PolygonMesh polygons;
+        polygons.positions = generated.vertices;
+        polygons.vertexCount = vertexCount;
         int64_t at = 0;
         const int64_t length = generated.faceListLength;
         for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
@@ -275,78 +272,105 @@ private:
             for (int32_t k = 0; k < corners && inside; ++k)
                 inside = generated.faceList[at + k] >= 0 &&
                          generated.faceList[at + k] < vertexCount;
-            if (inside && triangles_)
-                for (int32_t k = 1; k + 1 < corners; ++k)
-                    faces.push_back({at, at + k, at + k + 1});
-            else if (inside)
-                faces.push_back(std::vector<int64_t>{});
-            if (inside && !triangles_)
-                for (int32_t k = 0; k < corners; ++k)
-                    faces.back().push_back(at + k);
+            if (inside) {
+                polygons.corners.insert(polygons.corners.end(), generated.faceList + at,
+                                        generated.faceList + at + corners);
+                polygons.faceStart.push_back(polygons.corners.size());
+            }
             at += corners;
         }
-        if (faces.empty())
+        if (polygons.faceCount() == 0)
             return nullptr;
-        auto mesh = std::make_unique<aiMesh>();
-        mesh->mName = name;
-        mesh->mNumVertices = unsigned(vertexCount);
-        mesh->mVertices = new aiVector3D[size_t(vertexCount)];
-        for (int32_t i = 0; i < vertexCount; ++i)
-            mesh->mVertices[i] = aiVector3D(generated.vertices[i * 3], generated.vertices[i * 3 + 1],
-                                            generated.vertices[i * 3 + 2]);
-        mesh->mNumFaces = unsigned(faces.size());
-        mesh->mFaces = new aiFace[faces.size()];
-        for (size_t f = 0; f < faces.size(); ++f) {
-            aiFace &face = mesh->mFaces[f];
-            face.mNumIndices = unsigned(faces[f].size());
-            face.mIndices = new unsigned[faces[f].size()];
-            for (size_t k = 0; k < faces[f].size(); ++k)
-                face.mIndices[k] = unsigned(generated.faceList[faces[f][k]]);
-            mesh->mPrimitiveTypes |=
-                face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
-        }
+
+        // Patches leave smooth everywhere (their surface's normals, as the
+        // tessellation gives them); a smoothed mesh splits at edges sharper
+        // than its render angle.
+        const bool patch = (shape.status & HOST_STATUS_PATCH) != 0;
+        const bool smooth = patch || (shape.status & HOST_STATUS_SMOOTHED) != 0;
+        double angle = patch ? 180.0 : kDefaultSmoothingAngle;
+        if (auto render = standin::render(&shape); !patch && render && render->angle > 0.0f)
+            angle = render->angle;
+        const std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
+
         const std::string stamp = standin::materialStamp(&shape);
         std::optional<ImageTexture> texture;
         if (!stamp.empty())
             texture = imageTextureOf(library_, stamp);
         std::string reference;
+        std::vector<std::array<float, 2>> coordinates;
         if (texture) {
             reference = imageReference(texture->image);
             if (!reference.empty())
-                projectCoordinates(*mesh, *texture);
+                coordinates = projectCorners(texture->frame, polygons);
+        }
+
+        // One vertex for each distinct (position, normal, coordinates) of
+        // the corners.
+        std::vector<unsigned> vertexOf(polygons.corners.size());
+        std::vector<std::vector<std::pair<size_t, unsigned>>> byVertex{size_t(vertexCount)};
+        std::vector<size_t> sourceCorner;
+        for (size_t k = 0; k < polygons.corners.size(); ++k) {
+            auto &seen = byVertex[size_t(polygons.corners[k])];
+            unsigned found = ~0u;
+            for (const auto &[corner, index] : seen)
+                if (normals[corner] == normals[k] &&
+                    (coordinates.empty() || coordinates[corner] == coordinates[k])) {
+                    found = index;
+                    break;
+                }
+            if (found == ~0u) {
+                found = unsigned(sourceCorner.size());
+                seen.emplace_back(k, found);
+                sourceCorner.push_back(k);
+            }
+            vertexOf[k] = found;
+        }
+
+        std::vector<uint32_t> triangles;
+        if (triangles_)
+            for (size_t f = 0; f < polygons.faceCount(); ++f) {
+                const size_t before = triangles.size();
+                triangulateFace(polygons, f, triangles);
+                for (size_t t = before; t < triangles.size(); ++t)
+                    triangles[t] = uint32_t(polygons.faceStart[f] + triangles[t]);
+            }
+        const size_t faceCount = triangles_ ? triangles.size() / 3 : polygons.faceCount();
+        if (faceCount == 0)
+            return nullptr;
+
+        auto mesh = std::make_unique<aiMesh>();
+        mesh->mName = name;
+        const size_t vertices = sourceCorner.size();
+        mesh->mNumVertices = unsigned(vertices);
+        mesh->mVertices = new aiVector3D[vertices];
+        mesh->mNormals = new aiVector3D[vertices];
+        if (!coordinates.empty()) {
+            mesh->mTextureCoords[0] = new aiVector3D[vertices];
+            mesh->mNumUVComponents[0] = 2;
+        }
+        for (size_t i = 0; i < vertices; ++i) {
+            const size_t k = sourceCorner[i];
+            const float *p = generated.vertices + size_t(polygons.corners[k]) * 3;
+            mesh->mVertices[i] = aiVector3D(p[0], p[1], p[2]);
+            mesh->mNormals[i] = aiVector3D(normals[k][0], normals[k][1], normals[k][2]);
+            if (!coordinates.empty())
+                mesh->mTextureCoords[0][i] = aiVector3D(coordinates[k][0], coordinates[k][1], 0);
+        }
+        mesh->mNumFaces = unsigned(faceCount);
+        mesh->mFaces = new aiFace[faceCount];
+        for (size_t f = 0; f < faceCount; ++f) {
+            aiFace &face = mesh->mFaces[f];
+            const size_t begin = triangles_ ? f * 3 : polygons.faceStart[f];
+            const size_t count = triangles_ ? 3 : polygons.faceStart[f + 1] - begin;
+            face.mNumIndices = unsigned(count);
+            face.mIndices = new unsigned[count];
+            for (size_t k = 0; k < count; ++k)
+                face.mIndices[k] = vertexOf[triangles_ ? triangles[begin + k] : begin + k];
+            mesh->mPrimitiveTypes |=
+                count == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
         }
         mesh->mMaterialIndex = materialFor(shape, stamp, reference);
         return mesh;
-    }
-
-    static void projectCoordinates(aiMesh &mesh, const ImageTexture &texture)
-    {
-        float low[2] = {INFINITY, INFINITY}, high[2] = {-INFINITY, -INFINITY};
-        std::vector<std::array<float, 2>> st(mesh.mNumVertices);
-        for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
-            const float p[3] = {mesh.mVertices[i].x - texture.origin[0],
-                                mesh.mVertices[i].y - texture.origin[1],
-                                mesh.mVertices[i].z - texture.origin[2]};
-            st[i] = {dot(p, texture.axisU), dot(p, texture.axisV)};
-            for (int k = 0; k < 2; ++k) {
-                low[k] = std::min(low[k], st[i][k]);
-                high[k] = std::max(high[k], st[i][k]);
-            }
-        }
-        mesh.mTextureCoords[0] = new aiVector3D[mesh.mNumVertices];
-        mesh.mNumUVComponents[0] = 2;
-        for (unsigned i = 0; i < mesh.mNumVertices; ++i) {
-            aiVector3D &uv = mesh.mTextureCoords[0][i];
-            for (int k = 0; k < 2; ++k) {
-                const float span = high[k] - low[k];
-                const float repeat = texture.repeat[k] >= 1.0f ? texture.repeat[k] : 1.0f;
-                const float value = span > 0.0f && std::isfinite(span)
-                                        ? (st[i][k] - low[k]) / span * repeat
-                                        : 0.0f;
-                (k == 0 ? uv.x : uv.y) = std::isfinite(value) ? value : 0.0f;
-            }
-            uv.z = 0.0f;
-        }
     }
 
     // The path a material gives for the image: "*N" for an embedded one,
@@ -443,6 +467,10 @@ private:
         if (!texture.empty()) {
             aiString path(texture);
             material->AddProperty(&path, AI_MATKEY_TEXTURE_DIFFUSE(0));
+            // Coordinates past 0..1 repeat the image (repeat counts, seams).
+            const int wrap = aiTextureMapMode_Wrap;
+            material->AddProperty(&wrap, 1, AI_MATKEY_MAPPINGMODE_U_DIFFUSE(0));
+            material->AddProperty(&wrap, 1, AI_MATKEY_MAPPINGMODE_V_DIFFUSE(0));
         }
         return material;
     }
