@@ -40,7 +40,7 @@
 #include "polygon_triangulation.h"
 #include "scene_data.h"
 #include "session.h"
-#include "shape_colour.h"
+#include "shape_surface.h"
 #include "texture_projection.h"
 
 namespace filterhost {
@@ -81,40 +81,6 @@ std::string safeFileName(const std::string &name)
 void appendBytes(void *context, void *data, int size)
 {
     static_cast<std::string *>(context)->append(static_cast<const char *>(data), size_t(size));
-}
-
-struct ImageTexture {
-    rt_image *image = nullptr;
-    TextureFrame frame;
-};
-
-// The first image mapping of the shape's material whose image has (or
-// loads) pixels.
-std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string &materialName)
-{
-    rt_material *material = rt_material_find(library, materialName.c_str());
-    if (!material)
-        return std::nullopt;
-    const int count = rt_material_texture_count(material);
-    for (int position = 1; position <= count; ++position) {
-        rt_mapping *mapping = rt_texture_mapping(rt_material_texture(material, position));
-        if (!mapping || rt_mapping_texture2d(mapping))
-            continue;
-        char name[RT_NAME_SIZE] = {};
-        ImageTexture texture;
-        rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
-        texture.frame = textureFrameOf(mapping);
-        rt_image *image = rt_image_find(library, name);
-        if (!image)
-            continue;
-        unsigned char *pixels = nullptr;
-        rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
-        if (!pixels && rt_image_load(image) != 0)
-            continue;
-        texture.image = image;
-        return texture;
-    }
-    return std::nullopt;
 }
 
 // The image as PNG bytes ("" when it has no pixels to give).
@@ -259,38 +225,10 @@ private:
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
         if (vertexCount <= 0 || !generated.faceList)
             return nullptr;
-        PolygonMesh polygons;
-        polygons.positions = generated.vertices;
-        polygons.vertexCount = vertexCount;
-        int64_t at = 0;
-        const int64_t length = generated.faceListLength;
-        for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
-            const int32_t corners = generated.faceList[at++];
-            if (corners < 0 || corners > length - at)
-                break;
-            bool inside = corners >= 3;
-            for (int32_t k = 0; k < corners && inside; ++k)
-                inside = generated.faceList[at + k] >= 0 &&
-                         generated.faceList[at + k] < vertexCount;
-            if (inside) {
-                polygons.corners.insert(polygons.corners.end(), generated.faceList + at,
-                                        generated.faceList + at + corners);
-                polygons.faceStart.push_back(polygons.corners.size());
-            }
-            at += corners;
-        }
+        const PolygonMesh polygons = polygonsOf(generated);
         if (polygons.faceCount() == 0)
             return nullptr;
-
-        // Patches leave smooth everywhere (their surface's normals, as the
-        // tessellation gives them); a smoothed mesh splits at edges sharper
-        // than its render angle.
-        const bool patch = (shape.status & HOST_STATUS_PATCH) != 0;
-        const bool smooth = patch || (shape.status & HOST_STATUS_SMOOTHED) != 0;
-        double angle = patch ? 180.0 : kDefaultSmoothingAngle;
-        if (auto render = standin::render(&shape); !patch && render && render->angle > 0.0f)
-            angle = render->angle;
-        const std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
+        const std::vector<std::array<float, 3>> normals = shapeCornerNormals(shape, polygons);
 
         const std::string stamp = standin::materialStamp(&shape);
         std::optional<ImageTexture> texture;
@@ -306,25 +244,9 @@ private:
 
         // One vertex for each distinct (position, normal, coordinates) of
         // the corners.
-        std::vector<unsigned> vertexOf(polygons.corners.size());
-        std::vector<std::vector<std::pair<size_t, unsigned>>> byVertex{size_t(vertexCount)};
-        std::vector<size_t> sourceCorner;
-        for (size_t k = 0; k < polygons.corners.size(); ++k) {
-            auto &seen = byVertex[size_t(polygons.corners[k])];
-            unsigned found = ~0u;
-            for (const auto &[corner, index] : seen)
-                if (normals[corner] == normals[k] &&
-                    (coordinates.empty() || coordinates[corner] == coordinates[k])) {
-                    found = index;
-                    break;
-                }
-            if (found == ~0u) {
-                found = unsigned(sourceCorner.size());
-                seen.emplace_back(k, found);
-                sourceCorner.push_back(k);
-            }
-            vertexOf[k] = found;
-        }
+        const CornerVertices welded = weldCorners(polygons, normals, coordinates);
+        const std::vector<unsigned> &vertexOf = welded.vertexOf;
+        const std::vector<size_t> &sourceCorner = welded.sourceCorner;
 
         std::vector<uint32_t> triangles;
         if (triangles_)

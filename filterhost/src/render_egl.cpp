@@ -4,9 +4,8 @@
 // The image is drawn into a framebuffer object with kRenderSamples samples
 // per pixel (colour and 24-bit depth), resolved by a blit into a
 // one-sample framebuffer and read back.  Each mesh is one vertex buffer and
-// one index buffer (32-bit indices), drawn with one colour; without normals
-// the fragment shader takes each triangle's normal from the derivatives of
-// its view-space position, so faces are shaded flat.
+// one index buffer (32-bit indices), drawn with its colour or its image
+// (a texture that repeats, sampled with mipmaps), lit per pixel.
 #include "render_gl.h"
 
 #include <EGL/egl.h>
@@ -24,15 +23,18 @@ namespace {
 const char *const kVertexShader = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aCoordinates;
 uniform mat4 uView;
 uniform mat4 uProjection;
 out vec3 vPosition;
 out vec3 vNormal;
+out vec2 vCoordinates;
 void main()
 {
     vec4 position = uView * vec4(aPosition, 1.0);
     vPosition = position.xyz;
     vNormal = mat3(uView) * aNormal;
+    vCoordinates = aCoordinates;
     gl_Position = uProjection * position;
 }
 )";
@@ -41,20 +43,25 @@ const char *const kFragmentShader = R"(#version 300 es
 precision highp float;
 in vec3 vPosition;
 in vec3 vNormal;
+in vec2 vCoordinates;
 uniform vec3 uColour;
-uniform bool uSmooth;
+uniform bool uTextured;
+uniform sampler2D uImage;
 uniform vec3 uKey;
 uniform vec3 uFill;
 uniform vec3 uStrengths;
 out vec4 fragColour;
 void main()
 {
-    vec3 n = uSmooth ? normalize(vNormal) : normalize(cross(dFdx(vPosition), dFdy(vPosition)));
+    vec3 n = normalize(vNormal);
     if (dot(n, -vPosition) < 0.0)
         n = -n;
     float light = uStrengths.x + uStrengths.y * max(dot(n, uKey), 0.0) +
                   uStrengths.z * max(dot(n, uFill), 0.0);
-    fragColour = vec4(uColour * min(light, 1.0), 1.0);
+    // The image's rows go from the top, v upwards.
+    vec3 colour = uTextured ? texture(uImage, vec2(vCoordinates.x, 1.0 - vCoordinates.y)).rgb
+                            : uColour;
+    fragColour = vec4(colour * min(light, 1.0), 1.0);
 }
 )";
 
@@ -130,7 +137,7 @@ private:
 
 // GL objects made for one image, deleted with it (the context is current).
 struct GlObjects {
-    std::vector<GLuint> buffers, renderbuffers, framebuffers, shaders;
+    std::vector<GLuint> renderbuffers, framebuffers, shaders;
     GLuint program = 0;
     ~GlObjects()
     {
@@ -142,8 +149,6 @@ struct GlObjects {
             glDeleteFramebuffers(GLsizei(framebuffers.size()), framebuffers.data());
         if (!renderbuffers.empty())
             glDeleteRenderbuffers(GLsizei(renderbuffers.size()), renderbuffers.data());
-        if (!buffers.empty())
-            glDeleteBuffers(GLsizei(buffers.size()), buffers.data());
     }
 };
 
@@ -248,39 +253,58 @@ Matrix projectionMatrix(const RenderCamera &camera, float aspect)
             0, 0, 2 * d * n / (n - d), 0};
 }
 
-void drawMesh(GlObjects &objects, GLuint program, const RenderMesh &mesh)
+void vertexArray(GLuint buffer, GLuint location, int size, const std::vector<float> &values)
 {
-    if (mesh.triangles.empty() || mesh.positions.empty())
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(values.size() * sizeof(float)), values.data(),
+                 GL_STATIC_DRAW);
+    glVertexAttribPointer(location, size, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glEnableVertexAttribArray(location);
+}
+
+void drawMesh(GLuint program, const RenderMesh &mesh)
+{
+    const size_t vertices = mesh.positions.size() / 3;
+    if (mesh.triangles.empty() || vertices == 0 || mesh.normals.size() != vertices * 3)
         return;
-    GLuint buffers[3] = {};
-    glGenBuffers(3, buffers);
-    objects.buffers.insert(objects.buffers.end(), buffers, buffers + 3);
-    glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.positions.size() * sizeof(float)),
-                 mesh.positions.data(), GL_STATIC_DRAW);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-    glEnableVertexAttribArray(0);
-    const bool smooth = mesh.normals.size() == mesh.positions.size();
-    if (smooth) {
-        glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
-        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(mesh.normals.size() * sizeof(float)),
-                     mesh.normals.data(), GL_STATIC_DRAW);
-        glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
-        glEnableVertexAttribArray(1);
+    const bool textured = mesh.coordinates.size() == vertices * 2 && mesh.imageWidth > 0 &&
+                          mesh.imageHeight > 0 &&
+                          mesh.image.size() == size_t(mesh.imageWidth) * size_t(mesh.imageHeight) * 4;
+    GLuint buffers[4] = {};
+    glGenBuffers(4, buffers);
+    vertexArray(buffers[0], 0, 3, mesh.positions);
+    vertexArray(buffers[1], 1, 3, mesh.normals);
+    GLuint image = 0;
+    if (textured) {
+        vertexArray(buffers[2], 2, 2, mesh.coordinates);
+        glGenTextures(1, &image);
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, image);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, mesh.imageWidth, mesh.imageHeight, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, mesh.image.data());
+        glGenerateMipmap(GL_TEXTURE_2D);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+        glUniform1i(glGetUniformLocation(program, "uImage"), 0);
     } else {
-        glDisableVertexAttribArray(1);
-        glVertexAttrib3f(1, 0.0f, 0.0f, 1.0f);
+        glDisableVertexAttribArray(2);
+        glVertexAttrib2f(2, 0.0f, 0.0f);
     }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[2]);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, buffers[3]);
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.triangles.size() * sizeof(uint32_t)),
                  mesh.triangles.data(), GL_STATIC_DRAW);
-    glUniform1i(glGetUniformLocation(program, "uSmooth"), smooth ? 1 : 0);
+    glUniform1i(glGetUniformLocation(program, "uTextured"), textured ? 1 : 0);
     glUniform3f(glGetUniformLocation(program, "uColour"), mesh.colour[0], mesh.colour[1],
                 mesh.colour[2]);
     glDrawElements(GL_TRIANGLES, GLsizei(mesh.triangles.size()), GL_UNSIGNED_INT, nullptr);
-    // The driver keeps its own copy until the image is finished; ours go.
-    glDeleteBuffers(3, buffers);
-    objects.buffers.resize(objects.buffers.size() - 3);
+    // The driver keeps what it needs until the image is finished.
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDeleteBuffers(4, buffers);
+    if (image)
+        glDeleteTextures(1, &image);
 }
 
 } // namespace
@@ -338,7 +362,7 @@ std::vector<unsigned char> renderMeshes(const std::vector<RenderMesh> &meshes,
     glUniform3f(glGetUniformLocation(program, "uStrengths"), kAmbient, kKeyStrength,
                 kFillStrength);
     for (const RenderMesh &mesh : meshes)
-        drawMesh(objects, program, mesh);
+        drawMesh(program, mesh);
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, drawn);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);

@@ -16,13 +16,19 @@
 namespace filterhost {
 
 // One shape ready to draw: triangles over its vertices in scene space,
-// its colour from 0 to 1, and normals per vertex (empty: each triangle is
-// shaded flat, its normal taken from its plane while it is drawn).
+// a unit normal per vertex, and its colour from 0 to 1; with an image
+// (RGBA, rows from the top), texture coordinates per vertex (v upwards in
+// the image, repeating past 0 to 1), and the image's colours take the
+// place of the colour.
 struct RenderMesh {
     std::vector<float> positions;    // 3 floats per vertex
-    std::vector<float> normals;      // 3 floats per vertex, or empty
+    std::vector<float> normals;      // 3 floats per vertex
     std::vector<uint32_t> triangles; // 3 vertex indices per triangle
     std::array<float, 3> colour{};
+    std::vector<float> coordinates;  // 2 floats per vertex, or empty
+    std::vector<unsigned char> image; // imageWidth x imageHeight x 4, or empty
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
 };
 
 // A perspective camera: the eye looks at the target, `up` gives the
@@ -51,6 +57,9 @@ inline constexpr int kRenderSamples = 4;
 
 // Largest width and height of a rendered image.
 inline constexpr int32_t kMaxRenderSide = 4096;
+// Largest width and height of an image drawn on a shape (larger ones leave
+// the shape in its colour).
+inline constexpr int32_t kMaxRenderTextureSide = 8192;
 
 // "" when images can be drawn in this build, else why not.
 std::string rendererUnavailable();

@@ -1,6 +1,7 @@
 // render_none.cpp -- the stand-in for builds without an OpenGL renderer
 // (the Windows build): no images are drawn.
 #include "render_gl.h"
+#include "render_scene.h"
 
 #include "session.h"
 
@@ -14,6 +15,11 @@ std::string rendererUnavailable()
 std::string rendererDescription()
 {
     fail(rendererUnavailable());
+}
+
+std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &)
+{
+    return {};
 }
 
 std::vector<unsigned char> renderMeshes(const std::vector<RenderMesh> &, const RenderCamera &,

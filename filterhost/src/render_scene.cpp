@@ -18,13 +18,11 @@
 #include "command_texture.h"
 #include "file_output.h"
 #include "host/standin.h"
-#include "host/zureru.h"
 #include "output_guard.h"
 #include "platform.h"
 #include "scene_data.h"
 #include "scene_files.h"
 #include "session.h"
-#include "shape_colour.h"
 
 namespace filterhost {
 namespace {
@@ -58,63 +56,6 @@ std::string trimmed(const std::string &text)
     if (first == std::string::npos)
         return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-// The leaf's polygons as triangles.  The fan from the first corner is the
-// interchange writer's triangulation of the same polygons.
-void appendTriangles(const GeneratedMesh &generated, RenderMesh &mesh)
-{
-    const int32_t vertexCount = generated.vertexCount;
-    const int64_t length = generated.faceListLength;
-    int64_t at = 0;
-    for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
-        const int32_t corners = generated.faceList[at++];
-        if (corners < 0 || corners > length - at)
-            break;
-        bool inside = corners >= 3;
-        for (int32_t k = 0; k < corners && inside; ++k)
-            inside = generated.faceList[at + k] >= 0 && generated.faceList[at + k] < vertexCount;
-        if (inside)
-            for (int32_t k = 1; k + 1 < corners; ++k)
-                mesh.triangles.insert(mesh.triangles.end(),
-                                      {uint32_t(generated.faceList[at]),
-                                       uint32_t(generated.faceList[at + k]),
-                                       uint32_t(generated.faceList[at + k + 1])});
-        at += corners;
-    }
-}
-
-void collectShape(HostShape &shape, int depth, std::vector<RenderMesh> &meshes)
-{
-    if (shape.status & HOST_STATUS_HIDDEN)
-        return;
-    if (shape.status & HOST_STATUS_GROUP) {
-        // As deep and as many as a scene document holds: a host scene could
-        // even hold a cycle.
-        int64_t siblings = 0;
-        if (depth < kMaxGroupDepth)
-            for (HostShape *child = shape.firstChild; child && siblings < kMaxCount;
-                 child = child->nextSibling, ++siblings)
-                collectShape(*child, depth + 1, meshes);
-        return;
-    }
-    GeneratedMesh *generated = Generate_New(&shape, 0, nullptr);
-    if (!generated)
-        return;
-    RenderMesh mesh;
-    if (generated->vertices && generated->vertexCount > 0 && generated->faceList) {
-        appendTriangles(*generated, mesh);
-        if (!mesh.triangles.empty())
-            mesh.positions.assign(generated->vertices,
-                                  generated->vertices + int64_t{generated->vertexCount} * 3);
-    }
-    Generate_Close(generated);
-    if (mesh.triangles.empty())
-        return;
-    const std::array<uint8_t, 3> colour = shapeDisplayColour(shape);
-    for (int i = 0; i < 3; ++i)
-        mesh.colour[i] = colour[i] / 255.0f;
-    meshes.push_back(std::move(mesh));
 }
 
 // The bounding box of the finite vertices; false when there are none.
@@ -236,14 +177,6 @@ RenderSettings parseRenderArguments(const std::vector<std::string> &files,
             settings.background[size_t(i)] = uint8_t(std::lround(colour[i] * 255.0f));
     }
     return settings;
-}
-
-std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &topLevel)
-{
-    std::vector<RenderMesh> meshes;
-    for (HostShape *shape : topLevel)
-        collectShape(*shape, 1, meshes);
-    return meshes;
 }
 
 RenderCamera chooseCamera(const std::vector<RenderMesh> &meshes, const RenderSettings &settings,

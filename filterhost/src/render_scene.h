@@ -51,11 +51,12 @@ RenderSettings parseRenderArguments(const std::vector<std::string> &files,
 std::array<std::array<float, 3>, 3> parseViewVectors(const std::string &text);
 
 // The visible shapes of the host scene as meshes: hidden shapes and all
-// below them left out, groups walked, each leaf's polygons as the host's
-// Generate_New gives them (patches tessellated by the host) in scene
-// space, in its display colour.  Polygons become fans of triangles from
-// their first corner, as the interchange writer makes them; faces whose
-// corners fall outside the vertices are passed over.
+// below them left out, groups walked, each leaf made as the interchange
+// writer makes its meshes: the polygons the host's Generate_New gives
+// (patches tessellated by the host) in scene space, triangles by ear
+// clipping, normals from the host's smoothing, the display colour, and the
+// image of the material's first image mapping with its texture
+// coordinates.  Empty in a build without a renderer.
 std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &topLevel);
 
 // The camera for the meshes: the view the settings choose, with a depth

@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <numbers>
 
 #include <stb_image.h>
 
@@ -77,7 +78,7 @@ struct Camera {
         forward = unit(minus(target, eye));
         right = unit(cross(forward, u));
         up = cross(right, forward);
-        focal = (h / 2.0) / std::tan(fieldOfView * M_PI / 360.0);
+        focal = (h / 2.0) / std::tan(fieldOfView * std::numbers::pi / 360.0);
     }
     // The pixel a point falls on (x to the right, y down).
     std::array<double, 2> project(const Vector &p) const
@@ -259,6 +260,102 @@ TEST_F(Render, PatchesAreDrawnThroughTheHostsTessellation)
             blue += p[2] > p[0] + 40 && p[2] > p[1] + 20;
         }
     EXPECT_GT(blue, 80 * 80 / 5);
+}
+
+// A sphere of radius 1 as a mesh of quads and triangles: `rings` bands by
+// `segments` around the y axis.
+std::string sphereDocument(bool smoothed)
+{
+    const int rings = 12, segments = 24;
+    std::string vertices, faces;
+    auto vertex = [&](double x, double y, double z) {
+        vertices += (vertices.empty() ? "[" : ",[") + std::to_string(x) + "," + std::to_string(y) +
+                    "," + std::to_string(z) + "]";
+    };
+    vertex(0, 1, 0);
+    for (int r = 1; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const double theta = std::numbers::pi * r / rings, phi = 2 * std::numbers::pi * s / segments;
+            vertex(std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi));
+        }
+    vertex(0, -1, 0);
+    auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
+    auto face = [&](std::vector<int> corners) {
+        faces += faces.empty() ? "[" : ",[";
+        for (size_t k = 0; k < corners.size(); ++k)
+            faces += (k ? "," : "") + std::to_string(corners[k]);
+        faces += "]";
+    };
+    const int last = 1 + (rings - 1) * segments;
+    for (int s = 0; s < segments; ++s) {
+        face({0, at(1, s), at(1, s + 1)});
+        for (int r = 1; r + 1 < rings; ++r)
+            face({at(r, s), at(r + 1, s), at(r + 1, s + 1), at(r, s + 1)});
+        face({at(rings - 1, s), last, at(rings - 1, s + 1)});
+    }
+    return std::string(R"({"shapes": [{"name": "Ball", "colour": [230, 230, 230], "smoothed": )") +
+           (smoothed ? "true" : "false") + R"(, "vertices": [)" + vertices + R"(], "faces": [)" +
+           faces + "]}]}";
+}
+
+// The largest change of slope of the red channel along the middle row
+// within the sphere's disc, away from its rim: a facet's edge is a kink.
+int largestKink(const Picture &picture, const Camera &camera)
+{
+    const int y = picture.height / 2;
+    const double rim = camera.project({1, 0, 0})[0] - picture.width / 2.0;
+    int kink = 0;
+    for (int x = int(picture.width / 2 - rim * 0.8); x < int(picture.width / 2 + rim * 0.8); ++x)
+        kink = std::max(kink, std::abs(picture.at(x + 1, y)[0] - 2 * picture.at(x, y)[0] +
+                                       picture.at(x - 1, y)[0]));
+    return kink;
+}
+
+TEST_F(Render, ASmoothedSphereShadesWithoutFacetsAndAFlatOneWithThem)
+{
+    const Camera camera({0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 45.0, 200, 200);
+    const std::vector<std::string> options{"--size", "200x200", "--view", "0,0,5,0,0,0,0,1,0"};
+    ASSERT_EQ(render(sphereDocument(true), options).status, 0);
+    const Picture smooth = decode(out);
+    ASSERT_EQ(render(sphereDocument(false), options).status, 0);
+    const Picture flat = decode(out);
+    EXPECT_LE(largestKink(smooth, camera), 3);
+    EXPECT_GE(largestKink(flat, camera), 8);
+    // Facing the eye, the smoothed sphere's middle has the shade of the
+    // normal toward the viewer.
+    expectNear(smooth.at(100, 100), camera.shade({0, 0, 1}, {230, 230, 230}), "middle");
+}
+
+TEST_F(Render, TheCheckerFloorOfTheTexturedExampleShowsAlternatingSquares)
+{
+    // From above: the floor (4 by 4, the checker image repeated twice each
+    // way, four squares to a repeat) around the plinth.
+    std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR, "render",
+                                       std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json", out,
+                                       "--size", "200x200", "--view", "0,10,0,0,0,0,0,0,-1"};
+    ProgramResult result = runFilterhostProgram(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const Picture picture = decode(out);
+    const Camera camera({0, 10, 0}, {0, 0, 0}, {0, 0, -1}, 45.0, 200, 200);
+    for (double z : {-1.75, 1.75}) {
+        std::vector<std::array<int, 3>> squares;
+        for (int i = 0; i < 8; ++i) {
+            auto [x, y] = camera.project({-1.75 + 0.5 * i, 0, z});
+            squares.push_back(picture.at(int(x), int(y)));
+        }
+        for (int i = 0; i + 1 < 8; ++i) {
+            SCOPED_TRACE("z " + std::to_string(z) + " square " + std::to_string(i));
+            int apart = 0, alike = 0;
+            for (int c = 0; c < 3; ++c) {
+                apart += std::abs(squares[size_t(i)][size_t(c)] - squares[size_t(i + 1)][size_t(c)]);
+                if (i + 2 < 8)
+                    alike = std::max(alike, std::abs(squares[size_t(i)][size_t(c)] -
+                                                     squares[size_t(i + 2)][size_t(c)]));
+            }
+            EXPECT_GT(apart, 90);
+            EXPECT_LE(alike, 3);
+        }
+    }
 }
 
 TEST_F(Render, BadOptionsAreUsageErrorsThatWriteNothing)
