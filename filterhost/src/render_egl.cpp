@@ -314,16 +314,7 @@ std::string rendererUnavailable()
     return "";
 }
 
-std::string rendererDescription()
-{
-    Context context;
-    const char *renderer = reinterpret_cast<const char *>(glGetString(GL_RENDERER));
-    const char *version = reinterpret_cast<const char *>(glGetString(GL_VERSION));
-    return std::string(renderer ? renderer : "unknown renderer") + ", " +
-           (version ? version : "unknown version");
-}
-
-std::vector<unsigned char> renderMeshes(const std::vector<RenderMesh> &meshes,
+std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes,
                                         const RenderCamera &camera, int32_t width, int32_t height,
                                         const std::array<uint8_t, 3> &background)
 {
@@ -361,8 +352,11 @@ std::vector<unsigned char> renderMeshes(const std::vector<RenderMesh> &meshes,
     glUniform3f(glGetUniformLocation(program, "uFill"), kFill[0], kFill[1], kFill[2]);
     glUniform3f(glGetUniformLocation(program, "uStrengths"), kAmbient, kKeyStrength,
                 kFillStrength);
-    for (const RenderMesh &mesh : meshes)
+    // Each mesh's arrays go once the driver has its copy.
+    for (RenderMesh &mesh : meshes) {
         drawMesh(program, mesh);
+        mesh = RenderMesh{};
+    }
 
     glBindFramebuffer(GL_READ_FRAMEBUFFER, drawn);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved);

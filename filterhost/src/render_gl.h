@@ -64,15 +64,12 @@ inline constexpr int32_t kMaxRenderTextureSide = 8192;
 // "" when images can be drawn in this build, else why not.
 std::string rendererUnavailable();
 
-// The OpenGL renderer's name and version ("llvmpipe ..., OpenGL ES 3.2
-// Mesa ..."); fails as renderMeshes does when no context can be made.
-std::string rendererDescription();
-
-// Draws the meshes over the background (0 to 255) and returns width x
+// Draws the meshes over the background (0 to 255), releasing each once the
+// driver holds its copy, and returns width x
 // height RGBA pixels, rows from the top.  Fails (exit status 1) naming
 // what the system refused (no display device, no context, an image too
 // large for the driver).
-std::vector<unsigned char> renderMeshes(const std::vector<RenderMesh> &meshes,
+std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes,
                                         const RenderCamera &camera, int32_t width, int32_t height,
                                         const std::array<uint8_t, 3> &background);
 

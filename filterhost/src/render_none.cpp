@@ -12,17 +12,12 @@ std::string rendererUnavailable()
     return "this build of filterhost has no OpenGL renderer: render is not available";
 }
 
-std::string rendererDescription()
-{
-    fail(rendererUnavailable());
-}
-
 std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &)
 {
     return {};
 }
 
-std::vector<unsigned char> renderMeshes(const std::vector<RenderMesh> &, const RenderCamera &,
+std::vector<unsigned char> renderMeshes(std::vector<RenderMesh>, const RenderCamera &,
                                         int32_t, int32_t, const std::array<uint8_t, 3> &)
 {
     fail(rendererUnavailable());

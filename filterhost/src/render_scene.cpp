@@ -259,10 +259,11 @@ void runRender(Session &session, const RenderSettings &settings)
     {
         std::vector<RenderMesh> meshes = collectRenderMeshes(standin::topLevel());
         const RenderCamera camera = chooseCamera(meshes, settings, view, fileHasView);
-        std::vector<unsigned char> pixels =
-            renderMeshes(meshes, camera, settings.width, settings.height, settings.background);
-        meshes.clear();
-        meshes.shrink_to_fit();
+        // The host scene is not needed any more: its memory goes before the
+        // drawing needs the driver's.
+        standin::reset();
+        std::vector<unsigned char> pixels = renderMeshes(std::move(meshes), camera, settings.width,
+                                                         settings.height, settings.background);
         png = encodePng(pixels, settings.width, settings.height);
     }
     if (std::string problem = writeFileSafely(settings.output, png); !problem.empty())
