@@ -59,7 +59,7 @@ int runCommands(CLI::App &app, Session &session, const std::vector<Command> &com
         return kExitDone;
     }
     if (app.get_subcommands().empty()) {
-        report("give a command: filters, convert, info, texture, render or version (see --help)");
+        report("give a command: filters, convert, batch, info, texture, render or version (see --help)");
         return kExitUsage;
     }
     for (const Command &command : commands)
@@ -101,6 +101,7 @@ int runFilterhost(int argc, const char *const *argv)
                      "Show the versions of the program, its libraries and the loaded plug-ins");
 
         std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
+                                      addBatchCommand(app, session),
                                       addInfoCommand(app, session), addTextureCommand(app, session),
                                       addRenderCommand(app, session), addVersionCommand(app, session)};
         if (int status = parseCommandLine(app, argc, argv); status >= 0)

@@ -1,10 +1,15 @@
 // command_convert.cpp -- `filterhost convert IN... OUT [--shapes NAME,...]`:
 // reads every input into one scene, then writes the output.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "commands.h"
+#include "convert_result.h"
 #include "scene_files.h"
+#include "test_hooks.h"
 
 namespace filterhost {
 namespace {
@@ -14,9 +19,13 @@ struct ConvertOptions {
     std::string shapes;
     CLI::Option *shapesOption = nullptr;
     bool salvage = false;   // write what damaged inputs kept
+    std::string resultFile; // hidden: where batch wants the record of the conversion
 };
 
-void convert(Session &session, const ConvertOptions &options)
+// Reads and writes; returns the messages of inputs read only in part (a
+// damaged input salvaged) and fills the counts of `result`.
+std::vector<std::string> convertFiles(Session &session, const ConvertOptions &options,
+                                      ConvertResult &result)
 {
     if (options.paths.size() < 2)
         usageError("convert: give at least one input and the output");
@@ -25,11 +34,67 @@ void convert(Session &session, const ConvertOptions &options)
     checkFileKinds(session, inputs, &output);
     // A damaged input fails the conversion before anything is written,
     // unless what it kept is to be salvaged.
-    readInputs(session, inputs, options.salvage ? PartialInput::Warn : PartialInput::Fail);
+    std::vector<std::string> problems =
+        readInputs(session, inputs, options.salvage ? PartialInput::Warn : PartialInput::Fail);
+    testFault(TestFaultPoint::InputsRead, inputs);
+    result.shapesWhole = standin::topLevel().size();
     std::optional<std::vector<HostShape *>> shapes;
     if (options.shapesOption->count() > 0)
         shapes = selectShapes(splitNames(options.shapes));
     writeOutput(session, output, shapes, options.salvage);
+    countMeshes(shapes ? *shapes : standin::topLevel(), result.vertices, result.faces);
+    testFault(TestFaultPoint::OutputWritten, inputs);
+    return problems;
+}
+
+// The record of a conversion that ended with `message` (kept shapes and
+// offset read from it).
+void takeMessage(ConvertResult &result, const std::string &message)
+{
+    result.message = message;
+    result.offset = byteOffsetIn(message);
+    uint64_t whole = 0, inPart = 0;
+    if (keptShapesIn(message, whole, inPart)) {
+        result.shapesWhole = whole;
+        result.shapesInPart = inPart;
+    }
+}
+
+// The record is read only once this process has ended, so it is written
+// plainly (not synced to the disk: batch gives it a working folder).
+void writeResult(const std::string &path, const ConvertResult &result)
+{
+    const std::string text = formatConvertResult(result);
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    const bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    if (file == nullptr || std::fclose(file) != 0 || !written)
+        report("cannot write " + path + ": " + std::strerror(errno));
+}
+
+void convert(Session &session, const ConvertOptions &options)
+{
+    ConvertResult result;
+    std::vector<std::string> problems;
+    try {
+        problems = convertFiles(session, options, result);
+    } catch (const CommandFailure &failure) {
+        if (!options.resultFile.empty()) {
+            result = ConvertResult{};
+            takeMessage(result, failure.message);
+            writeResult(options.resultFile, result);
+        }
+        throw;
+    }
+    if (options.resultFile.empty())
+        return;
+    result.status = problems.empty() ? "ok" : "salvaged";
+    if (!problems.empty()) {
+        const uint64_t read = result.shapesWhole;
+        takeMessage(result, problems.front());
+        if (result.shapesWhole + result.shapesInPart > read)
+            result.shapesWhole = read;
+    }
+    writeResult(options.resultFile, result);
 }
 
 } // namespace
@@ -43,6 +108,8 @@ Command addConvertCommand(CLI::App &app, Session &session)
         "--shapes", options->shapes, "Write only these top-level shapes (comma-separated names)");
     command->add_flag("--salvage", options->salvage,
                       "Write what damaged inputs kept (a warning, not a failure)");
+    // Given by batch to each of its children; not for people.
+    command->add_option("--result-file", options->resultFile, "")->group("");
     return {command, [&session, options] { convert(session, *options); }};
 }
 

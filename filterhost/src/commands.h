@@ -18,6 +18,7 @@ struct Command {
 
 Command addFiltersCommand(CLI::App &app, Session &session);
 Command addConvertCommand(CLI::App &app, Session &session);
+Command addBatchCommand(CLI::App &app, Session &session);
 Command addInfoCommand(CLI::App &app, Session &session);
 Command addTextureCommand(CLI::App &app, Session &session);
 Command addRenderCommand(CLI::App &app, Session &session);

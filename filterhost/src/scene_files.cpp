@@ -231,6 +231,11 @@ void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
                    " filter cannot export");
 }
 
+bool canReadFile(Session &session, const std::string &path)
+{
+    return formatOf(session, path, true).has_value();
+}
+
 std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
                                     PartialInput partial)
 {
@@ -256,6 +261,7 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
             fail(problem);
         case PartialInput::Warn:
             report("warning: " + problem);
+            problems.push_back(problem);
             break;
         case PartialInput::Collect:
             problems.push_back(problem);

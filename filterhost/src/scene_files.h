@@ -20,6 +20,10 @@ namespace filterhost {
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
                     const std::string *output);
 
+// True when an input of this name can be read (by its extension, or as
+// the --from format).
+bool canReadFile(Session &session, const std::string &path);
+
 // What becomes of an input that was read only in part: a file a filter
 // found damaged or not of its kind, or memory that ran short.
 enum class PartialInput {
@@ -31,7 +35,7 @@ enum class PartialInput {
 // Reads each input in order into the host scene; fails on the first input
 // that cannot be read at all.  Messages of inputs read only in part
 // ("FILE: damaged at byte N: REASON (K shapes kept)") are handled as
-// `partial` says; returns the collected ones.  Then warns of shapes whose
+// `partial` says; returns them (Warn and Collect).  Then warns of shapes whose
 // material no document defines.
 std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
                                     PartialInput partial = PartialInput::Fail);
