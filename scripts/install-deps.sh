@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
   libassimp-dev assimp-testmodels
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  chromium
 )
 # node and npm run the glTF validator (scripts/install-gltf-validator.sh);
 # a node that comes with its own npm needs no Debian npm.
