@@ -117,6 +117,10 @@ public:
         if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
             fail(eglProblem("cannot make the context current"));
     }
+    // The display stays initialised until the program ends (a later image
+    // takes it again): Mesa's eglTerminate unloads its driver and leaves
+    // blocks of it behind, which the leak checkers report, while the
+    // surfaceless display holds nothing of the system's.
     ~Context()
     {
         if (display_ == EGL_NO_DISPLAY)
@@ -124,8 +128,6 @@ public:
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         if (context_ != EGL_NO_CONTEXT)
             eglDestroyContext(display_, context_);
-        eglTerminate(display_);
-        eglReleaseThread();
     }
     Context(const Context &) = delete;
     Context &operator=(const Context &) = delete;

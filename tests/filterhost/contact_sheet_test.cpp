@@ -90,9 +90,13 @@ TEST(ContactSheet, ThumbnailsBesideTheOutputsAndASheetShowingOneCardAnInput)
     writeFileBytes(tree + "/red.json", cube("[220, 30, 30]"));
     writeFileBytes(tree + "/old projects/green & <b>.json", cube("[30, 220, 30]"));
     writeFileBytes(tree + "/broken.json", R"({"shapes": [)");
-    ProgramResult result = runFilterhostProgram({"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet",
-                                                 "batch", tree, dest, "--to", "v3d",
-                                                 "--thumbnails", "--jobs", "2"});
+    std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "batch",
+                                       tree, dest, "--to", "v3d", "--thumbnails", "--jobs", "2"};
+    // No address-space limit under a checker (whose own reservations it
+    // would count), and time for its slower runs.
+    if (underMemoryChecker())
+        arguments.insert(arguments.end(), {"--memory", "0", "--timeout", "600"});
+    ProgramResult result = runFilterhostProgram(arguments);
     EXPECT_EQ(result.status, 1) << result.err; // the broken file failed
     EXPECT_THAT(result.err, HasSubstr("broken.json: failed"));
 
