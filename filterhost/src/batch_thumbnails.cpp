@@ -20,6 +20,11 @@ using Clock = std::chrono::steady_clock;
 
 const char *const kStatuses[] = {"ok", "salvaged", "failed", "crashed", "timeout", "skipped"};
 
+// Address space the renderer reserves beyond what the file needs: Mesa's
+// driver maps large ranges it does not use, and crashes (SIGSEGV) when a
+// limit refuses them (it needs more than 1.5 GiB to draw a cube).
+constexpr unsigned long long kRendererAddressSpace = 4ull << 30;
+
 struct Job {
     std::size_t index = 0;
     long id = -1;
@@ -213,7 +218,8 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
             request.arguments.push_back(std::to_string(kThumbnailSide) + "x" +
                                         std::to_string(kThumbnailSide));
             request.errorPath = job.errorPath;
-            request.addressSpace = settings.memoryBytes;
+            request.addressSpace =
+                settings.memoryBytes == 0 ? 0 : settings.memoryBytes + kRendererAddressSpace;
             job.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                               std::chrono::duration<double>(settings.timeoutSeconds));
             std::string problem;
@@ -238,8 +244,13 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
         for (std::size_t i = 0; i < running.size(); ++i)
             if (running[i].id == done) {
                 end(running[i], !ending.signalled && ending.code == 0 && !running[i].stopping);
+                std::string &problem = thumbnails[running[i].index].problem;
                 if (running[i].stopping)
-                    thumbnails[running[i].index].problem = "timed out";
+                    problem = "timed out";
+                else if (ending.signalled)
+                    problem = "the renderer ended by " + ending.signalName;
+                else if (problem.empty() && ending.code != 0)
+                    problem = "the renderer failed (exit status " + std::to_string(ending.code) + ")";
                 running.erase(running.begin() + long(i));
                 break;
             }

@@ -27,7 +27,8 @@ struct Thumbnail {
 // Draws the thumbnails of the items that were converted (ok, salvaged, or
 // skipped because their output is newer), each by `render` in a child
 // process (the program itself with settings.common), settings.jobs at a
-// time, each within settings.timeoutSeconds: from the input, or, for a
+// time, each within settings.timeoutSeconds and settings.memoryBytes of
+// address space plus the 4 GiB the renderer reserves: from the input, or, for a
 // salvaged one, from its output when the program reads that format.  A
 // thumbnail newer than its input is kept.  The children's messages go to a
 // working folder in `destination`, removed at the end.  `interruption` is

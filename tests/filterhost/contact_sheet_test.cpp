@@ -94,8 +94,12 @@ TEST(ContactSheet, ThumbnailsBesideTheOutputsAndASheetShowingOneCardAnInput)
                                        tree, dest, "--to", "v3d", "--thumbnails", "--jobs", "2"};
     // No address-space limit under a checker (whose own reservations it
     // would count), and time for its slower runs.
+    // Otherwise a limit that the conversions keep to but Mesa's address
+    // space reservations would not (the renderer gets 4 GiB more).
     if (underMemoryChecker())
         arguments.insert(arguments.end(), {"--memory", "0", "--timeout", "600"});
+    else
+        arguments.insert(arguments.end(), {"--memory", "1G"});
     ProgramResult result = runFilterhostProgram(arguments);
     EXPECT_EQ(result.status, 1) << result.err; // the broken file failed
     EXPECT_THAT(result.err, HasSubstr("broken.json: failed"));
