@@ -11,7 +11,8 @@
 # and prints, from the medians, two rows:
 #   time   (render - import) / import      the drawing beyond the import, target <= 1.0
 #   memory render's peak RSS / import's    target <= 1.5
-# with flat shading as a second pair of rows (every corner its face's normal).
+# with flat shading as a second pair of rows (every corner its face's normal),
+# and the renderer's fixed cost: an empty scene drawn, beside `info` of it.
 # Uses the build in BUILD_DIR (default build); builds filterhost when missing.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -40,6 +41,7 @@ for smoothed, name in ((True, "smooth"), (False, "flat")):
 PY
 fh=("$build/bin/filterhost" --quiet)
 for name in smooth flat; do "${fh[@]}" convert "$scratch/$name.json" "$scratch/$name.v3d"; done
+echo '{"shapes": []}' >"$scratch/empty.json"
 
 # Seconds and peak resident kilobytes of one run: "SECONDS KB".
 measure() {
@@ -65,3 +67,14 @@ for name in smooth flat; do
            n, mr / 1024, mi / 1024, mr / mi
   }'
 done
+: >"$scratch/import" && : >"$scratch/render"
+for ((r = 0; r < runs; r++)); do
+  measure "${fh[@]}" info "$scratch/empty.json" >>"$scratch/import"
+  measure "${fh[@]}" render "$scratch/empty.json" "$scratch/out.png" --size 512x512 >>"$scratch/render"
+done
+ti=$(cut -d' ' -f1 "$scratch/import" | median); mi=$(cut -d' ' -f2 "$scratch/import" | median)
+tr=$(cut -d' ' -f1 "$scratch/render" | median); mr=$(cut -d' ' -f2 "$scratch/render" | median)
+awk -v ti="$ti" -v tr="$tr" -v mi="$mi" -v mr="$mr" 'BEGIN {
+  printf "| render an empty scene (context, shaders, driver): time, peak memory | %.3f s, %.0f MB | info %.3f s, %.0f MB | - | - |\n",
+         tr, mr / 1024, ti, mi / 1024
+}'

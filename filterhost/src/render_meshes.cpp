@@ -80,6 +80,8 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
     if (polygons.faceCount() == 0)
         return;
     RenderMesh mesh;
+    // A polygon of n corners gives at most n - 2 triangles.
+    mesh.triangles.reserve(3 * (polygons.corners.size() - 2 * polygons.faceCount()));
     for (size_t f = 0; f < polygons.faceCount(); ++f) {
         const size_t before = mesh.triangles.size();
         triangulateFace(polygons, f, mesh.triangles);

@@ -35,6 +35,12 @@ PolygonMesh polygonsOf(const GeneratedMesh &generated)
     polygons.vertexCount = vertexCount;
     int64_t at = 0;
     const int64_t length = generated.faceListLength;
+    // At most the list's words less one count a face (a list whose counts
+    // disagree gives less).
+    if (generated.faceCount > 0 && length > generated.faceCount) {
+        polygons.corners.reserve(size_t(length - generated.faceCount));
+        polygons.faceStart.reserve(size_t(generated.faceCount) + 1);
+    }
     for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
         const int32_t corners = generated.faceList[at++];
         if (corners < 0 || corners > length - at)
