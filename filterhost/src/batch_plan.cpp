@@ -95,6 +95,9 @@ fs::path uniqueName(const fs::path &name, std::set<std::string> &taken)
 std::vector<BatchItem> planBatch(Session &session, const BatchLayout &layout)
 {
     const fs::path destination = layout.destination;
+    std::error_code destinationError;
+    if (fs::exists(destination, destinationError) && !fs::is_directory(destination, destinationError))
+        usageError(layout.destination + " is not a folder (batch writes its outputs into a folder)");
     std::vector<Found> found;
     for (const std::string &source : layout.sources) {
         std::error_code error;

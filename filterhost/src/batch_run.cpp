@@ -119,12 +119,18 @@ FileOutcome outcomeOf(const Job &job, const BatchItem &item, const platform::Chi
         r.message = std::string("no result after ") + seconds + " s (stopped)";
         return outcome;
     }
-    if (ending.signalled || (!result && ending.code >= 128 && ending.code != 255)) {
+    // A conversion that ends records its result, also when it fails (exit
+    // status 1, or 2 for its usage errors); one that ended otherwise
+    // crashed: a signal, a status of 128 + a signal's number from the
+    // program's own handler, or abort()'s status on Windows.
+    if (ending.signalled || (!result && ending.code != 0 && ending.code != 1 && ending.code != 2)) {
         outcome.status = "crashed";
-        const std::string how = ending.signalled ? ending.signalName
-                                                 : "signal " + std::to_string(ending.code - 128);
+        const std::string how =
+            ending.signalled ? "by " + ending.signalName
+            : ending.code > 128 && ending.code < 160 ? "by signal " + std::to_string(ending.code - 128)
+                                                     : "with exit status " + std::to_string(ending.code);
         r = ConvertResult{};
-        r.message = "the conversion ended by " + how;
+        r.message = "the conversion ended " + how;
         if (!lines.empty())
             r.message += " (" + withoutInput(lines.back(), item.input) + ")";
         return outcome;

@@ -9,6 +9,7 @@
 
 #include "file_output.h"
 #include "platform_process.h"
+#include "render_gl.h"
 #include "scene_files.h"
 
 namespace filterhost {
@@ -168,6 +169,11 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
     interruption = 0;
     if (wanted.empty())
         return thumbnails;
+    if (std::string why = rendererUnavailable(); !why.empty()) {
+        for (auto &[index, source] : wanted)
+            thumbnails[index].problem = why;
+        return thumbnails;
+    }
     std::error_code made;
     fs::create_directories(destination, made);
     const std::string work = platform::makeUniqueFolder(

@@ -207,9 +207,6 @@ void batch(Session &session, const BatchOptions &options)
         printDryRun(items);
         return;
     }
-    if (!platform::kChildProcesses)
-        fail("batch: not available in this build (it starts no child processes); "
-             "convert each file with convert, or use --dry-run");
     const std::string program = platform::programPath().string();
     if (program.empty())
         fail("batch: cannot find the program's own file to run for each input");

@@ -12,25 +12,23 @@
 
 namespace filterhost::platform {
 
-// Whether this system's build can start child processes (false: the
-// functions below fail with a message that says so).
-extern const bool kChildProcesses;
-
 struct ChildRequest {
     std::vector<std::string> arguments; // arguments[0] is the program's path
     std::string errorPath;              // standard error goes to this new file
-    unsigned long long addressSpace = 0; // bytes of address space at most; 0: no limit
+    unsigned long long addressSpace = 0; // bytes of address space (Windows: of committed
+                                         // memory) at most; 0: no limit
 };
 
 struct ChildEnding {
-    bool signalled = false; // ended by a signal (else exited)
+    bool signalled = false; // ended by a signal (Windows: an unhandled exception), else exited
     int code = 0;           // exit status, or the signal's number
-    std::string signalName; // "SIGSEGV", ... when signalled
+    std::string signalName; // "SIGSEGV", "exception 0xC0000005", ... when signalled
 };
 
 // While a watch lives, the ending signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE;
-// those the caller ignores stay ignored) are noted instead of ending the
-// program, and a child's ending wakes waitForChild.  One at a time.
+// those the caller ignores stay ignored; on Windows Ctrl-C and Ctrl-Break)
+// are noted instead of ending the program, and a child's ending wakes
+// wait().  One watch at a time.
 class ChildWatch {
 public:
     ChildWatch();
@@ -50,7 +48,8 @@ public:
     // ending signal came.
     long wait(const std::vector<long> &running, int milliseconds, ChildEnding &ending);
 
-    // Asks a child to end (SIGTERM), or ends it at once (`force`: SIGKILL).
+    // Asks a child to end (SIGTERM), or ends it at once (`force`: SIGKILL;
+    // on Windows always at once).
     void stop(long id, bool force);
 };
 

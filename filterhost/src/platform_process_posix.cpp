@@ -71,8 +71,6 @@ const char *signalName(int signal)
 
 } // namespace
 
-const bool kChildProcesses = true;
-
 ChildWatch::ChildWatch()
 {
     gInterruption = 0;

@@ -80,16 +80,17 @@ ProgramResult run(std::vector<std::string> arguments)
     return runFilterhostProgram(arguments);
 }
 
-// What a batch of the tests adds: few jobs, a short time limit where it
-// is not a memory checker that makes every conversion slow, and no
-// address-space limit under a checker (whose own reservations it would
-// count).
+// What a batch of the tests adds: few jobs, a short time limit where no
+// memory checker makes every conversion slow (valgrind much slower than
+// the sanitizers), and no address-space limit under a checker (whose own
+// reservations it would count).
 std::vector<std::string> batchArguments(std::vector<std::string> arguments, int timeout = 0)
 {
     arguments.insert(arguments.begin(), "batch");
     const bool checked = underMemoryChecker();
-    arguments.insert(arguments.end(), {"--jobs", "4", "--timeout",
-                                       std::to_string(timeout > 0 ? timeout : checked ? 40 : 3)});
+    if (timeout == 0)
+        timeout = underValgrind() ? 40 : checked ? 10 : 3;
+    arguments.insert(arguments.end(), {"--jobs", "4", "--timeout", std::to_string(timeout)});
     if (checked)
         arguments.insert(arguments.end(), {"--memory", "0"});
     return arguments;
@@ -167,18 +168,29 @@ protected:
         writeFileBytes(src + "/empty.v3d", "");
         writeFileBytes(src + "/nothing.json", "{}");
         writeFileBytes(src + "/readme.txt", "not an input\n");
+        ageInputs();
+    }
+
+    // The inputs made an hour old, so that outputs made now are newer also
+    // where file times are kept to the second (the C runtime's on Windows).
+    void ageInputs()
+    {
+        const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto &entry : fs::recursive_directory_iterator(src))
+            if (entry.is_regular_file())
+                fs::last_write_time(entry.path(), old);
     }
 
     void addFaultyFiles()
     {
         fs::copy_file(vor, src + "/sub/crash.v3d");
         fs::copy_file(vor, src + "/sub/hang.v3d");
+        ageInputs();
     }
 };
 
 TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
 {
-    SKIP_WITHOUT_POSIX("child processes");
     addFaultyFiles();
     testplatform::setEnvironment("FILTERHOST_TEST_CRASH", "crash.v3d");
     testplatform::setEnvironment("FILTERHOST_TEST_HANG", "hang.v3d");
@@ -203,7 +215,7 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
             EXPECT_TRUE(line.contains(key)) << name << " has no " << key;
     }
     const json &good = report.files["good.v3d"];
-    EXPECT_EQ(good["output"], out + "/good.v3d");
+    EXPECT_EQ(fs::path(good["output"].get<std::string>()), fs::path(out) / "good.v3d");
     EXPECT_EQ(good["shapes_whole"], 3);
     EXPECT_EQ(good["vertices"], 13); // the cube and the pyramid (the patch is no mesh)
     EXPECT_EQ(good["faces"], 12);
@@ -212,7 +224,9 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     EXPECT_THAT(cut["message"].get<std::string>(), HasSubstr("damaged at byte 300"));
     EXPECT_EQ(cut["shapes_whole"], 1);
     EXPECT_EQ(report.files["notes.v3d"]["message"], "not a VOR file");
-    EXPECT_THAT(report.files["sub/crash.v3d"]["message"].get<std::string>(), HasSubstr("SIGABRT"));
+    // abort(): SIGABRT on POSIX systems, exit status 3 on Windows.
+    EXPECT_THAT(report.files["sub/crash.v3d"]["message"].get<std::string>(),
+                HasSubstr(testplatform::kPosix ? "by SIGABRT" : "with exit status 3"));
     EXPECT_EQ(report.summary["inputs"], 9);
     EXPECT_EQ(report.summary["ok"], 4);
     EXPECT_EQ(report.summary["failed"], 3);
@@ -220,7 +234,8 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     EXPECT_EQ(report.summary["timeout"], 1);
 
     // The terminal gets the failures and the summary.
-    EXPECT_THAT(result.err, HasSubstr("filterhost: " + src + "/notes.v3d: failed: not a VOR file"));
+    EXPECT_THAT(result.err, HasSubstr("filterhost: " + (fs::path(src) / "notes.v3d").string() +
+                                      ": failed: not a VOR file"));
     EXPECT_THAT(result.err, HasSubstr("filterhost: batch: 9 inputs: 4 ok, 0 salvaged, 3 failed, "
                                       "1 crashed, 1 timed out, 0 skipped"));
 
@@ -249,13 +264,13 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     EXPECT_EQ(report.files["good.v3d"]["status"], "skipped");
     EXPECT_EQ(report.files["sub/crash.v3d"]["status"], "ok");
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("warning: " + src + "/sub/deeper/cut.v3d: salvaged: damaged"));
+    EXPECT_THAT(result.err, HasSubstr("warning: " + (fs::path(src) / "sub" / "deeper" / "cut.v3d").string() +
+                                      ": salvaged: damaged"));
     EXPECT_TRUE(fs::exists(out + "/sub/deeper/cut.v3d"));
 }
 
 TEST_F(Batch, NewerOutputsAreSkippedUntilForced)
 {
-    SKIP_WITHOUT_POSIX("child processes");
     fs::remove(src + "/notes.v3d");
     fs::remove(src + "/empty.v3d");
     fs::remove(src + "/sub/deeper/cut.v3d");
@@ -285,7 +300,6 @@ TEST_F(Batch, NewerOutputsAreSkippedUntilForced)
 
 TEST_F(Batch, ShardsTogetherCoverEveryInputOnce)
 {
-    SKIP_WITHOUT_POSIX("child processes");
     std::multiset<std::string> converted;
     for (int k = 1; k <= 3; ++k) {
         const std::string reportPath = dir.file("shard" + std::to_string(k) + ".jsonl");
@@ -304,7 +318,7 @@ TEST_F(Batch, ShardsTogetherCoverEveryInputOnce)
 
 TEST_F(Batch, FlatNamesAreMadeUniqueAndDryRunDoesNothing)
 {
-    SKIP_WITHOUT_POSIX("child processes");
+    SKIP_WITHOUT_POSIX("the paths as POSIX systems spell them");
     fs::copy_file(vor, src + "/sub/deeper/good.v3d");
     fs::copy_file(vor, src + "/sub/GOOD.v3d");
     ProgramResult dry = run(batchArguments({src, out, "--to", "json", "--flat", "--dry-run"}));
@@ -339,6 +353,7 @@ TEST_F(Batch, UsageErrors)
         {"batch", dir.file("missing"), out, "--to", "v3d"},
         {"batch", src + "/readme.txt", out, "--to", "v3d"},   // a file no reader takes
         {"batch", src, src, "--to", "v3d"},                   // outputs over the inputs
+        {"batch", src, vor, "--to", "v3d"},                   // the destination is a file
     };
     for (const auto &arguments : cases) {
         ProgramResult result = run(arguments);
@@ -346,6 +361,23 @@ TEST_F(Batch, UsageErrors)
         EXPECT_THAT(result.err, HasSubstr("filterhost: "));
     }
     EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(Batch, ShapesApplyToEachFile)
+{
+    const std::string reportPath = dir.file("report.jsonl");
+    ProgramResult result = run(batchArguments({src + "/good.v3d", src + "/sub/scene.json", out, "--to",
+                                               "json", "--shapes", "Cube", "--report", reportPath}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    Report report = readReport(reportPath, src);
+    // The document names its cube; the VOR file's shapes are all "Shape".
+    EXPECT_EQ(report.files["good.v3d"]["status"], "failed");
+    EXPECT_EQ(report.files["good.v3d"]["message"], "--shapes: no top-level shape is named \"Cube\"");
+    EXPECT_EQ(report.files["sub/scene.json"]["status"], "ok");
+    EXPECT_EQ(report.files["sub/scene.json"]["vertices"], 8);
+    const json written = json::parse(readFileBytes(out + "/scene.json"));
+    ASSERT_EQ(written["shapes"].size(), 1u);
+    EXPECT_EQ(written["shapes"][0]["name"], "Cube");
 }
 
 TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder)
