@@ -94,6 +94,7 @@ void registerNoiseBenchmarks();
 void registerJpegBenchmarks();
 void registerRecordBenchmarks();
 void registerDocumentBenchmarks();
+void registerInterchangeBenchmarks();
 
 // Assimp's ReadFile of a PLY file with no post-processing; false when it
 // did not load a mesh of `triangles` faces (or the library is absent).

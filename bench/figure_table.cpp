@@ -51,6 +51,8 @@ const std::vector<Figure> &figures()
         {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000", 1, true, 0, 1.2, "per chunk"},
         {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M", 1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
         {"14 document read 300k shapes / json parse", "document_read/300k", "json_parse/300k", 1, false, 0, 0, "empty mesh shapes"},
+        {"15 textured .v3d 1M to .glb / PLY to .glb", "interchange_vor_to_glb/1M", "assimp_ply_to_glb/1M", 1, false, 0, 1.0, "convert command"},
+        {"15a  baking 512^2 / the conversion", "interchange_bake/512", "interchange_vor_to_glb/1M", 1, false, 0, 0, "baking's share"},
     };
     return list;
 }

@@ -71,6 +71,7 @@ int main(int argc, char **argv)
         bench::registerRecordBenchmarks();
         bench::registerDocumentBenchmarks();
         bench::registerBoundedBenchmarks();
+        bench::registerInterchangeBenchmarks();
         bench::CollectingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
         std::cout << "allocator: " << (adaptiveAllocator ? "adaptive (C library default)" : "held (heap only, no trim)") << "\n";

@@ -110,6 +110,12 @@ Command addConvertCommand(CLI::App &app, Session &session)
                       "Write what damaged inputs kept (a warning, not a failure)");
     // Given by batch to each of its children; not for people.
     command->add_option("--result-file", options->resultFile, "")->group("");
+    command
+        ->add_option("--bake-size", session.bakeSize,
+                     "Sides of the images procedural textures are baked into, in pixels, for the "
+                     "formats written through Assimp (2 to 8192, default 512)")
+        ->type_name("N")
+        ->check(CLI::Range(2, 8192));
     return {command, [&session, options] { convert(session, *options); }};
 }
 

@@ -345,16 +345,22 @@ std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings 
     if (!texture)
         fail("texture: cannot make a 2D texture");
     configureTexture(texture.get(), settings);
-    RenderedImage image(texture.get());
-    int unknown = rt_texture2d_interface(texture.get(), RT_TEXTURE2D_RENDER, settings.width,
-                                         settings.height, settings.mode, image.place(), RT_END);
+    return renderTexture2d(texture.get(), settings.width, settings.height, settings.mode);
+}
+
+std::vector<unsigned char> renderTexture2d(rt_texture2d *texture, int32_t width, int32_t height,
+                                           int32_t mode)
+{
+    RenderedImage image(texture);
+    int unknown = rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, width, height, mode,
+                                         image.place(), RT_END);
     if (unknown != 0)
         fail(std::string("texture: the library cannot render textures: ") +
-             rt_last_error(scene));
+             rt_last_error(texture->scene));
     if (!image.pixels())
-        fail("texture: no memory for a " + std::to_string(settings.width) + "x" +
-             std::to_string(settings.height) + " image");
-    size_t bytes = static_cast<size_t>(settings.width) * static_cast<size_t>(settings.height) * 4;
+        fail("texture: no memory for a " + std::to_string(width) + "x" + std::to_string(height) +
+             " image");
+    size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * 4;
     return std::vector<unsigned char>(image.pixels(), image.pixels() + bytes);
 }
 

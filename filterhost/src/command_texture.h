@@ -73,6 +73,11 @@ void configureTexture(rt_texture2d *texture, const TextureSettings &settings);
 // The texture is made for the call and freed before it returns.
 std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings &settings);
 
+// Renders an existing 2D texture of the library the same way (mode 1:
+// alpha from the colour map, 2: alpha 0): width x height RGBA pixels.
+std::vector<unsigned char> renderTexture2d(rt_texture2d *texture, int32_t width, int32_t height,
+                                           int32_t mode);
+
 // The PNG file (8-bit RGBA) of width x height pixels (each side at most
 // kMaxTextureSide).  Fails when the sizes do not match the pixels or the
 // encoder fails.

@@ -14,6 +14,10 @@
 
 namespace filterhost {
 
+// The sides of the images procedural textures are baked into when
+// `convert --bake-size` is not given.
+inline constexpr int32_t kDefaultBakeSize = 512;
+
 struct InterchangeFormat {
     std::string extension;   // ".obj", lower case
     std::string description; // the library's name for it
@@ -42,9 +46,11 @@ void readInterchangeFile(const std::string &path, const std::string &extension, 
 // Writes the top-level shapes (or, without `shapes`, the whole scene) to
 // `path` in the format of `extension`; files that go beside it (materials,
 // buffers, texture images) are written next to it.  Every file is written
-// whole or not at all.
+// whole or not at all.  Procedural 2D textures are baked into images of
+// `bakeSize` x `bakeSize` pixels.
 void writeInterchangeFile(const std::string &path, const std::string &extension,
-                          const std::optional<std::vector<HostShape *>> &shapes, bool quiet);
+                          const std::optional<std::vector<HostShape *>> &shapes, bool quiet,
+                          int32_t bakeSize = kDefaultBakeSize);
 
 } // namespace filterhost
 

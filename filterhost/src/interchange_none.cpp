@@ -38,7 +38,7 @@ void readInterchangeFile(const std::string &path, const std::string &, bool)
 }
 
 void writeInterchangeFile(const std::string &path, const std::string &,
-                          const std::optional<std::vector<HostShape *>> &, bool)
+                          const std::optional<std::vector<HostShape *>> &, bool, int32_t)
 {
     fail(path + ": " + interchangeUnavailable());
 }

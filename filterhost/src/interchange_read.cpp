@@ -14,7 +14,10 @@
 //     and render colour; a diffuse (else base-colour) texture, from a file
 //     or embedded, becomes a material of the library named after the
 //     material (made unique) with one image texture whose image holds the
-//     pixels (and names the file).
+//     pixels (and names the file);
+//   - each face corner's normal, first texture coordinates and first vertex
+//     colour are kept beside the shape (shape_attributes.h) for a writer of
+//     these formats.
 #include "interchange.h"
 #include "interchange_support.h"
 
@@ -30,9 +33,11 @@
 #include <assimp/scene.h>
 #include <stb/stb_image.h>
 
+#include "host/standin.h"
 #include "scene_data.h"
 #include "scene_host.h"
 #include "session.h"
+#include "shape_attributes.h"
 
 namespace filterhost {
 namespace {
@@ -132,6 +137,10 @@ public:
                " left out (the host's shapes hold faces of three or more corners)");
     }
 
+    // The corner attributes of each mesh shape made, in the order of the
+    // shapes in the scene read.
+    std::vector<std::shared_ptr<CornerAttributes>> takeAttributes() { return std::move(attributes_); }
+
 private:
     // The node's meshes and then its children, appended to `shapes`.
     void appendContents(const aiNode &node, const aiMatrix4x4 &transform,
@@ -197,6 +206,7 @@ private:
             return std::isfinite(moved[v].x) && std::isfinite(moved[v].y) &&
                    std::isfinite(moved[v].z);
         };
+        auto attributes = std::make_shared<CornerAttributes>();
         std::vector<int32_t> joined(mesh.mNumVertices, -1);
         std::unordered_map<PositionKey, int32_t, PositionHash> positions;
         auto corner = [&](unsigned vertex) {
@@ -235,12 +245,17 @@ private:
                      std::to_string(kMaxCount) + " face corners");
             std::vector<int32_t> indices;
             indices.reserve(face.mNumIndices);
-            for (unsigned k = 0; k < face.mNumIndices; ++k)
+            for (unsigned k = 0; k < face.mNumIndices; ++k) {
                 indices.push_back(corner(face.mIndices[k]));
+                keepCorner(mesh, transform, face.mIndices[k], *attributes);
+            }
             shape.faces.push_back(std::move(indices));
         }
         if (shape.faces.empty())
             return std::nullopt;
+        attributes->source = path_;
+        attributes->corners = size_t(corners);
+        attributes_.push_back(std::move(attributes));
         const MaterialLook &look = lookOf(mesh.mMaterialIndex);
         if (look.colour) {
             shape.colour = look.colour;
@@ -251,6 +266,32 @@ private:
         }
         shape.material = look.libraryMaterial;
         return shape;
+    }
+
+    // The corner's normal (turned with the node, unit length), texture
+    // coordinates and colour, as far as the mesh has them.
+    static void keepCorner(const aiMesh &mesh, const aiMatrix4x4 &transform, unsigned vertex,
+                           CornerAttributes &kept)
+    {
+        if (mesh.mNormals) {
+            aiVector3D n = aiMatrix3x3(transform).Inverse().Transpose() * mesh.mNormals[vertex];
+            const float length = n.Length();
+            if (length > 0.0f && std::isfinite(length))
+                n /= length;
+            else
+                n = aiVector3D(0, 0, 0); // made from the faces when written
+            kept.normals.push_back({n.x, n.y, n.z});
+        }
+        if (mesh.mTextureCoords[0]) {
+            const aiVector3D &uv = mesh.mTextureCoords[0][vertex];
+            kept.coordinates.push_back({std::isfinite(uv.x) ? uv.x : 0.0f,
+                                        std::isfinite(uv.y) ? uv.y : 0.0f});
+        }
+        if (mesh.mColors[0]) {
+            const aiColor4D &c = mesh.mColors[0][vertex];
+            auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
+            kept.colours.push_back({unit(c.r), unit(c.g), unit(c.b), unit(c.a)});
+        }
     }
 
     const MaterialLook &lookOf(unsigned index)
@@ -445,6 +486,7 @@ private:
     std::string path_;
     std::filesystem::path folder_;
     std::map<unsigned, MaterialLook> looks_;
+    std::vector<std::shared_ptr<CornerAttributes>> attributes_;
     std::map<std::string, rt_image *> images_;
     int64_t points_ = 0;
     int64_t lines_ = 0;
@@ -469,7 +511,9 @@ void readInterchangeFile(const std::string &path, const std::string &extension, 
     SceneReader reader(*scene, path);
     SceneData data = reader.read();
     reader.reportLeftOut();
+    const size_t before = standin::topLevel().size();
     buildHostScene(data);
+    keepCornerAttributes(data, before, reader.takeAttributes());
 }
 
 } // namespace filterhost

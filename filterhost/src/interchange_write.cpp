@@ -7,13 +7,18 @@
 //     left out, as the filters leave them out; node names are made unique
 //     (".1", ".2", ...);
 //   - each shape's colour (its render colour, else its own colour, else the
-//     host's grey 204) and material name make a material; a shape whose
-//     library material holds an image texture (the first image mapping)
-//     gets texture coordinates from the mapping (texture_projection.h), and
-//     the image goes into the file (.glb) or beside it as a PNG file;
+//     host's grey 204) and material name make a material; the first image
+//     or procedural 2D texture of the shape's library material becomes its
+//     diffuse texture, with texture coordinates from the mapping
+//     (texture_projection.h): the image as the JPEG or PNG file it came from
+//     (image_bytes.h), a procedural texture baked (texture_baking.h), in the
+//     file (.glb) or beside it; the first solid texture becomes vertex
+//     colours;
 //   - every corner gets a normal from the host's smoothing of the shape
-//     (mesh_normals.h); a vertex whose corners differ in normal or texture
-//     coordinates leaves as one vertex for each;
+//     (mesh_normals.h); normals, texture coordinates and colours read from
+//     a file of these formats (shape_attributes.h) go out in their place; a
+//     vertex whose corners differ in any of them leaves as one vertex for
+//     each;
 //   - formats that hold triangles only get each polygon through ear
 //     clipping in its best-fit plane (polygon_triangulation.h; the
 //     library's own triangulation step writes past its buffers on some
@@ -31,16 +36,18 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/postprocess.h>
 #include <assimp/scene.h>
-#include <stb_image_write.h>
 
 #include "file_output.h"
 #include "host/standin.h"
 #include "host/zureru.h"
+#include "image_bytes.h"
 #include "mesh_normals.h"
 #include "polygon_triangulation.h"
 #include "scene_data.h"
 #include "session.h"
+#include "shape_attributes.h"
 #include "shape_surface.h"
+#include "texture_baking.h"
 #include "texture_projection.h"
 
 namespace filterhost {
@@ -78,46 +85,11 @@ std::string safeFileName(const std::string &name)
     return out.empty() ? "image" : out;
 }
 
-void appendBytes(void *context, void *data, int size)
-{
-    static_cast<std::string *>(context)->append(static_cast<const char *>(data), size_t(size));
-}
-
-// The image as PNG bytes ("" when it has no pixels to give).
-std::string pngOf(rt_image *image)
-{
-    unsigned char *pixels = nullptr;
-    int32_t width = 0, height = 0, format = 0;
-    rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_WIDTH, &width,
-                       RT_GET | RT_IMAGE_HEIGHT, &height, RT_GET | RT_IMAGE_FORMAT, &format,
-                       RT_END);
-    if (!pixels || width <= 0 || height <= 0 ||
-        uint64_t(width) * uint64_t(height) * 4 > kMaxImageBytes)
-        return "";
-    const int components = format == RT_IMAGE_RGBA ? 4 : format == RT_IMAGE_RGB ? 3 : 1;
-    std::vector<unsigned char> expanded;
-    if (format == RT_IMAGE_INDEXED) {
-        unsigned char palette[256][4] = {};
-        rt_image_interface(image, RT_GET | RT_IMAGE_PALETTE, &palette[0][0], RT_END);
-        expanded.resize(size_t(width) * size_t(height) * 3);
-        for (size_t i = 0; i < size_t(width) * size_t(height); ++i)
-            for (int c = 0; c < 3; ++c)
-                expanded[i * 3 + size_t(c)] = palette[pixels[i]][c];
-    }
-    std::string bytes;
-    const int written =
-        expanded.empty()
-            ? stbi_write_png_to_func(appendBytes, &bytes, width, height, components, pixels,
-                                     width * components)
-            : stbi_write_png_to_func(appendBytes, &bytes, width, height, 3, expanded.data(),
-                                     width * 3);
-    return written ? bytes : "";
-}
 
 class SceneWriter {
 public:
-    SceneWriter(std::string output, std::string formatId)
-        : output_(std::move(output)), formatId_(std::move(formatId)),
+    SceneWriter(std::string output, std::string formatId, int32_t bakeSize)
+        : output_(std::move(output)), formatId_(std::move(formatId)), bakeSize_(bakeSize),
           triangles_(!keepsPolygons(formatId_)), library_(librarySceneOrFail())
     {
     }
@@ -228,23 +200,25 @@ private:
         const PolygonMesh polygons = polygonsOf(generated);
         if (polygons.faceCount() == 0)
             return nullptr;
-        const std::vector<std::array<float, 3>> normals = shapeCornerNormals(shape, polygons);
 
         const std::string stamp = standin::materialStamp(&shape);
-        std::optional<ImageTexture> texture;
+        MaterialTextures textures;
         if (!stamp.empty())
-            texture = imageTextureOf(library_, stamp);
+            textures = materialTexturesOf(library_, stamp);
         std::string reference;
-        std::vector<std::array<float, 2>> coordinates;
-        if (texture) {
-            reference = imageReference(texture->image);
-            if (!reference.empty())
-                coordinates = projectCorners(texture->frame, polygons);
-        }
+        if (textures.image)
+            reference = imageReference(textures.image);
+        else if (textures.procedural)
+            reference = bakedReference(textures.procedural);
+        const CornerValues values =
+            cornerValuesOf(shape, polygons, textures, !reference.empty());
+        const std::vector<std::array<float, 3>> &normals = values.normals;
+        const std::vector<std::array<float, 2>> &coordinates = values.coordinates;
+        const std::vector<std::array<float, 4>> &colours = values.colours;
 
-        // One vertex for each distinct (position, normal, coordinates) of
-        // the corners.
-        const CornerVertices welded = weldCorners(polygons, normals, coordinates);
+        // One vertex for each distinct (position, normal, coordinates,
+        // colour) of the corners.
+        const CornerVertices welded = weldCorners(polygons, values);
         const std::vector<unsigned> &vertexOf = welded.vertexOf;
         const std::vector<size_t> &sourceCorner = welded.sourceCorner;
 
@@ -270,6 +244,8 @@ private:
             mesh->mTextureCoords[0] = new aiVector3D[vertices];
             mesh->mNumUVComponents[0] = 2;
         }
+        if (!colours.empty())
+            mesh->mColors[0] = new aiColor4D[vertices];
         for (size_t i = 0; i < vertices; ++i) {
             const size_t k = sourceCorner[i];
             const float *p = generated.vertices + size_t(polygons.corners[k]) * 3;
@@ -277,6 +253,9 @@ private:
             mesh->mNormals[i] = aiVector3D(normals[k][0], normals[k][1], normals[k][2]);
             if (!coordinates.empty())
                 mesh->mTextureCoords[0][i] = aiVector3D(coordinates[k][0], coordinates[k][1], 0);
+            if (!colours.empty())
+                mesh->mColors[0][i] = aiColor4D(colours[k][0], colours[k][1], colours[k][2],
+                                                colours[k][3]);
         }
         mesh->mNumFaces = unsigned(faceCount);
         mesh->mFaces = new aiFace[faceCount];
@@ -313,33 +292,55 @@ private:
                     return references_[image] = references_[at->second];
         if (!content.empty())
             byContent_.emplace(hash, image);
-        std::string png = pngOf(image);
+        char name[RT_NAME_SIZE] = {};
+        rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
+        return references_[image] = addImage(name, encodedImageOf(image));
+    }
+
+    // The reference of a procedural texture baked into an image; textures
+    // of the same values are baked once.
+    std::string bakedReference(rt_texture2d *texture)
+    {
+        const std::string key = texture2dKey(texture);
+        auto found = baked_.find(key);
+        if (found != baked_.end())
+            return found->second;
+        return baked_[key] = addImage("baked_" + std::to_string(baked_.size() + 1),
+                                      {bakedPng(texture, bakeSize_), "png"});
+    }
+
+    // Puts the image into the file or beside it; its reference ("" for an
+    // image without bytes).
+    std::string addImage(const std::string &name, EncodedImage encoded)
+    {
         std::string reference;
-        if (!png.empty()) {
-            char name[RT_NAME_SIZE] = {};
-            rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
+        if (!encoded.bytes.empty()) {
+            const std::string &bytes = encoded.bytes;
             if (embedsImages(formatId_)) {
                 auto texture = std::make_unique<aiTexture>();
-                texture->mWidth = unsigned(png.size());
+                texture->mWidth = unsigned(bytes.size());
                 texture->mHeight = 0;
-                std::snprintf(texture->achFormatHint, sizeof texture->achFormatHint, "png");
-                texture->pcData = new aiTexel[(png.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
-                std::memcpy(texture->pcData, png.data(), png.size());
-                texture->mFilename = std::string(name) + ".png";
+                std::snprintf(texture->achFormatHint, sizeof texture->achFormatHint, "%s",
+                              encoded.extension.c_str());
+                texture->pcData =
+                    new aiTexel[(bytes.size() + sizeof(aiTexel) - 1) / sizeof(aiTexel)];
+                std::memcpy(texture->pcData, bytes.data(), bytes.size());
+                texture->mFilename = std::string(name) + "." + encoded.extension;
                 reference = std::string("*").append(std::to_string(textures_.size()));
                 textures_.push_back(std::move(texture));
             } else {
                 const std::filesystem::path out(output_);
-                std::string file = out.stem().string() + "_" + safeFileName(name) + ".png";
+                const std::string stem = out.stem().string() + "_" + safeFileName(name);
+                std::string file = stem + "." + encoded.extension;
                 for (int n = 1; usedFiles_.count(file); ++n)
-                    file = out.stem().string() + "_" + safeFileName(name) + "." +
-                           std::to_string(n) + ".png";
+                    file = stem + "." + std::to_string(n) + "." + encoded.extension;
                 usedFiles_.insert(file);
-                sideFiles_.emplace_back((out.parent_path() / file).string(), std::move(png));
+                sideFiles_.emplace_back((out.parent_path() / file).string(),
+                                        std::move(encoded.bytes));
                 reference = file;
             }
         }
-        return references_[image] = reference;
+        return reference;
     }
 
     // Size, format and pixels of an image ("" without pixels).
@@ -399,6 +400,7 @@ private:
 
     std::string output_;
     std::string formatId_;
+    int32_t bakeSize_;
     bool triangles_;
     rt_scene *library_;
     std::vector<std::unique_ptr<aiMesh>> meshes_;
@@ -408,6 +410,7 @@ private:
     std::set<std::string> usedMaterialNames_;
     std::set<std::string> usedNodeNames_;
     std::map<rt_image *, std::string> references_;
+    std::map<std::string, std::string> baked_; // references of baked textures, by their key
     std::multimap<size_t, rt_image *> byContent_; // images written, by their content's hash
     std::set<std::string> usedFiles_;
     std::vector<std::pair<std::string, std::string>> sideFiles_;
@@ -445,12 +448,13 @@ void writeCaptured(const std::string &path, const std::string &bytes)
 } // namespace
 
 void writeInterchangeFile(const std::string &path, const std::string &extension,
-                          const std::optional<std::vector<HostShape *>> &shapes, bool quiet)
+                          const std::optional<std::vector<HostShape *>> &shapes, bool quiet,
+                          int32_t bakeSize)
 {
     const std::string id = exporterFor(extension);
     if (id.empty())
         fail(path + ": no exporter writes " + extension);
-    SceneWriter writer(path, id);
+    SceneWriter writer(path, id, bakeSize);
     std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
     if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
         writeCaptured(path, emptyGltf(id == "glb2"));

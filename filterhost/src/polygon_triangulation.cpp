@@ -38,6 +38,31 @@ void triangulateFace(const PolygonMesh &mesh, size_t face, std::vector<uint32_t>
     if (!(length > 0.0) || !std::isfinite(length))
         return;
     const Vector3 n{normal[0] / length, normal[1] / length, normal[2] / length};
+    // The measure below which a triangle counts as having no area.
+    const double tiny = length / 2.0 * 1e-9;
+    // Triangles and quads, the common faces, without the general cut: a
+    // triangle as it is; a quad cut along a diagonal whose two triangles
+    // both face the polygon's side (a concave quad has one such diagonal).
+    auto facing = [&](uint32_t a, uint32_t b, uint32_t c) {
+        const Vector3 pa = mesh.position(mesh.corners[begin + a]);
+        const Vector3 t = cross(mesh.position(mesh.corners[begin + b]) - pa,
+                                mesh.position(mesh.corners[begin + c]) - pa);
+        return dot(t, n) / 2.0 > tiny;
+    };
+    if (count == 3) {
+        triangles.insert(triangles.end(), {0, 1, 2});
+        return;
+    }
+    if (count == 4) {
+        if (facing(0, 1, 2) && facing(0, 2, 3)) {
+            triangles.insert(triangles.end(), {0, 1, 2, 0, 2, 3});
+            return;
+        }
+        if (facing(1, 2, 3) && facing(1, 3, 0)) {
+            triangles.insert(triangles.end(), {1, 2, 3, 1, 3, 0});
+            return;
+        }
+    }
     // An orthonormal frame (x, y) of the plane with x cross y = n, so that
     // the polygon's corners run counter-clockwise in it.
     const Vector3 helper = std::fabs(n[0]) < 0.6 ? Vector3{1, 0, 0} : Vector3{0, 1, 0};
@@ -56,10 +81,6 @@ void triangulateFace(const PolygonMesh &mesh, size_t face, std::vector<uint32_t>
     }
     const std::vector<uint32_t> found = mapbox::earcut<uint32_t>(rings);
 
-    // The polygon's area in the plane (positive: counter-clockwise), the
-    // measure below which a triangle counts as having none.
-    const double area = length / 2.0;
-    const double tiny = area * 1e-9;
     for (size_t t = 0; t + 2 < found.size(); t += 3) {
         uint32_t a = found[t], b = found[t + 1], c = found[t + 2];
         const auto &pa = ring[a], &pb = ring[b], &pc = ring[c];

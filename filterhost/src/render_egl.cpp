@@ -24,17 +24,20 @@ const char *const kVertexShader = R"(#version 300 es
 layout(location = 0) in vec3 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aCoordinates;
+layout(location = 3) in vec4 aColour;
 uniform mat4 uView;
 uniform mat4 uProjection;
 out vec3 vPosition;
 out vec3 vNormal;
 out vec2 vCoordinates;
+out vec3 vColour;
 void main()
 {
     vec4 position = uView * vec4(aPosition, 1.0);
     vPosition = position.xyz;
     vNormal = mat3(uView) * aNormal;
     vCoordinates = aCoordinates;
+    vColour = aColour.rgb;
     gl_Position = uProjection * position;
 }
 )";
@@ -44,7 +47,7 @@ precision highp float;
 in vec3 vPosition;
 in vec3 vNormal;
 in vec2 vCoordinates;
-uniform vec3 uColour;
+in vec3 vColour;
 uniform bool uTextured;
 uniform sampler2D uImage;
 uniform vec3 uKey;
@@ -58,9 +61,11 @@ void main()
         n = -n;
     float light = uStrengths.x + uStrengths.y * max(dot(n, uKey), 0.0) +
                   uStrengths.z * max(dot(n, uFill), 0.0);
-    // The image's rows go from the top, v upwards.
-    vec3 colour = uTextured ? texture(uImage, vec2(vCoordinates.x, 1.0 - vCoordinates.y)).rgb
-                            : uColour;
+    // The image's rows go from the top, v upwards; the vertex colour tints
+    // it (white unless the mesh has colours per vertex).
+    vec3 colour = vColour;
+    if (uTextured)
+        colour *= texture(uImage, vec2(vCoordinates.x, 1.0 - vCoordinates.y)).rgb;
     fragColour = vec4(colour * min(light, 1.0), 1.0);
 }
 )";
@@ -272,8 +277,8 @@ void drawMesh(GLuint program, const RenderMesh &mesh)
     const bool textured = mesh.coordinates.size() == vertices * 2 && mesh.imageWidth > 0 &&
                           mesh.imageHeight > 0 &&
                           mesh.image.size() == size_t(mesh.imageWidth) * size_t(mesh.imageHeight) * 4;
-    GLuint buffers[4] = {};
-    glGenBuffers(4, buffers);
+    GLuint buffers[5] = {};
+    glGenBuffers(5, buffers);
     vertexArray(buffers[0], 0, 3, mesh.positions);
     vertexArray(buffers[1], 1, 3, mesh.normals);
     GLuint image = 0;
@@ -299,12 +304,19 @@ void drawMesh(GLuint program, const RenderMesh &mesh)
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(mesh.triangles.size() * sizeof(uint32_t)),
                  mesh.triangles.data(), GL_STATIC_DRAW);
     glUniform1i(glGetUniformLocation(program, "uTextured"), textured ? 1 : 0);
-    glUniform3f(glGetUniformLocation(program, "uColour"), mesh.colour[0], mesh.colour[1],
-                mesh.colour[2]);
+    if (mesh.colours.size() == vertices * 4) {
+        vertexArray(buffers[4], 3, 4, mesh.colours);
+    } else {
+        glDisableVertexAttribArray(3);
+        if (textured)
+            glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+        else
+            glVertexAttrib4f(3, mesh.colour[0], mesh.colour[1], mesh.colour[2], 1.0f);
+    }
     glDrawElements(GL_TRIANGLES, GLsizei(mesh.triangles.size()), GL_UNSIGNED_INT, nullptr);
     // The driver keeps what it needs until the image is finished.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glDeleteBuffers(4, buffers);
+    glDeleteBuffers(5, buffers);
     if (image)
         glDeleteTextures(1, &image);
 }

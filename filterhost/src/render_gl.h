@@ -19,7 +19,8 @@ namespace filterhost {
 // a unit normal per vertex, and its colour from 0 to 1; with an image
 // (RGBA, rows from the top), texture coordinates per vertex (v upwards in
 // the image, repeating past 0 to 1), and the image's colours take the
-// place of the colour.
+// place of the colour; colours per vertex, when given, take it likewise
+// (under an image, they tint it).
 struct RenderMesh {
     std::vector<float> positions;    // 3 floats per vertex
     std::vector<float> normals;      // 3 floats per vertex
@@ -27,6 +28,7 @@ struct RenderMesh {
     std::array<float, 3> colour{};
     std::vector<float> coordinates;  // 2 floats per vertex, or empty
     std::vector<unsigned char> image; // imageWidth x imageHeight x 4, or empty
+    std::vector<float> colours;      // 4 floats per vertex (a solid texture's), or empty
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
 };

@@ -2,7 +2,9 @@
 // made as the interchange writer makes its meshes (shape_surface.h): the
 // polygons Generate_New gives (patches tessellated by the host), normals
 // from the host's smoothing, triangles by ear clipping, texture
-// coordinates from the material's first image mapping.
+// coordinates and colours of the material's textures (an image, a
+// procedural 2D texture baked at kDefaultBakeSize, a solid texture as
+// vertex colours), or those a file read through Assimp gave its corners.
 #include "render_scene.h"
 
 #include <cstring>
@@ -10,9 +12,11 @@
 #include "filtershell/material_library.h"
 #include "host/standin.h"
 #include "host/zureru.h"
+#include "command_texture.h"
 #include "polygon_triangulation.h"
 #include "rtlib/rtlib.h"
 #include "scene_data.h"
+#include "session.h"
 #include "shape_surface.h"
 
 namespace filterhost {
@@ -90,28 +94,43 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
     }
     if (mesh.triangles.empty())
         return;
-    const std::vector<std::array<float, 3>> normals = shapeCornerNormals(shape, polygons);
-    std::vector<std::array<float, 2>> coordinates;
+    MaterialTextures textures;
     const std::string stamp = standin::materialStamp(&shape);
     if (library && !stamp.empty())
-        if (std::optional<ImageTexture> texture = imageTextureOf(library, stamp))
-            if (rgbaOf(texture->image, mesh))
-                coordinates = projectCorners(texture->frame, polygons);
-    // One vertex for each distinct position, normal and coordinates.
-    const CornerVertices welded = weldCorners(polygons, normals, coordinates);
+        textures = materialTexturesOf(library, stamp);
+    bool textured = false;
+    if (textures.image) {
+        textured = rgbaOf(textures.image, mesh);
+    } else if (textures.procedural) {
+        // Baked as the Assimp writer bakes it (at its default size).
+        mesh.image = renderTexture2d(textures.procedural, kDefaultBakeSize, kDefaultBakeSize, 1);
+        mesh.imageWidth = mesh.imageHeight = kDefaultBakeSize;
+        textured = true;
+    }
+    const CornerValues values = cornerValuesOf(shape, polygons, textures, textured);
+    if (values.coordinates.empty()) {
+        mesh.image.clear();
+        mesh.imageWidth = mesh.imageHeight = 0;
+    }
+    // One vertex for each distinct position, normal, coordinates and colour.
+    const CornerVertices welded = weldCorners(polygons, values);
     for (uint32_t &corner : mesh.triangles)
         corner = welded.vertexOf[corner];
     const size_t vertices = welded.sourceCorner.size();
     mesh.positions.reserve(vertices * 3);
     mesh.normals.reserve(vertices * 3);
-    mesh.coordinates.reserve(coordinates.empty() ? 0 : vertices * 2);
+    mesh.coordinates.reserve(mesh.image.empty() ? 0 : vertices * 2);
+    mesh.colours.reserve(values.colours.empty() ? 0 : vertices * 4);
     for (size_t k : welded.sourceCorner) {
         const float *p = generated->vertices + size_t(polygons.corners[k]) * 3;
         mesh.positions.insert(mesh.positions.end(), p, p + 3);
-        mesh.normals.insert(mesh.normals.end(), normals[k].begin(), normals[k].end());
-        if (!coordinates.empty())
-            mesh.coordinates.insert(mesh.coordinates.end(), coordinates[k].begin(),
-                                    coordinates[k].end());
+        mesh.normals.insert(mesh.normals.end(), values.normals[k].begin(), values.normals[k].end());
+        if (!mesh.image.empty())
+            mesh.coordinates.insert(mesh.coordinates.end(), values.coordinates[k].begin(),
+                                    values.coordinates[k].end());
+        if (!values.colours.empty())
+            mesh.colours.insert(mesh.colours.end(), values.colours[k].begin(),
+                                values.colours[k].end());
     }
     const std::array<uint8_t, 3> colour = shapeDisplayColour(shape);
     for (int i = 0; i < 3; ++i)

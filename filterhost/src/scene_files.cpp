@@ -18,6 +18,7 @@
 #include "output_guard.h"
 #include "rtlib/rtlib.h"
 #include "scene_host.h"
+#include "shape_attributes.h"
 
 namespace filterhost {
 namespace {
@@ -317,10 +318,11 @@ void writeOutput(Session &session, const std::string &output,
         writeDocumentOutput(output, shapes);
         break;
     case FileFormat::Filter:
+        warnAttributesNotKept(format.filter->registration.extension, shapes);
         writeFilterOutput(session, format.filter, output, shapes, salvage);
         break;
     case FileFormat::Interchange:
-        writeInterchangeFile(output, format.extension, shapes, session.quiet);
+        writeInterchangeFile(output, format.extension, shapes, session.quiet, session.bakeSize);
         break;
     }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/standin.h"
+#include "interchange.h"
 
 namespace filterhost {
 
@@ -46,6 +47,7 @@ struct Session {
     bool quiet = false;         // --quiet
     std::string fromFormat;     // --from EXT: the format of every input, "" when not given
     std::string toFormat;       // --to EXT: the format of the output, "" when not given
+    int32_t bakeSize = kDefaultBakeSize; // convert --bake-size N
 
     // The plug-in directory: --plugins, else $FILTERHOST_PLUGINS, else
     // <exe dir>/../lib/filterhost/plugins.

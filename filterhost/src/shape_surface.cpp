@@ -6,6 +6,8 @@
 
 #include "host/standin.h"
 #include "mesh_normals.h"
+#include "shape_attributes.h"
+#include "texture_baking.h"
 #include "rtlib/rtlib.h"
 
 namespace filterhost {
@@ -69,46 +71,34 @@ std::vector<std::array<float, 3>> shapeCornerNormals(const HostShape &shape,
     return cornerNormals(polygons, smooth, angle);
 }
 
-CornerVertices weldCorners(const PolygonMesh &polygons,
-                           const std::vector<std::array<float, 3>> &normals,
-                           const std::vector<std::array<float, 2>> &coordinates)
+MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName)
 {
-    CornerVertices welded;
-    welded.vertexOf.resize(polygons.corners.size());
-    std::vector<std::vector<std::pair<size_t, unsigned>>> byVertex{size_t(polygons.vertexCount)};
-    for (size_t k = 0; k < polygons.corners.size(); ++k) {
-        auto &seen = byVertex[size_t(polygons.corners[k])];
-        unsigned found = ~0u;
-        for (const auto &[corner, index] : seen)
-            if (normals[corner] == normals[k] &&
-                (coordinates.empty() || coordinates[corner] == coordinates[k])) {
-                found = index;
-                break;
-            }
-        if (found == ~0u) {
-            found = unsigned(welded.sourceCorner.size());
-            seen.emplace_back(k, found);
-            welded.sourceCorner.push_back(k);
-        }
-        welded.vertexOf[k] = found;
-    }
-    return welded;
-}
-
-std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string &materialName)
-{
+    MaterialTextures found;
     rt_material *material = rt_material_find(library, materialName.c_str());
     if (!material)
-        return std::nullopt;
+        return found;
     const int count = rt_material_texture_count(material);
     for (int position = 1; position <= count; ++position) {
-        rt_mapping *mapping = rt_texture_mapping(rt_material_texture(material, position));
-        if (!mapping || rt_mapping_texture2d(mapping))
+        rt_texture *texture = rt_material_texture(material, position);
+        int32_t enabled = 1;
+        rt_texture_interface(texture, RT_GET | RT_TEXTURE_ENABLED, &enabled, RT_END);
+        if (!texture || !enabled)
             continue;
+        if (rt_texture3d *solid = rt_texture_texture3d(texture)) {
+            if (!found.solid)
+                found.solid = solid;
+            continue;
+        }
+        rt_mapping *mapping = rt_texture_mapping(texture);
+        if (!mapping || found.image || found.procedural)
+            continue;
+        if (rt_texture2d *procedural = rt_mapping_texture2d(mapping)) {
+            found.procedural = procedural;
+            found.frame = textureFrameOf(mapping);
+            continue;
+        }
         char name[RT_NAME_SIZE] = {};
-        ImageTexture texture;
         rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
-        texture.frame = textureFrameOf(mapping);
         rt_image *image = rt_image_find(library, name);
         if (!image)
             continue;
@@ -116,10 +106,77 @@ std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string 
         rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
         if (!pixels && rt_image_load(image) != 0)
             continue;
-        texture.image = image;
-        return texture;
+        found.image = image;
+        found.frame = textureFrameOf(mapping);
     }
-    return std::nullopt;
+    return found;
+}
+
+CornerValues cornerValuesOf(const HostShape &shape, const PolygonMesh &polygons,
+                            const MaterialTextures &textures, bool textured)
+{
+    CornerValues values;
+    values.normals = shapeCornerNormals(shape, polygons);
+    if (textured && (textures.image || textures.procedural)) {
+        values.coordinates = projectCorners(textures.frame, polygons);
+        if (!textures.image)
+            for (auto &uv : values.coordinates)
+                uv[1] = 1.0f - uv[1];
+    }
+    if (textures.solid) {
+        const auto atVertex =
+            solidColours(textures.solid, polygons.positions, size_t(polygons.vertexCount));
+        values.colours.reserve(polygons.corners.size());
+        for (int32_t vertex : polygons.corners)
+            values.colours.push_back(atVertex[size_t(vertex)]);
+    }
+    // What a file read through Assimp gave each corner (a mesh as it was
+    // read: the same corners).
+    const CornerAttributes *kept = cornerAttributes(&shape);
+    if (kept && kept->corners == polygons.corners.size()) {
+        for (size_t k = 0; k < kept->normals.size() && k < values.normals.size(); ++k)
+            if (kept->normals[k] != std::array<float, 3>{0, 0, 0})
+                values.normals[k] = kept->normals[k];
+        if (!kept->coordinates.empty())
+            values.coordinates = kept->coordinates;
+        if (!kept->colours.empty())
+            values.colours = kept->colours;
+    }
+    return values;
+}
+
+CornerVertices weldCorners(const PolygonMesh &polygons, const CornerValues &values)
+{
+    const auto &normals = values.normals;
+    const auto &coordinates = values.coordinates;
+    const auto &colours = values.colours;
+    CornerVertices welded;
+    // The vertices made for a host vertex are a list: first[vertex], then
+    // next[] of each.
+    constexpr unsigned kNone = ~0u;
+    welded.vertexOf.resize(polygons.corners.size());
+    std::vector<unsigned> first(size_t(polygons.vertexCount), kNone), next;
+    welded.sourceCorner.reserve(size_t(polygons.vertexCount));
+    next.reserve(size_t(polygons.vertexCount));
+    for (size_t k = 0; k < polygons.corners.size(); ++k) {
+        unsigned *link = &first[size_t(polygons.corners[k])];
+        while (*link != kNone) {
+            const size_t corner = welded.sourceCorner[*link];
+            if (normals[corner] == normals[k] &&
+                (coordinates.empty() || coordinates[corner] == coordinates[k]) &&
+                (colours.empty() || colours[corner] == colours[k]))
+                break;
+            link = &next[*link];
+        }
+        unsigned made = *link;
+        if (made == kNone) {
+            made = *link = unsigned(welded.sourceCorner.size());
+            welded.sourceCorner.push_back(k);
+            next.push_back(kNone); // `link` may point into `next`: not used after this
+        }
+        welded.vertexOf[k] = made;
+    }
+    return welded;
 }
 
 } // namespace filterhost

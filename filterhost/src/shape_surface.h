@@ -16,6 +16,8 @@
 
 struct rt_image;
 struct rt_scene;
+struct rt_texture2d;
+struct rt_texture3d;
 
 namespace filterhost {
 
@@ -41,24 +43,41 @@ PolygonMesh polygonsOf(const GeneratedMesh &generated);
 std::vector<std::array<float, 3>> shapeCornerNormals(const HostShape &shape,
                                                      const PolygonMesh &polygons);
 
-// The corners' vertices: one for each distinct position, normal and
-// texture coordinates (`coordinates` may be empty) of the corners.
+// What of a shape's material leaves: the base colour's texture (the first
+// enabled 2D mapping: an image that has or loads pixels, or a procedural
+// texture to bake) and the first enabled solid texture (as vertex
+// colours).
+struct MaterialTextures {
+    rt_image *image = nullptr;
+    rt_texture2d *procedural = nullptr;
+    TextureFrame frame;
+    rt_texture3d *solid = nullptr;
+};
+MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName);
+
+// The values of every corner of the shape's polygons (in the order of
+// polygons.corners): normals (shapeCornerNormals); with `textured`, the
+// texture coordinates of the material's 2D texture (for a baked
+// procedural one, v turned to the image's rows: the pattern's (u, v) at
+// (u, 1 - v)); the solid texture's colours at the vertices; then what a
+// file read through Assimp gave the corners (shape_attributes.h) in their
+// place.  Empty lists are values the shape has none of.
+struct CornerValues {
+    std::vector<std::array<float, 3>> normals;
+    std::vector<std::array<float, 2>> coordinates;
+    std::vector<std::array<float, 4>> colours;
+};
+CornerValues cornerValuesOf(const HostShape &shape, const PolygonMesh &polygons,
+                            const MaterialTextures &textures, bool textured);
+
+// The corners' vertices: one for each distinct position, normal, texture
+// coordinates and colour of the corners, numbered in the order of their
+// first corners.
 struct CornerVertices {
-    std::vector<unsigned> vertexOf;  // the vertex of each corner
+    std::vector<unsigned> vertexOf;   // the vertex of each corner
     std::vector<size_t> sourceCorner; // the first corner of each vertex
 };
-CornerVertices weldCorners(const PolygonMesh &polygons,
-                           const std::vector<std::array<float, 3>> &normals,
-                           const std::vector<std::array<float, 2>> &coordinates);
-
-struct ImageTexture {
-    rt_image *image = nullptr;
-    TextureFrame frame;
-};
-
-// The first image mapping of the material whose image has (or loads)
-// pixels.
-std::optional<ImageTexture> imageTextureOf(rt_scene *library, const std::string &materialName);
+CornerVertices weldCorners(const PolygonMesh &polygons, const CornerValues &values);
 
 } // namespace filterhost
 

@@ -279,4 +279,165 @@ TEST_F(Fidelity, NormalsFollowTheHostsSmoothing)
     }
 }
 
+// Images keep the bytes they came in: the spider's JPEG files inside the
+// .glb (as image/jpeg) and beside a .gltf; the example's PNG the same PNG.
+TEST_F(Fidelity, ImagesKeepTheirBytes)
+{
+    const std::string folder = std::string(FILTERHOST_MODELS_DIR) + "/OBJ";
+    if (!fs::exists(folder + "/spider.obj"))
+        GTEST_SKIP() << folder << "/spider.obj is not installed (assimp-testmodels)";
+    convert(folder + "/spider.obj", "spider.glb");
+    const std::string glb = readFileBytes(dir.file("spider.glb"));
+    for (const char *image : {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg",
+                              "wal67ar_small.jpg"}) {
+        const std::string original = readFileBytes(folder + "/" + image);
+        ASSERT_FALSE(original.empty()) << image;
+        EXPECT_NE(glb.find(original), std::string::npos) << image << " unchanged in the .glb";
+    }
+    EXPECT_NE(glb.find("image/jpeg"), std::string::npos);
+    EXPECT_EQ(glb.find("image/png"), std::string::npos);
+
+    fs::create_directory(dir.file("gltf"));
+    convert(folder + "/spider.obj", "gltf/spider.gltf");
+    EXPECT_EQ(readFileBytes(dir.file("gltf/spider_SpiderTex.jpg")),
+              readFileBytes(folder + "/SpiderTex.jpg"));
+
+    convert(kExamples + "/textured.json", "textured.glb");
+    EXPECT_NE(readFileBytes(dir.file("textured.glb")).find(readFileBytes(kExamples + "/checker.png")),
+              std::string::npos);
+}
+
+// A procedural 2D texture leaves as the image `filterhost texture` renders
+// for its values at the bake size, baked once for the two shapes that use
+// it; a solid texture leaves as vertex colours (COLOR_0) from its colour
+// map.
+TEST_F(Fidelity, ProceduralTexturesLeaveBaked)
+{
+    const json scene = json::parse(R"({
+      "materials": [
+        {"name": "Tiles", "textures": [{"target": 1, "mapping": {"projection": 1,
+          "texture2d": {"pattern": 3, "pattern_scale": 10, "turbulence": 0.6, "detail": 5,
+            "colormap": [{"position": 0, "colour": [0.2, 0.2, 0.4]},
+                         {"position": 1, "colour": [1, 0.8, 0.6], "interpolation": 2}]}}}]},
+        {"name": "Same tiles", "textures": [{"target": 1, "mapping": {"projection": 2,
+          "texture2d": {"pattern": 3, "pattern_scale": 10, "turbulence": 0.6, "detail": 5,
+            "colormap": [{"position": 0, "colour": [0.2, 0.2, 0.4]},
+                         {"position": 1, "colour": [1, 0.8, 0.6], "interpolation": 2}]}}}]},
+        {"name": "Solid", "textures": [{"target": 1, "texture3d": {"pattern": 1,
+            "colormap": [{"position": 0, "colour": [0.2, 0.4, 0.6]},
+                         {"position": 1, "colour": [0.2, 0.4, 0.6]}]}}]}
+      ],
+      "shapes": [
+        {"name": "A", "material": "Tiles", "vertices": [[0,0,0],[1,0,0],[1,1,0],[0,1,0]],
+         "faces": [[0,1,2,3]]},
+        {"name": "B", "material": "Same tiles", "vertices": [[2,0,0],[3,0,0],[3,1,0],[2,1,0]],
+         "faces": [[0,1,2,3]]},
+        {"name": "C", "material": "Solid", "vertices": [[4,0,0],[5,0,0],[5,1,0],[4,1,0]],
+         "faces": [[0,1,2,3]]}
+      ]})");
+    const std::string input = document("procedural.json", scene);
+    ProgramResult rendered =
+        filterhost({"texture", dir.file("expected.png"), "--pattern", "3", "--scale", "10",
+                    "--turbulence", "0.6", "--detail", "5", "--size", "64x64", "--colormap",
+                    "0:#333366,1:#ffcc99:1:hold"});
+    ASSERT_EQ(rendered.status, 0) << rendered.err;
+    const std::string expected = readFileBytes(dir.file("expected.png"));
+
+    fs::create_directory(dir.file("side"));
+    convert(input, "side/baked.gltf", {"--bake-size", "64"});
+    EXPECT_EQ(readFileBytes(dir.file("side/baked_baked_1.png")), expected);
+    EXPECT_FALSE(fs::exists(dir.file("side/baked_baked_2.png"))) << "baked once";
+
+    convert(input, "baked.glb", {"--bake-size", "64"});
+    Assimp::Importer importer;
+    const aiScene *back = read(importer, dir.file("baked.glb"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->mNumTextures, 1u) << "baked once";
+    const aiTexture &image = *back->mTextures[0];
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(image.pcData), image.mWidth), expected);
+    for (const char *name : {"A", "B"}) {
+        const aiMesh *mesh = meshNamed(back, name);
+        ASSERT_NE(mesh, nullptr);
+        EXPECT_TRUE(mesh->HasTextureCoords(0)) << name;
+        aiString path;
+        EXPECT_EQ(back->mMaterials[mesh->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0,
+                                                                      &path),
+                  AI_SUCCESS)
+            << name;
+    }
+    const aiMesh *solid = meshNamed(back, "C");
+    ASSERT_NE(solid, nullptr);
+    ASSERT_TRUE(solid->HasVertexColors(0));
+    for (unsigned i = 0; i < solid->mNumVertices; ++i) {
+        EXPECT_NEAR(solid->mColors[0][i].r, 0.2f, 1e-3);
+        EXPECT_NEAR(solid->mColors[0][i].g, 0.4f, 1e-3);
+        EXPECT_NEAR(solid->mColors[0][i].b, 0.6f, 1e-3);
+    }
+
+    ProgramResult refused = filterhost({"convert", "--bake-size", "1", input, dir.file("x.glb")});
+    EXPECT_EQ(refused.status, 2) << refused.err;
+    EXPECT_FALSE(fs::exists(dir.file("x.glb")));
+}
+
+// Between two formats of the library the normals, texture coordinates and
+// vertex colours of the input reach the output unchanged; into a VOR or
+// Cinema 4D file one warning says what is lost.
+TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
+{
+    const std::string model = dir.file("model.obj");
+    writeFileBytes(model, "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 0\n"
+                          "vt 0.1 0.2\nvt 0.9 0.2\nvt 0.8 0.7\nvt 0.15 0.95\n"
+                          "vn 0.6 0 0.8\nvn 0 0.6 0.8\nvn 0 0 1\nvn -0.6 0 0.8\n"
+                          "f 1/1/1 2/2/2 3/3/3 4/4/4\n");
+    Assimp::Importer source;
+    const aiScene *original = read(source, model);
+    ASSERT_TRUE(original && original->mNumMeshes == 1);
+    const aiMesh &in = *original->mMeshes[0];
+    ASSERT_TRUE(in.HasNormals() && in.HasTextureCoords(0) && in.HasVertexColors(0));
+
+    for (const char *output : {"model.glb", "copy.obj", "model.ply"}) {
+        convert(model, output);
+        Assimp::Importer importer;
+        const aiScene *back = read(importer, dir.file(output));
+        ASSERT_TRUE(back && back->mNumMeshes == 1) << output;
+        const aiMesh &out = *back->mMeshes[0];
+        ASSERT_TRUE(out.HasNormals()) << output;
+        // Each input vertex (by position) has its values in the output.
+        for (unsigned i = 0; i < in.mNumVertices; ++i) {
+            bool found = false;
+            for (unsigned j = 0; j < out.mNumVertices && !found; ++j) {
+                if ((out.mVertices[j] - in.mVertices[i]).Length() > 1e-6f)
+                    continue;
+                found = true;
+                EXPECT_NEAR((out.mNormals[j] - in.mNormals[i]).Length(), 0, 1e-6) << output;
+                if (out.HasTextureCoords(0)) {
+                    EXPECT_NEAR((out.mTextureCoords[0][j] - in.mTextureCoords[0][i]).Length(), 0,
+                                1e-6)
+                        << output;
+                }
+                if (out.HasVertexColors(0)) {
+                    const aiColor4D d = out.mColors[0][j] - in.mColors[0][i];
+                    EXPECT_NEAR(std::fabs(d.r) + std::fabs(d.g) + std::fabs(d.b), 0, 1e-2)
+                        << output;
+                }
+            }
+            EXPECT_TRUE(found) << output << ": vertex " << i;
+        }
+        EXPECT_TRUE(out.HasTextureCoords(0)) << output;
+        EXPECT_TRUE(out.HasVertexColors(0)) << output;
+    }
+
+    for (const char *extension : {".v3d", ".c4d"}) {
+        ProgramResult result =
+            filterhost({"convert", model, dir.file(std::string("model") + extension)});
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.err, "filterhost: warning: " + model +
+                                  ": texture coordinates, normals, vertex colours are not kept "
+                                  "in " + extension + " files\n");
+    }
+    ProgramResult plain =
+        filterhost({"convert", kExamples + "/scene.json", dir.file("scene.v3d")});
+    EXPECT_EQ(plain.err, "") << "a document carries none";
+}
+
 } // namespace
