@@ -11,6 +11,7 @@
 #include "render_scene.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -202,8 +203,11 @@ RenderCamera chooseCamera(const std::vector<RenderMesh> &meshes, const RenderSet
         const Vector direction = minus(camera.target, camera.eye);
         const Vector side = cross(direction, camera.up);
         if (!(dot(direction, direction) > 0.0f) || !(dot(side, side) > 0.0f) ||
-            !std::isfinite(dot(direction, direction)) || !std::isfinite(dot(side, side)))
-            return chooseCamera(meshes, RenderSettings{}, fileView, false);
+            !std::isfinite(dot(direction, direction)) || !std::isfinite(dot(side, side))) {
+            RenderSettings framing = settings;
+            framing.view = ViewChoice::Automatic;
+            return chooseCamera(meshes, framing, fileView, false);
+        }
     } else {
         if (!anything)
             return camera; // nothing to draw: the background only

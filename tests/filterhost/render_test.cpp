@@ -211,6 +211,14 @@ TEST_F(Render, AutoFramesADocumentWithoutViewAndFileTakesTheHostsView)
     const Camera corner({s * 10, s * 10, s * 10}, {0, 0, 0}, {0, 1, 0}, 45.0, 100, 100);
     expectNear(framed.at(50, 25), corner.shade({0, 1, 0}, {200, 160, 40}), "framed top face");
 
+    // A document's view that no camera can take (the eye on the target)
+    // is passed over for the same framing view.
+    ASSERT_EQ(render(cubeDocument(R"("view": [[1, 1, 1], [1, 1, 1], [0, 1, 0]],)"),
+                     {"--size", "100x100"})
+                  .status,
+              0);
+    EXPECT_EQ(decode(out).rgba, framed.rgba);
+
     // --view file: the host's view (from 10 along z): the front face only.
     ASSERT_EQ(render(cubeDocument(""), {"--size", "100x100", "--view", "file"}).status, 0);
     Picture front = decode(out);
