@@ -366,6 +366,37 @@ TEST_F(Render, TheCheckerFloorOfTheTexturedExampleShowsAlternatingSquares)
     }
 }
 
+TEST_F(Render, AVorFileDrawsAsTheDocumentItWasWrittenFrom)
+{
+    // The example's shapes through the VOR filter and back, from the same
+    // view: the same picture (hidden shapes are left out of both, groups'
+    // leaves drawn alike, colours and patches kept).
+    const std::string example = FILTERHOST_EXAMPLE, v3d = dir.file("scene.v3d");
+    ASSERT_EQ(runFilterhostProgram({"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "convert",
+                                    example, v3d})
+                  .status,
+              0);
+    for (const std::string &input : {example, v3d}) {
+        const std::string picture = dir.file(std::filesystem::path(input).filename().string() + ".png");
+        ProgramResult result = runFilterhostProgram(
+            {"--plugins", FILTERHOST_PLUGIN_DIR, "render", input, picture, "--size", "120x90",
+             "--view", "4,3,12,0,0.5,0,0,1,0"});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    const Picture fromDocument = decode(dir.file("scene.json.png"));
+    const Picture fromVor = decode(dir.file("scene.v3d.png"));
+    ASSERT_EQ(fromDocument.rgba.size(), fromVor.rgba.size());
+    int differ = 0;
+    for (size_t i = 0; i < fromDocument.rgba.size(); ++i)
+        differ += std::abs(fromDocument.rgba[i] - fromVor.rgba[i]) > 2;
+    EXPECT_EQ(differ, 0);
+    int drawn = 0;
+    for (int y = 0; y < 90; ++y)
+        for (int x = 0; x < 120; ++x)
+            drawn += fromVor.at(x, y) != std::array<int, 3>{48, 48, 48};
+    EXPECT_GT(drawn, 120 * 90 / 40);
+}
+
 TEST_F(Render, BadOptionsAreUsageErrorsThatWriteNothing)
 {
     const std::vector<std::pair<std::vector<std::string>, const char *>> cases{
