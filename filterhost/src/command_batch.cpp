@@ -65,15 +65,17 @@ class ProgressLine {
 public:
     ProgressLine(bool draws, uint64_t total) : draws_(draws), total_(total), start_(Clock::now()) {}
 
-    void draw(Tally &tally, bool always)
+    void draw(Tally &tally)
     {
         if (!draws_)
             return;
         const Clock::time_point now = Clock::now();
-        if (!always && drawn_ && now - last_ < std::chrono::milliseconds(100))
+        // Also after the line was taken off for a message: the next draw
+        // waits for its tenth of a second.
+        if (everDrawn_ && now - last_ < std::chrono::milliseconds(100))
             return;
         last_ = now;
-        drawn_ = true;
+        drawn_ = everDrawn_ = true;
         const double seconds = std::chrono::duration<double>(now - start_).count();
         const double rate = seconds > 0 ? double(tally.done) / seconds : 0;
         std::string left = "--:--";
@@ -102,7 +104,8 @@ private:
     bool draws_;
     uint64_t total_;
     Clock::time_point start_, last_;
-    bool drawn_ = false;
+    bool drawn_ = false;     // the line stands on the terminal now
+    bool everDrawn_ = false;
 };
 
 nlohmann::ordered_json recordOf(const BatchItem &item, const FileOutcome &outcome)
@@ -243,10 +246,9 @@ void batch(Session &session, const BatchOptions &options)
                 report(prefix + items[index].input + ": " + status +
                        (outcome.result.message.empty() ? "" : ": " + outcome.result.message));
             }
-            progress.draw(tally, false);
+            progress.draw(tally);
         },
-        [&] { progress.draw(tally, false); }, interruption);
-    progress.draw(tally, true);
+        [&] { progress.draw(tally); }, interruption);
     progress.clear();
     std::vector<Thumbnail> thumbnails;
     if (options.thumbnails && interruption == 0)

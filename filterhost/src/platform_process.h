@@ -48,8 +48,10 @@ public:
     // ending signal came.
     long wait(const std::vector<long> &running, int milliseconds, ChildEnding &ending);
 
-    // Asks a child to end (SIGTERM), or ends it at once (`force`: SIGKILL;
-    // on Windows always at once).
+    // Asks a child and the processes it started to end (SIGTERM to its
+    // process group), or ends them at once (`force`: SIGKILL; on Windows
+    // always at once, the child alone).  A child also ends when this
+    // process is ended outright (Linux).
     void stop(long id, bool force);
 };
 

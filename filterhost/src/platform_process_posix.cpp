@@ -1,6 +1,8 @@
-// platform_process_posix.cpp -- child processes on POSIX systems: fork and
-// execv with setrlimit(RLIMIT_AS), waitpid, and a pipe that the SIGCHLD and
-// ending-signal handlers write to so that poll() wakes when a child ends.
+// platform_process_posix.cpp -- child processes on POSIX systems (Linux):
+// fork and execv with setrlimit(RLIMIT_AS), each child the leader of a
+// process group of its own that is signalled whole, waitpid, and a pipe that
+// the SIGCHLD and ending-signal handlers write to so that poll() wakes when
+// a child ends.
 #include "platform_process.h"
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -130,8 +133,16 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
     sigset_t none;
     sigemptyset(&none);
     const rlimit cap{rlim_t(request.addressSpace), rlim_t(request.addressSpace)};
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A process group of its own, so that stopping the child stops what
+        // it started too; and it ends with this process, should this one
+        // be ended outright.
+        ::setpgid(0, 0);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(127);
         // The signals this process notes go back to their defaults (those
         // ignored stay ignored across exec).
         ::signal(SIGCHLD, SIG_DFL);
@@ -150,6 +161,8 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
         ::_exit(127);
     }
     const int forkError = errno;
+    if (pid > 0)
+        ::setpgid(pid, pid);
     ::close(err);
     ::close(null);
     if (pid < 0) {
@@ -187,7 +200,7 @@ long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildE
     return -1;
 }
 
-void ChildWatch::stop(long id, bool force) { ::kill(pid_t(id), force ? SIGKILL : SIGTERM); }
+void ChildWatch::stop(long id, bool force) { ::kill(-pid_t(id), force ? SIGKILL : SIGTERM); }
 
 unsigned processorCount()
 {

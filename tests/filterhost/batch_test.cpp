@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 #include <thread>
+#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 #include <zlib.h>
@@ -22,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using nlohmann::json;
 
 // ---- the helpers, in process -------------------------------------------------------
@@ -378,6 +380,59 @@ TEST_F(Batch, ShapesApplyToEachFile)
     const json written = json::parse(readFileBytes(out + "/scene.json"));
     ASSERT_EQ(written["shapes"].size(), 1u);
     EXPECT_EQ(written["shapes"][0]["name"], "Cube");
+}
+
+// The progress line on a terminal: drawn while the batch runs (here at
+// least a second, for the hanging file), at most ten times a second, taken
+// off before each failure and the summary; none with --quiet.
+TEST_F(Batch, ProgressLineOnATerminal)
+{
+    SKIP_WITHOUT_POSIX("a pseudo-terminal");
+    if (underMemoryChecker())
+        GTEST_SKIP() << "the one-second time limit it runs under is too short for a memory checker";
+    fs::copy_file(vor, src + "/sub/hang.v3d");
+    ageInputs();
+    testplatform::setEnvironment("FILTERHOST_TEST_HANG", "hang.v3d");
+    for (const bool quiet : {false, true}) {
+        int master = -1, terminal = -1;
+        ASSERT_TRUE(testplatform::openPseudoTerminal(master, terminal));
+        std::string drawn;
+        std::thread reader([&] {
+            char buffer[4096];
+            for (ssize_t got; (got = read(master, buffer, sizeof buffer)) > 0;)
+                drawn.append(buffer, std::size_t(got));
+        });
+        std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR};
+        for (const std::string &word : batchArguments({src, out, "--to", "v3d", "--force"}, 1))
+            arguments.push_back(word);
+        if (quiet)
+            arguments.push_back("--quiet");
+        ProgramLimits limits;
+        limits.standardError = terminal;
+        const auto start = std::chrono::steady_clock::now();
+        ProgramResult result = runFilterhostLimited(arguments, limits);
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        close(terminal);
+        reader.join();
+        close(master);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_THAT(drawn, HasSubstr("filterhost: batch: 8 inputs: 4 ok"));
+        std::size_t redraws = 0;
+        for (std::size_t at = 0; (at = drawn.find("\rbatch: ", at)) != std::string::npos; ++at)
+            ++redraws;
+        if (quiet) {
+            EXPECT_EQ(redraws, 0u) << drawn;
+            continue;
+        }
+        EXPECT_GE(redraws, 2u) << drawn;
+        EXPECT_LE(redraws, std::size_t(4 + seconds * 10)) << "over " << seconds << " s";
+        EXPECT_THAT(drawn, HasSubstr(" of 8 done, "));
+        // The line is taken off before any message is printed over it.
+        EXPECT_THAT(drawn, Not(HasSubstr("left\033[Kfilterhost: ")));
+        EXPECT_THAT(drawn, HasSubstr("left\033[K\r\033[Kfilterhost: "));
+    }
+    testplatform::setEnvironment("FILTERHOST_TEST_HANG", nullptr);
 }
 
 TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder)

@@ -20,6 +20,7 @@ struct ProgramLimits {
     long long addressSpace = -1;   // RLIMIT_AS in bytes, -1: as inherited
     long long fileSize = -1;       // RLIMIT_FSIZE in bytes, -1: as inherited
     int standardOutput = -1;       // a descriptor for standard output, -1: captured
+    int standardError = -1;        // a descriptor for standard error, -1: captured
 };
 
 // Like runFilterhostProgram, in a child with the limits set and every signal

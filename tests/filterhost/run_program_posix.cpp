@@ -68,14 +68,17 @@ ProgramResult runFilterhostLimited(const std::vector<std::string> &arguments,
     int out = limits.standardOutput >= 0
                   ? limits.standardOutput
                   : open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int err = limits.standardError >= 0
+                  ? limits.standardError
+                  : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ProgramResult result;
     pid_t pid = fork();
     if (pid == 0)
         becomeProgram(words, limits, out, err);
     if (limits.standardOutput < 0)
         close(out);
-    close(err);
+    if (limits.standardError < 0)
+        close(err);
     result.status = pid > 0 ? finishProgram(pid) : -1;
     result.out = readFileBytes(outPath);
     result.err = readFileBytes(errPath);
