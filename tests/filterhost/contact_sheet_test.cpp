@@ -148,6 +148,32 @@ TEST(ContactSheet, ThumbnailsBesideTheOutputsAndASheetShowingOneCardAnInput)
     EXPECT_EQ(greenFailed, 0);
 }
 
+TEST(ContactSheet, ASalvagedFileIsDrawnFromWhatWasSalvaged)
+{
+    TemporaryDirectory dir;
+    const std::string tree = dir.file("archive"), dest = dir.file("out");
+    fs::create_directories(tree);
+    ASSERT_EQ(runFilterhostProgram({"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "convert",
+                                    FILTERHOST_EXAMPLE, tree + "/whole.v3d"})
+                  .status,
+              0);
+    const std::string bytes = readFileBytes(tree + "/whole.v3d");
+    writeFileBytes(tree + "/cut.v3d", bytes.substr(0, bytes.size() * 4 / 5));
+    std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "batch",
+                                       tree, dest, "--to", "json", "--salvage", "--thumbnails"};
+    if (underMemoryChecker())
+        arguments.insert(arguments.end(), {"--memory", "0", "--timeout", "600"});
+    ProgramResult result = runFilterhostProgram(arguments);
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("cut.v3d: salvaged"));
+    // The damaged input does not draw; its salvaged output does.
+    EXPECT_TRUE(fs::exists(dest + "/cut.json.png"));
+    EXPECT_TRUE(fs::exists(dest + "/whole.json.png"));
+    const std::string html = readFileBytes(dest + "/index.html");
+    EXPECT_THAT(html, HasSubstr("<figure class=\"card status-salvaged\"><img src=\"cut.json.png\""));
+    EXPECT_THAT(html, HasSubstr("<figure class=\"card status-ok\"><img src=\"whole.json.png\""));
+}
+
 } // namespace
 
 #endif
