@@ -263,6 +263,7 @@ void batch(Session &session, const BatchOptions &options)
             report("cannot write " + sheet + ": " + problem);
     }
 
+    bool reportLost = false;
     if (!options.report.empty()) {
         std::string text;
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -275,13 +276,15 @@ void batch(Session &session, const BatchOptions &options)
         summary["shard"] = std::to_string(shard->index) + "/" + std::to_string(shard->count);
         summary["interrupted"] = interruption != 0;
         text += jsonLine(summary);
-        if (std::string problem = writeFileSafely(options.report, text); !problem.empty())
+        if (std::string problem = writeFileSafely(options.report, text); !problem.empty()) {
             report("cannot write " + options.report + ": " + problem);
+            reportLost = true;
+        }
     }
     report(summaryText(tally, items.size(), seconds, interruption));
     if (interruption != 0)
         throw CommandFailure{128 + interruption, ""};
-    if (tally.failures() > 0 || (!options.salvage && tally["salvaged"] > 0))
+    if (reportLost || tally.failures() > 0 || (!options.salvage && tally["salvaged"] > 0))
         throw CommandFailure{kExitFailed, ""};
 }
 

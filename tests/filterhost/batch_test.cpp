@@ -298,6 +298,11 @@ TEST_F(Batch, NewerOutputsAreSkippedUntilForced)
     result = run(batchArguments({src, out, "--to", "json", "--force", "--report", reportPath}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(readReport(reportPath, src).summary["ok"], 4);
+
+    // Every file up to date, but the report cannot be written: a failure.
+    result = run(batchArguments({src, out, "--to", "json", "--report", dir.file("none/report.jsonl")}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_THAT(result.err, HasSubstr("cannot write " + dir.file("none/report.jsonl")));
 }
 
 TEST_F(Batch, ShardsTogetherCoverEveryInputOnce)
