@@ -255,15 +255,17 @@ void batch(Session &session, const BatchOptions &options)
         thumbnails = drawThumbnails(session, layout.destination, items, outcomes, ended, settings,
                                     interruption);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    bool reportLost = false;
     if (options.thumbnails && interruption == 0) {
         const std::string sheet = (std::filesystem::path(layout.destination) / "index.html").string();
         const std::string html = contactSheet(layout.destination, items, outcomes, ended, thumbnails,
                                               summaryText(tally, items.size(), seconds, 0));
-        if (std::string problem = writeFileSafely(sheet, html); !problem.empty())
+        if (std::string problem = writeFileSafely(sheet, html); !problem.empty()) {
             report("cannot write " + sheet + ": " + problem);
+            reportLost = true;
+        }
     }
 
-    bool reportLost = false;
     if (!options.report.empty()) {
         std::string text;
         for (std::size_t i = 0; i < items.size(); ++i)
