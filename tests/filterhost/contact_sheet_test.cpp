@@ -174,6 +174,23 @@ TEST(ContactSheet, ASalvagedFileIsDrawnFromWhatWasSalvaged)
     EXPECT_THAT(html, HasSubstr("<figure class=\"card status-ok\"><img src=\"whole.json.png\""));
 }
 
+TEST(ContactSheet, ASheetThatCannotBeWrittenFailsTheBatch)
+{
+    TemporaryDirectory dir;
+    const std::string tree = dir.file("archive"), dest = dir.file("out");
+    fs::create_directories(tree);
+    fs::create_directories(dest + "/index.html"); // a folder in the sheet's place
+    writeFileBytes(tree + "/red.json", cube("[220, 30, 30]"));
+    std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "batch",
+                                       tree, dest, "--to", "v3d", "--thumbnails"};
+    if (underMemoryChecker())
+        arguments.insert(arguments.end(), {"--memory", "0", "--timeout", "600"});
+    ProgramResult result = runFilterhostProgram(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("cannot write " + dest + "/index.html"));
+    EXPECT_TRUE(fs::exists(dest + "/red.v3d.png"));
+}
+
 } // namespace
 
 #endif
