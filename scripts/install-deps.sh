@@ -11,6 +11,8 @@ packages=(
   libassimp-dev assimp-testmodels libseccomp-dev
   python3-dev python3-pybind11 python3-numpy python3-pytest
   dpkg-dev file man-db zsh
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  chromium
 )
 # node and npm run the glTF validator (scripts/install-gltf-validator.sh);
 # a node that comes with its own npm needs no Debian npm.
