@@ -25,7 +25,10 @@ void convert(Session &session, const ConvertOptions &options)
     checkFileKinds(session, inputs, &output);
     // A damaged input fails the conversion before anything is written,
     // unless what it kept is to be salvaged.
-    readInputs(session, inputs, options.salvage ? PartialInput::Warn : PartialInput::Fail);
+    if (options.salvage)
+        readInputsToSalvage(session, inputs);
+    else
+        readInputs(session, inputs, PartialInput::Fail);
     std::optional<std::vector<HostShape *>> shapes;
     if (options.shapesOption->count() > 0)
         shapes = selectShapes(splitNames(options.shapes));

@@ -23,6 +23,9 @@ void info(Session &session, const InfoOptions &options)
     // What damaged inputs kept is printed, then why they are damaged.
     std::vector<std::string> problems = readInputs(session, options.inputs, PartialInput::Collect);
     SceneData scene = captureHostScene();
+    const std::vector<HostShape *> top = standin::topLevel();
+    for (std::size_t i = 0; i < top.size() && i < scene.shapes.size(); ++i)
+        scene.shapes[i].keptInPart = keptInPart(top[i]);
     std::string text = options.json ? formatDocument(writeSceneDocument(scene))
                                     : summariseScene(scene);
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||

@@ -79,6 +79,22 @@ FileFormat formatOrFail(Session &session, const std::string &path, bool reading)
     return *format;
 }
 
+// Shapes that damaged inputs handed to the scene in part.
+std::vector<const HostShape *> gKeptInPart;
+
+// Whether any shape (at any depth) holds vertices or a patch.
+bool holdsGeometry(const HostShape *shape, int depth)
+{
+    for (; shape; shape = shape->nextSibling) {
+        if (shape->vertexCount > 0 || shape->patch)
+            return true;
+        if ((shape->status & HOST_STATUS_GROUP) && depth < kMaxGroupDepth &&
+            holdsGeometry(shape->firstChild, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // Reads one document into the scene.  Returns "" or, when memory ran short
 // while it was built, what was kept.
 std::string readDocumentInput(const std::string &path)
@@ -116,8 +132,13 @@ std::string readFilterInput(Session &session, standin::Filter *filter, const std
     size_t kept = standin::topLevel().size() - before;
     if (outcome.outOfMemory)
         return path + ": out of memory (" + shapesKept(kept) + ")";
-    if (!outcome.diagnostics.empty())
-        return path + ": " + outcome.diagnostics.front();
+    if (!outcome.diagnostics.empty()) {
+        // "(2 shapes kept whole, 1 in part)": the last shape read is the one in part.
+        const std::string &problem = outcome.diagnostics.front();
+        if (kept > 0 && problem.ends_with(" in part)"))
+            gKeptInPart.push_back(standin::topLevel().back());
+        return path + ": " + problem;
+    }
     if (kept > 0)
         return {};
     if (!filter->registration.canImport)
@@ -266,6 +287,26 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
     for (HostShape *shape : scene)
         warnOfUndefinedMaterials(shape, 1);
     return problems;
+}
+
+bool keptInPart(const HostShape *shape)
+{
+    return std::find(gKeptInPart.begin(), gKeptInPart.end(), shape) != gKeptInPart.end();
+}
+
+void readInputsToSalvage(Session &session, const std::vector<std::string> &inputs)
+{
+    std::vector<std::string> problems = readInputs(session, inputs, PartialInput::Collect);
+    bool anything = false;
+    for (const HostShape *shape : standin::topLevel())
+        anything = anything || holdsGeometry(shape, 1);
+    if (!problems.empty() && !anything) {
+        for (std::size_t i = 0; i + 1 < problems.size(); ++i)
+            report(problems[i]);
+        fail(problems.back() + "; nothing was kept to salvage, nothing written");
+    }
+    for (const std::string &problem : problems)
+        report("warning: " + problem);
 }
 
 std::vector<std::string> splitNames(const std::string &list)

@@ -64,6 +64,8 @@ std::string describeShape(const ShapeData &shape)
                 number(shape.render->angle);
     if (!shape.material.empty())
         line += ", material \"" + shape.material + "\"";
+    if (shape.keptInPart)
+        line += ", kept in part";
     return line;
 }
 

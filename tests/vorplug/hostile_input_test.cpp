@@ -14,6 +14,7 @@
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "test_platform.h"
+#include "transfer/shape_material.h"
 #include "vor_builder.h"
 
 namespace {
@@ -69,45 +70,66 @@ VorBuilder &plainTexture(VorBuilder &b)
     return b.f32(1).f32(1).f32(0).i32(0);
 }
 
-// One shape record holding `chunks` plain "TX2D" chunks.
-Bytes textureChunksFile(int chunks)
+// `records` shape records, each holding `chunks` plain "TX2D" chunks.
+Bytes textureChunksFile(int records, int chunks = 1)
 {
     VorBuilder b;
-    b.header().tag("SHAP");
-    for (int i = 0; i < chunks; ++i)
-        plainTexture(b);
-    return b.tag("ESHA").tag("EOF ").bytes();
+    b.header();
+    for (int r = 0; r < records; ++r) {
+        b.tag("SHAP");
+        for (int i = 0; i < chunks; ++i)
+            plainTexture(b);
+        b.tag("ESHA");
+    }
+    return b.tag("EOF ").bytes();
 }
 
-TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
+TEST_F(HostileInput, ManyTextureRecordsGiveEveryMaterialItsNameInTurn)
 {
-    // Every "TX2D" makes a material named after the shape ("Shape"), made
+    // Every record's material is named after its shape ("Shape"), made
     // unique: "Shape", "Shape.1", ... "Shape.15999".
-    constexpr int kChunks = 16000;
-    const std::string path = gzipFile(textureChunksFile(kChunks));
+    constexpr int kRecords = 16000;
+    const std::string path = gzipFile(textureChunksFile(kRecords));
     ASSERT_EQ(import(path), 1);
-    ASSERT_EQ(standin::topLevel().size(), 1u);
+    ASSERT_EQ(standin::topLevel().size(), std::size_t(kRecords));
 
     rt_scene *scene = gWindow->materialLibrary;
-    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), kChunks);
+    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), kRecords);
     // The registry runs newest first.
-    int expected = kChunks - 1;
+    int expected = kRecords - 1;
     for (const rt_material *m = scene->materials; m; m = m->next, --expected) {
         const std::string name = expected == 0 ? "Shape" : "Shape." + std::to_string(expected);
         ASSERT_EQ(m->name, name);
     }
-    // The shape keeps the last one.
-    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape." + std::to_string(kChunks - 1));
+    EXPECT_EQ(standin::materialStamp(standin::topLevel().back()), "Shape." + std::to_string(kRecords - 1));
+}
+
+TEST_F(HostileInput, ManyTextureChunksInOneRecordFillOneMaterialToItsMostTextures)
+{
+    // One material for the record, its textures held to their most; the
+    // chunks after it are read in step and counted in one warning.
+    constexpr int kChunks = 100000;
+    const std::string path = gzipFile(textureChunksFile(1, kChunks));
+    ASSERT_EQ(import(path), 1);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    rt_scene *scene = gWindow->materialLibrary;
+    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), 1);
+    EXPECT_EQ(rt_material_texture_count(rt_material_find(scene, "Shape")), kMostRecordTextures);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
+    const std::vector<std::string> said = standin::diagnostics();
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], "warning: " + std::to_string(kChunks - kMostRecordTextures) +
+                           " texture chunks past a shape's 256th passed over");
 }
 
 TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar)
 {
-    // Each "TX2D" makes a material of its own, some 1 to 1.5 KB of the
-    // library's memory with its share of the name index: 40000 of them, a
-    // file of a few hundred KB compressed, would take some 50 MB; the
-    // library's records are held to the host's limit.
-    constexpr int kChunks = 40000;
-    const std::string path = gzipFile(textureChunksFile(kChunks));
+    // Each record's material is some 1 to 1.5 KB of the library's memory
+    // with its share of the name index: 40000 of them, a file of a few
+    // hundred KB compressed, would take some 50 MB; the library's records
+    // are held to the host's limit.
+    constexpr int kRecords = 40000;
+    const std::string path = gzipFile(textureChunksFile(kRecords));
     const long failuresBefore = standin::allocationFailures();
     standin::setMemoryLimit(std::max(standin::liveBytes(), standin::libraryBytes()) + (8u << 20));
     EXPECT_EQ(import(path), 0);
@@ -115,10 +137,11 @@ TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSo
     EXPECT_LE(standin::libraryBytes(), standin::memoryLimit());
     const int made = rt_foreach_material(gWindow->materialLibrary, nullptr, nullptr);
     EXPECT_GT(made, 1000);
-    EXPECT_LT(made, kChunks);
-    // The shape read so far is kept, with the last material made whole.
-    ASSERT_EQ(standin::topLevel().size(), 1u);
-    EXPECT_FALSE(standin::materialStamp(standin::topLevel()[0]).empty());
+    EXPECT_LT(made, kRecords);
+    // The shapes read so far are kept, the last with its material made whole
+    // or none.
+    ASSERT_GT(standin::topLevel().size(), std::size_t(made) - 1);
+    EXPECT_FALSE(standin::materialStamp(standin::topLevel()[std::size_t(made) - 1]).empty());
     standin::setMemoryLimit(0);
 }
 

@@ -620,6 +620,7 @@ struct MalformedCase {
     std::size_t shapesKept;
     int32_t lastVertexCount; // of the last shape kept
     bool lastHasColour;
+    bool faultInRecord = true; // the fault lies inside the last record kept
 };
 
 class MalformedTest : public ImportTest, public ::testing::WithParamInterface<MalformedCase> {};
@@ -630,11 +631,20 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     EXPECT_EQ(importBytes(c.bytes), 0);
     EXPECT_NE(readCorruptReason(), nullptr);
     // The host is told where and why, with the shapes kept.
-    const std::vector<std::string> said = standin::diagnostics();
+    std::vector<std::string> said;
+    for (const std::string &line : standin::diagnostics())
+        if (line.rfind("warning: ", 0) != 0) // an image chunk's warning
+            said.push_back(line);
     ASSERT_EQ(said.size(), 1u);
     EXPECT_EQ(said[0].rfind("damaged at byte ", 0), 0u) << said[0];
-    const std::string kept = " (" + std::to_string(c.shapesKept) +
-                             (c.shapesKept == 1 ? " shape kept)" : " shapes kept)");
+    // The record at fault, handed to the scene, is the one kept in part.
+    const bool inPart = c.faultInRecord && c.shapesKept > 0;
+    const std::size_t whole = c.shapesKept - (inPart ? 1 : 0);
+    const std::string kept =
+        !inPart ? " (" + std::to_string(c.shapesKept) +
+                               (c.shapesKept == 1 ? " shape kept)" : " shapes kept)")
+                         : " (" + std::to_string(whole) + (whole == 1 ? " shape" : " shapes") +
+                               " kept whole, 1 in part)";
     EXPECT_EQ(said[0].substr(said[0].size() - std::min(said[0].size(), kept.size())), kept);
     std::vector<HostShape *> all = shapes();
     ASSERT_EQ(all.size(), c.shapesKept);
@@ -704,7 +714,8 @@ INSTANTIATE_TEST_SUITE_P(
                       0, 0, false},
         MalformedCase{"AnimationWithoutEnd", VorBuilder().header().tag("ANIM").i32(0).i32(0).bytes(),
                       0, 0, false},
-        MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 0, true},
+        // Cut short: the vertices read in full are kept (here one).
+        MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 1, true},
         MalformedCase{"VertexCountNegative", geomHead(-1, 0, 0, {}), 2, 0, true},
         MalformedCase{"FaceWordsNegative", geomHead(0, 0, -4, {}), 2, 0, true},
         MalformedCase{"FaceWordsBeyondData", geomHead(0, 0, 0x40000000, {}), 2, 0, true},
@@ -723,7 +734,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"EndsAfterMapping", goodThenColoured().mapp(3).bytes(), 2, 0, true},
         MalformedCase{"TruncatedColour", goodThenColoured().tag("COLR").byte(1).bytes(), 2, 0, true},
         MalformedCase{"ShapeWithoutEnd", goodThenColoured().triangle().bytes(), 2, 3, true},
-        MalformedCase{"NoTrailer", goodThenColoured().tag("ESHA").bytes(), 2, 0, true}),
+        MalformedCase{"NoTrailer", goodThenColoured().tag("ESHA").bytes(), 2, 0, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, NegativeAndOversizedLengthsInSkippedChunks)
@@ -763,7 +774,8 @@ TEST_F(ImportTest, NegativeAndOversizedLengthsInSkippedChunks)
 }
 
 // Every prefix of a file with several kinds of record: the shapes whose
-// records were complete, plus the one being read with the chunks it had.
+// records were complete, plus the one being read with the chunks it had
+// (and of a mesh cut short, the vertices read in full).
 TEST_F(ImportTest, EveryPrefixKeepsWhatWasComplete)
 {
     struct Chunk {
@@ -818,9 +830,14 @@ TEST_F(ImportTest, EveryPrefixKeepsWhatWasComplete)
         ASSERT_EQ(all.size(), expected);
         for (std::size_t i = 0; i < all.size(); ++i) {
             bool colour = false, mesh = false, patch = false;
+            std::size_t begin = records[i].tagEnd;
             for (const Chunk &c : records[i].chunks) {
-                if (c.end > length)
+                if (c.end > length) {
+                    // A mesh cut short keeps the vertices read in full.
+                    mesh |= c.kind == Chunk::Mesh && length >= begin + 24 + 12;
                     break;
+                }
+                begin = c.end;
                 colour |= c.kind == Chunk::Colour;
                 mesh |= c.kind == Chunk::Mesh;
                 patch |= c.kind == Chunk::Patch;

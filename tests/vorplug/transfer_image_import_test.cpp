@@ -17,6 +17,7 @@
 namespace {
 
 using transfer_test::ItemReader;
+using transfer_test::saidToHost;
 
 struct MappChunk {
     std::vector<int32_t> fields; // the 20 fields, as stored
@@ -124,9 +125,8 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
     ASSERT_TRUE(before);
     ASSERT_FALSE(before->stream.empty());
 
-    testing::internal::CaptureStderr();
     ASSERT_EQ(import(first), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(saidToHost(), "");
     ASSERT_EQ(standin::topLevel().size(), 1u);
     HostShape *back = standin::topLevel()[0];
     EXPECT_EQ(standin::materialStamp(back), "Shape");
@@ -203,9 +203,8 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
         b.i32(field);
     b.i32(int32_t(stream.size())).raw(stream).colour(1, 2, 3, 4).triangle().tag("ESHA").tag("EOF ");
 
-    testing::internal::CaptureStderr();
     ASSERT_EQ(import(b.bytes()), 1);
-    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string err = saidToHost();
     EXPECT_NE(err.find(c.warning), std::string::npos) << err;
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->shapeColour[2], 3) << "read in step after the chunk";

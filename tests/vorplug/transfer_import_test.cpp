@@ -16,6 +16,8 @@
 #include "transfer_support.h"
 #include "vor_builder.h"
 
+using transfer_test::saidToHost;
+
 namespace {
 
 // The values of one "TX2D" body as a test writes them.
@@ -218,25 +220,27 @@ TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap)
     }
 }
 
-// An entry identical in every field to one the map holds (from the default
-// map or read before it) is not added again; one differing in any field is.
-TEST_F(TextureImport, RepeatedEntriesAreAddedOnce)
+// A stored entry identical bit for bit to one the map was given from the
+// default map takes that entry's place, once for each copied entry; the
+// file's own duplicates stay, and an entry differing in any field is new.
+TEST_F(TextureImport, StoredTwinsOfTheDefaultEntriesTakeTheirPlace)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Tx2d t;
     t.entries = {{0, 0, 0, 0, 1, 1},             // the default map's first entry
                  {1, 1, 1, 1, 1, 1},             // and its last
+                 {0, 0, 0, 0, 1, 1},             // the first again: the file's own
                  {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // new
-                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // the same again
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // the same again: the file's own
                  {0.1f, 0.2f, 0.3f, 0.5f, 1, 2}, // differs in interpolation
                  {0, 0, 0, 0, 0.5f, 1},          // differs in alpha
-                 {nan, 0, 0, 0.7f, 1, 1},        // matches itself bit for bit
-                 {nan, 0, 0, 0.7f, 1, 1}};
+                 {nan, 0, 0, 0.7f, 1, 1},        // new, NaN and all
+                 {nan, 0, 0, 0.7f, 1, 1}};       // the file's own again
     t.count = int32_t(t.entries.size());
     ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b, t); })), 1);
     rt_texture2d *t2d = texture2dOf("Shape");
     ASSERT_NE(t2d, nullptr);
-    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + 4);
+    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + 7);
 }
 
 TEST_F(TextureImport, SecondImportGivesSuffixedNames)
@@ -256,11 +260,9 @@ TEST_F(TextureImport, SecondImportGivesSuffixedNames)
 // warning, and the rest reads in step.
 TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
 {
-    testing::internal::CaptureStderr();
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(
-                  "warning: image texture of material \"Shape\": the JPEG data do not decode"),
-              std::string::npos);
+    EXPECT_EQ(saidToHost(),
+              "warning: image texture of material \"Shape\": the JPEG data do not decode\n");
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     rt_material *image = rt_material_find(scene_, "Shape");
@@ -269,8 +271,11 @@ TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
     ASSERT_NE(mapping, nullptr);
     EXPECT_EQ(rt_mapping_texture2d(mapping), nullptr);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr);
-    EXPECT_NE(texture2dOf("Shape.1"), nullptr);
-    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1") << "the later attach holds";
+    // One material for the record: the image texture, then the procedural one.
+    ASSERT_EQ(rt_material_texture_count(image), 2);
+    EXPECT_NE(rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(image, 2))), nullptr);
+    EXPECT_EQ(rt_material_find(scene_, "Shape.1"), nullptr);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
 }
 
 struct CutCase {
@@ -386,13 +391,14 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     Free(array);
     standin::freeShape(box);
     ASSERT_TRUE(written);
-    testing::internal::CaptureStderr();
     EXPECT_EQ(importScene(path.c_str()), 1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find("no image data"), std::string::npos);
+    EXPECT_NE(saidToHost().find("no image data"), std::string::npos);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr) << "the empty image";
-    EXPECT_NE(texture2dOf("Shape.1"), nullptr);
+    rt_material *material = rt_material_find(scene_, "Shape");
+    ASSERT_EQ(rt_material_texture_count(material), 2);
+    EXPECT_NE(rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(material, 2))), nullptr);
 }
 
 // ---- the library running out of memory while the material is made -------

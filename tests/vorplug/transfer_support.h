@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "host/standin.h"
 #include "test_platform.h"
 
 namespace transfer_test {
@@ -252,6 +253,15 @@ private:
 };
 
 // A w x h image of `components` bytes per pixel with a smooth ramp.
+// The lines the plug-in handed the host's diagnostic entry, one a line.
+inline std::string saidToHost()
+{
+    std::string text;
+    for (const std::string &line : standin::diagnostics())
+        text += line + "\n";
+    return text;
+}
+
 inline Bytes rampImage(int width, int height, int components)
 {
     Bytes pixels(size_t(width) * height * components);

@@ -7,6 +7,7 @@
 #include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "import/read_cursor.h"
+#include "shell/host_diagnostic.h"
 #include "transfer/jpeg_decode.h"
 #include "transfer/mapping_frame.h"
 #include "transfer/shape_material.h"
@@ -70,9 +71,13 @@ int32_t formatOf(int32_t components)
     }
 }
 
+// Through the host's diagnostic entry, which names the file.
 void warn(const char *material, const char *problem)
 {
-    std::fprintf(stderr, "warning: image texture of material \"%s\": %s\n", material, problem);
+    char line[RT_NAME_SIZE + 256];
+    std::snprintf(line, sizeof line, "warning: image texture of material \"%s\": %s", material,
+                  problem);
+    sendHostDiagnostic(line);
 }
 
 void loadPixels(rt_image *image, const char *material, const uint8_t *stream, int32_t length)
@@ -106,19 +111,19 @@ int readMappingChunk(HostShape *shape)
     if (!skipBytes(uint64_t(stored.imageLength)))
         return 0;
     rt_scene *scene = filtershell::currentMaterialLibrary();
-    if (!scene) // no library to build in: the body is passed over
+    if (!scene || recordMaterialFull()) // nothing to build in: the body is passed over
         return 1;
-    rt_material *material = rt_material_add(scene, shape->shapeName);
+    rt_material *material = shapeRecordMaterial(scene, shape);
     char name[RT_NAME_SIZE] = {};
     rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     rt_mapping *mapping = material ? addMappedTexture(material, stored.frame) : nullptr;
     rt_image *image = mapping ? newImage(scene, name) : nullptr;
     if (!image) {
-        // Not attached half-made, and not left in the library either.
-        rt_material_remove(scene, &material);
+        dropRecordTexture(scene, material, mapping);
         return markOutOfMemory("MAPP: the material cannot be made");
     }
-    rt_texture_interface(rt_material_texture(material, 1), RT_TEXTURE_TARGET, stored.target,
+    rt_texture_interface(rt_material_texture(material, rt_material_texture_count(material)),
+                         RT_TEXTURE_TARGET, stored.target,
                          RT_TEXTURE_OPERATION, stored.operation, RT_END);
     char imageName[RT_NAME_SIZE] = {};
     rt_image_interface(image, RT_GET | RT_IMAGE_NAME, imageName, RT_END);
