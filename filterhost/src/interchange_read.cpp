@@ -200,6 +200,8 @@ private:
         shape.name = name;
         if (!mesh.mVertices && mesh.mNumVertices > 0)
             fail(path_ + ": mesh \"" + name + "\" has no vertex positions");
+        if (mesh.mNumFaces == 0) // a point cloud: its vertices are its points
+            points_ += mesh.mNumVertices;
         std::vector<aiVector3D> moved(mesh.mNumVertices);
         for (unsigned v = 0; v < mesh.mNumVertices; ++v)
             moved[v] = transform * mesh.mVertices[v];

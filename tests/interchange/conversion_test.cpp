@@ -106,6 +106,25 @@ TEST_F(Conversion, PointsAndLinesAreLeftOutWithAWarning)
     EXPECT_TRUE(contains(result.out, "3 vertices, 1 face")) << result.out;
 }
 
+// A point cloud is nothing a mesh filter can hold: the reading fails, also
+// when what was kept is to be salvaged.
+TEST_F(Conversion, PointsWithoutFacesAreRefused)
+{
+    const std::string model = dir.file("cloud.ply");
+    writeFileBytes(model, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                          "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+    const std::string message =
+        "filterhost: " + model + ": 3 points and no faces: nothing a mesh filter can hold\n";
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"info", model},
+          std::vector<std::string>{"convert", "--salvage", model, dir.file("cloud.v3d")}}) {
+        ProgramResult result = filterhost(command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cloud.v3d")));
+}
+
 // Vertices at one position are joined, so faces share their edges.
 TEST_F(Conversion, VerticesAtOnePositionAreJoined)
 {

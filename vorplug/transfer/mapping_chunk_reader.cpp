@@ -93,6 +93,11 @@ void loadPixels(rt_image *image, const char *material, const uint8_t *stream, in
     if (rt_image_set_pixels(image, decoded.pixels, decoded.width, decoded.height,
                             formatOf(decoded.components)) != 0)
         warn(material, "no memory for the image; the texture has no pixels");
+    // The stream stays beside its pixels: an export of the image unchanged
+    // writes these bytes again rather than a new encoding of the pixels.
+    // Without memory for it the image is encoded anew.
+    else
+        (void)rt_image_set_encoded(image, stream, uint32_t(length));
     FreeSafe(decoded.pixels);
 }
 
