@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document_images.h"
 #include "document_reader.h"
 #include "document_writer.h"
 #include "file_output.h"
@@ -188,7 +189,9 @@ void writeDocumentOutput(const std::string &output,
         for (HostShape *shape : *shapes)
             scene.shapes.push_back(captureShape(*shape));
     }
-    std::string text = formatDocument(writeSceneDocument(scene));
+    nlohmann::json document = writeSceneDocument(scene);
+    placeDocumentImages(document, output);
+    std::string text = formatDocument(document);
     if (std::string problem = writeFileSafely(output, text); !problem.empty())
         fail("cannot write " + output + ": " + problem);
 }
