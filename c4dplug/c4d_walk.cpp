@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include "filtershell/host_services.h"
 #include "host/zureru.h"
 
 #include "c4d_format.h"
@@ -90,11 +91,33 @@ WalkSummary c4dWalkFile(std::FILE *file) {
     return summary;
 }
 
+void c4dReportWalk(const WalkSummary &summary) {
+    const long long at = static_cast<long long>(summary.position);
+    switch (summary.end) {
+    case WalkEnd::EndMarker:
+        return;
+    case WalkEnd::NotOpened:
+        filtershell::sendHostDiagnostic("the file cannot be opened");
+        return;
+    case WalkEnd::ShortRead:
+        filtershell::sendHostDiagnostic("cut short at byte %lld, before the end marker", at);
+        return;
+    case WalkEnd::NegativeLength:
+        filtershell::sendHostDiagnostic("damaged at byte %lld: a chunk length is negative", at);
+        return;
+    case WalkEnd::SeekFailed:
+        filtershell::sendHostDiagnostic("damaged at byte %lld: a chunk cannot be passed over", at);
+        return;
+    }
+}
+
 void c4dScanFile(char *path) {
-    std::FILE *file = std::fopen(UnixPath2MsDOSPath(path), "rb");
-    if (file == nullptr) return;
-    c4dWalkFile(file);
-    std::fclose(file);
+    WalkSummary summary;
+    if (std::FILE *file = std::fopen(UnixPath2MsDOSPath(path), "rb")) {
+        summary = c4dWalkFile(file);
+        std::fclose(file);
+    }
+    c4dReportWalk(summary);
 }
 
 } // namespace c4dplug

@@ -1,6 +1,6 @@
 // c4d_walk.h -- the walk over a Cinema 4D document's top-level chunks that
-// the "open" command performs.  It builds nothing and reports nothing; the
-// summary it returns is for callers that want to know how far it got.
+// the "open" command performs.  It builds nothing; a walk that ends short is
+// told to the host's diagnostic service, when the host has one.
 #ifndef C4DPLUG_C4D_WALK_H
 #define C4DPLUG_C4D_WALK_H
 
@@ -24,8 +24,16 @@ struct WalkSummary {
     int64_t position = 0;    // stream position where the walk stopped
 };
 
-// Opens `path` (host form, converted in place) and walks it; no result.
+// Opens `path` (converted to native form) and walks it; no result.  A walk
+// that ends before the end marker is told to the host (c4dReportWalk).
 void c4dScanFile(char *path);
+
+// Hands the host's diagnostic service one line saying why a walk ended
+// before its end marker: "the file cannot be opened", "cut short at byte N,
+// before the end marker", "damaged at byte N: a chunk length is negative",
+// "damaged at byte N: a chunk cannot be passed over"; nothing for a walk
+// that reached it.
+void c4dReportWalk(const WalkSummary &summary);
 
 // Walks an open stream from its current position: the header, then chunk
 // after chunk until the end marker.  Ends on every input: a chunk moves the

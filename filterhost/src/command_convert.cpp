@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "host/standin.h"
 #include "scene_files.h"
 
 namespace filterhost {
@@ -24,7 +25,10 @@ void convert(Session &session, const ConvertOptions &options)
     const std::string &output = options.paths.back();
     checkFileKinds(session, inputs, &output);
     // A damaged input fails the conversion before anything is written,
-    // unless what it kept is to be salvaged.
+    // unless what it kept is to be salvaged; the filters are then asked,
+    // through the host's salvage request, to keep what they read before a
+    // fault.
+    standin::setSalvageRequested(options.salvage);
     if (options.salvage)
         readInputsToSalvage(session, inputs);
     else

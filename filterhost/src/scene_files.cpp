@@ -133,8 +133,11 @@ std::string readFilterInput(Session &session, standin::Filter *filter, const std
     size_t kept = standin::topLevel().size() - before;
     if (outcome.outOfMemory)
         return path + ": out of memory (" + shapesKept(kept) + ")";
+    // Lines beginning "warning: " were said as warnings, with the file, as
+    // the filter ran (Session::runFilter); the first other line says why the
+    // file was read only in part.  "(2 shapes kept whole, 1 in part)": the
+    // last shape read is the one in part.
     if (!outcome.diagnostics.empty()) {
-        // "(2 shapes kept whole, 1 in part)": the last shape read is the one in part.
         const std::string &problem = outcome.diagnostics.front();
         if (kept > 0 && problem.ends_with(" in part)"))
             gKeptInPart.push_back(standin::topLevel().back());

@@ -352,7 +352,7 @@ const char *colormapName(const void *record) {
 
 NameWalk colormapWalk(rt_scene *scene) {
     return {scene ? scene->colormaps : nullptr, colormapNext, colormapName,
-            scene ? &scene->colormap_names : nullptr};
+            heldNameIndex(scene, false)};
 }
 
 void makeUnique(rt_colormap *colormap, rt_scene *scene, const char *requested, bool registered) {

@@ -22,7 +22,7 @@ const char *materialName(const void *record) {
 
 NameWalk materialWalk(rt_scene *scene) {
     return {scene ? scene->materials : nullptr, materialNext, materialName,
-            scene ? &scene->material_names : nullptr};
+            heldNameIndex(scene, true)};
 }
 
 void makeUnique(rt_material *material, const char *requested, bool registered) {

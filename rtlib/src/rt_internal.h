@@ -22,7 +22,8 @@ void copyString(char *dst, size_t capacity, const char *src);
 
 // A registry as the naming code walks it: its head, how to step from a
 // record to the next and read its name, and the slot of the registry's
-// name index in the scene (null: the registry is only walked).
+// name index while the scene's names are held (null: the registry is only
+// walked).
 struct NameWalk {
     const void *head;
     const void *(*nextOf)(const void *record);
@@ -55,8 +56,9 @@ void namesPushed(const NameWalk *walk, const void *record);
 // from walk's registry, whose head was oldHead before (walk->head is the
 // head now).
 void namesUnlinked(const NameWalk *walk, const void *oldHead, const char *name);
-// Frees the index kept in slot.
-void namesForget(::rt_name_index **slot);
+// The slot of the name index of scene's material (or colour-map) registry
+// while its names are held (rt_scene_hold_names), else null.
+::rt_name_index **heldNameIndex(const ::rt_scene *scene, bool materials);
 
 // Automatic names: "Untitled%d" from the next value of the kind's counter.
 void nextMaterialName(char *name);

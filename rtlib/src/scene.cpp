@@ -264,7 +264,45 @@ void rtlib::namesUnlinked(const NameWalk *walk, const void *oldHead, const char 
     releaseName(index, name);
 }
 
-void rtlib::namesForget(rt_name_index **slot) { nameIndexFree(slot); }
+// ---- held names --------------------------------------------------------
+
+namespace {
+
+// The scene whose names are held, and the indexes of its two registries;
+// this copy of the library's own.
+struct HeldNames {
+    const rt_scene *scene = nullptr;
+    unsigned holds = 0;
+    rt_name_index *materials = nullptr;
+    rt_name_index *colormaps = nullptr;
+};
+HeldNames gHeld;
+
+void dropHeldNames() {
+    nameIndexFree(&gHeld.materials);
+    nameIndexFree(&gHeld.colormaps);
+    gHeld.scene = nullptr;
+    gHeld.holds = 0;
+}
+
+}  // namespace
+
+rt_name_index **rtlib::heldNameIndex(const rt_scene *scene, bool materials) {
+    if (!scene || scene != gHeld.scene) return nullptr;
+    return materials ? &gHeld.materials : &gHeld.colormaps;
+}
+
+void rt_scene_hold_names(rt_scene *scene) {
+    if (!scene) return;
+    if (scene != gHeld.scene) dropHeldNames();
+    gHeld.scene = scene;
+    ++gHeld.holds;
+}
+
+void rt_scene_release_names(rt_scene *scene) {
+    if (!scene || scene != gHeld.scene) return;
+    if (--gHeld.holds == 0) dropHeldNames();
+}
 
 // ---- scene context ---------------------------------------------------
 
@@ -320,8 +358,7 @@ void rt_scene_free(rt_scene **sceneRef) {
     freeRecords(&scene->materials, rt_material_free);
     freeRecords(&scene->images, rt_image_free);
     freeRecords(&scene->colormaps, rt_colormap_free);
-    namesForget(&scene->material_names);
-    namesForget(&scene->colormap_names);
+    if (scene == gHeld.scene) dropHeldNames();
     rt_material_free(&scene->default_material);
     rt_colormap_free(&scene->default_colormap);
     rt_release(scene);

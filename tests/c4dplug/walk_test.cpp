@@ -129,12 +129,39 @@ TEST_F(WalkWritten, WrittenDocumentIsWalkedToItsEndMarker) {
     EXPECT_EQ(summary.position, static_cast<int64_t>(testsupport::readBytes(path).size()));
 }
 
-TEST_F(WalkWritten, ScanOfAMissingFileDoesNothing) {
+TEST_F(WalkWritten, ScanOfAMissingFileRaisesNothingAndTellsTheHost) {
     char *path = standin::newText(dir_.path("absent.c4d"));
     c4dplug::c4dScanFile(path);
     Free(path);
     EXPECT_TRUE(standin::alerts().empty());
     EXPECT_TRUE(standin::errors().empty());
+    EXPECT_EQ(standin::diagnostics(), std::vector<std::string>{"the file cannot be opened"});
+}
+
+// What the scan tells the host's diagnostic service of a walk that ends
+// short, and nothing for one that reaches its end marker.
+TEST_F(WalkWritten, ScanTellsTheHostWhyAWalkEndedShort) {
+    const struct {
+        Bytes bytes;
+        std::vector<std::string> said;
+    } cases[] = {
+        {header() + kEnd, {}},
+        {header() + chunkBytes(5020, 4, 4), {"cut short at byte 28, before the end marker"}},
+        {header() + chunkBytes(5020, -16, 0) + kEnd, {"damaged at byte 24: a chunk length is negative"}},
+    };
+    for (const auto &c : cases) {
+        standin::reset();
+        const std::string file = dir_.path("scan.c4d");
+        std::FILE *out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        std::fwrite(c.bytes.data(), 1, c.bytes.size(), out);
+        std::fclose(out);
+        char *path = standin::newText(file);
+        c4dplug::c4dScanFile(path);
+        Free(path);
+        EXPECT_EQ(standin::diagnostics(), c.said);
+        EXPECT_TRUE(standin::alerts().empty());
+    }
 }
 
 } // namespace

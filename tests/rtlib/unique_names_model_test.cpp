@@ -94,9 +94,12 @@ class UniqueNamesModel : public SceneTest,
                         RefusingLargeBlocks::resize,
                         RefusingLargeBlocks::release);
     SceneTest::SetUp();
+    // Held, as a filter holds them for a command: the index is kept.
+    rt_scene_hold_names(scene);
   }
   void TearDown() override {
     RefusingLargeBlocks::armed = false;
+    rt_scene_release_names(scene);
     SceneTest::TearDown();
     rt_set_memory_hooks(nullptr, nullptr, nullptr);
   }
@@ -154,26 +157,37 @@ class UniqueNamesModel : public SceneTest,
       if (registry[i].name == name) return i;
     return registry.size();
   }
+
+  // A run of `steps` random adds, renames and removes, each checked.
+  void mixedRun(int steps) {
+    const std::string longBase(59, 'L');
+    const std::vector<std::string> requests = {
+        "wood", "wood", "wood", "wood.2", "wood.1", "wood.17", "pine",
+        "a.b.c", "a", ".", "", "x.y", longBase, longBase + ".q", "wood.x"};
+    std::mt19937 random(20240611);
+    for (int step = 0; step < steps; ++step) {
+      const unsigned choice = random() % 10;
+      const std::string &requested = requests[random() % requests.size()];
+      if (choice < 5 || registry.empty()) {
+        add(requested);
+      } else if (choice < 8) {
+        rename(random() % registry.size(), requested);
+      } else {
+        remove(random() % registry.size());
+      }
+      if (HasFatalFailure()) return;
+    }
+  }
 };
 
-TEST_P(UniqueNamesModel, MixedAddsRenamesAndRemovesFollowTheRule) {
-  const std::string longBase(59, 'L');
-  const std::vector<std::string> requests = {
-      "wood", "wood", "wood", "wood.2", "wood.1", "wood.17", "pine",
-      "a.b.c", "a", ".", "", "x.y", longBase, longBase + ".q", "wood.x"};
-  std::mt19937 random(20240611);
-  for (int step = 0; step < 4000; ++step) {
-    const unsigned choice = random() % 10;
-    const std::string &requested = requests[random() % requests.size()];
-    if (choice < 5 || registry.empty()) {
-      add(requested);
-    } else if (choice < 8) {
-      rename(random() % registry.size(), requested);
-    } else {
-      remove(random() % registry.size());
-    }
-    if (HasFatalFailure()) return;
-  }
+TEST_P(UniqueNamesModel, MixedAddsRenamesAndRemovesFollowTheRule) { mixedRun(4000); }
+
+// Outside a hold nothing is indexed: every name is found by walking the
+// registry, by the same rule.
+TEST_P(UniqueNamesModel, MixedRunsWithoutAHoldFollowTheRule) {
+  rt_scene_release_names(scene);
+  mixedRun(1500);
+  rt_scene_hold_names(scene);
 }
 
 TEST_P(UniqueNamesModel, FreedSuffixesAreGivenAgainLeastFirst) {

@@ -564,6 +564,43 @@ TEST_F(RoundTripTest, PatchAndMeshComeBackInFileOrder)
     EXPECT_EQ(p->shapeParam2, 12);
 }
 
+// A compressed stream damaged two thirds of the way in, after many whole
+// shape records: the last read reports an error, so the import adds
+// nothing -- unless the host asks it to salvage, when the shapes decoded
+// before the damage are kept.
+TEST_F(RoundTripTest, DamagedCompressedStreamAddsNothingUnlessTheHostAsksToSalvage)
+{
+    VorBuilder b;
+    b.header().view();
+    for (int i = 0; i < 3000; ++i)
+        b.tag("SHAP").colour(1, 2, 3, 4).triangle().tag("ESHA");
+    const Bytes bytes = b.tag("EOF ").bytes();
+    const std::string packed = dir_.file("damaged.v3d.gz");
+    gzFile gz = gzopen(packed.c_str(), "wb");
+    ASSERT_NE(gz, nullptr);
+    ASSERT_EQ(gzwrite(gz, bytes.data(), unsigned(bytes.size())), int(bytes.size()));
+    ASSERT_EQ(gzclose(gz), Z_OK);
+    Bytes compressed = readFileBytes(packed);
+    for (std::size_t i = compressed.size() * 2 / 3; i < compressed.size() * 2 / 3 + 16; ++i)
+        compressed[i] ^= 0x5A;
+    writeFileBytes(packed, compressed);
+
+    EXPECT_EQ(importFile(packed), 0);
+    EXPECT_TRUE(shapes().empty());
+    EXPECT_EQ(standin::diagnostics(),
+              std::vector<std::string>{"compressed data damaged (0 shapes kept)"});
+
+    standin::setSalvageRequested(true);
+    EXPECT_EQ(importFile(packed), 0);
+    const std::size_t kept = shapes().size();
+    EXPECT_GT(kept, 100u);
+    EXPECT_LT(kept, 3000u);
+    ASSERT_EQ(standin::diagnostics().size(), 2u);
+    // The data end inside a record: that shape is the one kept in part.
+    EXPECT_EQ(standin::diagnostics()[1], "compressed data damaged (" + std::to_string(kept - 1) +
+                                             " shapes kept whole, 1 in part)");
+}
+
 TEST_F(RoundTripTest, GzipCopyImportsLikeThePlainFile)
 {
     HostShape *mesh = standin::newShape(HOST_STATUS_MESH, "m");
@@ -631,21 +668,22 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     EXPECT_EQ(importBytes(c.bytes), 0);
     EXPECT_NE(readCorruptReason(), nullptr);
     // The host is told where and why, with the shapes kept.
-    std::vector<std::string> said;
-    for (const std::string &line : standin::diagnostics())
-        if (line.rfind("warning: ", 0) != 0) // an image chunk's warning
-            said.push_back(line);
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0].rfind("damaged at byte ", 0), 0u) << said[0];
+    // (Warnings of what was left out on the way may come before it.)
+    const std::vector<std::string> said = standin::diagnostics();
+    ASSERT_FALSE(said.empty());
+    for (std::size_t i = 0; i + 1 < said.size(); ++i)
+        EXPECT_EQ(said[i].rfind("warning: ", 0), 0u) << said[i];
+    const std::string &last = said.back();
+    EXPECT_EQ(last.rfind("damaged at byte ", 0), 0u) << last;
     // The record at fault, handed to the scene, is the one kept in part.
     const bool inPart = c.faultInRecord && c.shapesKept > 0;
     const std::size_t whole = c.shapesKept - (inPart ? 1 : 0);
     const std::string kept =
         !inPart ? " (" + std::to_string(c.shapesKept) +
-                               (c.shapesKept == 1 ? " shape kept)" : " shapes kept)")
-                         : " (" + std::to_string(whole) + (whole == 1 ? " shape" : " shapes") +
-                               " kept whole, 1 in part)";
-    EXPECT_EQ(said[0].substr(said[0].size() - std::min(said[0].size(), kept.size())), kept);
+                      (c.shapesKept == 1 ? " shape kept)" : " shapes kept)")
+                : " (" + std::to_string(whole) + (whole == 1 ? " shape" : " shapes") +
+                      " kept whole, 1 in part)";
+    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), kept.size())), kept);
     std::vector<HostShape *> all = shapes();
     ASSERT_EQ(all.size(), c.shapesKept);
     if (!all.empty()) {

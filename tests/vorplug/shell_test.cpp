@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 
 #include "host/standin.h"
-#include "shell/host_diagnostic.h"
+#include "filtershell/host_services.h"
 #include "test_platform.h"
 #include "vor_builder.h"
 
@@ -203,8 +203,11 @@ TEST_F(ModuleTest, FailedImportRaisesNoAlertAndTellsTheDiagnosticEntry)
 
 TEST(HostEntries, AreFoundByNameInTheHostLibrariesOrNotAtAll)
 {
-    EXPECT_EQ(findHostEntry("StandinDiagnostic"), reinterpret_cast<void *>(&StandinDiagnostic));
-    EXPECT_EQ(findHostEntry("NoSuchEntryOfAnyHost"), nullptr);
+    EXPECT_EQ(filtershell::findHostEntry(HOST_SERVICES_ENTRY),
+              reinterpret_cast<void *>(&HostGetServices));
+    EXPECT_EQ(filtershell::findHostEntry("NoSuchEntryOfAnyHost"), nullptr);
+    ASSERT_NE(filtershell::hostServices(), nullptr);
+    EXPECT_EQ(filtershell::hostServices()->size, sizeof(HostServices));
 }
 
 // Each export failure: one alert, the values released, the command ended.
@@ -308,3 +311,25 @@ TEST_F(ModuleTest, AllocationFailuresInCommands)
 }
 
 } // namespace
+
+TEST(HostServices, DiagnosticLinesAreFormattedAndCut)
+{
+    standin::reset();
+    filtershell::sendHostDiagnostic("%s at byte %d", "damaged", 12);
+    filtershell::sendHostDiagnostic("%s", std::string(600, 'x').c_str());
+    const std::vector<std::string> lines = standin::diagnostics();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "damaged at byte 12");
+    EXPECT_EQ(lines[1], std::string(511, 'x'));
+    standin::reset();
+}
+
+TEST(HostServices, TheSalvageRequestIsTheHostsUntilReset)
+{
+    standin::reset();
+    EXPECT_FALSE(filtershell::hostRequestsSalvage());
+    standin::setSalvageRequested(true);
+    EXPECT_TRUE(filtershell::hostRequestsSalvage());
+    standin::reset();
+    EXPECT_FALSE(filtershell::hostRequestsSalvage());
+}

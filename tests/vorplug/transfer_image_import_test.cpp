@@ -17,8 +17,6 @@
 namespace {
 
 using transfer_test::ItemReader;
-using transfer_test::saidToHost;
-
 struct MappChunk {
     std::vector<int32_t> fields; // the 20 fields, as stored
     Bytes stream;                // the JPEG stream
@@ -126,7 +124,7 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
     ASSERT_FALSE(before->stream.empty());
 
     ASSERT_EQ(import(first), 1);
-    EXPECT_EQ(saidToHost(), "");
+    EXPECT_EQ(transfer_test::diagnosticText(), "");
     ASSERT_EQ(standin::topLevel().size(), 1u);
     HostShape *back = standin::topLevel()[0];
     EXPECT_EQ(standin::materialStamp(back), "Shape");
@@ -203,9 +201,11 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
         b.i32(field);
     b.i32(int32_t(stream.size())).raw(stream).colour(1, 2, 3, 4).triangle().tag("ESHA").tag("EOF ");
 
+    testing::internal::CaptureStderr();
     ASSERT_EQ(import(b.bytes()), 1);
-    const std::string err = saidToHost();
-    EXPECT_NE(err.find(c.warning), std::string::npos) << err;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
+    const std::string said = transfer_test::diagnosticText();
+    EXPECT_NE(said.find(c.warning), std::string::npos) << said;
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->shapeColour[2], 3) << "read in step after the chunk";
     rt_image *image = imageOf("Shape");

@@ -16,8 +16,6 @@
 #include "transfer_support.h"
 #include "vor_builder.h"
 
-using transfer_test::saidToHost;
-
 namespace {
 
 // The values of one "TX2D" body as a test writes them.
@@ -255,14 +253,42 @@ TEST_F(TextureImport, SecondImportGivesSuffixedNames)
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.1");
 }
 
+// Between two imports the host (through another copy of the library, as
+// the Windows build has one) adds a material and renames it in place to the
+// next name the import would give: the second import still makes its names
+// unique among what the registry holds then, not among what it held at the
+// end of the first.
+TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen)
+{
+    const Bytes bytes = fileWith([](VorBuilder &b) { tx2d(b, Tx2d{}); });
+    ASSERT_EQ(import(bytes), 1);
+    rt_material *host = rt_material_add(scene_, "oak");
+    ASSERT_NE(host, nullptr);
+    std::snprintf(host->name, RT_NAME_SIZE, "Shape.1");
+    ASSERT_EQ(import(bytes), 1);
+    int named = 0;
+    rt_foreach_material(
+        scene_,
+        [](rt_scene *, rt_material *m, void *count) {
+            *static_cast<int *>(count) += std::strcmp(m->name, "Shape.1") == 0;
+        },
+        &named);
+    EXPECT_EQ(named, 1) << "two materials named Shape.1";
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.2");
+}
+
 // A record with an image chunk of odd length whose bytes are no JPEG,
 // before the procedural one: the image texture comes without pixels and a
 // warning, and the rest reads in step.
 TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
 {
+    testing::internal::CaptureStderr();
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
-    EXPECT_EQ(saidToHost(),
-              "warning: image texture of material \"Shape\": the JPEG data do not decode\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
+    EXPECT_EQ(standin::diagnostics(),
+              std::vector<std::string>{
+                  "warning: image texture of material \"Shape\": the JPEG data do not decode"})
+        << "the warning goes to the host's diagnostic service";
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     rt_material *image = rt_material_find(scene_, "Shape");
@@ -391,8 +417,10 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     Free(array);
     standin::freeShape(box);
     ASSERT_TRUE(written);
+    testing::internal::CaptureStderr();
     EXPECT_EQ(importScene(path.c_str()), 1);
-    EXPECT_NE(saidToHost().find("no image data"), std::string::npos);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(transfer_test::diagnosticText().find("no image data"), std::string::npos);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr) << "the empty image";

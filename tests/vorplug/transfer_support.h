@@ -25,6 +25,15 @@ namespace transfer_test {
 
 using Bytes = std::vector<uint8_t>;
 
+// The host's diagnostic lines so far, one a line, for a search in them.
+inline std::string diagnosticText()
+{
+    std::string text;
+    for (const std::string &line : standin::diagnostics())
+        text += line + "\n";
+    return text;
+}
+
 // What an independent decode of a JPEG stream shows.
 struct DecodedJpeg {
     int width = 0;
@@ -253,15 +262,6 @@ private:
 };
 
 // A w x h image of `components` bytes per pixel with a smooth ramp.
-// The lines the plug-in handed the host's diagnostic entry, one a line.
-inline std::string saidToHost()
-{
-    std::string text;
-    for (const std::string &line : standin::diagnostics())
-        text += line + "\n";
-    return text;
-}
-
 inline Bytes rampImage(int width, int height, int components)
 {
     Bytes pixels(size_t(width) * height * components);

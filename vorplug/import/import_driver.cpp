@@ -8,13 +8,14 @@
 #include <sys/stat.h>
 #include <zlib.h>
 
+#include "filtershell/host_services.h"
+#include "filtershell/material_library.h"
 #include "format/mesh_chunk.h"
 #include "format/patch_chunk.h"
 #include "host/rizodova.h"
 #include "import/animation_records.h"
 #include "import/read_cursor.h"
 #include "shell/filter_state.h"
-#include "shell/host_diagnostic.h"
 #include "transfer/colour_chunk.h"
 #include "transfer/mapping_chunk_reader.h"
 #include "transfer/shape_material.h"
@@ -306,7 +307,7 @@ void tellHost(const char *text, int32_t kept = -1)
     else
         std::snprintf(line, sizeof line, "%s (%d shape%s kept whole, %d in part)", text,
                       int(whole), whole == 1 ? "" : "s", int(kept - whole));
-    sendHostDiagnostic(line);
+    filtershell::sendHostDiagnostic("%s", line);
 }
 
 // The damage the records' grammar passes over, and the tags passed over
@@ -314,27 +315,19 @@ void tellHost(const char *text, int32_t kept = -1)
 // stays as the grammar has it).
 void tellHostOfWalk()
 {
-    if (gWalk.unknownTags > 0) {
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "warning: %lld unknown tag%s inside shape records passed over",
-                      static_cast<long long>(gWalk.unknownTags), gWalk.unknownTags == 1 ? "" : "s");
-        sendHostDiagnostic(line);
-    }
-    if (const long long dropped = passedOverTextureChunks(); dropped > 0) {
-        char line[160];
-        std::snprintf(line, sizeof line,
-                      "warning: %lld texture chunk%s past a shape's %dth passed over", dropped,
-                      dropped == 1 ? "" : "s", kMostRecordTextures);
-        sendHostDiagnostic(line);
-    }
+    if (gWalk.unknownTags > 0)
+        filtershell::sendHostDiagnostic("warning: %lld unknown tag%s inside shape records passed over",
+                                        static_cast<long long>(gWalk.unknownTags),
+                                        gWalk.unknownTags == 1 ? "" : "s");
+    if (const long long dropped = passedOverTextureChunks(); dropped > 0)
+        filtershell::sendHostDiagnostic("warning: %lld texture chunk%s past a shape's %dth passed over",
+                                        dropped, dropped == 1 ? "" : "s", kMostRecordTextures);
     if (gWalk.strayTag) {
-        char name[5], line[200];
+        char name[5];
         tagName(gWalk.stray, name);
-        std::snprintf(line, sizeof line,
-                      "damaged at byte %zu: \"%s\" where a shape record or the end should stand",
-                      gWalk.strayAt, name);
-        sendHostDiagnostic(line);
+        filtershell::sendHostDiagnostic(
+            "damaged at byte %zu: \"%s\" where a shape record or the end should stand",
+            gWalk.strayAt, name);
     }
 }
 
@@ -357,7 +350,9 @@ void releaseReadBuffer()
 
 } // namespace
 
-int32_t importScene(const char *path)
+namespace {
+
+int32_t importFile(const char *path)
 {
     resetReadCursor(nullptr, 0);
     gWalk = RecordWalk{};
@@ -373,6 +368,13 @@ int32_t importScene(const char *path)
     gzclose(file);
     if (!block) {
         tellHost(end == LoadEnd::Foreign ? kNotVor : "out of memory (0 shapes kept)");
+        return 0;
+    }
+    if (end == LoadEnd::Damaged && !filtershell::hostRequestsSalvage()) {
+        // The last read reported an error: nothing of the file is added,
+        // unless the host asks for what came before the fault.
+        Free(block);
+        tellHost("compressed data damaged", 0);
         return 0;
     }
     resetReadCursor(block, length);
@@ -407,4 +409,18 @@ int32_t importScene(const char *path)
     std::snprintf(where, sizeof where, "damaged at byte %zu: %s", corruptChunkOffset(), reason);
     tellHost(where, kept);
     return 0;
+}
+
+} // namespace
+
+int32_t importScene(const char *path)
+{
+    // The names the import makes unique are held for its length: the host
+    // and other copies of the library change the registries only between
+    // commands.
+    rt_scene *library = filtershell::currentMaterialLibrary();
+    rt_scene_hold_names(library);
+    const int32_t result = importFile(path);
+    rt_scene_release_names(library);
+    return result;
 }

@@ -10,9 +10,12 @@
 // or loaded, is not a VOR file, or its data end early or do not hold
 // together.  In the last case every shape record read so far -- the one at
 // fault with what its earlier chunks gave it -- still reaches the scene.  A
-// compressed stream that is damaged or ends early gives the shapes of the
-// data before the fault.  Whenever it returns 0 it hands the host one line
-// saying why, through sendHostDiagnostic: "not a VOR file", "damaged at
+// compressed stream that is damaged or ends early adds nothing, unless the
+// host's salvage request (host/services.h) asks for the shapes of the data
+// before the fault.  The material library's names are held
+// (rt_scene_hold_names) while it runs.  Whenever it returns 0 it hands the host one line
+// saying why, through the host's diagnostic
+// service (filtershell/host_services.h): "not a VOR file", "damaged at
 // byte N: REASON (K shapes kept)" (N the offset in the decompressed file of
 // the chunk at fault), "compressed data damaged (K shapes kept)" (also for
 // a stream that ends early), "out of memory (...)" or "the file cannot be

@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "filtershell/host_services.h"
 #include "filtershell/material_library.h"
 #include "host/zureru.h"
 #include "import/read_cursor.h"
-#include "shell/host_diagnostic.h"
 #include "transfer/jpeg_decode.h"
 #include "transfer/mapping_frame.h"
 #include "transfer/shape_material.h"
@@ -71,13 +71,11 @@ int32_t formatOf(int32_t components)
     }
 }
 
-// Through the host's diagnostic entry, which names the file.
+// Through the host's diagnostic service, which names the file.
 void warn(const char *material, const char *problem)
 {
-    char line[RT_NAME_SIZE + 256];
-    std::snprintf(line, sizeof line, "warning: image texture of material \"%s\": %s", material,
-                  problem);
-    sendHostDiagnostic(line);
+    filtershell::sendHostDiagnostic("warning: image texture of material \"%s\": %s", material,
+                                    problem);
 }
 
 void loadPixels(rt_image *image, const char *material, const uint8_t *stream, int32_t length)

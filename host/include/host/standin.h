@@ -16,6 +16,7 @@
 
 #include "host/plugin.h"
 #include "host/rizodova.h"
+#include "host/services.h"
 #include "host/zureru.h"
 
 namespace standin {
@@ -148,8 +149,12 @@ HOST_API std::vector<int32_t> errors();
 HOST_API int protoReturns();
 HOST_API std::vector<WaitEvent> waitEvents();
 HOST_API std::string messageText(int32_t number); // the host's text for an alert or error
-// Texts the plug-ins handed to StandinDiagnostic (below), oldest first.
+// Texts the plug-ins handed to the host's diagnostic service
+// (host/services.h), oldest first.
 HOST_API std::vector<std::string> diagnostics();
+// The salvage request of the host's services: whether an import is asked to
+// keep what it read before a fault in its file (false after reset()).
+HOST_API void setSalvageRequested(bool salvage);
 // Image files the image callback could not read: the image's name and the
 // path it tried, oldest first.
 struct ImageProblem {
@@ -205,12 +210,13 @@ HOST_API void setActiveRegistration(const std::optional<Registration> &registrat
 } // namespace standin
 
 extern "C" {
-// The stand-in's own diagnostic entry, not part of the host interface the
-// plug-ins are built against: a plug-in that finds it at run time (by name,
-// in the host libraries) may hand it one line of text saying why a command
-// did not complete; without it the plug-in stays silent.  The text is
-// copied; null is ignored.
+// The stand-in's optional services (host/services.h): HostGetServices is
+// the entry plug-ins find by name at run time; its table holds the two
+// functions below.  StandinDiagnostic copies the text into diagnostics()
+// (null is ignored); StandinSalvageRequested gives the salvage request.
+HOST_API const HostServices *HostGetServices(void);
 HOST_API void StandinDiagnostic(const char *text);
+HOST_API int32_t StandinSalvageRequested(void);
 }
 
 #endif // HOST_STANDIN_H

@@ -25,6 +25,7 @@ std::string gWaitMessage;
 int32_t gWaitCount = 0;   // steps of the next dialog
 bool gQuiet = false;
 bool gBarDrawn = false;
+bool gSalvageRequested = false;
 
 constexpr int kBarWidth = 30;
 
@@ -134,6 +135,7 @@ void resetMessages() {
     gWaitMessage.clear();
     gWaitCount = 0;
     gBarDrawn = false;
+    gSalvageRequested = false;
 }
 
 } // namespace standin::internal
@@ -157,6 +159,14 @@ void StandinDiagnostic(const char *text) {
     }
 }
 
+int32_t StandinSalvageRequested(void) { return gSalvageRequested ? 1 : 0; }
+
+const HostServices *HostGetServices(void) {
+    static const HostServices services{sizeof(HostServices), StandinDiagnostic,
+                                       StandinSalvageRequested};
+    return &services;
+}
+
 // The host keeps one message for the dialog; the text stays valid until the
 // next call or reset().
 const char *msgAddTempMessage(const char *text) {
@@ -178,6 +188,7 @@ std::vector<WaitEvent> waitEvents() { return gWaitEvents; }
 std::vector<std::string> diagnostics() { return gDiagnostics; }
 std::vector<ImageProblem> imageProblems() { return gImageProblems; }
 void setQuiet(bool quiet) { gQuiet = quiet; }
+void setSalvageRequested(bool salvage) { gSalvageRequested = salvage; }
 
 std::string messageText(int32_t number) {
     for (const MessageEntry &entry : kMessages)

@@ -317,10 +317,6 @@ struct rt_scene {
     rt_image_callback image_callback;    /* may be null */
     void *image_callback_data;
     uint32_t image_bytes; /* bytes of pixels loaded through the callback */
-    /* Kept by the library: the names each registry carries, so that a name
-     * is made unique without walking the registry.  Start null. */
-    struct rt_name_index *material_names;
-    struct rt_name_index *colormap_names;
 };
 
 /* A scene object: holds the material it is drawn with. */
@@ -484,6 +480,18 @@ RTLIB_API void rt_set_error(rt_scene *scene, const char *format, ...)
  * Freeing releases every record the scene owns. */
 RTLIB_API rt_scene *rt_scene_new(void);
 RTLIB_API void rt_scene_free(rt_scene **scene);
+/* Held names: while a scene's names are held, this copy of the library
+ * keeps an index of the names its material and colour-map registries
+ * carry, in memory of its own (never in the scene, which is the host's),
+ * built from the registries on first need and dropped on release; making a
+ * name unique then costs no walk of the registry.  A filter holds the
+ * current window's scene for the length of one command: the host, and any
+ * other copy of the library, change the registries only between commands.
+ * Outside a hold every name is made unique by walking the registry.  Holds
+ * nest (each hold is released once); holding another scene first drops the
+ * index of the one held; freeing a held scene drops its index. */
+RTLIB_API void rt_scene_hold_names(rt_scene *scene);
+RTLIB_API void rt_scene_release_names(rt_scene *scene);
 /* Pushes a new scene object drawn with material at the head of objects. */
 RTLIB_API rt_object *rt_scene_add_object(rt_scene *scene, rt_material *material);
 

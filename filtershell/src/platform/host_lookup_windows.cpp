@@ -5,7 +5,9 @@
 
 #include <windows.h>
 
-#include "shell/host_diagnostic.h"
+#include "filtershell/host_services.h"
+
+namespace filtershell {
 
 void *findHostEntry(const char *name)
 {
@@ -18,3 +20,5 @@ void *findHostEntry(const char *name)
     }
     return nullptr;
 }
+
+} // namespace filtershell

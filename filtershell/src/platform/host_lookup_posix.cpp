@@ -4,7 +4,9 @@
 #include <dlfcn.h>
 #include <initializer_list>
 
-#include "shell/host_diagnostic.h"
+#include "filtershell/host_services.h"
+
+namespace filtershell {
 
 void *findHostEntry(const char *name)
 {
@@ -19,3 +21,5 @@ void *findHostEntry(const char *name)
     }
     return nullptr;
 }
+
+} // namespace filtershell
