@@ -3,7 +3,9 @@
 #define FILTERHOST_FILE_OUTPUT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 namespace filterhost {
 
@@ -21,6 +23,13 @@ std::string readWholeFile(const std::string &path, std::string &text);
 // A path that names a device or pipe is written directly.
 // Returns "" or the problem.
 std::string writeFileSafely(const std::string &path, const std::string &bytes);
+
+// The same with the bytes made in pieces: `produce` hands each piece to the
+// writer it is given, which returns false once a write has failed (the
+// producer then stops).  Nothing but the piece at hand is held.
+using PieceWriter = std::function<bool(std::string_view)>;
+std::string writeFileSafely(const std::string &path,
+                            const std::function<void(const PieceWriter &)> &produce);
 
 } // namespace filterhost
 

@@ -183,19 +183,19 @@ void warnOfUndefinedMaterials(const HostShape *shape, int depth)
     }
 }
 
+// The document is written one top-level shape at a time, so that a scene of
+// many shapes is never whole in memory as text or as JSON.
 void writeDocumentOutput(const std::string &output,
                          const std::optional<std::vector<HostShape *>> &shapes)
 {
-    SceneData scene = captureHostScene();
-    if (shapes) {
-        scene.shapes.clear();
-        for (HostShape *shape : *shapes)
-            scene.shapes.push_back(captureShape(*shape));
-    }
-    nlohmann::json document = writeSceneDocument(scene);
+    nlohmann::json document = documentWithoutShapes();
     placeDocumentImages(document, output);
-    std::string text = formatDocument(document);
-    if (std::string problem = writeFileSafely(output, text); !problem.empty())
+    const std::vector<HostShape *> chosen = shapes ? *shapes : standin::topLevel();
+    std::string problem = writeFileSafely(output, [&](const PieceWriter &write) {
+        streamDocument(document, chosen.size(),
+                       [&](std::size_t i) { return writeShape(captureShape(*chosen[i])); }, write);
+    });
+    if (!problem.empty())
         fail("cannot write " + output + ": " + problem);
 }
 

@@ -19,6 +19,7 @@
 #include "rtlib/rtlib.h"
 #include "scene_files.h"
 #include "scene_host.h"
+#include "scene_summary.h"
 #include "session.h"
 
 #ifdef FILTERHOST_HAVE_PLUGINS
@@ -294,6 +295,35 @@ TEST_P(ExampleScene, ImportOfItsExportReadsBackTheSameScene)
     readAlone(kExamples + "/" + GetParam());
     exportScene("example.v3d");
     expectRoundTrip(dir_.file("example.v3d"));
+}
+
+// Written one shape at a time (as info --json and convert write), the
+// document is the same text as the whole document formatted at once; so is
+// the summary.
+TEST_P(ExampleScene, StreamedDocumentAndSummaryAreTheWholeOnes)
+{
+    readAlone(kExamples + "/" + GetParam());
+    const std::vector<HostShape *> top = standin::topLevel();
+    std::string streamed;
+    std::size_t pieces = 0;
+    auto collect = [&](std::string_view piece) {
+        streamed += piece;
+        ++pieces;
+        return true;
+    };
+    streamDocument(documentWithoutShapes(), top.size(),
+                   [&](std::size_t i) { return writeShape(captureShape(*top[i])); }, collect);
+    EXPECT_EQ(streamed, documentOfHostScene());
+    streamed.clear();
+    streamSceneSummary(captureHostView(), top.size(),
+                       [&](std::size_t i) { return captureShape(*top[i]); }, collect);
+    EXPECT_EQ(streamed, summariseScene(captureHostScene()));
+    // A writer that fails stops the writing.
+    pieces = 0;
+    streamDocument(documentWithoutShapes(), 100000,
+                   [&](std::size_t) { return writeShape(captureShape(*top[0])); },
+                   [&](std::string_view) { return ++pieces, false; });
+    EXPECT_EQ(pieces, 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleScene, ::testing::Values("scene.json", "textured.json"),
