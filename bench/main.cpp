@@ -23,6 +23,7 @@
 #include "bench_support.h"
 #include "bounded_bench.h"
 #include "cold_runs.h"
+#include "command_memory.h"
 #include "figure_table.h"
 #include "memory_probe.h"
 
@@ -78,6 +79,10 @@ int main(int argc, char **argv)
         if (!skipCold) {
             std::cerr << "cold: one run of each figure in a fresh process\n";
             bench::printColdRows(std::cout, bench::measureColdRuns());
+        }
+        if (!skipMemory) {
+            std::cerr << "memory: info, info --json and convert to .json of empty shape records\n";
+            bench::printCommandMemoryRows(std::cout, bench::measureCommandMemory());
         }
     } catch (const std::exception &failure) {
         std::cerr << "filterhost_bench: " << failure.what() << "\n";

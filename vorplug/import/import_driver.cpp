@@ -323,11 +323,12 @@ void tellHostOfWalk()
         filtershell::sendHostDiagnostic("warning: %lld texture chunk%s past a shape's %dth passed over",
                                         dropped, dropped == 1 ? "" : "s", kMostRecordTextures);
     if (gWalk.strayTag) {
-        char name[5];
+        char name[5], line[160];
         tagName(gWalk.stray, name);
-        filtershell::sendHostDiagnostic(
-            "damaged at byte %zu: \"%s\" where a shape record or the end should stand",
-            gWalk.strayAt, name);
+        std::snprintf(line, sizeof line,
+                      "damaged at byte %zu: \"%s\" where a shape record or the end should stand",
+                      gWalk.strayAt, name);
+        filtershell::sendHostDiagnostic("%s", line);
     }
 }
 
