@@ -20,23 +20,20 @@ constexpr int kManyShapes = 1'000'000;
 
 std::string emptyShapes(int shapes, const std::string &name)
 {
-    std::vector<uint8_t> bytes;
-    auto tag = [&](const char *text) { bytes.insert(bytes.end(), text, text + 4); };
-    tag("AVOR");
-    bytes.insert(bytes.end(), {0, 0, 0, 1});
-    for (int i = 0; i < shapes; ++i) {
-        tag("SHAP");
-        tag("ESHA");
-    }
-    tag("EOF ");
+    std::string text("AVOR\0\0\0\1", 8);
+    text.reserve(8 + 8 * size_t(shapes) + 4);
+    for (int i = 0; i < shapes; ++i)
+        text += "SHAPESHA";
+    text += "EOF ";
     const std::string path = scratchPath(name);
-    if (!writeAtOnce(path, bytes))
+    if (!writeAtOnce(path, std::vector<uint8_t>(text.begin(), text.end())))
         return "";
     return path;
 }
 
 // The child's maximum resident size in bytes, or -1 when it did not run
-// through (`why` then says so).
+// through (`why` then says so).  The figure is at least this process's own
+// peak (it survives the exec), so it is taken while this process is small.
 double peakOf(std::vector<std::string> arguments, std::string &why)
 {
     arguments.insert(arguments.begin(), {BENCH_FILTERHOST_PROGRAM, "--quiet", "--plugins",
@@ -76,11 +73,11 @@ std::vector<CommandMemoryRow> measureCommandMemory()
         double budget;
     };
     const Command commands[] = {
-        {"12 info 1M empty shapes / 300 B a shape",
+        {"15 info 1M empty shapes / 300 B a shape",
          [](const std::string &in) { return std::vector<std::string>{"info", in}; }, 300},
-        {"12a info --json 1M empty shapes / 400 B",
+        {"15a info --json 1M empty shapes / 400 B",
          [](const std::string &in) { return std::vector<std::string>{"info", "--json", in}; }, 400},
-        {"12b convert to .json 1M empty shapes / 400 B",
+        {"15b convert to .json 1M empty shapes / 400 B",
          [](const std::string &in) {
              return std::vector<std::string>{"convert", in, scratchPath("shapes-out.json")};
          },

@@ -19,6 +19,7 @@ struct CommandMemoryRow {
 
 // `info`, `info --json` and `convert ... x.json` of 1M empty shape records
 // and of one, each run as the filterhost program in a process of its own.
+// Call while this process is small: each child's peak is at least its own.
 std::vector<CommandMemoryRow> measureCommandMemory();
 void printCommandMemoryRows(std::ostream &out, const std::vector<CommandMemoryRow> &rows);
 
