@@ -689,6 +689,9 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     if (!all.empty()) {
         HostShape *last = all.back();
         EXPECT_EQ(last->vertexCount, c.lastVertexCount);
+        if (std::string(c.name) == "FacesCutShort") {
+            EXPECT_EQ(last->faceCount, 1);
+        }
         EXPECT_EQ(last->hasColour != 0, c.lastHasColour);
         // Whatever is kept can be walked.
         for (HostShape *s : all) {
@@ -754,6 +757,9 @@ INSTANTIATE_TEST_SUITE_P(
                       0, 0, false},
         // Cut short: the vertices read in full are kept (here one).
         MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 1, true},
+        // Cut short in the face list (the trailer's two tags the last words
+        // read): the vertices and the one complete face among them are kept.
+        MalformedCase{"FacesCutShort", geomHead(3, 2, 10, triangleWords({3, 0, 1, 2, 3, 0})), 2, 3, true},
         MalformedCase{"VertexCountNegative", geomHead(-1, 0, 0, {}), 2, 0, true},
         MalformedCase{"FaceWordsNegative", geomHead(0, 0, -4, {}), 2, 0, true},
         MalformedCase{"FaceWordsBeyondData", geomHead(0, 0, 0x40000000, {}), 2, 0, true},
