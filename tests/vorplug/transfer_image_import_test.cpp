@@ -111,8 +111,9 @@ protected:
 
 class ImageRoundTrip : public ImageImport, public ::testing::WithParamInterface<int> {};
 
-// Export, import, export: the second file's MAPP fields equal the first's
-// and its pixels stay within the error of one more quality-100 pass.
+// Export, import, export: the second file's MAPP chunk is the first's, the
+// JPEG stream the same bytes; an image whose pixels changed is encoded
+// anew.
 TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
 {
     const int components = GetParam();
@@ -141,6 +142,14 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
     auto after = firstMapp(second);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->fields, before->fields);
+    // The image kept its stream: written again unchanged, the same bytes.
+    EXPECT_TRUE(after->stream == before->stream) << "the JPEG stream was encoded anew";
+    // Pixels changed since are encoded anew.
+    image->pixels[0] ^= 0x80;
+    auto changed = firstMapp(exportShapes({back}, "changed.v3d"));
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->stream == before->stream);
+    image->pixels[0] ^= 0x80;
     auto a = transfer_test::decodeJpeg(before->stream);
     auto b = transfer_test::decodeJpeg(after->stream);
     ASSERT_TRUE(a && b);
