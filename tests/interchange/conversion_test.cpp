@@ -305,4 +305,18 @@ TEST_F(Conversion, ImagesGoBesideOrInside)
     EXPECT_TRUE(contains(readFileBytes(dir.file("g.glb")), "image/png"));
 }
 
+// An embedded image holds pixels but no file: a document written from the
+// model writes it beside itself and names it.
+TEST_F(Conversion, EmbeddedImagesGoBesideAWrittenDocument)
+{
+    ASSERT_EQ(filterhost({"convert", kExamples + "/textured.json", dir.file("g.glb")}).status, 0);
+    ProgramResult result = filterhost({"convert", dir.file("g.glb"), dir.file("doc.json")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(dir.file("doc.images/checker.png")));
+    EXPECT_TRUE(contains(readFileBytes(dir.file("doc.json")), "\"doc.images/checker.png\""));
+    result = filterhost({"convert", dir.file("doc.json"), dir.file("doc.v3d")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "") << "the image is read back";
+}
+
 } // namespace
