@@ -74,7 +74,7 @@ bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
 
     if (std::fclose(file) != 0) written = false;
     state->outFile = nullptr;
-    Free(buffer);
+    if (buffer != nullptr) Free(buffer);  // the host takes no null block
     if (!written && regular) std::remove(nativePath);
     return written;
 }

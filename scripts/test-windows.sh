@@ -2,7 +2,8 @@
 # Builds the 32-bit Windows programs and plug-ins (scripts/build-windows.sh)
 # into DIR (default build-windows/) and tests them under Wine:
 #   1. every test program once (tests that need POSIX skip with their reason);
-#      the robustness programs included;
+#      the robustness programs included; the plug-ins' test programs once
+#      more against the strict host (FILTERHOST_STRICT_HOST=1);
 #   2. each plug-in DLL from the outside: PE32 for i386, exports toolSHL alone,
 #      imports only from zureru.dll, rizodova.dll and system DLLs, and its
 #      registration resource, read by filterhost.exe, byte for byte the one
@@ -41,6 +42,11 @@ for program in "$build"/bin/*.exe; do
   [[ "$name" == filterhost ]] && continue
   timeout 900 wine "$program" --gtest_brief=1 >"$build/$name.log" 2>&1 &
   running[$name]=$!
+  if [[ "$name" == vorplug_tests || "$name" == c4dplug_tests ]]; then
+    FILTERHOST_STRICT_HOST=1 timeout 900 wine "$program" --gtest_brief=1 \
+      >"$build/$name.strict.log" 2>&1 &
+    running[$name.strict]=$!
+  fi
 done
 for name in $(printf '%s\n' "${!running[@]}" | sort); do
   log="$build/$name.log"

@@ -233,6 +233,17 @@ void writeFilterOutput(Session &session, standin::Filter *filter, const std::str
         fail("cannot write " + output + ": " + problem);
 }
 
+// The material library's names held while one document or interchange
+// file is read into it (each new material's name is then made unique
+// without a walk of the registry), released before a filter runs.
+struct HeldNames {
+    rt_scene *const scene = filtershell::currentMaterialLibrary();
+    HeldNames() { rt_scene_hold_names(scene); }
+    ~HeldNames() { rt_scene_release_names(scene); }
+    HeldNames(const HeldNames &) = delete;
+    HeldNames &operator=(const HeldNames &) = delete;
+};
+
 } // namespace
 
 void checkFileKinds(Session &session, const std::vector<std::string> &inputs,
@@ -266,15 +277,21 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
         const FileFormat format = formatOrFail(session, input, true);
         std::string problem;
         switch (format.kind) {
-        case FileFormat::Document:
+        case FileFormat::Document: {
+            const HeldNames held;
             problem = readDocumentInput(input);
             break;
+        }
         case FileFormat::Filter:
+            // The filter holds the names for its command itself (its copy
+            // of the library may not be this one).
             problem = readFilterInput(session, format.filter, input);
             break;
-        case FileFormat::Interchange:
+        case FileFormat::Interchange: {
+            const HeldNames held;
             problem = readInterchangeInput(session, input, format.extension);
             break;
+        }
         }
         if (problem.empty())
             continue;

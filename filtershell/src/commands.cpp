@@ -16,11 +16,13 @@ void takeShapes(HostProtoResult *result, HostShape ***shapeArray) {
     *shapeArray = scene ? static_cast<HostShape **>(arrayCopy(scene)) : nullptr;
 }
 
+// The path, then the array; a null array (no shapes to save) is not
+// handed to Free, which takes no null block.
 void endSave(HostShape ***shapeArray, char **savePath) {
-    Free(*shapeArray);
-    *shapeArray = nullptr;
     Free(*savePath);
     *savePath = nullptr;
+    if (*shapeArray) Free(*shapeArray);
+    *shapeArray = nullptr;
     _TRUN_protoReturn();
 }
 

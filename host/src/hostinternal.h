@@ -14,6 +14,8 @@
 #include "host/standin.h"
 #include "host/zureru.h"
 
+struct rt_scene;
+
 // A shape's edge list: vertex index pairs (low, high), each undirected edge
 // once, ascending by low and then by high.  Its block is built in place and
 // never zero-filled, so it is a plain malloc block rather than a vector.
@@ -99,6 +101,26 @@ HOST_API void setIdentityTransform(HostTransformFn transform, bool identity);
 HOST_API void reserveSceneRoom(std::size_t count);
 // Whether the shape belongs to the scene (top level or member).
 HOST_API bool inScene(const HostShape *shape);
+
+// ---- strict mode (strict.cpp) ----------------------------------------
+
+// Whether the host is strict (standin::setStrictHost, FILTERHOST_STRICT_HOST).
+HOST_API bool strict();
+// The native form of `path` in a new buffer of the host's, behind a prefix
+// that names the same file; the buffer lives until the next conversion.
+// Null when memory runs short.
+HOST_API char *strictNativePath(const char *path);
+// A scene context of exactly the listed fields (a guard after them) that
+// takes over the records of `made`, which is released.
+HOST_API rt_scene *strictSceneFrom(rt_scene *made);
+// Forgets the guard of a strict context about to be freed.
+HOST_API void releaseStrictScene(const rt_scene *scene);
+// What a strict host does between two calls of a plug-in's entry: checks
+// the scene context's guard, moves the window record, and lets a second
+// copy of the material library act on the scene.  Nothing when not strict.
+HOST_API void strictBetweenCalls();
+// Drops the last path conversion's buffer.
+HOST_API void resetStrict();
 
 } // namespace standin::internal
 

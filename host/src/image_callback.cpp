@@ -125,6 +125,8 @@ rt_scene *newHostScene()
 void installScene()
 {
     gOwnScene = newHostScene();
+    if (standin::internal::strict())
+        gOwnScene = standin::internal::strictSceneFrom(gOwnScene);
     gWindow->materialLibrary = gOwnScene;
 }
 
@@ -135,6 +137,7 @@ struct StartUp {
     {
         if (gWindow->materialLibrary == gOwnScene)
             gWindow->materialLibrary = nullptr;
+        standin::internal::releaseStrictScene(gOwnScene);
         rt_scene_free(&gOwnScene);
     }
 } gStartUp;
@@ -165,6 +168,7 @@ namespace standin::internal {
 
 void resetMaterialLibrary()
 {
+    standin::internal::releaseStrictScene(gOwnScene);
     rt_scene_free(&gOwnScene);
     gImageFolder.clear();
     installScene();

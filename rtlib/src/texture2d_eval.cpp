@@ -4,13 +4,11 @@
 #include "rtlib/procedural.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
 constexpr float kTurbulenceFloor = 0.00001f;
-// bias and gain are kept this far inside (0, 1): the coefficients 1/x stay
-// exact enough that no remap denominator cancels to 0 for values in [0, 1].
-constexpr float kRemapMargin = 1.0f / 4096.0f;
 // Octaves beyond this add less than a float's resolution to the sum.
 constexpr float kMaxOctaves = 64.0f;
 
@@ -29,9 +27,14 @@ enum Pattern : int32_t {
 
 inline float frac(float a) { return a - std::floor(a); }
 
-inline float insideUnit(float x) {
-    if (!(x > kRemapMargin)) return kRemapMargin;  // also catches NaN
-    if (x > 1.0f - kRemapMargin) return 1.0f - kRemapMargin;
+// The bias or gain the remaps use: every value strictly inside (0, 1) as
+// it is; 0 and below as the least positive float, 1 and above as the
+// greatest float below 1 (where the formula's denominators would vanish,
+// the remap of those is its limit there); NaN as 0.5, no remap.
+inline float remapParameter(float x) {
+    if (x != x) return 0.5f;
+    if (x <= 0.0f) return std::numeric_limits<float>::min();
+    if (x >= 1.0f) return std::nextafter(1.0f, 0.0f);
     return x;
 }
 
@@ -80,15 +83,23 @@ void perChannel(const rt_texture2d *t, const float a[3], float colour[3], float 
     *alpha *= sampledAlpha;
 }
 
-// Bias then gain, in the stored-coefficient form; 0.5 leaves a value as it
-// is and is skipped.
+// Bias then gain, as the formulas give them, in double precision (the
+// stored coefficients' form cancels for a bias or gain near 0 or 1); 0.5
+// leaves a value as it is and is skipped.
 float remap(const rt_texture2d *t, float value) {
-    if (t->bias != 0.5f) value = value / (value * t->derived[0] + t->derived[1]);
-    if (t->gain != 0.5f) {
-        const float m = value * t->derived[2] + t->derived[3];
-        value = value <= 0.5f ? value / (m + 1.0f) : (m - value) / (m - 1.0f);
+    double v = value;
+    const double bias = remapParameter(t->bias);
+    const double gain = remapParameter(t->gain);
+    if (bias != 0.5) {
+        const double a = 1.0 / bias - 2.0;
+        v = v / (a * (1.0 - v) + 1.0);
     }
-    return value;
+    if (gain != 0.5) {
+        const double a = 1.0 / gain - 2.0;
+        const double m = a * (1.0 - 2.0 * v);
+        v = v <= 0.5 ? v / (m + 1.0) : (m - v) / (m - 1.0);
+    }
+    return static_cast<float>(v);
 }
 
 // Evaluates with the coefficients already derived.
@@ -168,12 +179,12 @@ inline unsigned char toByte(double channel) {
 
 void rt_texture2d_derive(rt_texture2d *texture2d) {
     if (!texture2d) return;
-    const float bias = insideUnit(texture2d->bias);
-    const float gain = insideUnit(texture2d->gain);
-    texture2d->derived[0] = 2.0f - 1.0f / bias;
-    texture2d->derived[1] = 1.0f / bias - 1.0f;
-    texture2d->derived[2] = 4.0f - 2.0f / gain;
-    texture2d->derived[3] = 1.0f / gain - 2.0f;
+    const double bias = remapParameter(texture2d->bias);
+    const double gain = remapParameter(texture2d->gain);
+    texture2d->derived[0] = static_cast<float>(2.0 - 1.0 / bias);
+    texture2d->derived[1] = static_cast<float>(1.0 / bias - 1.0);
+    texture2d->derived[2] = static_cast<float>(4.0 - 2.0 / gain);
+    texture2d->derived[3] = static_cast<float>(1.0 / gain - 2.0);
 }
 
 void rt_texture2d_eval(rt_texture2d *texture2d, float u, float v, float w, float colour[3],

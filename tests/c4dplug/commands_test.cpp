@@ -106,6 +106,8 @@ TEST_F(ModuleTest, SaveWritesTheGivenShapes) {
     EXPECT_TRUE(standin::alerts().empty());
     EXPECT_TRUE(standin::errors().empty());
     EXPECT_EQ(standin::protoReturns(), 1);
+    // The path is released first, then the array.
+    EXPECT_EQ(standin::releases(), (std::vector<std::string>{"text", "array"}));
     const auto doc = readDocument(path);
     ASSERT_TRUE(doc);
     ASSERT_EQ(doc->objects.size(), 1u);
@@ -249,6 +251,7 @@ TEST_F(ModuleTest, LinkedSaveWithoutAnArrayAlertsAndReleasesThePath) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(standin::alerts(), (std::vector<int32_t>{5635}));
     EXPECT_EQ(standin::protoReturns(), 1);
+    EXPECT_EQ(standin::releases(), std::vector<std::string>{"text"}) << "no Free of a null array";
     EXPECT_FALSE(std::filesystem::exists(path));
     EXPECT_EQ(c4dplug::toolSHL(HOST_SELECTOR_EXIT, &slot, nullptr), 0);
     standin::freeArgList(args);

@@ -8,6 +8,7 @@
 
 #include "c4d_walk.h"
 #include "c4d_writer.h"
+#include "host_said.h"
 #include "test_support.h"
 
 namespace {
@@ -135,7 +136,7 @@ TEST_F(WalkWritten, ScanOfAMissingFileRaisesNothingAndTellsTheHost) {
     Free(path);
     EXPECT_TRUE(standin::alerts().empty());
     EXPECT_TRUE(standin::errors().empty());
-    EXPECT_EQ(standin::diagnostics(), std::vector<std::string>{"the file cannot be opened"});
+    EXPECT_EQ(standin::diagnostics(), hostShouldHear({"the file cannot be opened"}));
 }
 
 // What the scan tells the host's diagnostic service of a walk that ends
@@ -159,7 +160,7 @@ TEST_F(WalkWritten, ScanTellsTheHostWhyAWalkEndedShort) {
         char *path = standin::newText(file);
         c4dplug::c4dScanFile(path);
         Free(path);
-        EXPECT_EQ(standin::diagnostics(), c.said);
+        EXPECT_EQ(standin::diagnostics(), hostShouldHear(c.said));
         EXPECT_TRUE(standin::alerts().empty());
     }
 }

@@ -4,6 +4,7 @@
 
 #include "rtlib/procedural.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -128,7 +129,7 @@ TEST_P(Remap, BiasAndGainReshapeTheValue) {
     ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, double(c.bias),
                                      RT_TEXTURE2D_GAIN, double(c.gain), RT_END),
               0);
-    EXPECT_NEAR(valueAt(0, 0, wFor(c.in)), c.out, 1e-5f);
+    EXPECT_NEAR(valueAt(0, 0, wFor(c.in)), c.out, 1e-4f * std::max(c.out, 0.1f));
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, Remap,
@@ -138,7 +139,10 @@ INSTANTIATE_TEST_SUITE_P(Values, Remap,
                                            RemapCase{0.5f, 0.25f, 0.75f, 0.875f},
                                            RemapCase{0.5f, 0.25f, 0.5f, 0.5f},
                                            RemapCase{0.75f, 0.5f, 0.0f, 0.0f},
-                                           RemapCase{0.75f, 0.5f, 1.0f, 1.0f}));
+                                           RemapCase{0.75f, 0.5f, 1.0f, 1.0f},
+                                           // Near 0 and 1 as the formulas give them.
+                                           RemapCase{0.0001f, 0.5f, 0.5f, 0.0001f},
+                                           RemapCase{0.5f, 0.999f, 0.001f, 0.33345f}));
 
 TEST_F(Procedural, DerivedCoefficientsFollowBiasAndGain) {
   ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, 0.25,

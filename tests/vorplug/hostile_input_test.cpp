@@ -9,6 +9,7 @@
 #include <zlib.h>
 
 #include "host/standin.h"
+#include "host_said.h"
 #include "import/import_driver.h"
 #include "import/read_cursor.h"
 #include "rtlib/rtlib.h"
@@ -116,10 +117,9 @@ TEST_F(HostileInput, ManyTextureChunksInOneRecordFillOneMaterialToItsMostTexture
     ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), 1);
     EXPECT_EQ(rt_material_texture_count(rt_material_find(scene, "Shape")), kMostRecordTextures);
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
-    const std::vector<std::string> said = standin::diagnostics();
-    ASSERT_EQ(said.size(), 1u);
-    EXPECT_EQ(said[0], "warning: " + std::to_string(kChunks - kMostRecordTextures) +
-                           " texture chunks past a shape's 256th passed over");
+    EXPECT_EQ(standin::diagnostics(),
+              hostShouldHear({"warning: " + std::to_string(kChunks - kMostRecordTextures) +
+                              " texture chunks past a shape's 256th passed over"}));
 }
 
 TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar)

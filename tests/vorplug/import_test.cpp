@@ -8,6 +8,7 @@
 #include <functional>
 #include <utility>
 
+#include "host_said.h"
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
@@ -587,9 +588,10 @@ TEST_F(RoundTripTest, DamagedCompressedStreamAddsNothingUnlessTheHostAsksToSalva
 
     EXPECT_EQ(importFile(packed), 0);
     EXPECT_TRUE(shapes().empty());
-    EXPECT_EQ(standin::diagnostics(),
-              std::vector<std::string>{"compressed data damaged (0 shapes kept)"});
+    EXPECT_EQ(standin::diagnostics(), hostShouldHear({"compressed data damaged (0 shapes kept)"}));
 
+    if (!hostOffersServices())
+        return; // a strict host cannot ask to salvage
     standin::setSalvageRequested(true);
     EXPECT_EQ(importFile(packed), 0);
     const std::size_t kept = shapes().size();
@@ -669,21 +671,26 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     EXPECT_NE(readCorruptReason(), nullptr);
     // The host is told where and why, with the shapes kept.
     // (Warnings of what was left out on the way may come before it.)
+    // A strict host offers no diagnostic service and hears nothing.
     const std::vector<std::string> said = standin::diagnostics();
-    ASSERT_FALSE(said.empty());
-    for (std::size_t i = 0; i + 1 < said.size(); ++i)
-        EXPECT_EQ(said[i].rfind("warning: ", 0), 0u) << said[i];
-    const std::string &last = said.back();
-    EXPECT_EQ(last.rfind("damaged at byte ", 0), 0u) << last;
-    // The record at fault, handed to the scene, is the one kept in part.
-    const bool inPart = c.faultInRecord && c.shapesKept > 0;
-    const std::size_t whole = c.shapesKept - (inPart ? 1 : 0);
-    const std::string kept =
-        !inPart ? " (" + std::to_string(c.shapesKept) +
-                      (c.shapesKept == 1 ? " shape kept)" : " shapes kept)")
-                : " (" + std::to_string(whole) + (whole == 1 ? " shape" : " shapes") +
-                      " kept whole, 1 in part)";
-    EXPECT_EQ(last.substr(last.size() - std::min(last.size(), kept.size())), kept);
+    if (hostOffersServices()) {
+        ASSERT_FALSE(said.empty());
+        for (std::size_t i = 0; i + 1 < said.size(); ++i)
+            EXPECT_EQ(said[i].rfind("warning: ", 0), 0u) << said[i];
+        const std::string &last = said.back();
+        EXPECT_EQ(last.rfind("damaged at byte ", 0), 0u) << last;
+        // The record at fault, handed to the scene, is the one kept in part.
+        const bool inPart = c.faultInRecord && c.shapesKept > 0;
+        const std::size_t whole = c.shapesKept - (inPart ? 1 : 0);
+        const std::string kept =
+            !inPart ? " (" + std::to_string(c.shapesKept) +
+                          (c.shapesKept == 1 ? " shape kept)" : " shapes kept)")
+                    : " (" + std::to_string(whole) + (whole == 1 ? " shape" : " shapes") +
+                          " kept whole, 1 in part)";
+        EXPECT_EQ(last.substr(last.size() - std::min(last.size(), kept.size())), kept);
+    } else {
+        EXPECT_TRUE(said.empty());
+    }
     std::vector<HostShape *> all = shapes();
     ASSERT_EQ(all.size(), c.shapesKept);
     if (!all.empty()) {

@@ -2,10 +2,13 @@
 // protocol, the release of every value and how export failures reach the user.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <sys/stat.h>
 
 #include "host/standin.h"
 #include "filtershell/host_services.h"
+#include "host_said.h"
 #include "test_platform.h"
 #include "vor_builder.h"
 
@@ -168,6 +171,8 @@ TEST_F(ModuleTest, SaveWithoutShapesExportsTheWholeScene)
     const long before = standin::liveBlocks();
     EXPECT_EQ(run({text("save", output)}), 0);
     EXPECT_EQ(standin::liveBlocks(), before); // the copy of the scene's array is released
+    EXPECT_EQ(standin::releases(), (std::vector<std::string>{"text", "array"}))
+        << "the path first, then the array";
     Bytes bytes = readFileBytes(output);
     int records = 0;
     for (std::size_t i = 0; i + 4 <= bytes.size(); i += 4)
@@ -198,11 +203,12 @@ TEST_F(ModuleTest, FailedImportRaisesNoAlertAndTellsTheDiagnosticEntry)
     EXPECT_TRUE(standin::topLevel().empty());
     EXPECT_EQ(standin::protoReturns(), 2);
     EXPECT_EQ(standin::diagnostics(),
-              (std::vector<std::string>{"not a VOR file", "the file cannot be opened"}));
+              hostShouldHear({"not a VOR file", "the file cannot be opened"}));
 }
 
 TEST(HostEntries, AreFoundByNameInTheHostLibrariesOrNotAtAll)
 {
+    StrictHostFor services(false);
     EXPECT_EQ(filtershell::findHostEntry(HOST_SERVICES_ENTRY),
               reinterpret_cast<void *>(&HostGetServices));
     EXPECT_EQ(filtershell::findHostEntry("NoSuchEntryOfAnyHost"), nullptr);
@@ -278,6 +284,34 @@ TEST_F(ModuleTest, IncompleteOutputFileIsRemoved)
     EXPECT_FALSE(fileExists(output));
 }
 
+// The same with a host whose native form of the path is a new buffer (the
+// strict host's): the file removed is the one that was opened, and a file
+// that the path in host form would name on this system is left alone.
+TEST_F(ModuleTest, IncompleteOutputRemovedIsTheFileOpened)
+{
+    SKIP_WITHOUT_POSIX("a file-size limit (setrlimit), and a backslash that is no separator");
+    StrictHostFor strict(true);
+    HostShape *big = standin::newShape(HOST_STATUS_MESH, "big");
+    std::vector<float> xyz(3 * 50000, 0.5f);
+    standin::setMesh(big, xyz, {{0, 1, 2}});
+    standin::appendTopLevel(big);
+    std::filesystem::create_directory(dir_.file("sub"));
+    const std::string hostForm = dir_.file("sub\\cut.v3d");  // "sub" then "cut.v3d" to the host
+    const std::string opened = dir_.file("sub/cut.v3d");
+    writeFileBytes(hostForm, Bytes{'k', 'e', 'e', 'p'});       // an unrelated file here
+
+    int32_t result = 0;
+    {
+        testplatform::FileSizeLimit limit(4096);
+        ASSERT_TRUE(limit.active());
+        result = run({text("save", hostForm)});
+    }
+
+    expectExportAlert(result);
+    EXPECT_FALSE(fileExists(opened)) << "the incomplete file was left";
+    EXPECT_EQ(readFileBytes(hostForm), (Bytes{'k', 'e', 'e', 'p'})) << "an unrelated file was removed";
+}
+
 // Every allocation of a command failing in turn: never a crash or a leak.
 TEST_F(ModuleTest, AllocationFailuresInCommands)
 {
@@ -314,6 +348,7 @@ TEST_F(ModuleTest, AllocationFailuresInCommands)
 
 TEST(HostServices, DiagnosticLinesAreFormattedAndCut)
 {
+    StrictHostFor services(false);
     standin::reset();
     filtershell::sendHostDiagnostic("%s at byte %d", "damaged", 12);
     filtershell::sendHostDiagnostic("%s", std::string(600, 'x').c_str());
@@ -326,10 +361,25 @@ TEST(HostServices, DiagnosticLinesAreFormattedAndCut)
 
 TEST(HostServices, TheSalvageRequestIsTheHostsUntilReset)
 {
+    StrictHostFor services(false);
     standin::reset();
     EXPECT_FALSE(filtershell::hostRequestsSalvage());
     standin::setSalvageRequested(true);
     EXPECT_TRUE(filtershell::hostRequestsSalvage());
     standin::reset();
     EXPECT_FALSE(filtershell::hostRequestsSalvage());
+}
+
+// A strict host offers no service: nothing is said, no salvage is asked.
+TEST(HostServices, AStrictHostOffersNone)
+{
+    StrictHostFor strict(true);
+    standin::reset();
+    standin::setSalvageRequested(true);
+    EXPECT_NE(filtershell::findHostEntry(HOST_SERVICES_ENTRY), nullptr);
+    EXPECT_EQ(filtershell::hostServices(), nullptr);
+    filtershell::sendHostDiagnostic("%s", "unheard");
+    EXPECT_TRUE(standin::diagnostics().empty());
+    EXPECT_FALSE(filtershell::hostRequestsSalvage());
+    standin::reset();
 }

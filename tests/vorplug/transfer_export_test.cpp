@@ -243,7 +243,7 @@ TEST_F(TextureExport, UnwritableTemporaryDirectoryStillEndsTheChunk)
     testing::internal::CaptureStderr();
     const Bytes bytes = written();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "can't open /nonexistent-transfer-test/tmpXXXXXX.jpg\n");
+              "can't open " + nativeForm("/nonexistent-transfer-test\\tmpXXXXXX.jpg") + "\n");
     EXPECT_EQ(bytes.size(), 4u + 84u);
     ItemReader r(bytes, 84);
     EXPECT_EQ(r.i32(), 0);

@@ -11,6 +11,7 @@
 #include "import/import_driver.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
+#include "host_said.h"
 #include "transfer_support.h"
 #include "vor_builder.h"
 
@@ -214,7 +215,7 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
     ASSERT_EQ(import(b.bytes()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
     const std::string said = transfer_test::diagnosticText();
-    EXPECT_NE(said.find(c.warning), std::string::npos) << said;
+    EXPECT_EQ(said.find(c.warning) != std::string::npos, hostOffersServices()) << said;
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->shapeColour[2], 3) << "read in step after the chunk";
     rt_image *image = imageOf("Shape");

@@ -13,6 +13,7 @@
 #include "import/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
+#include "host_said.h"
 #include "transfer_support.h"
 #include "vor_builder.h"
 
@@ -286,9 +287,9 @@ TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
     EXPECT_EQ(standin::diagnostics(),
-              std::vector<std::string>{
-                  "warning: image texture of material \"Shape\": the JPEG data do not decode"})
-        << "the warning goes to the host's diagnostic service";
+              hostShouldHear(
+                  {"warning: image texture of material \"Shape\": the JPEG data do not decode"}))
+        << "the warning goes to the host's diagnostic service, when there is one";
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     rt_material *image = rt_material_find(scene_, "Shape");
@@ -420,7 +421,8 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     testing::internal::CaptureStderr();
     EXPECT_EQ(importScene(path.c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_NE(transfer_test::diagnosticText().find("no image data"), std::string::npos);
+    EXPECT_EQ(transfer_test::diagnosticText().find("no image data") != std::string::npos,
+              hostOffersServices());
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr) << "the empty image";

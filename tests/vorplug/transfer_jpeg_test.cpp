@@ -224,10 +224,12 @@ TEST_P(EmbedDirectory, ChoosesTempThenTmpThenCurrent)
     const std::string message = testing::internal::GetCapturedStderr();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0}));
-    const std::string expected = c.expectedPrefix == "tmp"
-                                     ? "can't open tmpXXXXXX.jpg\n"
-                                     : "can't open " + missing + "/" + c.expectedPrefix +
-                                           "/tmpXXXXXX.jpg\n";
+    const std::string expected =
+        "can't open " +
+        nativeForm(c.expectedPrefix == "tmp"
+                       ? "tmpXXXXXX.jpg"
+                       : missing + "/" + c.expectedPrefix + "\\tmpXXXXXX.jpg") +
+        "\n";
     EXPECT_EQ(message, expected);
 }
 

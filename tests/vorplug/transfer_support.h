@@ -19,11 +19,22 @@
 #include <zlib.h>
 
 #include "host/standin.h"
+#include "host/zureru.h"
 #include "test_platform.h"
 
 namespace transfer_test {
 
 using Bytes = std::vector<uint8_t>;
+
+// The native form the host gives a path in host form (as the export opens
+// it and names it in its messages).
+inline std::string nativeForm(const std::string &hostPath)
+{
+    std::vector<char> buffer(hostPath.begin(), hostPath.end());
+    buffer.push_back('\0');
+    const char *native = UnixPath2MsDOSPath(buffer.data());
+    return native ? native : "";
+}
 
 // The host's diagnostic lines so far, one a line, for a search in them.
 inline std::string diagnosticText()

@@ -1,7 +1,9 @@
 // export_driver.cpp -- the export walk and the output file's life.
 #include "format/export_driver.h"
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "format/container.h"
 #include "format/mesh_chunk.h"
@@ -33,11 +35,11 @@ int32_t generationOptions(const HostShape *shape)
     return options;
 }
 
-bool openOutput(FilterState *state, char *path)
+bool openOutput(FilterState *state, const char *nativePath)
 {
     resetWriteError();
     state->outputIsRegularFile = 0;
-    state->outFile = std::fopen(UnixPath2MsDOSPath(path), "wb");
+    state->outFile = std::fopen(nativePath, "wb");
     if (!state->outFile)
         return false;
     if (filtershell::isRegularFile(state->outFile))
@@ -70,9 +72,28 @@ void writeShapeTree(FilterState *state, HostShape *shape)
     Generate_Close(mesh);
 }
 
-bool exportScene(FilterState *state, HostShape **shapes, char *path)
+namespace {
+
+// The native form of a host path in a block of our own (AllocSafe): the
+// host may give a new buffer that lasts only until its next conversion (the
+// texture images convert paths of their own); null when memory runs short.
+char *nativeCopy(char *path)
 {
-    if (!openOutput(state, path))
+    const char *native = UnixPath2MsDOSPath(path);
+    if (!native)
+        return nullptr;
+    const std::size_t length = std::strlen(native);
+    if (length >= std::size_t(INT32_MAX))
+        return nullptr;
+    auto *copy = static_cast<char *>(AllocSafe(int32_t(length + 1), 1));
+    if (copy)
+        std::memcpy(copy, native, length + 1);
+    return copy;
+}
+
+bool exportTo(FilterState *state, HostShape **shapes, const char *nativePath)
+{
+    if (!openOutput(state, nativePath))
         return false;
     const int32_t count = shapes ? arraySize(shapes) : 0;
     filtershell::openWaitDialog(count);
@@ -87,6 +108,18 @@ bool exportScene(FilterState *state, HostShape **shapes, char *path)
     if (closeOutput(state))
         return true;
     if (state->outputIsRegularFile)
-        std::remove(path);
+        std::remove(nativePath); // the file opened, not the path in host form
     return false;
+}
+
+} // namespace
+
+bool exportScene(FilterState *state, HostShape **shapes, char *path)
+{
+    char *nativePath = nativeCopy(path);
+    if (!nativePath)
+        return false;
+    const bool written = exportTo(state, shapes, nativePath);
+    FreeSafe(nativePath);
+    return written;
 }

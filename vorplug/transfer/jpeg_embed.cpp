@@ -137,7 +137,23 @@ bool createTemporaryFile(TemporaryFile &temporary)
         std::fprintf(stderr, "can't open %s\n", kTemporaryName);
         return false;
     }
-    UnixPath2MsDOSPath(temporary.path);
+    // The native form may be a new buffer of the host's, good only until its
+    // next conversion: the name is made and kept in a copy of our own.
+    const char *native = UnixPath2MsDOSPath(temporary.path);
+    if (native != temporary.path) {
+        const size_t nativeLength = native ? std::strlen(native) : 0;
+        char *copy = native ? static_cast<char *>(AllocSafe(int32_t(nativeLength + 1), 1)) : nullptr;
+        if (copy == nullptr) {
+            markWriteError();
+            std::fprintf(stderr, "can't open %s\n", temporary.path);
+            FreeSafe(temporary.path);
+            temporary.path = nullptr;
+            return false;
+        }
+        std::memcpy(copy, native, nativeLength + 1);
+        FreeSafe(temporary.path);
+        temporary.path = copy;
+    }
     const size_t length = std::strlen(temporary.path);
     char *shown = static_cast<char *>(AllocSafe(int32_t(length + 1), 1));
     if (shown)

@@ -45,7 +45,8 @@ int32_t runOpen(char *path, void (*open)(char *path));
 // (null when there is neither), into *shapeArray.
 void takeShapes(HostProtoResult *result, HostShape ***shapeArray);
 
-// Releases the array and the path of "save" and ends the command.
+// Releases the path of "save", then its array (when there is one), and
+// ends the command.
 void endSave(HostShape ***shapeArray, char **savePath);
 
 // Frees the record in the slot, if any, and empties the slot; the

@@ -29,6 +29,20 @@ namespace standin {
 // accounting is not reset: blocks still alive after reset() are leaks.
 HOST_API void reset();
 
+// ---- strict mode -----------------------------------------------------------
+
+// A strict host does only what the host interface promises, and otherwise
+// the least favourable thing it is allowed (host/README.md lists what
+// changes): paths converted into a new buffer, blocks filled with a pattern
+// where no zeros are promised, a null Free stopping the process, the scene
+// context made with exactly its listed fields, no optional services, and,
+// between the calls of a plug-in's entry in runCommand, the window record
+// moved and a second copy of the material library acting on the scene.
+// On from the start when the environment variable FILTERHOST_STRICT_HOST is
+// "1".  The scene context takes the mode when it is next made (reset()).
+HOST_API void setStrictHost(bool strict);
+HOST_API bool strictHost();
+
 // ---- material library ----------------------------------------------------
 
 // The window's material library (gWindow->materialLibrary) is a scene
@@ -144,6 +158,10 @@ struct WaitEvent {
     int32_t step = 0;      // Step
     int32_t count = 0;     // Init: the count given to _TRUN_extFindRealNameById
 };
+// What the plug-ins released with Free or FreeSafe since reset(), in order:
+// "text" for a text, "array" for an array, "null" for a null block (other
+// blocks are not listed).
+HOST_API std::vector<std::string> releases();
 HOST_API std::vector<int32_t> alerts();
 HOST_API std::vector<int32_t> errors();
 HOST_API int protoReturns();

@@ -4,9 +4,11 @@
  * generation and shape building, byte-order conversion.
  *
  * Host blocks: Alloc/AllocSafe blocks, arrays and texts handed out by the
- * host all go back through Free (FreeSafe for AllocSafe blocks).  Alloc and
- * AllocSafe return zero-filled blocks, also for a size of 0 (a valid block
- * that can be freed), and null when the memory cannot be had.
+ * host all go back through Free (FreeSafe for AllocSafe blocks), never a
+ * null one.  Alloc and AllocSafe return a block of the size asked, also for
+ * a size of 0 (a valid block that can be freed), and null when the memory
+ * cannot be had; its contents are not promised (the stand-in zero-fills
+ * them in its normal mode and fills them with a pattern when strict).
  *
  * Arrays: a handle points at the array's first entry (a run of pointers);
  * the host keeps the length in front of it.  arrayAddEntry may move the
@@ -45,8 +47,10 @@ HOST_API extern void (*_ARUN_InitWait)(const char *message);
 HOST_API extern void (*_ARUN_DoWait)(int32_t step);
 HOST_API extern void (*_ARUN_CloseWait)(void);
 
-/* Converts a host path into the platform's native form, in place; returns
- * the path itself. */
+/* The host path in the platform's native form, for opening a file.  Only
+ * that is promised: the result may be the path itself converted in place
+ * (the stand-in's normal mode) or a new buffer of the host's, good until
+ * the next conversion (its strict mode); use the result. */
 HOST_API char *UnixPath2MsDOSPath(char *path);
 
 /* Geometry generation: the shape's polygon mesh with every vertex passed

@@ -99,8 +99,11 @@ int32_t runCommand(Filter &filter, const std::vector<Argument> &arguments) {
     std::optional<Registration> previous;
     if (const Registration *active = internal::runningRegistration()) previous = *active;
     setActiveRegistration(filter.registration);
+    internal::strictBetweenCalls();
     const int32_t result = filter.entry(HOST_SELECTOR_OPEN, &filter.stateSlot, list);
+    internal::strictBetweenCalls();
     filter.entry(HOST_SELECTOR_EXIT, &filter.stateSlot, nullptr);
+    internal::strictBetweenCalls();
     setActiveRegistration(previous);
     freeArgList(list);
     return result;

@@ -28,6 +28,8 @@ BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes,
                          std::size_t zeroedBelow = static_cast<std::size_t>(-1));
 void releaseBlock(void *block);
 void resetFault();
+// Clears the record of releases (standin::releases).
+void resetReleases();
 // Takes a block the host keeps for itself out of the live-block count.
 void uncount(void *block);
 

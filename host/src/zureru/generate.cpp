@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "zureru/blocks.h"
 #include "zureru/meshaccess.h"
 #include "zureru/patch.h"
 
@@ -179,10 +180,10 @@ void Generate_Close(GeneratedMesh *mesh) {
     // A record of the bare size (not one of ours) owns all its arrays.
     const bool ours = blockSize(mesh) >= static_cast<long long>(sizeof(MeshBlock));
     const uint32_t owns = ours ? reinterpret_cast<MeshBlock *>(mesh)->owns : kOwnsAll;
-    if ((owns & kOwnsVertices) != 0) Free(mesh->vertices);
-    if ((owns & kOwnsFaces) != 0) Free(mesh->faceList);
-    if ((owns & kOwnsPairs) != 0) Free(mesh->pairList);
-    Free(mesh);
+    if ((owns & kOwnsVertices) != 0) standin::internal::releaseBlock(mesh->vertices);
+    if ((owns & kOwnsFaces) != 0) standin::internal::releaseBlock(mesh->faceList);
+    if ((owns & kOwnsPairs) != 0) standin::internal::releaseBlock(mesh->pairList);
+    standin::internal::releaseBlock(mesh);
 }
 
 } // extern "C"

@@ -267,11 +267,42 @@ namespace {
 // them first would cost as much as filling them.
 constexpr std::size_t kZeroedCallerBytes = 64 * 1024;
 
+// A strict host fills what it hands a caller with this pattern instead: the
+// interface promises no zeros.
+constexpr unsigned char kStrictFill = 0xA5;
+
 void *allocateCallerBlock(BlockKind kind, std::size_t bytes) {
+    if (strict()) {
+        void *block = allocateUnfilledBlock(kind, bytes);
+        if (block != nullptr) std::memset(block, kStrictFill, bytes);
+        return block;
+    }
     if (bytes <= kZeroedCallerBytes) return allocateBlock(kind, bytes);
     void *block = allocateUnfilledBlock(kind, bytes);
     if (block != nullptr) std::memset(block, 0, kZeroedCallerBytes);
     return block;
+}
+
+std::vector<std::string> gReleases; // standin::releases()
+
+// Free and FreeSafe as the caller sees them: each text, array and null
+// recorded; a strict host stops at a null block, which the interface does
+// not take.
+void releaseCallerBlock(void *block, const char *call) {
+    if (block == nullptr) {
+        gReleases.emplace_back("null");
+        if (strict()) {
+            std::fprintf(stderr, "host (strict): %s of a null block\n", call);
+            std::abort();
+        }
+        return;
+    }
+    const BlockHeader *header = headerOf(block);
+    if (header != nullptr && header->kind == static_cast<uint32_t>(BlockKind::Text))
+        gReleases.emplace_back("text");
+    else if (header != nullptr && header->kind == static_cast<uint32_t>(BlockKind::Array))
+        gReleases.emplace_back("array");
+    releaseBlock(block);
 }
 
 } // namespace
@@ -292,11 +323,15 @@ void *Realloc(void *block, int32_t newSize) {
     if (block == nullptr) return allocateCallerBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
     BlockHeader *header = headerOf(block);
     if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array)) return nullptr;
-    BlockHeader *moved = resizeBlock(header, static_cast<std::size_t>(newSize), kZeroedCallerBytes);
+    const std::size_t old = header->size;
+    BlockHeader *moved = resizeBlock(header, static_cast<std::size_t>(newSize),
+                                     strict() ? 0 : kZeroedCallerBytes);
+    if (moved != nullptr && strict() && moved->size > old)
+        std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, kStrictFill, moved->size - old);
     return moved == nullptr ? nullptr : moved + 1;
 }
 
-void Free(void *block) { releaseBlock(block); }
+void Free(void *block) { releaseCallerBlock(block, "Free"); }
 
 void *AllocSafe(int32_t count, int32_t size) {
     if (countCallAndCheckFault()) return recordAllocationFailure();
@@ -305,12 +340,19 @@ void *AllocSafe(int32_t count, int32_t size) {
     return allocateCallerBlock(BlockKind::Safe, bytes);
 }
 
-void FreeSafe(void *block) { releaseBlock(block); }
+void FreeSafe(void *block) { releaseCallerBlock(block, "FreeSafe"); }
 
 } // extern "C"
 
+namespace standin::internal {
+
+void resetReleases() { gReleases.clear(); }
+
+} // namespace standin::internal
+
 namespace standin {
 
+std::vector<std::string> releases() { return gReleases; }
 long liveBlocks() { return internal::gLiveBlocks; }
 long allocationCalls() { return internal::gAllocationCalls; }
 long allocationFailures() { return internal::gAllocationFailures; }

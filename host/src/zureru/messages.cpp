@@ -161,10 +161,11 @@ void StandinDiagnostic(const char *text) {
 
 int32_t StandinSalvageRequested(void) { return gSalvageRequested ? 1 : 0; }
 
+// A strict host offers none of them.
 const HostServices *HostGetServices(void) {
     static const HostServices services{sizeof(HostServices), StandinDiagnostic,
                                        StandinSalvageRequested};
-    return &services;
+    return strict() ? nullptr : &services;
 }
 
 // The host keeps one message for the dialog; the text stays valid until the

@@ -62,25 +62,25 @@ constexpr int32_t kStampShader = 0x73686164;  // 'shad'
 
 void releasePatch(PatchRecord *patch) {
     if (patch == nullptr) return;
-    Free(patch->uKnots);
-    Free(patch->vKnots);
+    standin::internal::releaseBlock(patch->uKnots);
+    standin::internal::releaseBlock(patch->vKnots);
     if (patch->weights != nullptr) {
-        Free(patch->weights[0]);
-        Free(patch->weights);
+        standin::internal::releaseBlock(patch->weights[0]);
+        standin::internal::releaseBlock(patch->weights);
     }
     if (patch->points != nullptr) {
-        Free(patch->points[0]);
-        Free(patch->points);
+        standin::internal::releaseBlock(patch->points[0]);
+        standin::internal::releaseBlock(patch->points);
     }
-    Free(patch);
+    standin::internal::releaseBlock(patch);
 }
 
 // Releases one shape record with its blocks, not its members.
 void releaseOne(HostShape *shape) {
-    Free(shape->vertices);
-    Free(shape->faceList);
-    Free(shape->vertexRecords);
-    Free(shape->shapeName);
+    standin::internal::releaseBlock(shape->vertices);
+    standin::internal::releaseBlock(shape->faceList);
+    standin::internal::releaseBlock(shape->vertexRecords);
+    standin::internal::releaseBlock(shape->shapeName);
     standin::internal::releasePatchOf(shape);
     if (shape->host != nullptr) {
         shape->host->~HostShapePrivate();
@@ -147,13 +147,15 @@ void reserveSceneRoom(std::size_t count) {
 void resetZureru() {
     for (HostShape *shape : gScene) freeTree(shape);
     decltype(gScene)().swap(gScene);
-    Free(gSceneArray);
+    standin::internal::releaseBlock(gSceneArray);
     gSceneArray = nullptr;
     gSceneArrayStale = true;
     resetMessages();
     resetByteOrder();
     resetFault();
+    resetReleases();
     resetBuildThreading();
+    resetStrict();
 }
 
 } // namespace standin::internal
@@ -171,7 +173,7 @@ HostShape **winGetScene(void) {
         if (fresh != nullptr) std::copy(gScene.begin(), gScene.end(), fresh);
         if (fresh == nullptr) return gSceneArray;
         uncount(fresh);
-        Free(gSceneArray);
+        standin::internal::releaseBlock(gSceneArray);
         gSceneArray = fresh;
         gSceneArrayStale = false;
     }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "hostinternal.h"
+#include "zureru/blocks.h"
 #include "zureru/meshaccess.h"
 #include "zureru/meshbuild.h"
 #include "zureru/patch.h"
@@ -115,9 +116,9 @@ void CreatePatchTopo(HostShape *shape) {
 namespace {
 
 void clearMesh(HostShape *shape) {
-    Free(shape->vertices);
-    Free(shape->faceList);
-    Free(shape->vertexRecords);
+    standin::internal::releaseBlock(shape->vertices);
+    standin::internal::releaseBlock(shape->faceList);
+    standin::internal::releaseBlock(shape->vertexRecords);
     shape->vertices = nullptr;
     shape->faceList = nullptr;
     shape->vertexRecords = nullptr;
@@ -182,14 +183,14 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
     if (patch == nullptr || patch->uKnots == nullptr || patch->vKnots == nullptr ||
         patch->weights == nullptr || patch->points == nullptr || weights == nullptr || points == nullptr) {
         if (patch != nullptr) {
-            Free(patch->uKnots);
-            Free(patch->vKnots);
-            Free(patch->weights);
-            Free(patch->points);
+            standin::internal::releaseBlock(patch->uKnots);
+            standin::internal::releaseBlock(patch->vKnots);
+            standin::internal::releaseBlock(patch->weights);
+            standin::internal::releaseBlock(patch->points);
         }
-        Free(patch);
-        Free(weights);
-        Free(points);
+        standin::internal::releaseBlock(patch);
+        standin::internal::releaseBlock(weights);
+        standin::internal::releaseBlock(points);
         return;
     }
     patchLayOutRows(patch, weights, points);
