@@ -9,6 +9,7 @@
 // an image by anyone else are never freed here.
 #include "image_callback.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -79,9 +80,13 @@ void keepJpegStream(rt_image *image, const std::string &path)
     if (error || size < 3 || size > kMostStream)
         return;
     std::ifstream in(path, std::ios::binary);
+    unsigned char start[3] = {};
+    if (!in.read(reinterpret_cast<char *>(start), 3) || start[0] != 0xFF || start[1] != 0xD8 ||
+        start[2] != 0xFF)
+        return;
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char *>(bytes.data()), std::streamsize(size)) ||
-        bytes[0] != 0xFF || bytes[1] != 0xD8 || bytes[2] != 0xFF)
+    std::copy(start, start + 3, bytes.begin());
+    if (!in.read(reinterpret_cast<char *>(bytes.data() + 3), std::streamsize(size - 3)))
         return;
     (void)rt_image_set_encoded(image, bytes.data(), uint32_t(size));
 }
