@@ -1,6 +1,6 @@
-// bounded_bench.cpp -- imports of many "TX2D" chunks at two counts, one a
-// shape record (the time per chunk must not grow with the count: every
-// record's material takes the next unique name), and the tessellation of the worst patch the host
+// bounded_bench.cpp -- imports of many "TX2D" chunks at two counts (the
+// time per chunk must not grow with the count: every chunk's material takes
+// the next unique name), and the tessellation of the worst patch the host
 // accepts (degree 32 x 32, asking for 4001 x 4001 samples, held to the
 // host's budget) beside a bilinear patch of about a million vertices.
 #include <benchmark/benchmark.h>
@@ -36,15 +36,15 @@ void putFloat(std::vector<uint8_t> &bytes, float value)
     put32(bytes, word);
 }
 
-// `chunks` shape records of one procedural-texture chunk each, gzipped.
+// One shape record holding `chunks` procedural-texture chunks, gzipped.
 std::string texturesFile(int chunks)
 {
     const std::string path = scratchPath("textures-" + std::to_string(chunks) + ".v3d.gz");
     std::vector<uint8_t> bytes;
     putTag(bytes, "AVOR");
     put32(bytes, 1);
+    putTag(bytes, "SHAP");
     for (int i = 0; i < chunks; ++i) {
-        putTag(bytes, "SHAP");
         putTag(bytes, "TX2D");
         put32(bytes, 4);
         for (int k = 0; k < 9; ++k)
@@ -53,8 +53,8 @@ std::string texturesFile(int chunks)
         for (float value : {100.0f, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 0.0f})
             putFloat(bytes, value);
         put32(bytes, 0);
-        putTag(bytes, "ESHA");
     }
+    putTag(bytes, "ESHA");
     putTag(bytes, "EOF ");
     writeGzipFile(path, bytes);
     return path;
@@ -68,8 +68,8 @@ void importTextures(benchmark::State &state, int chunks)
         const auto start = std::chrono::steady_clock::now();
         openFile(vorFilter(), path);
         const auto stop = std::chrono::steady_clock::now();
-        if (standin::topLevel().size() != size_t(chunks)) {
-            state.SkipWithError("the import did not make the shapes");
+        if (standin::topLevel().size() != 1) {
+            state.SkipWithError("the import did not make the shape");
             break;
         }
         standin::reset(); // also a fresh material library

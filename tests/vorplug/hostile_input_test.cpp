@@ -71,65 +71,45 @@ VorBuilder &plainTexture(VorBuilder &b)
     return b.f32(1).f32(1).f32(0).i32(0);
 }
 
-// `records` shape records, each holding `chunks` plain "TX2D" chunks.
-Bytes textureChunksFile(int records, int chunks = 1)
+// One shape record holding `chunks` plain "TX2D" chunks.
+Bytes textureChunksFile(int chunks)
 {
     VorBuilder b;
-    b.header();
-    for (int r = 0; r < records; ++r) {
-        b.tag("SHAP");
-        for (int i = 0; i < chunks; ++i)
-            plainTexture(b);
-        b.tag("ESHA");
-    }
-    return b.tag("EOF ").bytes();
+    b.header().tag("SHAP");
+    for (int i = 0; i < chunks; ++i)
+        plainTexture(b);
+    return b.tag("ESHA").tag("EOF ").bytes();
 }
 
-TEST_F(HostileInput, ManyTextureRecordsGiveEveryMaterialItsNameInTurn)
+TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
 {
-    // Every record's material is named after its shape ("Shape"), made
+    // Every "TX2D" makes a material named after the shape ("Shape"), made
     // unique: "Shape", "Shape.1", ... "Shape.15999".
-    constexpr int kRecords = 16000;
-    const std::string path = gzipFile(textureChunksFile(kRecords));
+    constexpr int kChunks = 16000;
+    const std::string path = gzipFile(textureChunksFile(kChunks));
     ASSERT_EQ(import(path), 1);
-    ASSERT_EQ(standin::topLevel().size(), std::size_t(kRecords));
+    ASSERT_EQ(standin::topLevel().size(), 1u);
 
     rt_scene *scene = gWindow->materialLibrary;
-    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), kRecords);
+    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), kChunks);
     // The registry runs newest first.
-    int expected = kRecords - 1;
+    int expected = kChunks - 1;
     for (const rt_material *m = scene->materials; m; m = m->next, --expected) {
         const std::string name = expected == 0 ? "Shape" : "Shape." + std::to_string(expected);
         ASSERT_EQ(m->name, name);
     }
-    EXPECT_EQ(standin::materialStamp(standin::topLevel().back()), "Shape." + std::to_string(kRecords - 1));
-}
-
-TEST_F(HostileInput, ManyTextureChunksInOneRecordFillOneMaterialToItsMostTextures)
-{
-    // One material for the record, its textures held to their most; the
-    // chunks after it are read in step and counted in one warning.
-    constexpr int kChunks = 100000;
-    const std::string path = gzipFile(textureChunksFile(1, kChunks));
-    ASSERT_EQ(import(path), 1);
-    ASSERT_EQ(standin::topLevel().size(), 1u);
-    rt_scene *scene = gWindow->materialLibrary;
-    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), 1);
-    EXPECT_EQ(rt_material_texture_count(rt_material_find(scene, "Shape")), kMostRecordTextures);
-    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
-    EXPECT_EQ(standin::diagnostics(),
-              hostShouldHear({"warning: " + std::to_string(kChunks - kMostRecordTextures) +
-                              " texture chunks past a shape's 256th passed over"}));
+    // The shape keeps the last one.
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape." + std::to_string(kChunks - 1));
 }
 
 TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar)
 {
-    // Each record's material is some 1 to 1.5 KB of the library's memory
-    // with its share of the name index: 40000 of them, a file of a few
-    // hundred KB compressed, would take some 50 MB; the library's records
-    // are held to the host's limit.
-    constexpr int kRecords = 40000;
-    const std::string path = gzipFile(textureChunksFile(kRecords));
+    // Each "TX2D" makes a material of its own, some 1 to 1.5 KB of the
+    // library's memory with its share of the name index: 40000 of them, a
+    // file of a few hundred KB compressed, would take some 50 MB; the
+    // library's records are held to the host's limit.
+    constexpr int kChunks = 40000;
+    const std::string path = gzipFile(textureChunksFile(kChunks));
     const long failuresBefore = standin::allocationFailures();
     standin::setMemoryLimit(std::max(standin::liveBytes(), standin::libraryBytes()) + (8u << 20));
     EXPECT_EQ(import(path), 0);
@@ -137,12 +117,44 @@ TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSo
     EXPECT_LE(standin::libraryBytes(), standin::memoryLimit());
     const int made = rt_foreach_material(gWindow->materialLibrary, nullptr, nullptr);
     EXPECT_GT(made, 1000);
-    EXPECT_LT(made, kRecords);
-    // The shapes read so far are kept, the last with its material made whole
-    // or none.
-    ASSERT_GT(standin::topLevel().size(), std::size_t(made) - 1);
-    EXPECT_FALSE(standin::materialStamp(standin::topLevel()[std::size_t(made) - 1]).empty());
+    EXPECT_LT(made, kChunks);
+    // The shape read so far is kept, with the last material made whole.
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    EXPECT_FALSE(standin::materialStamp(standin::topLevel()[0]).empty());
     standin::setMemoryLimit(0);
+}
+
+// One shape record of `chunks` "MAPP" chunks without image data.
+Bytes imageChunksFile(int chunks)
+{
+    VorBuilder b;
+    b.header().tag("SHAP");
+    for (int i = 0; i < chunks; ++i)
+        b.mapp(0);
+    return b.tag("ESHA").tag("EOF ").bytes();
+}
+
+TEST_F(HostileInput, ManyImageChunksInOneRecordFillOneMaterialToItsMostTextures)
+{
+    // The record's image textures make one material, its textures held to
+    // their most; the chunks after it are read in step and counted in one
+    // warning.
+    constexpr int kChunks = 20000;
+    const std::string path = gzipFile(imageChunksFile(kChunks));
+    ASSERT_EQ(import(path), 1);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    rt_scene *scene = gWindow->materialLibrary;
+    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), 1);
+    EXPECT_EQ(rt_material_texture_count(rt_material_find(scene, "Shape")), kMostRecordTextures);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
+    const std::vector<std::string> said = standin::diagnostics();
+    if (hostOffersServices()) {
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "warning: " + std::to_string(kChunks - kMostRecordTextures) +
+                                   " texture chunks past a shape's 256th passed over");
+    } else {
+        EXPECT_TRUE(said.empty());
+    }
 }
 
 // A patch record of n x n control points of degree n - 4 both ways (4

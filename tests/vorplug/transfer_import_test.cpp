@@ -278,6 +278,21 @@ TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen)
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.2");
 }
 
+// The procedural texture ends a record's material as the export writes it:
+// a texture chunk after it begins a new material, so a file without image
+// chunks gives a material per "TX2D" and the host keeps the later attach.
+TEST_F(TextureImport, TextureChunksAfterAProceduralOneBeginANewMaterial)
+{
+    ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(tx2d(b.mapp(0), Tx2d{}), Tx2d{}); })), 1);
+    rt_material *first = rt_material_find(scene_, "Shape");
+    rt_material *second = rt_material_find(scene_, "Shape.1");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(rt_material_texture_count(first), 2) << "the image and the procedural texture";
+    EXPECT_EQ(rt_material_texture_count(second), 1);
+    EXPECT_EQ(rt_foreach_material(scene_, nullptr, nullptr), 2);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1") << "the later attach holds";
+}
+
 // A record with an image chunk of odd length whose bytes are no JPEG,
 // before the procedural one: the image texture comes without pixels and a
 // warning, and the rest reads in step.

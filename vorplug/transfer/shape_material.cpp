@@ -18,6 +18,11 @@ void beginShapeRecordMaterial()
     gRecordMaterial = nullptr;
 }
 
+void endShapeRecordMaterial()
+{
+    gRecordMaterial = nullptr;
+}
+
 bool recordMaterialFull()
 {
     if (!gRecordMaterial || rt_material_texture_count(gRecordMaterial) < kMostRecordTextures)

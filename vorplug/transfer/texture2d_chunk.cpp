@@ -192,6 +192,7 @@ int readTexture2dChunk(HostShape *shape)
         dropRecordTexture(scene, material, mapping);
         return markOutOfMemory("TX2D: the material cannot be made");
     }
+    endShapeRecordMaterial(); // the procedural texture ends the list, as written
     attachShapeMaterial(shape, material);
     return entries == EntriesRead::Whole ? 1 : 0;
 }
