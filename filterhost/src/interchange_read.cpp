@@ -122,22 +122,33 @@ public:
         return data;
     }
 
-    void reportLeftOut() const
+    // Warns of what was left out; fails when points or lines were all the
+    // file held (`anyFaces` false): a scene of empty shapes is no reading.
+    void reportLeftOut(bool anyFaces) const
     {
+        if (!anyFaces && (points_ > 0 || lines_ > 0))
+            fail(path_ + ": " + pointsAndLines() + " and no faces: nothing a mesh filter can hold");
         if (unplaced_ > 0)
             report("warning: " + path_ + ": " + std::to_string(unplaced_) +
                    (unplaced_ == 1 ? " face" : " faces") +
                    " with a corner at an infinite or undefined position left out");
         if (points_ == 0 && lines_ == 0)
             return;
+        report("warning: " + path_ + ": " + pointsAndLines() +
+               " left out (the host's shapes hold faces of three or more corners)");
+    }
+
+private:
+    // "3 points", "2 lines", "3 points and 2 lines".
+    std::string pointsAndLines() const
+    {
         std::string what;
         if (points_ > 0)
             what = std::to_string(points_) + (points_ == 1 ? " point" : " points");
         if (lines_ > 0)
             what += (what.empty() ? "" : " and ") + std::to_string(lines_) +
                     (lines_ == 1 ? " line" : " lines");
-        report("warning: " + path_ + ": " + what +
-               " left out (the host's shapes hold faces of three or more corners)");
+        return what;
     }
 
     // The corner attributes of each mesh shape made, in the order of the
@@ -202,6 +213,8 @@ private:
         shape.name = name;
         if (!mesh.mVertices && mesh.mNumVertices > 0)
             fail(path_ + ": mesh \"" + name + "\" has no vertex positions");
+        if (mesh.mNumFaces == 0) // a point cloud: its vertices are its points
+            points_ += mesh.mNumVertices;
         std::vector<aiVector3D> moved(mesh.mNumVertices);
         for (unsigned v = 0; v < mesh.mNumVertices; ++v)
             moved[v] = transform * mesh.mVertices[v];
@@ -502,6 +515,14 @@ private:
     int64_t unplaced_ = 0;
 };
 
+bool holdsFaces(const std::vector<ShapeData> &shapes)
+{
+    for (const ShapeData &shape : shapes)
+        if (!shape.faces.empty() || holdsFaces(shape.children))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void readInterchangeFile(const std::string &path, const std::string &extension, bool quiet)
@@ -514,7 +535,7 @@ void readInterchangeFile(const std::string &path, const std::string &extension, 
     const std::shared_ptr<const aiScene> scene = readSceneApart(path, name, extension, quiet);
     SceneReader reader(*scene, path);
     SceneData data = reader.read();
-    reader.reportLeftOut();
+    reader.reportLeftOut(holdsFaces(data.shapes));
     const size_t before = standin::topLevel().size();
     buildHostScene(data);
     keepCornerAttributes(data, before, reader.takeAttributes());

@@ -48,6 +48,7 @@ struct ShapeData {
     int32_t param1 = 0;                          // shapeParam1
     int32_t param2 = 0;                          // shapeParam2
     std::vector<ShapeData> children;             // groups only
+    bool keptInPart = false;                     // from a damaged input, in part (not in documents)
 };
 
 struct SceneData {

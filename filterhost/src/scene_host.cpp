@@ -153,14 +153,20 @@ ShapeData captureShape(const HostShape &shape, int depth)
 
 SceneData captureHostScene()
 {
+    SceneData scene = captureHostView();
+    for (HostShape *shape : standin::topLevel())
+        scene.shapes.push_back(captureShape(*shape));
+    return scene;
+}
+
+SceneData captureHostView()
+{
     SceneData scene;
     HostView view = standin::view();
     scene.view = std::array<std::array<float, 3>, 3>{
         {{view.eye[0], view.eye[1], view.eye[2]},
          {view.target[0], view.target[1], view.target[2]},
          {view.up[0], view.up[1], view.up[2]}}};
-    for (HostShape *shape : standin::topLevel())
-        scene.shapes.push_back(captureShape(*shape));
     return scene;
 }
 
