@@ -73,11 +73,11 @@ std::vector<CommandMemoryRow> measureCommandMemory()
         double budget;
     };
     const Command commands[] = {
-        {"15 info 1M empty shapes / 300 B a shape",
+        {"17 info 1M empty shapes / 300 B a shape",
          [](const std::string &in) { return std::vector<std::string>{"info", in}; }, 300},
-        {"15a info --json 1M empty shapes / 400 B",
+        {"17a info --json 1M empty shapes / 400 B",
          [](const std::string &in) { return std::vector<std::string>{"info", "--json", in}; }, 400},
-        {"15b convert to .json 1M empty shapes / 400 B",
+        {"17b convert to .json 1M empty shapes / 400 B",
          [](const std::string &in) {
              return std::vector<std::string>{"convert", in, scratchPath("shapes-out.json")};
          },

@@ -138,6 +138,10 @@ public:
                " left out (the host's shapes hold faces of three or more corners)");
     }
 
+    // The corner attributes of each mesh shape made, in the order of the
+    // shapes in the scene read.
+    std::vector<std::shared_ptr<CornerAttributes>> takeAttributes() { return std::move(attributes_); }
+
 private:
     // "3 points", "2 lines", "3 points and 2 lines".
     std::string pointsAndLines() const
@@ -151,11 +155,6 @@ private:
         return what;
     }
 
-    // The corner attributes of each mesh shape made, in the order of the
-    // shapes in the scene read.
-    std::vector<std::shared_ptr<CornerAttributes>> takeAttributes() { return std::move(attributes_); }
-
-private:
     // The node's meshes and then its children, appended to `shapes`.
     void appendContents(const aiNode &node, const aiMatrix4x4 &transform,
                         const std::string &fallback, int depth, std::vector<ShapeData> &shapes)
