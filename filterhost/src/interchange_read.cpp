@@ -233,11 +233,9 @@ private:
             if (corners > kMaxCount)
                 fail(path_ + ": mesh \"" + name + "\" has more than " +
                      std::to_string(kMaxCount) + " face corners");
-            std::vector<int32_t> indices;
-            indices.reserve(face.mNumIndices);
             for (unsigned k = 0; k < face.mNumIndices; ++k)
-                indices.push_back(corner(face.mIndices[k]));
-            shape.faces.push_back(std::move(indices));
+                shape.faces.addCorner(corner(face.mIndices[k]));
+            shape.faces.endFace();
         }
         if (shape.faces.empty())
             return std::nullopt;
