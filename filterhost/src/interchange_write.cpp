@@ -265,7 +265,10 @@ private:
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
         if (vertexCount <= 0 || !generated.faceList)
             return nullptr;
-        std::vector<std::vector<int64_t>> faces; // the words of each face's corners
+        // The words of each face's corners, face after face, and where each
+        // face ends among them.
+        std::vector<int64_t> words;
+        std::vector<size_t> ends;
         int64_t at = 0;
         const int64_t length = generated.faceListLength;
         for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
@@ -276,17 +279,19 @@ private:
             for (int32_t k = 0; k < corners && inside; ++k)
                 inside = generated.faceList[at + k] >= 0 &&
                          generated.faceList[at + k] < vertexCount;
-            if (inside && triangles_)
-                for (int32_t k = 1; k + 1 < corners; ++k)
-                    faces.push_back({at, at + k, at + k + 1});
-            else if (inside)
-                faces.push_back(std::vector<int64_t>{});
-            if (inside && !triangles_)
+            if (inside && triangles_) {
+                for (int32_t k = 1; k + 1 < corners; ++k) {
+                    words.insert(words.end(), {at, at + k, at + k + 1});
+                    ends.push_back(words.size());
+                }
+            } else if (inside) {
                 for (int32_t k = 0; k < corners; ++k)
-                    faces.back().push_back(at + k);
+                    words.push_back(at + k);
+                ends.push_back(words.size());
+            }
             at += corners;
         }
-        if (faces.empty())
+        if (ends.empty())
             return nullptr;
         auto mesh = std::make_unique<aiMesh>();
         mesh->mName = name;
@@ -295,14 +300,15 @@ private:
         for (int32_t i = 0; i < vertexCount; ++i)
             mesh->mVertices[i] = aiVector3D(generated.vertices[i * 3], generated.vertices[i * 3 + 1],
                                             generated.vertices[i * 3 + 2]);
-        mesh->mNumFaces = unsigned(faces.size());
-        mesh->mFaces = new aiFace[faces.size()];
-        for (size_t f = 0; f < faces.size(); ++f) {
+        mesh->mNumFaces = unsigned(ends.size());
+        mesh->mFaces = new aiFace[ends.size()];
+        for (size_t f = 0; f < ends.size(); ++f) {
             aiFace &face = mesh->mFaces[f];
-            face.mNumIndices = unsigned(faces[f].size());
-            face.mIndices = new unsigned[faces[f].size()];
-            for (size_t k = 0; k < faces[f].size(); ++k)
-                face.mIndices[k] = unsigned(generated.faceList[faces[f][k]]);
+            const size_t start = f == 0 ? 0 : ends[f - 1];
+            face.mNumIndices = unsigned(ends[f] - start);
+            face.mIndices = new unsigned[face.mNumIndices];
+            for (unsigned k = 0; k < face.mNumIndices; ++k)
+                face.mIndices[k] = unsigned(generated.faceList[words[start + k]]);
             mesh->mPrimitiveTypes |=
                 face.mNumIndices == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
         }
