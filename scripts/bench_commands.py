@@ -48,6 +48,7 @@ class Job:
     def __init__(self, label, argv, stdout_path=None, env=None):
         self.label, self.argv, self.stdout_path, self.env = label, argv, stdout_path, env
         self.seconds, self.peaks = [], []
+        self.failure = None  # why the first run failed
 
     def run(self):
         seconds, peak, _ = run_once(self.argv, self.stdout_path, self.env)
@@ -61,7 +62,7 @@ def median(values):
 
 def ratio_cell(command, other):
     """The median of the per-run ratios command / other and their range."""
-    if other is None:
+    if other is None or not other.seconds or not command.seconds:
         return "—"
     ratios = [a / b for a, b in zip(command.seconds, other.seconds)]
     return "%.2f (%.2f–%.2f)" % (median(ratios), min(ratios), max(ratios))
@@ -70,6 +71,8 @@ def ratio_cell(command, other):
 def time_cell(job):
     if job is None:
         return "—"
+    if job.failure:
+        return "fails"
     m = median(job.seconds)
     spread = (max(job.seconds) - min(job.seconds)) / 2 / m * 100 if m > 0 else 0
     return "%.1f ±%.0f%%" % (m * 1000, spread)
@@ -91,12 +94,13 @@ class Grid:
 
     def make(self, tools):
         log("grid %s: generating" % self.label)
-        made = subprocess.run([tools.grid, str(self.triangles), self.path("ply")],
+        # The VOR file exported by the filter itself, so that every size has
+        # one whatever the other readers hold to.
+        made = subprocess.run([tools.grid, str(self.triangles), self.path("ply"), self.path("v3d")],
                               check=True, capture_output=True, text=True)
         self.vertices = int(made.stdout.split()[0])
-        quiet = [tools.filterhost, "--quiet", "convert"]
-        subprocess.run(quiet + [self.path("ply"), self.path("v3d")], check=True)
-        subprocess.run(quiet + [self.path("v3d"), self.path("obj")], check=True)
+        subprocess.run([tools.filterhost, "--quiet", "convert", self.path("v3d"), self.path("obj")],
+                       check=True)
         with open(self.path("v3d.gz"), "wb") as out:
             subprocess.run(["gzip", "-c", self.path("v3d")], stdout=out, check=True)
 
@@ -178,16 +182,27 @@ def rows_of(grid, tools, scratch, env):
 def measure(grid, tools, args, env):
     scratch = os.path.dirname(grid.base)
     rows = rows_of(grid, tools, scratch, env)
-    # One run of each command first: its output becomes the bytes the
-    # writing floor copies, and the page cache holds every input.
+    # One run of each first: the command's output becomes the bytes the
+    # writing floor copies, and the page cache holds every input.  What
+    # fails here is reported in its row and not measured.
     for name, command, floor, assimp, ctm, source, output in rows:
-        run_once(command.argv, env=env)
-        if output:
+        for job in (command, assimp, ctm):
+            if job is None:
+                continue
+            try:
+                run_once(job.argv, job.stdout_path, job.env)
+            except RuntimeError as error:
+                # The program's own last line, without the command line.
+                job.failure = str(error).split("): ", 1)[-1].strip().splitlines()[-1]
+                log("grid %s: %s: %s" % (grid.label, name, job.failure))
+        if output and not command.failure:
             shutil.copyfile(output, output + ".ref")
         subprocess.run(["cat", source], stdout=subprocess.DEVNULL, check=True)
     for r in range(args.runs):
         for name, *jobs, source, output in rows:
-            present = [job for job in jobs if job is not None]
+            present = [job for job in jobs if job is not None and not job.failure]
+            if jobs[0].failure:
+                continue
             # Alternation: the order turns by one every run.
             shift = r % len(present)
             for job in present[shift:] + present[:shift]:
@@ -195,6 +210,8 @@ def measure(grid, tools, args, env):
         log("grid %s: run %d of %d" % (grid.label, r + 1, args.runs))
     results = []
     for name, command, floor, assimp, ctm, source, output in rows:
+        if command.failure:
+            output = None
         results.append(dict(
             size=grid.label, triangles=grid.triangles, name=name, command=command, floor=floor,
             assimp=assimp, ctm=ctm, input=os.path.getsize(source),
@@ -224,7 +241,18 @@ def print_table(results, runs, threads):
     print("| size | command | ms | floor ms | ÷ floor | assimp ms | ÷ assimp | ctmconv ms "
           "| ÷ ctmconv | peak MiB | input MiB | output MiB | peak ÷ (input + host arrays) |")
     print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+    failures = []
     for row in results:
+        if row["command"].failure:
+            failures.append("%s, %s: filterhost fails: %s" % (row["size"], row["name"],
+                                                             row["command"].failure))
+            print("| %s | %s | fails | | | | | | | | %.1f | | |" % (
+                row["size"], row["name"], row["input"] / MIB))
+            continue
+        for peer in ("assimp", "ctm"):
+            if row[peer] is not None and row[peer].failure:
+                failures.append("%s, %s: the peer fails: %s" % (row["size"], row["name"],
+                                                               row[peer].failure))
         peak = max(row["command"].peaks)
         print("| %s | %s | %s | %s | %s | %s | %s | %s | %s | %.0f | %.1f | %s | %.2f |" % (
             row["size"], row["name"], time_cell(row["command"]), time_cell(row["floor"]),
@@ -233,9 +261,11 @@ def print_table(results, runs, threads):
             ratio_cell(row["command"], row["ctm"]), peak / MIB, row["input"] / MIB,
             "%.1f" % (row["output"] / MIB) if row["output"] is not None else "—",
             peak / (row["input"] + row["host"])))
+    for failure in failures:
+        print("\n" + failure)
     # Growth: time per triangle at each size against that at 1M.
     base = {r["name"]: median(r["command"].seconds) / r["triangles"]
-            for r in results if r["size"] == "1M"}
+            for r in results if r["size"] == "1M" and r["command"].seconds}
     sizes = [s for s in SIZES if any(r["size"] == s for r in results)]
     if base and len(sizes) > 1:
         print("\nTime per triangle against 1M (1.00: linear):\n")
@@ -244,7 +274,8 @@ def print_table(results, runs, threads):
         for name in base:
             cells = []
             for s in sizes:
-                row = next((r for r in results if r["size"] == s and r["name"] == name), None)
+                row = next((r for r in results if r["size"] == s and r["name"] == name
+                            and r["command"].seconds), None)
                 cells.append("%.2f" % (median(row["command"].seconds) / row["triangles"] / base[name])
                              if row else "—")
             print("| %s | %s |" % (name, " | ".join(cells)))
@@ -292,7 +323,7 @@ def main():
             files = sum(os.path.getsize(grid.path(e)) for e in ("ply", "v3d", "obj", "v3d.gz")
                         if os.path.exists(grid.path(e)))
             grid.remove()
-        largest_peak = max(max(row["command"].peaks) for row in measured)
+        largest_peak = max(max(row["command"].peaks, default=0) for row in measured)
         largest_files = files
         results += measured
     print_table(results, args.runs, args.threads)
