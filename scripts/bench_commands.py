@@ -206,7 +206,15 @@ def measure(grid, tools, args, env):
             # Alternation: the order turns by one every run.
             shift = r % len(present)
             for job in present[shift:] + present[:shift]:
-                job.run()
+                try:
+                    job.run()
+                except RuntimeError as error:
+                    # Failing in a later round (memory taken by others, say):
+                    # shown as failing, its rounds so far dropped.
+                    job.failure = str(error).split("): ", 1)[-1].strip().splitlines()[-1]
+                    job.seconds.clear()
+                    job.peaks.clear()
+                    log("grid %s: %s: %s" % (grid.label, name, job.failure))
         log("grid %s: run %d of %d" % (grid.label, r + 1, args.runs))
     results = []
     for name, command, floor, assimp, ctm, source, output in rows:
