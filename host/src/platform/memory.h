@@ -12,12 +12,6 @@ namespace standin::platform {
 // also within the process's address space); 0 when the system does not say.
 unsigned long long availableMemory();
 
-// Asks the system to back a large block (a mesh's arrays, a file's bytes)
-// with huge pages where it can: a block of hundreds of megabytes then takes
-// hundreds of page faults rather than tens of thousands.  Nothing for small
-// blocks or where the system has no such pages.
-void adviseLargeBlock(void *block, std::size_t bytes);
-
 // The size the system's allocator gives a block of its own (at least the
 // size asked for); 0 for null.
 std::size_t blockSize(void *block);

@@ -17,10 +17,6 @@ unsigned long long availableMemory() {
     return bytes;
 }
 
-// Large pages need a privilege that programs do not hold: blocks stay in
-// ordinary pages.
-void adviseLargeBlock(void *, std::size_t) {}
-
 std::size_t blockSize(void *block) { return block != nullptr ? _msize(block) : 0; }
 
 } // namespace standin::platform

@@ -194,7 +194,6 @@ void *startBlock(BlockKind kind, std::size_t bytes, bool zeroFilled) {
         giveBackBytes(sizeof(BlockHeader) + bytes);
         return recordAllocationFailure();
     }
-    platform::adviseLargeBlock(memory, sizeof(BlockHeader) + bytes);
     *header = BlockHeader{kBlockMagic, static_cast<uint32_t>(kind), bytes, 0, 0};
     ++gLiveBlocks;
     return header + 1;
@@ -216,7 +215,6 @@ BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes, std::size_t zer
         return static_cast<BlockHeader *>(recordAllocationFailure());
     }
     if (bytes < old) giveBackBytes(old - bytes);
-    if (bytes > old) platform::adviseLargeBlock(moved, sizeof(BlockHeader) + bytes);
     const std::size_t zeroedTo = std::min(bytes, zeroedBelow);
     if (zeroedTo > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, zeroedTo - old);
     moved->size = bytes;

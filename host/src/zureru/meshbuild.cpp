@@ -35,7 +35,6 @@
 #include <vector>
 
 #include "platform/cores.h"
-#include "platform/memory.h"
 #include "zureru/meshaccess.h"
 #include "zureru/phase_barrier.h"
 
@@ -371,7 +370,6 @@ public:
         capacity_ = total + total / 16 + 64;
         block_ = static_cast<int32_t *>(std::malloc(capacity_ * sizeof(int32_t)));
         if (block_ == nullptr) failed_ = true;
-        platform::adviseLargeBlock(block_, capacity_ * sizeof(int32_t));
     }
 
     // Bucket starts, the unchecked walk that fills the buckets, then each
