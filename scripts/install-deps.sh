@@ -21,6 +21,11 @@ if ! command -v node >/dev/null 2>&1 && ! command -v nodejs >/dev/null 2>&1; the
 elif ! command -v npm >/dev/null 2>&1; then
   packages+=(npm)
 fi
+# The whole-command benchmarks (scripts/bench-commands.sh): their driver
+# and the two peer commands.
+if [[ "${FILTERHOST_BENCH_DEPS:-0}" == 1 ]]; then
+  packages+=(python3 gzip assimp-utils openctm-tools)
+fi
 if [[ "${FILTERHOST_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
 fi

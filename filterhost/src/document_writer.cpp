@@ -44,6 +44,18 @@ json verticesValue(const std::vector<float> &vertices)
     return array;
 }
 
+json facesValue(const FaceList &faces)
+{
+    json array = json::array();
+    for (FaceList::Face face : faces) {
+        json corners = json::array();
+        for (int32_t index : face)
+            corners.push_back(index);
+        array.push_back(std::move(corners));
+    }
+    return array;
+}
+
 json pairsValue(const std::vector<int32_t> &words)
 {
     json array = json::array();
@@ -242,7 +254,7 @@ json writeShape(const ShapeData &shape)
     if (!shape.vertices.empty())
         value["vertices"] = verticesValue(shape.vertices);
     if (!shape.faces.empty())
-        value["faces"] = shape.faces;
+        value["faces"] = facesValue(shape.faces);
     if (!shape.pairWords.empty())
         value["pairs"] = pairsValue(shape.pairWords);
     if (shape.patch)

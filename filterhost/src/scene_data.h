@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "face_list.h"
 #include "host/types.h"
 
 namespace filterhost {
@@ -42,7 +43,7 @@ struct ShapeData {
     std::optional<RenderData> render;
     std::string material;                        // "" when none
     std::vector<float> vertices;                 // 3 floats per vertex
-    std::vector<std::vector<int32_t>> faces;     // vertex indices per face
+    FaceList faces;                              // vertex indices per face
     std::vector<int32_t> pairWords;              // two vertex indices per pair
     std::optional<PatchData> patch;
     int32_t param1 = 0;                          // shapeParam1

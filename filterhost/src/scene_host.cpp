@@ -6,6 +6,8 @@
 // holds.
 #include "scene_host.h"
 
+#include <algorithm>
+
 #include "host/standin.h"
 
 namespace filterhost {
@@ -23,7 +25,7 @@ HostShape *buildShape(const ShapeData &data)
         shape->hasColour = 1;
     }
     if (!data.vertices.empty() || !data.faces.empty())
-        standin::setMesh(shape, data.vertices, data.faces);
+        standin::setMesh(shape, data.vertices, data.faces.ends(), data.faces.indices());
     if (!data.pairWords.empty())
         standin::setPairs(shape, data.pairWords);
     if (data.patch)
@@ -61,12 +63,14 @@ void captureMesh(const HostShape &shape, ShapeData &data)
     if (!shape.faceList || shape.faceListLength <= 0)
         return;
     int64_t at = 0;
-    int64_t length = shape.faceListLength;
+    const int64_t length = shape.faceListLength;
+    const size_t faces = size_t(std::clamp<int64_t>(shape.faceCount, 0, length));
+    data.faces.reserve(faces, size_t(length) - faces);
     for (int32_t f = 0; f < shape.faceCount && at < length; ++f) {
         int32_t corners = shape.faceList[at++];
         if (corners < 0 || corners > length - at)
             break;
-        data.faces.emplace_back(shape.faceList + at, shape.faceList + at + corners);
+        data.faces.add(FaceList::Face(shape.faceList + at, size_t(corners)));
         at += corners;
     }
 }
