@@ -111,8 +111,11 @@ const Extensions &extensions()
         Assimp::Exporter exporter;
         for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
             const aiExportFormatDesc *description = exporter.GetExportFormatDescription(i);
-            if (description && description->fileExtension)
-                extensions.writes.insert(std::string(".").append(lowered(description->fileExtension)));
+            if (!description || !description->fileExtension)
+                continue;
+            const std::string extension = std::string(".").append(lowered(description->fileExtension));
+            if (offeredForWriting(extension))
+                extensions.writes.insert(extension);
         }
         return extensions;
     }();

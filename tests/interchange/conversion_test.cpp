@@ -8,6 +8,7 @@
 
 #include <assimp/Exporter.hpp>
 #include <assimp/scene.h>
+#include <stb/stb_image.h>
 
 #include "interchange_support.h"
 
@@ -174,7 +175,7 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string &bytes)
 }
 
 // A textured OBJ keeps its image through the VOR file (as embedded JPEG)
-// and back out (as a PNG file beside the new OBJ).
+// and back out (as that JPEG stream beside the new OBJ).
 TEST_F(Conversion, TexturedObjKeepsItsImageThroughVor)
 {
     fs::copy_file(kExamples + "/checker.png", dir.file("checker.png"));
@@ -197,7 +198,15 @@ TEST_F(Conversion, TexturedObjKeepsItsImageThroughVor)
     ASSERT_NE(map, std::string::npos) << mtl;
     const std::string image = mtl.substr(map + 7, mtl.find('\n', map) - map - 7);
     const std::string original = readFileBytes(kExamples + "/checker.png");
-    EXPECT_EQ(pngSize(readFileBytes(dir.file("out/" + image))), pngSize(original)) << image;
+    // The image leaves as the JPEG stream the VOR file holds, of the same
+    // size as the original.
+    const std::string back = readFileBytes(dir.file("out/" + image));
+    EXPECT_NE(vor.find(back), std::string::npos) << image << " is the file's JPEG stream";
+    int width = 0, height = 0, components = 0;
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const stbi_uc *>(back.data()), int(back.size()),
+                                      &width, &height, &components))
+        << image;
+    EXPECT_EQ(std::make_pair(unsigned(width), unsigned(height)), pngSize(original)) << image;
     EXPECT_NE(pngSize(original).first, 0u);
 }
 
