@@ -92,6 +92,16 @@ uint64_t addressSpaceInUse()
 // "" or what failed.
 std::string installFilter(Access access)
 {
+    // One comparison of a call's argument, both data given (the library's
+    // macros leave the second one out).
+    auto argument = [](unsigned index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
+        scmp_arg_cmp compare{};
+        compare.arg = index;
+        compare.op = op;
+        compare.datum_a = a;
+        compare.datum_b = b;
+        return compare;
+    };
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
     if (!filter)
         return "seccomp_init failed";
@@ -114,13 +124,13 @@ std::string installFilter(Access access)
     const scmp_datum_t self = scmp_datum_t(::getpid());
     if (rc == 0)
         rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(clone), 1,
-                                SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
+                                argument(0, SCMP_CMP_MASKED_EQ, CLONE_THREAD, 0));
     if (rc == 0)
         rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(kill), 1,
-                                SCMP_A0(SCMP_CMP_NE, self));
+                                argument(0, SCMP_CMP_NE, self));
     if (rc == 0)
         rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(tgkill), 1,
-                                SCMP_A0(SCMP_CMP_NE, self));
+                                argument(0, SCMP_CMP_NE, self));
     if (access == Access::ReadOnly) {
         for (int call : {SCMP_SYS(creat), SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rename),
                          SCMP_SYS(renameat), SCMP_SYS(renameat2), SCMP_SYS(mkdir),
@@ -134,10 +144,10 @@ std::string installFilter(Access access)
                                  scmp_datum_t(O_CREAT), scmp_datum_t(O_TRUNC)}) {
             if (rc == 0)
                 rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(openat), 1,
-                                        SCMP_A2(SCMP_CMP_MASKED_EQ, bit, bit));
+                                        argument(2, SCMP_CMP_MASKED_EQ, bit, bit));
             if (rc == 0)
                 rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EACCES), SCMP_SYS(open), 1,
-                                        SCMP_A1(SCMP_CMP_MASKED_EQ, bit, bit));
+                                        argument(1, SCMP_CMP_MASKED_EQ, bit, bit));
         }
     }
     if (rc == 0)
