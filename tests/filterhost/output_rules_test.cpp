@@ -68,6 +68,8 @@ TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
 TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
 {
     SKIP_WITHOUT_POSIX("permission bits and a child process");
+    if (underValgrind())
+        GTEST_SKIP() << "the program run as another user cannot write the checker's logs";
     fs::permissions(dir.path, fs::perms::all);
     const std::string out = dir.file("out.json");
     writeFileBytes(out, "kept");
