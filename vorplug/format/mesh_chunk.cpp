@@ -206,7 +206,7 @@ void freeBlock(void *block)
 
 int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *mesh)
 {
-    std::FILE *out = state->outFile;
+    OutputStream *out = state->outFile;
     const int32_t vertexCount = mesh->vertices ? mesh->vertexCount : 0;
     const FaceSpan span = writableFaces(mesh->faceList, mesh->faceCount, mesh->faceListLength);
     const int32_t faceCount = span.faces;

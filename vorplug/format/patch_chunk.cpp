@@ -15,13 +15,13 @@ struct PatchCounts {
     int32_t nu, nv, ku, kv, weighted, param1, param2;
 };
 
-void writeNarrowed(std::FILE *out, const double *values, int32_t count)
+void writeNarrowed(OutputStream *out, const double *values, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         writeFloat32(out, float(values[i]));
 }
 
-void writeControlPoints(std::FILE *out, const PatchRecord *patch)
+void writeControlPoints(OutputStream *out, const PatchRecord *patch)
 {
     for (int32_t j = 0; j < patch->nv; ++j) {
         for (int32_t i = 0; i < patch->nu; ++i) {
@@ -144,7 +144,7 @@ int writePatchShape(FilterState *state, HostShape *shape)
     const PatchRecord *patch = shape->patch;
     if (!patch)
         return 1;
-    std::FILE *out = state->outFile;
+    OutputStream *out = state->outFile;
     writeTag(out, "SHAP");
     writeColourChunk(state, shape);
     writeTextureChunks(state, shape);

@@ -25,7 +25,7 @@ struct PatternValues {
     float gain = 0.0f;
 };
 
-void writeColourMapEntries(std::FILE *file, const rt_colormap *colormap)
+void writeColourMapEntries(OutputStream *file, const rt_colormap *colormap)
 {
     const int32_t count = colormap ? rt_colormap_count(colormap) : 0;
     writeInt32(file, count);
@@ -132,7 +132,7 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
 
 } // namespace
 
-void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
+void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_texture2d *texture)
 {
     PatternValues p;
     rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_PATTERN, &p.pattern,

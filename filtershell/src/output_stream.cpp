@@ -1,11 +1,11 @@
 // output_stream.cpp -- buffered big-endian output with in-place patches.
-#include "output_stream.h"
+#include "filtershell/output_stream.h"
 
 #include <sys/types.h>
 
 #include <cstring>
 
-namespace c4dplug {
+namespace filtershell {
 
 void OutputStream::putBytes(const void *data, std::size_t size) {
     const auto *bytes = static_cast<const unsigned char *>(data);
@@ -29,6 +29,19 @@ void OutputStream::putWords(const void *words, std::size_t count) {
         byteorder::storeBig32Array(buffer_ + used_, in, n);
         used_ += 4 * n;
         in += 4 * n;
+        count -= n;
+    }
+}
+
+void OutputStream::putHalves(const void *halves, std::size_t count) {
+    const auto *in = static_cast<const unsigned char *>(halves);
+    while (count > 0) {
+        if (capacity_ - used_ < 2) flush();
+        std::size_t n = (capacity_ - used_) / 2;
+        if (n > count) n = count;
+        byteorder::storeBig16Array(buffer_ + used_, in, n);
+        used_ += 2 * n;
+        in += 2 * n;
         count -= n;
     }
 }
@@ -64,4 +77,4 @@ void OutputStream::patch(int64_t offset, const unsigned char *bytes, std::size_t
         failed_ = true;
 }
 
-} // namespace c4dplug
+}  // namespace filtershell
