@@ -68,6 +68,11 @@ public:
     bool flush();
 
 private:
+    // A run of `count` items of `size` bytes, stored by `store` in pieces
+    // that fit the buffer.
+    void putItems(const void *items, std::size_t count, std::size_t size,
+                  void (*store)(unsigned char *, const void *, std::size_t));
+
     std::FILE *file_;
     unsigned char *buffer_;
     std::size_t capacity_;
