@@ -30,6 +30,10 @@ struct GridMesh {
 // a product the sizes below divide into: 250k, 1M, 4M).
 GridMesh makeGrid(int64_t triangles);
 
+// Writes the grid as binary little-endian PLY (float x, y, z; uchar count
+// and int indices per face); throws on a failed write.
+void writePly(const std::string &path, const GridMesh &grid);
+
 // A new host mesh shape holding a copy of the grid in host blocks, not yet
 // in the scene.
 HostShape *newGridShape(const GridMesh &grid);

@@ -23,6 +23,7 @@
 #include "bench_support.h"
 #include "bounded_bench.h"
 #include "cold_runs.h"
+#include "command_memory.h"
 #include "figure_table.h"
 #include "memory_probe.h"
 
@@ -47,6 +48,13 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(count, args.data()))
         return 1;
 
+    // First, while this process is small: a child started from it reports at
+    // least this process's peak as its own (the peak survives the exec).
+    std::vector<bench::CommandMemoryRow> commandMemory;
+    if (!skipMemory) {
+        std::cerr << "memory: info, info --json and convert to .json of empty shape records\n";
+        commandMemory = bench::measureCommandMemory();
+    }
     bench::MemoryProbe probe = bench::startMemoryProbe();
     bench::MemoryProbe shapesProbe = bench::startMemoryProbe();
     if (!adaptiveAllocator) {
@@ -80,6 +88,8 @@ int main(int argc, char **argv)
             std::cerr << "cold: one run of each figure in a fresh process\n";
             bench::printColdRows(std::cout, bench::measureColdRuns());
         }
+        if (!skipMemory)
+            bench::printCommandMemoryRows(std::cout, commandMemory);
     } catch (const std::exception &failure) {
         std::cerr << "filterhost_bench: " << failure.what() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 // mesh_source.cpp -- generated grid meshes and their host shapes.
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
@@ -68,6 +69,31 @@ HostShape *newGridShape(const GridMesh &grid)
     shape->faceCount = grid.faceCount();
     shape->faceListLength = int32_t(grid.faceList.size());
     return shape;
+}
+
+// Binary little-endian PLY: float x, y, z per vertex; uchar count and int
+// indices per face.
+void writePly(const std::string &path, const GridMesh &grid)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+    std::fprintf(file,
+                 "ply\nformat binary_little_endian 1.0\nelement vertex %d\n"
+                 "property float x\nproperty float y\nproperty float z\n"
+                 "element face %d\nproperty list uchar int vertex_indices\nend_header\n",
+                 grid.vertexCount(), grid.faceCount());
+    std::fwrite(grid.vertices.data(), sizeof(float), grid.vertices.size(), file);
+    std::vector<uint8_t> faces;
+    faces.reserve(size_t(grid.faceCount()) * 13);
+    for (size_t at = 0; at < grid.faceList.size(); at += 4) {
+        faces.push_back(3);
+        const auto *indices = reinterpret_cast<const uint8_t *>(&grid.faceList[at + 1]);
+        faces.insert(faces.end(), indices, indices + 12);
+    }
+    std::fwrite(faces.data(), 1, faces.size(), file);
+    if (std::fclose(file) != 0)
+        throw std::runtime_error("cannot write " + path);
 }
 
 uint64_t hostMeshBytes(int32_t vertexCount, int32_t faceListWords)

@@ -11,6 +11,8 @@ packages=(
   libassimp-dev assimp-testmodels libseccomp-dev
   python3-dev python3-pybind11 python3-numpy python3-pytest
   dpkg-dev file man-db zsh
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+  chromium
 )
 # node and npm run the glTF validator (scripts/install-gltf-validator.sh);
 # a node that comes with its own npm needs no Debian npm.
@@ -18,6 +20,11 @@ if ! command -v node >/dev/null 2>&1 && ! command -v nodejs >/dev/null 2>&1; the
   packages+=(nodejs npm)
 elif ! command -v npm >/dev/null 2>&1; then
   packages+=(npm)
+fi
+# The whole-command benchmarks (scripts/bench-commands.sh): their driver
+# and the two peer commands.
+if [[ "${FILTERHOST_BENCH_DEPS:-0}" == 1 ]]; then
+  packages+=(python3 gzip assimp-utils openctm-tools)
 fi
 if [[ "${FILTERHOST_FUZZ_DEPS:-0}" == 1 ]]; then
   packages+=(clang-14 libclang-rt-14-dev)

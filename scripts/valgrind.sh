@@ -10,7 +10,7 @@
 #            --errors-for-leak-kinds=definite,indirect
 # side by side (VALGRIND_JOBS, default the number of cores).  Processes the
 # programs start (the end-to-end tests run the filterhost executable) are
-# followed too, except node (the glTF validator); the interchange tests take
+# followed too, except node (the glTF validator) and chromium (the contact sheet's test); the interchange tests take
 # a sample of the test models (FILTERHOST_MODELS=sample).  tests/robustness/valgrind.supp holds the suppressions (reports
 # that are not faults of this code).  One log per process goes to BUILD_DIR/valgrind/.  Exits
 # non-zero when any program failed, reported an error or lost memory.
@@ -39,7 +39,7 @@ run_one() {
   (cd "$build" && valgrind --error-exitcode=1 --leak-check=full \
       --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
       --suppressions="$root/tests/robustness/valgrind.supp" \
-      --trace-children=yes --trace-children-skip='*/node,*/nodejs' \
+      --trace-children=yes --trace-children-skip='*/node,*/nodejs,*/chromium,*/chromium-browser' \
       --child-silent-after-fork=no \
       --log-file="$logs/$name.%p.log" "$program" --gtest_brief=1 \
       >"$logs/$name.out" 2>&1)

@@ -103,7 +103,7 @@ int runCommands(CLI::App &app, Session &session, const std::vector<Command> &com
         return kExitDone;
     }
     if (app.get_subcommands().empty()) {
-        report("give a command: filters, convert, batch, info, texture or version (see --help)");
+        report("give a command: filters, convert, batch, info, texture, render or version (see --help)");
         return kExitUsage;
     }
     for (const Command &command : commands)
@@ -169,7 +169,7 @@ int runFilterhost(int argc, const char *const *argv)
         std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
                                       addBatchCommand(app, session),
                                       addInfoCommand(app, session), addTextureCommand(app, session),
-                                      addVersionCommand(app, session)};
+                                      addRenderCommand(app, session), addVersionCommand(app, session)};
         addHelpCommand(app);
         if (int status = parseCommandLine(app, argc, argv); status >= 0)
             return status;

@@ -6,12 +6,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 
 #include <nlohmann/json.hpp>
 
 #include "batch_plan.h"
 #include "batch_run.h"
+#include "batch_thumbnails.h"
 #include "commands.h"
 #include "file_output.h"
 #include "platform.h"
@@ -41,6 +43,7 @@ struct BatchOptions {
     std::string memory;
     std::string report;
     std::string shard;
+    bool thumbnails = false;
 };
 
 const char *const kStatuses[] = {"ok", "salvaged", "failed", "crashed", "timeout", "skipped"};
@@ -251,9 +254,22 @@ void batch(Session &session, const BatchOptions &options)
         },
         [&] { progress.draw(tally); }, interruption);
     progress.clear();
+    std::vector<Thumbnail> thumbnails;
+    if (options.thumbnails && interruption == 0)
+        thumbnails = drawThumbnails(session, layout.destination, items, outcomes, ended, settings,
+                                    interruption);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-
     bool reportLost = false;
+    if (options.thumbnails && interruption == 0) {
+        const std::string sheet = (std::filesystem::path(layout.destination) / "index.html").string();
+        const std::string html = contactSheet(layout.destination, items, outcomes, ended, thumbnails,
+                                              summaryText(tally, items.size(), seconds, 0));
+        if (std::string problem = writeFileSafely(sheet, html); !problem.empty()) {
+            report("cannot write " + sheet + ": " + problem);
+            reportLost = true;
+        }
+    }
+
     if (!options.report.empty()) {
         std::string text;
         for (std::size_t i = 0; i < items.size(); ++i)
@@ -310,6 +326,9 @@ Command addBatchCommand(CLI::App &app, Session &session)
                         "machine's memory shared among the jobs)");
     command->add_option("--report", options->report,
                         "Write one JSON object a line per input, then a summary line");
+    command->add_flag("--thumbnails", options->thumbnails,
+                      "Draw a picture beside each output (OUTPUT.png) and a contact sheet "
+                      "DEST/index.html");
     command->add_option("--shard", options->shard,
                         "Convert only the K-th of every N inputs in sorted order (K/N)");
     return {command, [&session, options] { batch(session, *options); }};

@@ -39,7 +39,8 @@ std::vector<std::string> convertFiles(Session &session, const ConvertOptions &op
     // fault.
     standin::setSalvageRequested(options.salvage);
     std::vector<std::string> problems =
-        readInputs(session, inputs, options.salvage ? PartialInput::Warn : PartialInput::Fail);
+        options.salvage ? readInputsToSalvage(session, inputs)
+                        : readInputs(session, inputs, PartialInput::Fail);
     testFault(TestFaultPoint::InputsRead, inputs);
     result.shapesWhole = standin::topLevel().size();
     std::optional<std::vector<HostShape *>> shapes;

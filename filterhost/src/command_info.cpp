@@ -2,9 +2,11 @@
 // inputs as convert does and prints the scene, or each input's totals.
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "commands.h"
 #include "document_writer.h"
+#include "host/standin.h"
 #include "scene_files.h"
 #include "scene_host.h"
 #include "scene_summary.h"
@@ -63,10 +65,26 @@ void info(Session &session, const InfoOptions &options)
         return summarise(session, options);
     // What damaged inputs kept is printed, then why they are damaged.
     std::vector<std::string> problems = readInputs(session, options.inputs, PartialInput::Collect);
-    SceneData scene = captureHostScene();
-    std::string text = options.json ? formatDocument(writeSceneDocument(scene))
-                                    : summariseScene(scene);
-    writeOut(text);
+    // One top-level shape at a time, so that the description of a scene of
+    // many shapes is never whole in memory.
+    const std::vector<HostShape *> top = standin::topLevel();
+    auto shapeAt = [&](std::size_t i) {
+        ShapeData shape = captureShape(*top[i]);
+        shape.keptInPart = keptInPart(top[i]);
+        return shape;
+    };
+    bool written = true;
+    auto write = [&](std::string_view piece) {
+        written = written && std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+        return written;
+    };
+    if (options.json)
+        streamDocument(documentWithoutShapes(), top.size(),
+                       [&](std::size_t i) { return writeShape(shapeAt(i)); }, write);
+    else
+        streamSceneSummary(captureHostView(), top.size(), shapeAt, write);
+    if (!written || std::fflush(stdout) != 0)
+        fail("cannot write to standard output");
     if (problems.empty())
         return;
     for (const std::string &problem : problems)

@@ -95,21 +95,6 @@ int hexDigit(char c)
     return -1;
 }
 
-// "#RRGGBB" into three channels from 0 to 1; false when malformed.
-bool toColour(const std::string &text, float colour[3])
-{
-    if (text.size() != 7 || text[0] != '#')
-        return false;
-    for (int channel = 0; channel < 3; ++channel) {
-        int high = hexDigit(text[1 + 2 * channel]);
-        int low = hexDigit(text[2 + 2 * channel]);
-        if (high < 0 || low < 0)
-            return false;
-        colour[channel] = static_cast<float>(high * 16 + low) / 255.0f;
-    }
-    return true;
-}
-
 ColormapEntry parseColormapEntry(const std::string &entry, size_t number)
 {
     auto problem = [&](const std::string &what) {
@@ -243,6 +228,20 @@ struct TextureOptions {
 
 } // namespace
 
+bool toColour(const std::string &text, float colour[3])
+{
+    if (text.size() != 7 || text[0] != '#')
+        return false;
+    for (int channel = 0; channel < 3; ++channel) {
+        int high = hexDigit(text[1 + 2 * channel]);
+        int low = hexDigit(text[2 + 2 * channel]);
+        if (high < 0 || low < 0)
+            return false;
+        colour[channel] = static_cast<float>(high * 16 + low) / 255.0f;
+    }
+    return true;
+}
+
 std::vector<ColormapEntry> parseColormap(const std::string &text)
 {
     std::vector<ColormapEntry> entries;
@@ -257,7 +256,7 @@ std::vector<ColormapEntry> parseColormap(const std::string &text)
     return entries;
 }
 
-void parseImageSize(const std::string &text, int32_t &width, int32_t &height)
+void parseImageSize(const std::string &text, int32_t &width, int32_t &height, int32_t maxSide)
 {
     std::string size = trimmed(text);
     size_t cross = size.find_first_of("xX");
@@ -268,9 +267,9 @@ void parseImageSize(const std::string &text, int32_t &width, int32_t &height)
     }
     if (!w || !h)
         usageError("--size: \"" + text + "\" is not WxH, such as 256x256");
-    if (*w < 2 || *h < 2 || *w > kMaxTextureSide || *h > kMaxTextureSide)
+    if (*w < 2 || *h < 2 || *w > maxSide || *h > maxSide)
         usageError("--size: " + text + " is out of range (width and height from 2 to " +
-                   std::to_string(kMaxTextureSide) + ")");
+                   std::to_string(maxSide) + ")");
     width = *w;
     height = *h;
 }

@@ -54,8 +54,12 @@ struct TextureSettings {
 // the entry and what is wrong with it.
 std::vector<ColormapEntry> parseColormap(const std::string &text);
 
-// Parses "WxH"; both sides from 2 to kMaxTextureSide.  Throws a usage error.
-void parseImageSize(const std::string &text, int32_t &width, int32_t &height);
+// Parses "WxH"; both sides from 2 to `maxSide`.  Throws a usage error.
+void parseImageSize(const std::string &text, int32_t &width, int32_t &height,
+                    int32_t maxSide = kMaxTextureSide);
+
+// "#RRGGBB" into three channels from 0 to 1; false when malformed.
+bool toColour(const std::string &text, float colour[3]);
 
 // Checks every option; throws a usage error for the first one that is wrong.
 TextureSettings parseTextureArguments(const TextureArguments &arguments);

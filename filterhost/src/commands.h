@@ -21,6 +21,7 @@ Command addConvertCommand(CLI::App &app, Session &session);
 Command addBatchCommand(CLI::App &app, Session &session);
 Command addInfoCommand(CLI::App &app, Session &session);
 Command addTextureCommand(CLI::App &app, Session &session);
+Command addRenderCommand(CLI::App &app, Session &session);
 Command addVersionCommand(CLI::App &app, Session &session);
 
 // Prints the program's version, the zlib and libjpeg versions and the

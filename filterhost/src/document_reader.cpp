@@ -125,12 +125,11 @@ int32_t vertexIndexAt(const json &value, const std::string &place, size_t vertex
     return static_cast<int32_t>(index);
 }
 
-std::vector<std::vector<int32_t>> readFaces(const json &value, const std::string &place,
-                                            size_t vertexCount)
+FaceList readFaces(const json &value, const std::string &place, size_t vertexCount)
 {
     boundedArrayAt(value, place, "faces");
-    std::vector<std::vector<int32_t>> faces;
-    faces.reserve(value.size());
+    FaceList faces;
+    faces.reserve(value.size(), value.size() * 3);
     int64_t words = 0;   // the packed face list: a count and the indices per face
     for (size_t f = 0; f < value.size(); ++f) {
         std::string facePlace = element(place, f);
@@ -140,11 +139,9 @@ std::vector<std::vector<int32_t>> readFaces(const json &value, const std::string
         if (words > kMaxCount)
             fault(facePlace, "too many face corners (at most " + std::to_string(kMaxCount) +
                                  " in all)");
-        std::vector<int32_t> face;
-        face.reserve(corners.size());
         for (size_t c = 0; c < corners.size(); ++c)
-            face.push_back(vertexIndexAt(corners[c], facePlace, vertexCount));
-        faces.push_back(std::move(face));
+            faces.addCorner(vertexIndexAt(corners[c], facePlace, vertexCount));
+        faces.endFace();
     }
     return faces;
 }

@@ -8,6 +8,7 @@
 
 #include "document_materials.h"
 #include "document_values.h"
+#include "scene_host.h"
 
 namespace filterhost {
 namespace {
@@ -40,6 +41,18 @@ json verticesValue(const std::vector<float> &vertices)
     for (size_t i = 0; i + 2 < vertices.size(); i += 3)
         array.push_back(floatsValue(std::array<float, 3>{vertices[i], vertices[i + 1],
                                                          vertices[i + 2]}));
+    return array;
+}
+
+json facesValue(const FaceList &faces)
+{
+    json array = json::array();
+    for (FaceList::Face face : faces) {
+        json corners = json::array();
+        for (int32_t index : face)
+            corners.push_back(index);
+        array.push_back(std::move(corners));
+    }
     return array;
 }
 
@@ -160,6 +173,48 @@ std::string formatDocument(const json &document)
     return text + "\n";
 }
 
+void streamDocument(const json &document, std::size_t count,
+                    const std::function<json(std::size_t)> &shape,
+                    const std::function<bool(std::string_view)> &write)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
+    std::vector<std::string> keys{"shapes"};
+    for (auto item = document.begin(); item != document.end(); ++item)
+        if (item.key() != "shapes")
+            keys.push_back(item.key());
+    std::stable_sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
+        return keyRank(a) < keyRank(b);
+    });
+    std::string text = "{\n";
+    bool open = true;
+    auto flush = [&](std::size_t least) {
+        if (open && text.size() >= least) {
+            open = write(text);
+            text.clear();
+        }
+    };
+    for (std::size_t k = 0; k < keys.size() && open; ++k) {
+        text += "  " + json(keys[k]).dump() + ": ";
+        if (keys[k] != "shapes") {
+            formatValue(document[keys[k]], 2, text);
+        } else if (count == 0) {
+            text += "[]";
+        } else {
+            text += "[\n";
+            for (std::size_t i = 0; i < count && open; ++i) {
+                text += "    ";
+                formatValue(shape(i), 4, text);
+                text += i + 1 < count ? ",\n" : "\n";
+                flush(kPiece);
+            }
+            text += "  ]";
+        }
+        text += k + 1 < keys.size() ? ",\n" : "\n";
+    }
+    text += "}\n";
+    flush(0);
+}
+
 const char *kindOfStatus(uint32_t status, bool &exact)
 {
     uint32_t kind = status & ~(HOST_STATUS_HIDDEN | HOST_STATUS_SMOOTHED);
@@ -199,7 +254,7 @@ json writeShape(const ShapeData &shape)
     if (!shape.vertices.empty())
         value["vertices"] = verticesValue(shape.vertices);
     if (!shape.faces.empty())
-        value["faces"] = shape.faces;
+        value["faces"] = facesValue(shape.faces);
     if (!shape.pairWords.empty())
         value["pairs"] = pairsValue(shape.pairWords);
     if (shape.patch)
@@ -224,6 +279,11 @@ json writeSceneDocument(const SceneData &scene)
         document["shapes"].push_back(writeShape(shape));
     writeDocumentMaterials(document);
     return document;
+}
+
+json documentWithoutShapes()
+{
+    return writeSceneDocument(captureHostView());
 }
 
 } // namespace filterhost

@@ -2,7 +2,10 @@
 #ifndef FILTERHOST_DOCUMENT_WRITER_H
 #define FILTERHOST_DOCUMENT_WRITER_H
 
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -18,6 +21,18 @@ nlohmann::json writeSceneDocument(const SceneData &scene);
 // The document as text: two-space indentation, arrays of plain values on
 // one line, and a shape's keys in a reading order ("name", "kind" first).
 std::string formatDocument(const nlohmann::json &document);
+
+// Writes `document` as formatDocument gives it, except that its "shapes"
+// array holds `count` values made one at a time by `shape(i)`, so that a
+// document of many shapes is never whole in memory.  The text goes to
+// `write` in pieces of some 64 KiB; false from it stops the writing.
+void streamDocument(const nlohmann::json &document, std::size_t count,
+                    const std::function<nlohmann::json(std::size_t)> &shape,
+                    const std::function<bool(std::string_view)> &write);
+
+// The document of the host scene's view and material sections, its
+// "shapes" empty: the shapes go through streamDocument.
+nlohmann::json documentWithoutShapes();
 
 // One shape (with its children) as a document object.
 nlohmann::json writeShape(const ShapeData &shape);

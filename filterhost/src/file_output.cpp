@@ -15,7 +15,7 @@ namespace filterhost {
 namespace {
 
 // Writes every byte to an open descriptor; "" or the problem.
-std::string writeAll(int fd, const std::string &bytes)
+std::string writeAll(int fd, std::string_view bytes)
 {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -30,12 +30,25 @@ std::string writeAll(int fd, const std::string &bytes)
     return {};
 }
 
-std::string writeDirectly(const std::string &path, const std::string &bytes)
+// Hands `produce` a writer onto the descriptor; "" or the first problem.
+std::string writePieces(int fd, const std::function<void(const PieceWriter &)> &produce)
+{
+    std::string problem;
+    produce([&](std::string_view piece) {
+        if (problem.empty())
+            problem = writeAll(fd, piece);
+        return problem.empty();
+    });
+    return problem;
+}
+
+std::string writeDirectly(const std::string &path,
+                          const std::function<void(const PieceWriter &)> &produce)
 {
     int fd = platform::openForWriting(path);
     if (fd < 0)
         return std::strerror(errno);
-    std::string problem = writeAll(fd, bytes);
+    std::string problem = writePieces(fd, produce);
     if (::close(fd) != 0 && problem.empty())
         problem = std::strerror(errno);
     return problem;
@@ -78,17 +91,23 @@ std::string readWholeFile(const std::string &path, std::string &text)
 
 std::string writeFileSafely(const std::string &path, const std::string &bytes)
 {
+    return writeFileSafely(path, [&](const PieceWriter &write) { write(bytes); });
+}
+
+std::string writeFileSafely(const std::string &path,
+                            const std::function<void(const PieceWriter &)> &produce)
+{
     const std::string target = resolveOutputPath(path);
     if (isSpecialFile(target)) {
         struct stat info {};
         if (::stat(target.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
             return std::strerror(EISDIR);
-        return writeDirectly(target, bytes);
+        return writeDirectly(target, produce);
     }
     TemporaryFile temporary(target);
     if (!temporary.problem().empty())
         return temporary.problem();
-    std::string problem = writeAll(temporary.descriptor(), bytes);
+    std::string problem = writePieces(temporary.descriptor(), produce);
     if (std::string finished = temporary.finish(); problem.empty())
         problem = finished;
     if (problem.empty())

@@ -3,7 +3,9 @@
 #define FILTERHOST_FILE_OUTPUT_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,12 @@ std::string readWholeFile(const std::string &path, std::string &text);
 // Returns "" or the problem.
 std::string writeFileSafely(const std::string &path, const std::string &bytes);
 
+// The same with the bytes made in pieces: `produce` hands each piece to the
+// writer it is given, which returns false once a write has failed (the
+// producer then stops).  Nothing but the piece at hand is held.
+using PieceWriter = std::function<bool(std::string_view)>;
+std::string writeFileSafely(const std::string &path,
+                            const std::function<void(const PieceWriter &)> &produce);
 // Writes several files as one: each through a temporary file beside it
 // (as writeFileSafely), and the temporary files renamed into place only
 // once every one was written whole, the last named last; on a failure none

@@ -87,6 +87,15 @@ std::string pngOf(rt_image *image)
 
 EncodedImage encodedImageOf(rt_image *image)
 {
+    // The stream the pixels were decoded from (a VOR file's "MAPP" chunk, a
+    // JPEG file the host loaded), while the pixels are still those.
+    uint32_t length = 0;
+    if (const unsigned char *stream = rt_image_encoded(image, &length)) {
+        std::string bytes(reinterpret_cast<const char *>(stream), length);
+        const std::string kind = kindOf(bytes);
+        if (!kind.empty())
+            return {std::move(bytes), kind};
+    }
     char file[RT_FILE_NAME_SIZE] = {};
     unsigned char *pixels = nullptr;
     int32_t width = 0, height = 0, format = 0;

@@ -1,6 +1,7 @@
 // image_bytes.h -- the bytes an image of the material library leaves in:
-// the JPEG or PNG file it came from, as it came, when that file still
-// decodes to the image's pixels; else a PNG made from the pixels.
+// the stream its pixels were decoded from (a "MAPP" chunk's JPEG), or the
+// JPEG or PNG file it came from, as it came, while they still stand for the
+// image's pixels; else a PNG made from the pixels.
 #ifndef FILTERHOST_IMAGE_BYTES_H
 #define FILTERHOST_IMAGE_BYTES_H
 

@@ -96,13 +96,27 @@ const std::vector<InterchangeFormat> &formats()
     return list;
 }
 
-const InterchangeFormat *findFormat(const std::string &extension)
+// The extensions read and written, without the descriptions that only
+// `filters` shows: one importer and one exporter made, where the list of
+// formats makes an importer for every extension.
+struct Extensions {
+    std::set<std::string> reads, writes;
+};
+
+const Extensions &extensions()
 {
-    const std::string wanted = lowered(extension);
-    for (const InterchangeFormat &format : formats())
-        if (format.extension == wanted)
-            return &format;
-    return nullptr;
+    static const Extensions found = [] {
+        Extensions extensions;
+        extensions.reads = readExtensions();
+        Assimp::Exporter exporter;
+        for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
+            const aiExportFormatDesc *description = exporter.GetExportFormatDescription(i);
+            if (description && description->fileExtension)
+                extensions.writes.insert(std::string(".").append(lowered(description->fileExtension)));
+        }
+        return extensions;
+    }();
+    return found;
 }
 
 // The largest file written (through memory): 4 GiB.
@@ -166,14 +180,12 @@ std::vector<InterchangeFormat> interchangeFormats()
 
 bool interchangeReads(const std::string &extension)
 {
-    const InterchangeFormat *format = findFormat(extension);
-    return format && format->reads;
+    return extensions().reads.count(lowered(extension)) > 0;
 }
 
 bool interchangeWrites(const std::string &extension)
 {
-    const InterchangeFormat *format = findFormat(extension);
-    return format && format->writes;
+    return extensions().writes.count(lowered(extension)) > 0;
 }
 
 std::string lowered(std::string text)

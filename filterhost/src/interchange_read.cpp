@@ -27,7 +27,6 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
-#include <unordered_map>
 
 #include <assimp/Importer.hpp>
 #include <assimp/postprocess.h>
@@ -58,16 +57,6 @@ struct PositionKey {
     }
 };
 
-struct PositionHash {
-    size_t operator()(const PositionKey &key) const
-    {
-        uint64_t h = 1469598103934665603ull;
-        for (uint32_t b : key.bits)
-            h = (h ^ b) * 1099511628211ull;
-        return size_t(h);
-    }
-};
-
 PositionKey keyOf(float x, float y, float z)
 {
     // +0 and -0 are one position.
@@ -76,6 +65,58 @@ PositionKey keyOf(float x, float y, float z)
     std::memcpy(key.bits, values, sizeof key.bits);
     return key;
 }
+
+// The joined vertices of one mesh: each distinct position once, numbered in
+// the order first met.  An open-addressing table of vertex numbers over the
+// positions themselves (one block, no node per entry).
+class PositionJoin {
+public:
+    // For at most `most` distinct positions (the table stays at most half
+    // full, so a free slot ends every probe).
+    explicit PositionJoin(size_t most)
+    {
+        size_t size = 16;
+        while (size < most * 2)
+            size *= 2;
+        slots_.assign(size, kEmpty);
+        positions_.reserve(most * 3);
+    }
+
+    // The number of the position (x, y, z), added when new.
+    int32_t add(float x, float y, float z)
+    {
+        const PositionKey key = keyOf(x, y, z);
+        const size_t mask = slots_.size() - 1;
+        for (size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            const uint32_t slot = slots_[at];
+            if (slot == kEmpty) {
+                const auto number = uint32_t(positions_.size() / 3);
+                slots_[at] = number;
+                positions_.insert(positions_.end(), {x, y, z});
+                return int32_t(number);
+            }
+            if (keyOf(positions_[3 * slot], positions_[3 * slot + 1], positions_[3 * slot + 2]) ==
+                key)
+                return int32_t(slot);
+        }
+    }
+
+    // The positions, 3 floats each, in their numbers' order.
+    std::vector<float> take() { return std::move(positions_); }
+
+private:
+    static constexpr uint32_t kEmpty = UINT32_MAX;
+
+    static size_t hashOf(const PositionKey &key)
+    {
+        uint64_t h = (uint64_t(key.bits[0]) << 32 | key.bits[1]) * 0x9e3779b97f4a7c15ull;
+        h ^= (h >> 29) ^ (uint64_t(key.bits[2]) * 0xc2b2ae3d27d4eb4full);
+        return size_t(h ^ (h >> 32));
+    }
+
+    std::vector<uint32_t> slots_;
+    std::vector<float> positions_;
+};
 
 // Assimp's stand-in names ("<STL_BINARY>", "<MD5_Root>") name nothing.
 std::string realName(const aiString &name)
@@ -122,21 +163,19 @@ public:
         return data;
     }
 
-    void reportLeftOut() const
+    // Warns of what was left out; fails when points or lines were all the
+    // file held (`anyFaces` false): a scene of empty shapes is no reading.
+    void reportLeftOut(bool anyFaces) const
     {
+        if (!anyFaces && (points_ > 0 || lines_ > 0))
+            fail(path_ + ": " + pointsAndLines() + " and no faces: nothing a mesh filter can hold");
         if (unplaced_ > 0)
             report("warning: " + path_ + ": " + std::to_string(unplaced_) +
                    (unplaced_ == 1 ? " face" : " faces") +
                    " with a corner at an infinite or undefined position left out");
         if (points_ == 0 && lines_ == 0)
             return;
-        std::string what;
-        if (points_ > 0)
-            what = std::to_string(points_) + (points_ == 1 ? " point" : " points");
-        if (lines_ > 0)
-            what += (what.empty() ? "" : " and ") + std::to_string(lines_) +
-                    (lines_ == 1 ? " line" : " lines");
-        report("warning: " + path_ + ": " + what +
+        report("warning: " + path_ + ": " + pointsAndLines() +
                " left out (the host's shapes hold faces of three or more corners)");
     }
 
@@ -145,6 +184,18 @@ public:
     std::vector<std::shared_ptr<CornerAttributes>> takeAttributes() { return std::move(attributes_); }
 
 private:
+    // "3 points", "2 lines", "3 points and 2 lines".
+    std::string pointsAndLines() const
+    {
+        std::string what;
+        if (points_ > 0)
+            what = std::to_string(points_) + (points_ == 1 ? " point" : " points");
+        if (lines_ > 0)
+            what += (what.empty() ? "" : " and ") + std::to_string(lines_) +
+                    (lines_ == 1 ? " line" : " lines");
+        return what;
+    }
+
     // The node's meshes and then its children, appended to `shapes`.
     void appendContents(const aiNode &node, const aiMatrix4x4 &transform,
                         const std::string &fallback, int depth, std::vector<ShapeData> &shapes)
@@ -202,6 +253,8 @@ private:
         shape.name = name;
         if (!mesh.mVertices && mesh.mNumVertices > 0)
             fail(path_ + ": mesh \"" + name + "\" has no vertex positions");
+        if (mesh.mNumFaces == 0) // a point cloud: its vertices are its points
+            points_ += mesh.mNumVertices;
         std::vector<aiVector3D> moved(mesh.mNumVertices);
         for (unsigned v = 0; v < mesh.mNumVertices; ++v)
             moved[v] = transform * mesh.mVertices[v];
@@ -211,17 +264,14 @@ private:
         };
         auto attributes = std::make_shared<CornerAttributes>();
         std::vector<int32_t> joined(mesh.mNumVertices, -1);
-        std::unordered_map<PositionKey, int32_t, PositionHash> positions;
+        PositionJoin positions(mesh.mNumVertices);
         auto corner = [&](unsigned vertex) {
             if (joined[vertex] >= 0)
                 return joined[vertex];
             const aiVector3D &p = moved[vertex];
-            auto [at, added] = positions.try_emplace(keyOf(p.x, p.y, p.z),
-                                                     int32_t(shape.vertices.size() / 3));
-            if (added)
-                shape.vertices.insert(shape.vertices.end(), {p.x, p.y, p.z});
-            return joined[vertex] = at->second;
+            return joined[vertex] = positions.add(p.x, p.y, p.z);
         };
+        shape.faces.reserve(mesh.mNumFaces, size_t(mesh.mNumFaces) * 3);
         int64_t corners = 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace &face = mesh.mFaces[f];
@@ -246,16 +296,15 @@ private:
             if (corners > kMaxCount)
                 fail(path_ + ": mesh \"" + name + "\" has more than " +
                      std::to_string(kMaxCount) + " face corners");
-            std::vector<int32_t> indices;
-            indices.reserve(face.mNumIndices);
             for (unsigned k = 0; k < face.mNumIndices; ++k) {
-                indices.push_back(corner(face.mIndices[k]));
+                shape.faces.addCorner(corner(face.mIndices[k]));
                 keepCorner(mesh, transform, face.mIndices[k], *attributes);
             }
-            shape.faces.push_back(std::move(indices));
+            shape.faces.endFace();
         }
         if (shape.faces.empty())
             return std::nullopt;
+        shape.vertices = positions.take();
         attributes->source = path_;
         attributes->corners = size_t(corners);
         attributes_.push_back(std::move(attributes));
@@ -502,6 +551,14 @@ private:
     int64_t unplaced_ = 0;
 };
 
+bool holdsFaces(const std::vector<ShapeData> &shapes)
+{
+    for (const ShapeData &shape : shapes)
+        if (!shape.faces.empty() || holdsFaces(shape.children))
+            return true;
+    return false;
+}
+
 } // namespace
 
 void readInterchangeFile(const std::string &path, const std::string &extension, bool quiet)
@@ -514,7 +571,7 @@ void readInterchangeFile(const std::string &path, const std::string &extension, 
     const std::shared_ptr<const aiScene> scene = readSceneApart(path, name, extension, quiet);
     SceneReader reader(*scene, path);
     SceneData data = reader.read();
-    reader.reportLeftOut();
+    reader.reportLeftOut(holdsFaces(data.shapes));
     const size_t before = standin::topLevel().size();
     buildHostScene(data);
     keepCornerAttributes(data, before, reader.takeAttributes());

@@ -13,11 +13,9 @@
 #include <assimp/ProgressHandler.hpp>
 
 #include "rtlib/rtlib.h"
+#include "shape_surface.h"
 
 namespace filterhost {
-
-// The largest image whose pixels are read or written: 256 MiB.
-inline constexpr uint64_t kMaxImageBytes = uint64_t{1} << 28;
 
 // Progress of a long read or write, drawn like the host's wait dialog
 // ("MESSAGE [####......] 40/100") on standard error when it is a terminal

@@ -47,13 +47,12 @@
 #include "scene_data.h"
 #include "session.h"
 #include "shape_attributes.h"
+#include "shape_surface.h"
 #include "texture_baking.h"
 #include "texture_projection.h"
 
 namespace filterhost {
 namespace {
-
-constexpr uint8_t kDefaultGrey = 204; // the host's colour for a black shape
 
 // The exporter of an extension: the first the library lists for it.
 std::string exporterFor(const std::string &extension)
@@ -87,57 +86,6 @@ std::string safeFileName(const std::string &name)
     return out.empty() ? "image" : out;
 }
 
-// What of a shape's material leaves: the base colour's texture (the first
-// enabled 2D mapping: an image that has or loads pixels, or a procedural
-// texture to bake) and the first enabled solid texture (as vertex
-// colours).
-struct MaterialTextures {
-    rt_image *image = nullptr;
-    rt_texture2d *procedural = nullptr;
-    TextureFrame frame;
-    rt_texture3d *solid = nullptr;
-};
-
-MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName)
-{
-    MaterialTextures found;
-    rt_material *material = rt_material_find(library, materialName.c_str());
-    if (!material)
-        return found;
-    const int count = rt_material_texture_count(material);
-    for (int position = 1; position <= count; ++position) {
-        rt_texture *texture = rt_material_texture(material, position);
-        int32_t enabled = 1;
-        rt_texture_interface(texture, RT_GET | RT_TEXTURE_ENABLED, &enabled, RT_END);
-        if (!texture || !enabled)
-            continue;
-        if (rt_texture3d *solid = rt_texture_texture3d(texture)) {
-            if (!found.solid)
-                found.solid = solid;
-            continue;
-        }
-        rt_mapping *mapping = rt_texture_mapping(texture);
-        if (!mapping || found.image || found.procedural)
-            continue;
-        if (rt_texture2d *procedural = rt_mapping_texture2d(mapping)) {
-            found.procedural = procedural;
-            found.frame = textureFrameOf(mapping);
-            continue;
-        }
-        char name[RT_NAME_SIZE] = {};
-        rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
-        rt_image *image = rt_image_find(library, name);
-        if (!image)
-            continue;
-        unsigned char *pixels = nullptr;
-        rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
-        if (!pixels && rt_image_load(image) != 0)
-            continue;
-        found.image = image;
-        found.frame = textureFrameOf(mapping);
-    }
-    return found;
-}
 
 class SceneWriter {
 public:
@@ -253,106 +201,30 @@ private:
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
         if (vertexCount <= 0 || !generated.faceList)
             return nullptr;
-        PolygonMesh polygons;
-        polygons.positions = generated.vertices;
-        polygons.vertexCount = vertexCount;
-        int64_t at = 0;
-        const int64_t length = generated.faceListLength;
-        for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
-            const int32_t corners = generated.faceList[at++];
-            if (corners < 0 || corners > length - at)
-                break;
-            bool inside = corners >= 3;
-            for (int32_t k = 0; k < corners && inside; ++k)
-                inside = generated.faceList[at + k] >= 0 &&
-                         generated.faceList[at + k] < vertexCount;
-            if (inside) {
-                polygons.corners.insert(polygons.corners.end(), generated.faceList + at,
-                                        generated.faceList + at + corners);
-                polygons.faceStart.push_back(polygons.corners.size());
-            }
-            at += corners;
-        }
+        const PolygonMesh polygons = polygonsOf(generated);
         if (polygons.faceCount() == 0)
             return nullptr;
-
-        // Patches leave smooth everywhere (their surface's normals, as the
-        // tessellation gives them); a smoothed mesh splits at edges sharper
-        // than its render angle.
-        const bool patch = (shape.status & HOST_STATUS_PATCH) != 0;
-        const bool smooth = patch || (shape.status & HOST_STATUS_SMOOTHED) != 0;
-        double angle = patch ? 180.0 : kDefaultSmoothingAngle;
-        if (auto render = standin::render(&shape); !patch && render && render->angle > 0.0f)
-            angle = render->angle;
-        std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
 
         const std::string stamp = standin::materialStamp(&shape);
         MaterialTextures textures;
         if (!stamp.empty())
             textures = materialTexturesOf(library_, stamp);
         std::string reference;
-        std::vector<std::array<float, 2>> coordinates;
         if (textures.image)
             reference = imageReference(textures.image);
         else if (textures.procedural)
             reference = bakedReference(textures.procedural);
-        if (!reference.empty()) {
-            coordinates = projectCorners(textures.frame, polygons);
-            // A baked image has the library's v growing down its rows: the
-            // pattern's (u, v) is at (u, 1 - v) of the image.
-            if (textures.procedural)
-                for (auto &uv : coordinates)
-                    uv[1] = 1.0f - uv[1];
-        }
-        std::vector<std::array<float, 4>> colours; // per corner
-        if (textures.solid) {
-            const auto atVertex = solidColours(textures.solid, generated.vertices,
-                                               size_t(vertexCount));
-            colours.reserve(polygons.corners.size());
-            for (int32_t vertex : polygons.corners)
-                colours.push_back(atVertex[size_t(vertex)]);
-        }
-        // What a file read through Assimp gave each corner goes out
-        // unchanged (a mesh as it was read: the same corners).
-        const CornerAttributes *kept = cornerAttributes(&shape);
-        if (kept && kept->corners == polygons.corners.size()) {
-            for (size_t k = 0; k < kept->normals.size(); ++k)
-                if (kept->normals[k] != std::array<float, 3>{0, 0, 0})
-                    normals[k] = kept->normals[k];
-            if (!kept->coordinates.empty())
-                coordinates = kept->coordinates;
-            if (!kept->colours.empty())
-                colours = kept->colours;
-        }
+        const CornerValues values =
+            cornerValuesOf(shape, polygons, textures, !reference.empty());
+        const std::vector<std::array<float, 3>> &normals = values.normals;
+        const std::vector<std::array<float, 2>> &coordinates = values.coordinates;
+        const std::vector<std::array<float, 4>> &colours = values.colours;
 
         // One vertex for each distinct (position, normal, coordinates,
         // colour) of the corners.
-        // The vertices made for a host vertex are a list: first[vertex],
-        // then next[] of each.
-        constexpr unsigned kNone = ~0u;
-        std::vector<unsigned> vertexOf(polygons.corners.size());
-        std::vector<unsigned> first(size_t(vertexCount), kNone), next;
-        std::vector<size_t> sourceCorner; // the corner each made vertex takes its values from
-        sourceCorner.reserve(size_t(vertexCount));
-        next.reserve(size_t(vertexCount));
-        for (size_t k = 0; k < polygons.corners.size(); ++k) {
-            unsigned *link = &first[size_t(polygons.corners[k])];
-            while (*link != kNone) {
-                const size_t corner = sourceCorner[*link];
-                if (normals[corner] == normals[k] &&
-                    (coordinates.empty() || coordinates[corner] == coordinates[k]) &&
-                    (colours.empty() || colours[corner] == colours[k]))
-                    break;
-                link = &next[*link];
-            }
-            unsigned made = *link;
-            if (made == kNone) {
-                made = *link = unsigned(sourceCorner.size());
-                sourceCorner.push_back(k);
-                next.push_back(kNone); // `link` may point into `next`: not used after this
-            }
-            vertexOf[k] = made;
-        }
+        const CornerVertices welded = weldCorners(polygons, values);
+        const std::vector<unsigned> &vertexOf = welded.vertexOf;
+        const std::vector<size_t> &sourceCorner = welded.sourceCorner;
 
         std::vector<uint32_t> triangles;
         if (triangles_)
@@ -495,16 +367,7 @@ private:
 
     unsigned materialFor(HostShape &shape, const std::string &stamp, const std::string &texture)
     {
-        std::array<uint8_t, 3> colour{kDefaultGrey, kDefaultGrey, kDefaultGrey};
-        if (auto render = standin::render(&shape)) {
-            for (int i = 0; i < 3; ++i) {
-                const float c = render->colour[i];
-                colour[i] = !(c > 0.0f) ? 0 : c >= 255.0f ? 255 : uint8_t(std::lround(c));
-            }
-        } else if (shape.hasColour &&
-                   (shape.shapeColour[0] | shape.shapeColour[1] | shape.shapeColour[2]) != 0) {
-            colour = {shape.shapeColour[0], shape.shapeColour[1], shape.shapeColour[2]};
-        }
+        const std::array<uint8_t, 3> colour = shapeDisplayColour(shape);
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour[0], colour[1], colour[2]);
         const std::string key = stamp + "\n" + hex + "\n" + texture;

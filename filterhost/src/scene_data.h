@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "face_list.h"
 #include "host/types.h"
 
 namespace filterhost {
@@ -42,12 +43,13 @@ struct ShapeData {
     std::optional<RenderData> render;
     std::string material;                        // "" when none
     std::vector<float> vertices;                 // 3 floats per vertex
-    std::vector<std::vector<int32_t>> faces;     // vertex indices per face
+    FaceList faces;                              // vertex indices per face
     std::vector<int32_t> pairWords;              // two vertex indices per pair
     std::optional<PatchData> patch;
     int32_t param1 = 0;                          // shapeParam1
     int32_t param2 = 0;                          // shapeParam2
     std::vector<ShapeData> children;             // groups only
+    bool keptInPart = false;                     // from a damaged input, in part (not in documents)
 };
 
 struct SceneData {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "document_images.h"
 #include "document_reader.h"
 #include "document_writer.h"
 #include "file_output.h"
@@ -80,6 +81,22 @@ FileFormat formatOrFail(Session &session, const std::string &path, bool reading)
     return *format;
 }
 
+// Shapes that damaged inputs handed to the scene in part.
+std::vector<const HostShape *> gKeptInPart;
+
+// Whether any shape (at any depth) holds vertices or a patch.
+bool holdsGeometry(const HostShape *shape, int depth)
+{
+    for (; shape; shape = shape->nextSibling) {
+        if (shape->vertexCount > 0 || shape->patch)
+            return true;
+        if ((shape->status & HOST_STATUS_GROUP) && depth < kMaxGroupDepth &&
+            holdsGeometry(shape->firstChild, depth + 1))
+            return true;
+    }
+    return false;
+}
+
 // Reads one document into the scene.  Returns "" or, when memory ran short
 // while it was built, what was kept.
 std::string readDocumentInput(const std::string &path)
@@ -117,17 +134,16 @@ std::string readFilterInput(Session &session, standin::Filter *filter, const std
     size_t kept = standin::topLevel().size() - before;
     if (outcome.outOfMemory)
         return path + ": out of memory (" + shapesKept(kept) + ")";
-    // Lines beginning "warning: " tell of something left out along the way;
-    // the first other line says why the file was read only in part.
-    std::string stopped;
-    for (const std::string &line : outcome.diagnostics) {
-        if (line.rfind("warning: ", 0) == 0)
-            report(line);
-        else if (stopped.empty())
-            stopped = path + ": " + line;
+    // Lines beginning "warning: " were said as warnings, with the file, as
+    // the filter ran (Session::runFilter); the first other line says why the
+    // file was read only in part.  "(2 shapes kept whole, 1 in part)": the
+    // last shape read is the one in part.
+    if (!outcome.diagnostics.empty()) {
+        const std::string &problem = outcome.diagnostics.front();
+        if (kept > 0 && problem.ends_with(" in part)"))
+            gKeptInPart.push_back(standin::topLevel().back());
+        return path + ": " + problem;
     }
-    if (!stopped.empty())
-        return stopped;
     if (kept > 0)
         return {};
     if (!filter->registration.canImport)
@@ -168,17 +184,19 @@ void warnOfUndefinedMaterials(const HostShape *shape, int depth)
     }
 }
 
+// The document is written one top-level shape at a time, so that a scene of
+// many shapes is never whole in memory as text or as JSON.
 void writeDocumentOutput(const std::string &output,
                          const std::optional<std::vector<HostShape *>> &shapes)
 {
-    SceneData scene = captureHostScene();
-    if (shapes) {
-        scene.shapes.clear();
-        for (HostShape *shape : *shapes)
-            scene.shapes.push_back(captureShape(*shape));
-    }
-    std::string text = formatDocument(writeSceneDocument(scene));
-    if (std::string problem = writeFileSafely(output, text); !problem.empty())
+    nlohmann::json document = documentWithoutShapes();
+    placeDocumentImages(document, output);
+    const std::vector<HostShape *> chosen = shapes ? *shapes : standin::topLevel();
+    std::string problem = writeFileSafely(output, [&](const PieceWriter &write) {
+        streamDocument(document, chosen.size(),
+                       [&](std::size_t i) { return writeShape(captureShape(*chosen[i])); }, write);
+    });
+    if (!problem.empty())
         fail("cannot write " + output + ": " + problem);
 }
 
@@ -303,6 +321,28 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
     std::vector<HostShape *> scene = standin::topLevel();
     for (HostShape *shape : scene)
         warnOfUndefinedMaterials(shape, 1);
+    return problems;
+}
+
+bool keptInPart(const HostShape *shape)
+{
+    return std::find(gKeptInPart.begin(), gKeptInPart.end(), shape) != gKeptInPart.end();
+}
+
+std::vector<std::string> readInputsToSalvage(Session &session,
+                                             const std::vector<std::string> &inputs)
+{
+    std::vector<std::string> problems = readInputs(session, inputs, PartialInput::Collect);
+    bool anything = false;
+    for (const HostShape *shape : standin::topLevel())
+        anything = anything || holdsGeometry(shape, 1);
+    if (!problems.empty() && !anything) {
+        for (std::size_t i = 0; i + 1 < problems.size(); ++i)
+            report(problems[i]);
+        fail(problems.back() + "; nothing was kept to salvage, nothing written");
+    }
+    for (const std::string &problem : problems)
+        report("warning: " + problem);
     return problems;
 }
 

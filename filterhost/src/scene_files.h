@@ -40,6 +40,17 @@ enum class PartialInput {
 std::vector<std::string> readInputs(Session &session, const std::vector<std::string> &inputs,
                                     PartialInput partial = PartialInput::Fail);
 
+// Reads the inputs as readInputs does for `convert --salvage`: the
+// messages of damaged inputs become warnings, unless nothing at all was
+// kept (no shape, or only shapes without geometry), which fails the
+// command with the last of them.  Returns the messages.
+std::vector<std::string> readInputsToSalvage(Session &session,
+                                             const std::vector<std::string> &inputs);
+
+// Whether a damaged input handed the shape to the scene in part (the record
+// at fault, with what its earlier chunks gave it).
+bool keptInPart(const HostShape *shape);
+
 // The top-level shapes named (every top-level shape of each name, in scene
 // order, each once); fails on a name that no top-level shape has.
 std::vector<HostShape *> selectShapes(const std::vector<std::string> &names);

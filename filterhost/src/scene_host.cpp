@@ -6,6 +6,8 @@
 // holds.
 #include "scene_host.h"
 
+#include <algorithm>
+
 #include "host/standin.h"
 
 namespace filterhost {
@@ -23,7 +25,7 @@ HostShape *buildShape(const ShapeData &data)
         shape->hasColour = 1;
     }
     if (!data.vertices.empty() || !data.faces.empty())
-        standin::setMesh(shape, data.vertices, data.faces);
+        standin::setMesh(shape, data.vertices, data.faces.ends(), data.faces.indices());
     if (!data.pairWords.empty())
         standin::setPairs(shape, data.pairWords);
     if (data.patch)
@@ -61,12 +63,14 @@ void captureMesh(const HostShape &shape, ShapeData &data)
     if (!shape.faceList || shape.faceListLength <= 0)
         return;
     int64_t at = 0;
-    int64_t length = shape.faceListLength;
+    const int64_t length = shape.faceListLength;
+    const size_t faces = size_t(std::clamp<int64_t>(shape.faceCount, 0, length));
+    data.faces.reserve(faces, size_t(length) - faces);
     for (int32_t f = 0; f < shape.faceCount && at < length; ++f) {
         int32_t corners = shape.faceList[at++];
         if (corners < 0 || corners > length - at)
             break;
-        data.faces.emplace_back(shape.faceList + at, shape.faceList + at + corners);
+        data.faces.add(FaceList::Face(shape.faceList + at, size_t(corners)));
         at += corners;
     }
 }
@@ -153,14 +157,20 @@ ShapeData captureShape(const HostShape &shape, int depth)
 
 SceneData captureHostScene()
 {
+    SceneData scene = captureHostView();
+    for (HostShape *shape : standin::topLevel())
+        scene.shapes.push_back(captureShape(*shape));
+    return scene;
+}
+
+SceneData captureHostView()
+{
     SceneData scene;
     HostView view = standin::view();
     scene.view = std::array<std::array<float, 3>, 3>{
         {{view.eye[0], view.eye[1], view.eye[2]},
          {view.target[0], view.target[1], view.target[2]},
          {view.up[0], view.up[1], view.up[2]}}};
-    for (HostShape *shape : standin::topLevel())
-        scene.shapes.push_back(captureShape(*shape));
     return scene;
 }
 

@@ -18,6 +18,10 @@ void buildHostScene(const SceneData &scene);
 // The host scene as records: the current view and every top-level shape.
 SceneData captureHostScene();
 
+// The current view alone (no shapes), for writers that take the shapes one
+// at a time.
+SceneData captureHostView();
+
 // One host shape (and, for a group, its children) as a record.
 ShapeData captureShape(const HostShape &shape, int depth = 1);
 

@@ -64,6 +64,8 @@ std::string describeShape(const ShapeData &shape)
                 number(shape.render->angle);
     if (!shape.material.empty())
         line += ", material \"" + shape.material + "\"";
+    if (shape.keptInPart)
+        line += ", kept in part";
     return line;
 }
 
@@ -79,12 +81,34 @@ void summariseShapes(const std::vector<ShapeData> &shapes, int depth, std::strin
 
 std::string summariseScene(const SceneData &scene)
 {
+    std::string text;
+    streamSceneSummary(scene, scene.shapes.size(),
+                       [&](std::size_t i) { return scene.shapes[i]; },
+                       [&](std::string_view piece) {
+                           text += piece;
+                           return true;
+                       });
+    return text;
+}
+
+void streamSceneSummary(const SceneData &scene, std::size_t count,
+                        const std::function<ShapeData(std::size_t)> &shape,
+                        const std::function<bool(std::string_view)> &write)
+{
+    constexpr std::size_t kPiece = 64 * 1024;
     const auto &view = scene.view ? *scene.view : kDefaultView;
     std::string text = "view: eye " + vector3(view[0]) + ", target " + vector3(view[1]) +
                        ", up " + vector3(view[2]) + "\n";
-    text += plural(scene.shapes.size(), "shape", "shapes") + ":\n";
-    summariseShapes(scene.shapes, 0, text);
-    return text;
+    text += plural(count, "shape", "shapes") + ":\n";
+    for (std::size_t i = 0; i < count; ++i) {
+        summariseShapes({shape(i)}, 0, text);
+        if (text.size() >= kPiece) {
+            if (!write(text))
+                return;
+            text.clear();
+        }
+    }
+    write(text);
 }
 
 } // namespace filterhost

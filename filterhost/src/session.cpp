@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 
 #include "platform.h"
 
@@ -145,9 +146,17 @@ FilterOutcome Session::runFilter(standin::Filter &filter,
     int32_t result = standin::runCommand(filter, arguments);
     FilterOutcome outcome;
     outcome.outOfMemory = standin::allocationFailures() != failuresBefore;
+    // A text beginning "warning: " is a warning, said here with the file it
+    // came from; the others say why the command did not complete.
     std::vector<std::string> diagnostics = standin::diagnostics();
-    outcome.diagnostics.assign(diagnostics.begin() + long(std::min(diagnosticsBefore, diagnostics.size())),
-                               diagnostics.end());
+    for (auto it = diagnostics.begin() + long(std::min(diagnosticsBefore, diagnostics.size()));
+         it != diagnostics.end(); ++it) {
+        static constexpr std::string_view kWarning = "warning: ";
+        if (it->compare(0, kWarning.size(), kWarning) == 0)
+            report("warning: " + file + ": " + it->substr(kWarning.size()));
+        else
+            outcome.diagnostics.push_back(*it);
+    }
     std::vector<standin::ImageProblem> images = standin::imageProblems();
     outcome.images.assign(images.begin() + long(std::min(imagesBefore, images.size())), images.end());
     std::vector<int32_t> alerts = standin::alerts();

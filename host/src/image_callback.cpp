@@ -9,9 +9,13 @@
 // an image by anyone else are never freed here.
 #include "image_callback.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <stb/stb_image.h>
 
@@ -64,6 +68,29 @@ void releaseOwnPixels(rt_image *image)
         stbi_image_free(pixels);
 }
 
+// A JPEG file's bytes stay beside the pixels decoded from them, so that an
+// export that embeds JPEG streams writes the file as it is rather than a new
+// encoding of its pixels.  Other files, and files that cannot be read
+// again, keep no stream.
+void keepJpegStream(rt_image *image, const std::string &path)
+{
+    constexpr std::uintmax_t kMostStream = std::uintmax_t{256} << 20;
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size < 3 || size > kMostStream)
+        return;
+    std::ifstream in(path, std::ios::binary);
+    unsigned char start[3] = {};
+    if (!in.read(reinterpret_cast<char *>(start), 3) || start[0] != 0xFF || start[1] != 0xD8 ||
+        start[2] != 0xFF)
+        return;
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    std::copy(start, start + 3, bytes.begin());
+    if (!in.read(reinterpret_cast<char *>(bytes.data() + 3), std::streamsize(size - 3)))
+        return;
+    (void)rt_image_set_encoded(image, bytes.data(), uint32_t(size));
+}
+
 int loadImage(rt_image *image, const char *fileName, float detail)
 {
     if (fileName == nullptr || fileName[0] == '\0')
@@ -86,6 +113,7 @@ int loadImage(rt_image *image, const char *fileName, float detail)
     rt_image_interface(image, RT_IMAGE_PIXELS, pixels, RT_IMAGE_FORMAT, formatOf(wanted),
                        RT_IMAGE_WIDTH, int32_t(width), RT_IMAGE_HEIGHT, int32_t(height),
                        RT_IMAGE_LOADED_DETAIL, double(detail), RT_END);
+    keepJpegStream(image, path);
     return 0;
 }
 

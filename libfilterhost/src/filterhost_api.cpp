@@ -163,9 +163,12 @@ void flattenFaces(const ShapeData &data, std::vector<uint32_t> &sizes, std::vect
 
 void setFaces(ShapeData &data, const uint32_t *sizes, size_t count, const int32_t *indices)
 {
-    data.faces.reserve(count);
+    size_t corners = 0;
+    for (size_t f = 0; f < count; ++f)
+        corners += sizes[f];
+    data.faces.reserve(count, corners);
     for (size_t f = 0; f < count; ++f) {
-        data.faces.emplace_back(indices, indices + sizes[f]);
+        data.faces.add(filterhost::FaceList::Face(indices, sizes[f]));
         indices += sizes[f];
     }
 }

@@ -108,6 +108,67 @@ int rt_image_refresh(rt_image *image) {
     return rt_image_load(image);
 }
 
+// ---- the encoded stream beside the pixels ----------------------------
+
+namespace {
+
+uint64_t mix(uint64_t h, uint64_t word) {
+    h ^= word * 0x9E3779B97F4A7C15ull;
+    h = (h << 31) | (h >> 33);
+    return h * 0xBF58476D1CE4E5B9ull;
+}
+
+// A fingerprint of the pixels with their size and format: any change to a
+// pixel byte changes it (up to a chance of 2^-64).
+uint64_t fingerprint(const rt_image *image) {
+    const uint64_t size = uint64_t{static_cast<uint32_t>(image->width)} *
+                          static_cast<uint32_t>(image->height) * bytesPerPixel(image->format);
+    uint64_t h = mix(mix(0x243F6A8885A308D3ull, size), uint64_t(uint32_t(image->format)) |
+                                                           uint64_t(uint32_t(image->width)) << 32);
+    const unsigned char *p = image->pixels;
+    uint64_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, p + i, 8);
+        h = mix(h, word);
+    }
+    uint64_t tail = 0;
+    for (uint64_t k = 0; i < size; ++i, ++k) tail |= uint64_t{p[i]} << (8 * k);
+    return mix(h, tail ^ size);
+}
+
+void releaseEncoded(rt_image *image) {
+    rt_release(image->encoded);
+    image->encoded = nullptr;
+    image->encoded_length = 0;
+    image->encoded_fingerprint = 0;
+}
+
+}  // namespace
+
+int rt_image_set_encoded(rt_image *image, const unsigned char *stream, uint32_t length) {
+    if (!image) return -1;
+    releaseEncoded(image);
+    if (!image->pixels || image->width <= 0 || image->height <= 0 || !stream || length == 0)
+        return -1;
+    unsigned char *copy = static_cast<unsigned char *>(rt_allocate(length, 1));
+    if (!copy) return -1;
+    std::memcpy(copy, stream, length);
+    image->encoded = copy;
+    image->encoded_length = length;
+    image->encoded_fingerprint = fingerprint(image);
+    return 0;
+}
+
+const unsigned char *rt_image_encoded(const rt_image *image, uint32_t *length) {
+    if (length) *length = 0;
+    if (!image || !image->encoded || !image->pixels || image->width <= 0 || image->height <= 0 ||
+        fingerprint(image) != image->encoded_fingerprint)
+        return nullptr;
+    if (length) *length = image->encoded_length;
+    return image->encoded;
+}
+
 int rt_image_set_pixels(rt_image *image, const unsigned char *pixels, int32_t width, int32_t height,
                         int32_t format) {
     if (!image || !pixels || width <= 0 || height <= 0) return -1;
@@ -124,6 +185,7 @@ int rt_image_set_pixels(rt_image *image, const unsigned char *pixels, int32_t wi
         rt_release(copy);
         return -1;
     }
+    releaseEncoded(image);
     image->pixels = copy;
     image->owns_pixels = 1;
     image->width = width;
@@ -147,6 +209,7 @@ void rt_image_free(rt_image **imageRef) {
         rt_release(image->pixels);
     else
         (void)rt_image_unload(image);
+    releaseEncoded(image);
     unlinkImage(image);
     rt_release(image);
     *imageRef = nullptr;

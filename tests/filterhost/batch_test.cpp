@@ -224,7 +224,8 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     const json &cut = report.files["sub/deeper/cut.v3d"];
     EXPECT_EQ(cut["offset"], 300);
     EXPECT_THAT(cut["message"].get<std::string>(), HasSubstr("damaged at byte 300"));
-    EXPECT_EQ(cut["shapes_whole"], 1);
+    EXPECT_EQ(cut["shapes_whole"], 0);
+    EXPECT_EQ(cut["shapes_in_part"], 1);
     EXPECT_EQ(report.files["notes.v3d"]["message"], "not a VOR file");
     // abort(): SIGABRT on POSIX systems, exit status 3 on Windows.
     EXPECT_THAT(report.files["sub/crash.v3d"]["message"].get<std::string>(),
@@ -256,16 +257,18 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
         EXPECT_EQ(readFileBytes(out + "/" + output), readFileBytes(single)) << input;
     }
 
-    // With --salvage the damaged file is salvaged (as convert --salvage
-    // writes what a file that is not a VOR file kept: nothing), the rest
-    // is up to date, and salvaged counts as done.
+    // With --salvage the damaged file is salvaged, the rest is up to date,
+    // and salvaged counts as done; files that kept nothing at all (not a
+    // VOR file, empty) still fail, as convert --salvage fails them.
     result = run(batchArguments({src, out, "--to", "v3d", "--salvage", "--report", reportPath}));
     report = readReport(reportPath, src);
     EXPECT_EQ(report.files["sub/deeper/cut.v3d"]["status"], "salvaged");
-    EXPECT_EQ(report.files["notes.v3d"]["status"], "salvaged");
+    EXPECT_EQ(report.files["notes.v3d"]["status"], "failed");
+    EXPECT_THAT(report.files["notes.v3d"]["message"].get<std::string>(),
+                HasSubstr("nothing was kept to salvage"));
     EXPECT_EQ(report.files["good.v3d"]["status"], "skipped");
     EXPECT_EQ(report.files["sub/crash.v3d"]["status"], "ok");
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr("warning: " + (fs::path(src) / "sub" / "deeper" / "cut.v3d").string() +
                                       ": salvaged: damaged"));
     EXPECT_TRUE(fs::exists(out + "/sub/deeper/cut.v3d"));
@@ -524,7 +527,8 @@ TEST(InfoSummary, TotalsOfEachInput)
                         "box (-1, -1, -1) to (1, 1, 1)\n" +
                   vor + ": 3 shapes, 0 groups, 13 vertices, 12 faces, 1 patch, 0 materials, 0 images, "
                         "box (-1, -1, -1) to (1, 2, 1)\n");
-    EXPECT_EQ(result.err, "filterhost: " + cut + ": damaged at byte 300: file cut short (1 shape kept)\n");
+    EXPECT_EQ(result.err, "filterhost: " + cut +
+                              ": damaged at byte 300: file cut short (0 shapes kept whole, 1 in part)\n");
 
     result = run({"info", "--summary", "--json", cut, dir.file("missing.v3d")});
     EXPECT_EQ(result.status, 1);

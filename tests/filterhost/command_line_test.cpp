@@ -37,7 +37,7 @@ TEST_P(UsageError, ExitsWithTwo)
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, UsageError,
     ::testing::Values(
-        UsageCase{"NoCommand", {}, "give a command: filters, convert, batch, info, texture or version"},
+        UsageCase{"NoCommand", {}, "give a command: filters, convert, batch, info, texture, render or version"},
         UsageCase{"UnknownCommand", {"explode"}, "unknown command \"explode\""},
         UsageCase{"ConvertWithoutOutput", {"convert", "in.json"},
                   "convert: give at least one input and the output"},

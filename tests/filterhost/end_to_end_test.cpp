@@ -17,6 +17,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 ProgramResult run(std::vector<std::string> arguments)
 {
@@ -88,6 +89,42 @@ TEST_F(EndToEnd, VorRoundTripKeepsGeometryAndColours)
     std::string compressed = vor + ".gz";
     ASSERT_TRUE(writeGzipCopy(vor, compressed));
     EXPECT_EQ(infoJson(compressed), back);
+}
+
+// A document written from a VOR file writes its images beside it (the JPEG
+// streams as they were) and names them, so the VOR file written from the
+// document carries the same images; a document written into another folder
+// names its images by paths that reach the same files.
+TEST_F(EndToEnd, DocumentsKeepTheirImagesWhereverTheyAreWritten)
+{
+    const std::string examples = FILTERHOST_EXAMPLES_DIR;
+    const std::string first = dir.file("first.v3d");
+    ASSERT_EQ(run({"convert", examples + "/textured.json", first}).status, 0);
+    fs::create_directories(dir.file("sub/deeper"));
+    const std::string document = dir.file("sub/scene.json");
+    ProgramResult result = run({"convert", first, document});
+    ASSERT_EQ(result.status, 0) << result.err;
+    const json written = json::parse(readFileBytes(document));
+    ASSERT_EQ(written["images"].size(), 1u);
+    EXPECT_EQ(written["images"][0]["file"], "scene.images/Shape.jpg");
+    const std::string image = readFileBytes(dir.file("sub/scene.images/Shape.jpg"));
+    ASSERT_GT(image.size(), 4u);
+    EXPECT_NE(readFileBytes(first).find(image), std::string::npos) << "the stream of the MAPP chunk";
+
+    // Moved on into another folder, read back and exported: the same images.
+    const std::string moved = dir.file("sub/deeper/moved.json");
+    ASSERT_EQ(run({"convert", document, moved}).status, 0);
+    EXPECT_EQ(json::parse(readFileBytes(moved))["images"][0]["file"], "../scene.images/Shape.jpg");
+    const std::string second = dir.file("second.v3d");
+    ASSERT_EQ(run({"convert", moved, second}).status, 0);
+    EXPECT_NE(readFileBytes(second).find(image), std::string::npos);
+
+    // The example itself, written elsewhere, still finds its image.
+    const std::string elsewhere = dir.file("sub/deeper/textured.json");
+    ASSERT_EQ(run({"convert", examples + "/textured.json", elsewhere}).status, 0);
+    result = run({"convert", elsewhere, dir.file("third.v3d")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "") << "the image is found";
 }
 
 TEST_F(EndToEnd, ShapesArgumentChoosesWhatIsExported)

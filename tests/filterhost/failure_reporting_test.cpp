@@ -150,26 +150,33 @@ std::string at(std::size_t offset, const std::string &reason, int kept)
            (kept == 1 ? " shape kept)" : " shapes kept)");
 }
 
+// The record at fault reaches the scene too, kept in part.
+std::string inPart(std::size_t offset, const std::string &reason, int whole)
+{
+    return "damaged at byte " + std::to_string(offset) + ": " + reason + " (" +
+           std::to_string(whole) + (whole == 1 ? " shape" : " shapes") + " kept whole, 1 in part)";
+}
+
 const DamagedCase kDamagedCases[] = {
     {"BadFaceIndex", "scene.v3d", twoShapesSoFar().triangle(0, 1, 3).tag("ESHA").tag("EOF ").bytes(),
-     at(kFaultAt, "GEOM: face list does not fit the vertices", 2), 2},
+     inPart(kFaultAt, "GEOM: face list does not fit the vertices", 1), 2},
     {"CutInsideMesh", "scene.v3d", twoShapesSoFar().triangle().cut(10).bytes(),
-     at(kFaultAt, "GEOM: data end inside the chunk", 2), 2},
+     inPart(kFaultAt, "GEOM: data end inside the chunk", 1), 2},
     {"CutInsideColour", "scene.v3d", twoShapesSoFar().cut(2).bytes(),
-     at(kFaultAt - 8, "COLR: data end inside the chunk", 2), 2},
+     inPart(kFaultAt - 8, "COLR: data end inside the chunk", 1), 2},
     {"CutInsidePatch", "scene.v3d",
      twoShapesSoFar().tag("NURB").i32(124).i32(2).i32(2).i32(4).i32(4).i32(1).i32(3).bytes(),
-     at(kFaultAt, "NURB: data end inside the chunk", 2), 2},
+     inPart(kFaultAt, "NURB: data end inside the chunk", 1), 2},
     {"CutInsideMapping", "scene.v3d", twoShapesSoFar().tag("MAPP").i32(1).i32(2).bytes(),
-     at(kFaultAt, "MAPP: data end inside the chunk", 2), 2},
+     inPart(kFaultAt, "MAPP: data end inside the chunk", 1), 2},
     {"CutInsideTexture", "scene.v3d", twoShapesSoFar().tag("TX2D").i32(1).bytes(),
-     at(kFaultAt, "TX2D: data end inside the chunk", 2), 2},
+     inPart(kFaultAt, "TX2D: data end inside the chunk", 1), 2},
     {"CutInsideView", "scene.v3d", Vor().header().view().cut(20).bytes(),
      at(8, "VIEW: data end inside the chunk", 0), 0},
     {"CutInsideAnimation", "scene.v3d",
      Vor().header().view().tag("ANIM").i32(1).i32(2).tag("MOVE").i32(0).bytes(),
      at(48, "ANIM: data end inside the chunk", 0), 0},
-    {"CutBeforeShapeEnd", "scene.v3d", twoShapesSoFar().bytes(), at(kFaultAt, "file cut short", 2), 2},
+    {"CutBeforeShapeEnd", "scene.v3d", twoShapesSoFar().bytes(), inPart(kFaultAt, "file cut short", 1), 2},
     {"CutBeforeTrailer", "scene.v3d", Vor().header().view().shape().bytes(),
      at(140, "file cut short", 1), 1},
     {"ForeignFile", "notes.v3d", "These are my notes, not a scene.\n", "not a VOR file", 0},
@@ -215,6 +222,14 @@ TEST_P(DamagedInput, ConvertFailsAndWritesNothing)
 TEST_P(DamagedInput, SalvageWritesWhatWasKeptWithAWarning)
 {
     ProgramResult result = run({"convert", "--salvage", input, dir.file("out.json")});
+    if (GetParam().shapesKept == 0) {
+        // Nothing at all kept: nothing to salvage, and nothing written.
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "filterhost: " + input + ": " + GetParam().message +
+                                  "; nothing was kept to salvage, nothing written\n");
+        EXPECT_EQ(namesIn(dir.path).size(), 1u);
+        return;
+    }
     EXPECT_EQ(result.status, 0);
     expectMessage(result.err, "warning: ");
     ASSERT_TRUE(fs::exists(dir.file("out.json")));
@@ -250,7 +265,7 @@ TEST(DamagedInputs, EveryDamagedInputIsNamedAndTheGoodOnesStillRead)
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.out, HasSubstr("\n5 shapes:"));
     const std::string line = "filterhost: " + bad + ": " +
-                             at(kFaultAt, "GEOM: face list does not fit the vertices", 2) + "\n";
+                             inPart(kFaultAt, "GEOM: face list does not fit the vertices", 1) + "\n";
     EXPECT_EQ(result.err, line + line);
 }
 
@@ -263,6 +278,83 @@ TEST(DamagedInputs, WellFormedFileWithoutShapesIsANotice)
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "filterhost: no shapes were read from " + empty + "\n");
     EXPECT_TRUE(fs::exists(dir.file("out.json")));
+}
+
+// Damage the records' grammar passes over is still said at its byte: one
+// flipped bit in "SHAP" ends the records there.
+TEST(DamagedInputs, StrayTopLevelTagIsDamageAtItsByte)
+{
+    TemporaryDirectory dir;
+    const std::string input = dir.file("flipped.v3d");
+    writeFileBytes(input, Vor().header().view().shape().tag("XHAP").colour().triangle().tag("ESHA")
+                              .tag("EOF ").bytes());
+    const std::string message =
+        input + ": damaged at byte 140: \"XHAP\" where a shape record or the end should stand\n";
+    ProgramResult info = run({"info", input});
+    EXPECT_EQ(info.status, 1);
+    EXPECT_THAT(info.out, HasSubstr("\n1 shape:"));
+    EXPECT_EQ(info.err, "filterhost: " + message);
+    ProgramResult salvage = run({"convert", "--salvage", input, dir.file("out.json")});
+    EXPECT_EQ(salvage.status, 0);
+    EXPECT_EQ(salvage.err, "filterhost: warning: " + message);
+    EXPECT_EQ(nlohmann::json::parse(readFileBytes(dir.file("out.json")))["shapes"].size(), 1u);
+}
+
+// A mesh cut short keeps its vertices and the complete faces among them;
+// info marks the shape kept in part.
+TEST(DamagedInputs, MeshCutShortKeepsItsVerticesAndCompleteFaces)
+{
+    TemporaryDirectory dir;
+    const std::string input = dir.file("cut.v3d");
+    Vor v = twoShapesSoFar();
+    v.tag("GEOM").i32(16 + 12 * 4 + 4 * 8).i32(4).i32(2).i32(8).i32(0);
+    for (int i = 0; i < 12; ++i)
+        v.f32(float(i));
+    v.i32(3).i32(0).i32(1).i32(2).i32(3).i32(1);
+    writeFileBytes(input, v.bytes());
+    ProgramResult result = run({"info", input});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr("4 vertices, 1 face, colour (16, 32, 48), kept in part\n"));
+    EXPECT_EQ(result.err, "filterhost: " + input + ": " +
+                              inPart(kFaultAt, "GEOM: data end inside the chunk", 1) + "\n");
+}
+
+TEST(DamagedInputs, SalvageKeepsTheGoodInputsAndFailsOnlyWhenNothingWasKept)
+{
+    TemporaryDirectory dir;
+    const std::string good = dir.file("good.v3d"), empty = dir.file("empty.v3d");
+    writeFileBytes(good, Vor().header().view().shape().tag("EOF ").bytes());
+    writeFileBytes(empty, "");
+    ProgramResult result = run({"convert", "--salvage", empty, good, dir.file("out.json")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "filterhost: warning: " + empty + ": not a VOR file\n");
+    EXPECT_TRUE(fs::exists(dir.file("out.json")));
+    // Shapes without geometry are nothing to salvage either.
+    const std::string hollow = dir.file("hollow.v3d");
+    writeFileBytes(hollow, Vor().header().view().tag("SHAP").colour().tag("ESHA").tag("SHAP").bytes());
+    result = run({"convert", "--salvage", hollow, dir.file("hollow.json")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr("; nothing was kept to salvage, nothing written\n"));
+    EXPECT_FALSE(fs::exists(dir.file("hollow.json")));
+}
+
+// What the filter warns of reaches the user with the file it came from.
+TEST(DamagedInputs, FilterWarningsNameTheirFile)
+{
+    TemporaryDirectory dir;
+    const std::string input = dir.file("odd.v3d");
+    Vor v;
+    v.header().view().tag("SHAP").tag("PADS").tag("MAPP");
+    for (int i = 0; i < 20; ++i)
+        v.i32(0);
+    v.i32(4).tag("JUNK").tag("PADS").colour().triangle().tag("ESHA").tag("EOF ");
+    writeFileBytes(input, v.bytes());
+    ProgramResult result = run({"convert", input, dir.file("out.json")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "filterhost: warning: " + input +
+                              ": image texture of material \"Shape\": the JPEG data do not decode\n"
+                              "filterhost: warning: " + input +
+                              ": 2 unknown tags inside shape records passed over\n");
 }
 
 // ---- memory --------------------------------------------------------------

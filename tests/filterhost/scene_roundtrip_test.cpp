@@ -14,9 +14,12 @@
 
 #include "../vorplug/vor_builder.h"
 #include "document_writer.h"
+#include "filtershell/material_library.h"
 #include "host/standin.h"
+#include "rtlib/rtlib.h"
 #include "scene_files.h"
 #include "scene_host.h"
+#include "scene_summary.h"
 #include "session.h"
 
 #ifdef FILTERHOST_HAVE_PLUGINS
@@ -294,27 +297,148 @@ TEST_P(ExampleScene, ImportOfItsExportReadsBackTheSameScene)
     expectRoundTrip(dir_.file("example.v3d"));
 }
 
+// Written one shape at a time (as info --json and convert write), the
+// document is the same text as the whole document formatted at once; so is
+// the summary.
+TEST_P(ExampleScene, StreamedDocumentAndSummaryAreTheWholeOnes)
+{
+    readAlone(kExamples + "/" + GetParam());
+    const std::vector<HostShape *> top = standin::topLevel();
+    std::string streamed;
+    std::size_t pieces = 0;
+    auto collect = [&](std::string_view piece) {
+        streamed += piece;
+        ++pieces;
+        return true;
+    };
+    streamDocument(documentWithoutShapes(), top.size(),
+                   [&](std::size_t i) { return writeShape(captureShape(*top[i])); }, collect);
+    EXPECT_EQ(streamed, documentOfHostScene());
+    streamed.clear();
+    streamSceneSummary(captureHostView(), top.size(),
+                       [&](std::size_t i) { return captureShape(*top[i]); }, collect);
+    EXPECT_EQ(streamed, summariseScene(captureHostScene()));
+    // A writer that fails stops the writing.
+    pieces = 0;
+    streamDocument(documentWithoutShapes(), 100000,
+                   [&](std::size_t) { return writeShape(captureShape(*top[0])); },
+                   [&](std::string_view) { return ++pieces, false; });
+    EXPECT_EQ(pieces, 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleScene, ::testing::Values("scene.json", "textured.json"),
                          [](const ::testing::TestParamInfo<const char *> &info) {
                              std::string name = info.param;
                              return name.substr(0, name.find('.'));
                          });
 
-// Colour maps reach a fixed point: export and import again and again, and
-// the files are the same from the second export on (apart from the image
-// data, encoded again each time).
-TEST_F(SceneRoundTrip, ExportAndImportCyclesSettleAfterTheFirst)
+// The "MAPP" chunks of a file, whole (tag to the end of the JPEG stream).
+std::vector<Bytes> mappingChunks(const Bytes &file)
 {
-    readAlone(kExamples + "/textured.json");
+    std::vector<Bytes> chunks;
+    const uint8_t tag[4] = {'M', 'A', 'P', 'P'};
+    for (auto at = file.begin();;) {
+        auto found = std::search(at, file.end(), tag, tag + 4);
+        if (found == file.end() || file.end() - found < 88)
+            return chunks;
+        const size_t mapp = size_t(found - file.begin());
+        const size_t length = (size_t(file[mapp + 84]) << 24) | (size_t(file[mapp + 85]) << 16) |
+                              (size_t(file[mapp + 86]) << 8) | size_t(file[mapp + 87]);
+        const size_t end = std::min(file.size(), mapp + 88 + length);
+        chunks.emplace_back(found, file.begin() + long(end));
+        at = file.begin() + long(end);
+    }
+}
+
+// Export and import again and again: the images keep their JPEG streams
+// (every "MAPP" chunk the same bytes from the first export on), and the
+// files are the same from the second export on (the first import drops the
+// view and gives each colour map the default map's entries, which the
+// stored twins then stand for).
+TEST_P(ExampleScene, ExportAndImportCyclesSettleAfterTheFirst)
+{
+    readAlone(kExamples + "/" + GetParam());
     std::vector<Bytes> exports{exportScene("cycle0.v3d")};
     for (int cycle = 1; cycle <= 3; ++cycle) {
         readAlone(dir_.file("cycle" + std::to_string(cycle - 1) + ".v3d"));
         exports.push_back(exportScene("cycle" + std::to_string(cycle) + ".v3d"));
     }
-    for (Bytes &file : exports)
-        file = withoutImageData(file);
+    const std::vector<Bytes> images = mappingChunks(exports[0]);
+    for (int cycle = 1; cycle <= 3; ++cycle)
+        EXPECT_TRUE(mappingChunks(exports[size_t(cycle)]) == images)
+            << "cycle " << cycle << " changed an image";
     EXPECT_TRUE(exports[2] == exports[1]) << "the second cycle changed the file";
     EXPECT_TRUE(exports[3] == exports[1]) << "the third cycle changed the file";
+}
+
+// A shape whose material holds two image textures and a procedural one
+// comes back as one material named after the shape ("Shape": a VOR file
+// names no shapes), its textures in the
+// order written, and is exported again as the same bytes.
+TEST_F(SceneRoundTrip, MaterialOfImagesAndAProceduralTextureComesBackWhole)
+{
+    const std::string document = dir_.file("three.json");
+    writeText(document, R"({
+  "images": [{"name": "checker", "file": "checker.png"}],
+  "materials": [{"name": "three", "textures": [
+      {"mapping": {"image_name": "checker"}},
+      {"mapping": {"image_name": "checker", "repeat_u": 2}},
+      {"mapping": {"texture2d": {"pattern": 3}}}]}],
+  "shapes": [{"name": "Tile", "material": "three",
+              "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]], "faces": [[0, 1, 2]]}]
+})");
+    readAlone(document);
+    const Bytes first = exportScene("three.v3d");
+    ASSERT_EQ(mappingChunks(first).size(), 2u);
+    readAlone(dir_.file("three.v3d"));
+    rt_scene *scene = filtershell::currentMaterialLibrary();
+    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), 1);
+    rt_material *material = rt_material_find(scene, "Shape"); // a VOR file names no shapes
+    ASSERT_NE(material, nullptr);
+    ASSERT_EQ(rt_material_texture_count(material), 3);
+    EXPECT_EQ(rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(material, 2))), nullptr);
+    EXPECT_NE(rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(material, 3))), nullptr);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
+    const Bytes second = exportScene("again.v3d");
+    EXPECT_TRUE(mappingChunks(second) == mappingChunks(first));
+    readAlone(dir_.file("again.v3d"));
+    EXPECT_TRUE(exportScene("third.v3d") == second);
+}
+
+// A colour map keeps its entries and their count through three cycles,
+// with and without duplicate entries of its own: the first import adds the
+// default map's two entries (less one that a stored entry is the twin of),
+// and from then on nothing changes.
+TEST_F(SceneRoundTrip, ColourMapsKeepTheirEntriesThroughCycles)
+{
+    struct Case {
+        const char *entries;
+        int afterImport;
+    };
+    for (const Case &c :
+         {Case{R"([{"position": 0.25, "colour": [1, 0, 0]}, {"position": 0.5, "colour": [0, 1, 0]}])", 4},
+          Case{R"([{"position": 0.5, "colour": [0, 1, 0]}, {"position": 0.5, "colour": [0, 1, 0]},
+                   {"position": 0, "colour": [0, 0, 0]}, {"position": 0, "colour": [0, 0, 0]}])", 5}}) {
+        SCOPED_TRACE(c.entries);
+        const std::string document = dir_.file("map.json");
+        writeText(document, std::string(R"({"materials": [{"name": "m", "textures": [
+            {"mapping": {"texture2d": {"pattern": 2, "colormap": )") + c.entries + R"(}}}]}],
+          "shapes": [{"name": "S", "material": "m", "vertices": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
+                      "faces": [[0, 1, 2]]}]})");
+        readAlone(document);
+        std::vector<Bytes> exports{exportScene("map0.v3d")};
+        for (int cycle = 1; cycle <= 3; ++cycle) {
+            readAlone(dir_.file("map" + std::to_string(cycle - 1) + ".v3d"));
+            rt_material *material = rt_material_find(filtershell::currentMaterialLibrary(), "Shape");
+            ASSERT_NE(material, nullptr);
+            EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(rt_mapping_texture2d(
+                          rt_texture_mapping(rt_material_texture(material, 1))))),
+                      c.afterImport)
+                << "cycle " << cycle;
+            exports.push_back(exportScene("map" + std::to_string(cycle) + ".v3d"));
+        }
+        EXPECT_TRUE(exports[2] == exports[1] && exports[3] == exports[1]);
+    }
 }
 
 } // namespace

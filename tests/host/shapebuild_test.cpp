@@ -163,3 +163,27 @@ TEST_F(ShapeBuildTest, NoRoomForThePrivatePartLeavesTheShapeAsItWas) {
     EXPECT_EQ(standin::allocationFailures(), failures + 3);
     standin::freeShape(shape);
 }
+
+// The flat form of setMesh: the same face list as the per-face form; ends
+// out of order, or not ending at the last index, leave the shape as it was.
+TEST_F(ShapeBuildTest, FlatMeshGivesThePackedFaceListAndRefusesEndsThatDoNotFit) {
+    const std::vector<float> square = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
+    HostShape *perFace = Init_GEN3D(8192, 0);
+    HostShape *flat = Init_GEN3D(8192, 0);
+    standin::setMesh(perFace, square, {{0, 1, 2}, {}, {0, 2, 3}});
+    standin::setMesh(flat, square, std::vector<uint32_t>{3, 3, 6}, {0, 1, 2, 0, 2, 3});
+    ASSERT_EQ(flat->faceListLength, perFace->faceListLength);
+    EXPECT_EQ(std::memcmp(flat->faceList, perFace->faceList, 4 * std::size_t(flat->faceListLength)), 0);
+    EXPECT_EQ(standin::edges(flat), standin::edges(perFace));
+
+    for (const std::vector<uint32_t> &ends : {std::vector<uint32_t>{3, 2, 6}, std::vector<uint32_t>{3, 5},
+                                              std::vector<uint32_t>{3, 7}}) {
+        HostShape *shape = Init_GEN3D(8192, 0);
+        standin::setMesh(shape, square, ends, {0, 1, 2, 0, 2, 3});
+        EXPECT_EQ(shape->faceList, nullptr) << ends[1];
+        EXPECT_EQ(shape->faceCount, 0);
+        standin::freeShape(shape);
+    }
+    standin::freeShape(perFace);
+    standin::freeShape(flat);
+}

@@ -106,6 +106,25 @@ TEST_F(Conversion, PointsAndLinesAreLeftOutWithAWarning)
     EXPECT_TRUE(contains(result.out, "3 vertices, 1 face")) << result.out;
 }
 
+// A point cloud is nothing a mesh filter can hold: the reading fails, also
+// when what was kept is to be salvaged.
+TEST_F(Conversion, PointsWithoutFacesAreRefused)
+{
+    const std::string model = dir.file("cloud.ply");
+    writeFileBytes(model, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                          "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+    const std::string message =
+        "filterhost: " + model + ": 3 points and no faces: nothing a mesh filter can hold\n";
+    for (const std::vector<std::string> &command :
+         {std::vector<std::string>{"info", model},
+          std::vector<std::string>{"convert", "--salvage", model, dir.file("cloud.v3d")}}) {
+        ProgramResult result = filterhost(command);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, message);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cloud.v3d")));
+}
+
 // Vertices at one position are joined, so faces share their edges.
 TEST_F(Conversion, VerticesAtOnePositionAreJoined)
 {
@@ -284,6 +303,20 @@ TEST_F(Conversion, ImagesGoBesideOrInside)
     ASSERT_EQ(filterhost({"convert", kExamples + "/textured.json", dir.file("g.glb")}).status, 0);
     EXPECT_FALSE(fs::exists(dir.file("g_checker.png")));
     EXPECT_TRUE(contains(readFileBytes(dir.file("g.glb")), "image/png"));
+}
+
+// An embedded image holds pixels but no file: a document written from the
+// model writes it beside itself and names it.
+TEST_F(Conversion, EmbeddedImagesGoBesideAWrittenDocument)
+{
+    ASSERT_EQ(filterhost({"convert", kExamples + "/textured.json", dir.file("g.glb")}).status, 0);
+    ProgramResult result = filterhost({"convert", dir.file("g.glb"), dir.file("doc.json")});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(fs::exists(dir.file("doc.images/checker.png")));
+    EXPECT_TRUE(contains(readFileBytes(dir.file("doc.json")), "\"doc.images/checker.png\""));
+    result = filterhost({"convert", dir.file("doc.json"), dir.file("doc.v3d")});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "") << "the image is read back";
 }
 
 } // namespace

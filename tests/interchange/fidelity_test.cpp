@@ -307,6 +307,32 @@ TEST_F(Fidelity, ImagesKeepTheirBytes)
               std::string::npos);
 }
 
+// Images embedded in a VOR file ("MAPP" chunks) leave a .glb as the JPEG
+// streams the file holds, not decoded and encoded again.
+TEST_F(Fidelity, VorImagesLeaveAsTheirStreams)
+{
+    const std::string folder = std::string(FILTERHOST_MODELS_DIR) + "/OBJ";
+    if (!fs::exists(folder + "/spider.obj"))
+        GTEST_SKIP() << folder << "/spider.obj is not installed (assimp-testmodels)";
+    convert(folder + "/spider.obj", "spider.v3d");
+    convert(dir.file("spider.v3d"), "spider.glb");
+    const std::string vor = readFileBytes(dir.file("spider.v3d"));
+    const std::string glb = readFileBytes(dir.file("spider.glb"));
+    // Each JPEG stream of the VOR file, from its start marker to its end
+    // marker, stands whole in the .glb.
+    size_t streams = 0;
+    for (size_t at = vor.find("\xFF\xD8\xFF"); at != std::string::npos;
+         at = vor.find("\xFF\xD8\xFF", at + 1)) {
+        const size_t end = vor.find("\xFF\xD9", at);
+        ASSERT_NE(end, std::string::npos);
+        EXPECT_NE(glb.find(vor.substr(at, end + 2 - at)), std::string::npos) << "stream at " << at;
+        ++streams;
+        at = end;
+    }
+    EXPECT_GE(streams, 1u);
+    EXPECT_EQ(glb.find("image/png"), std::string::npos);
+}
+
 // A procedural 2D texture leaves as the image `filterhost texture` renders
 // for its values at the bake size, baked once for the two shapes that use
 // it; a solid texture leaves as vertex colours (COLOR_0) from its colour

@@ -82,7 +82,12 @@ TEST_P(Model, ConvertsWithAssimpsCounts)
         if (why.find("unknown file type") != std::string::npos)
             GTEST_SKIP() << "Assimp lists no importer for this extension (it reads the file "
                             "by its content); filterhost chooses formats by extension";
-        // Refused by filterhost only for a mesh larger than a host shape holds.
+        // Refused by filterhost only for a mesh larger than a host shape
+        // holds, or for a file of points or lines and no faces at all.
+        if (why.find("and no faces: nothing a mesh filter can hold") != std::string::npos) {
+            EXPECT_EQ(expected->faces, 0) << why;
+            return;
+        }
         ASSERT_NE(why.find("more than 16777216"), std::string::npos) << why;
         return;
     }

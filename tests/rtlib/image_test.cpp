@@ -337,6 +337,39 @@ TEST_F(ImageTest, PixelsSetFromMemoryAreTheLibrarysOwn) {
   rt_image_free(&image); // the copy goes with it (the leak checkers watch)
 }
 
+// The encoded stream kept beside the pixels is handed out only while the
+// pixels, their size and format are the ones it was kept with.
+TEST_F(ImageTest, EncodedStreamStandsForTheUnchangedPixelsOnly) {
+  const unsigned char stream[5] = {0xFF, 0xD8, 1, 2, 3};
+  uint32_t length = 99;
+  EXPECT_EQ(rt_image_set_encoded(image, stream, 5), -1) << "no pixels yet";
+  EXPECT_EQ(rt_image_encoded(image, &length), nullptr);
+  EXPECT_EQ(length, 0u);
+  std::vector<unsigned char> rgb(3 * 5 * 3, 40);
+  ASSERT_EQ(rt_image_set_pixels(image, rgb.data(), 5, 3, RT_IMAGE_RGB), 0);
+  ASSERT_EQ(rt_image_set_encoded(image, stream, 5), 0);
+  const unsigned char *kept = rt_image_encoded(image, &length);
+  ASSERT_NE(kept, nullptr);
+  EXPECT_NE(kept, stream) << "a copy";
+  EXPECT_EQ(length, 5u);
+  EXPECT_EQ(std::vector<unsigned char>(kept, kept + 5), std::vector<unsigned char>(stream, stream + 5));
+
+  image->pixels[44] ^= 1; // one bit of the last pixel changed in place
+  EXPECT_EQ(rt_image_encoded(image, &length), nullptr);
+  image->pixels[44] ^= 1;
+  EXPECT_NE(rt_image_encoded(image, &length), nullptr) << "the same pixels again";
+  image->width = 3; // the same bytes, another size
+  image->height = 5;
+  EXPECT_EQ(rt_image_encoded(image, &length), nullptr);
+  image->width = 5;
+  image->height = 3;
+  ASSERT_EQ(rt_image_set_pixels(image, rgb.data(), 5, 3, RT_IMAGE_RGB), 0);
+  EXPECT_EQ(rt_image_encoded(image, &length), nullptr) << "new pixels leave the stream behind";
+  EXPECT_EQ(image->encoded, nullptr);
+  ASSERT_EQ(rt_image_set_encoded(image, stream, 5), 0);
+  rt_image_free(&image); // the stream goes with it (the leak checkers watch)
+}
+
 TEST_F(ImageTest, PixelsFromMemoryRefuseBadSizesAndFormats) {
   std::vector<unsigned char> pixels(16, 1);
   EXPECT_EQ(rt_image_set_pixels(image, nullptr, 2, 2, RT_IMAGE_RGB), -1);

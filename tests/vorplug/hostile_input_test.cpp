@@ -9,11 +9,13 @@
 #include <zlib.h>
 
 #include "host/standin.h"
+#include "host_said.h"
 #include "import/import_driver.h"
 #include "import/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "test_platform.h"
+#include "transfer/shape_material.h"
 #include "vor_builder.h"
 
 namespace {
@@ -120,6 +122,39 @@ TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSo
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_FALSE(standin::materialStamp(standin::topLevel()[0]).empty());
     standin::setMemoryLimit(0);
+}
+
+// One shape record of `chunks` "MAPP" chunks without image data.
+Bytes imageChunksFile(int chunks)
+{
+    VorBuilder b;
+    b.header().tag("SHAP");
+    for (int i = 0; i < chunks; ++i)
+        b.mapp(0);
+    return b.tag("ESHA").tag("EOF ").bytes();
+}
+
+TEST_F(HostileInput, ManyImageChunksInOneRecordFillOneMaterialToItsMostTextures)
+{
+    // The record's image textures make one material, its textures held to
+    // their most; the chunks after it are read in step and counted in one
+    // warning.
+    constexpr int kChunks = 20000;
+    const std::string path = gzipFile(imageChunksFile(kChunks));
+    ASSERT_EQ(import(path), 1);
+    ASSERT_EQ(standin::topLevel().size(), 1u);
+    rt_scene *scene = gWindow->materialLibrary;
+    ASSERT_EQ(rt_foreach_material(scene, nullptr, nullptr), 1);
+    EXPECT_EQ(rt_material_texture_count(rt_material_find(scene, "Shape")), kMostRecordTextures);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
+    const std::vector<std::string> said = standin::diagnostics();
+    if (hostOffersServices()) {
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), "warning: " + std::to_string(kChunks - kMostRecordTextures) +
+                                   " texture chunks past a shape's 256th passed over");
+    } else {
+        EXPECT_TRUE(said.empty());
+    }
 }
 
 // A patch record of n x n control points of degree n - 4 both ways (4

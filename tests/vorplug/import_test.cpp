@@ -598,8 +598,9 @@ TEST_F(RoundTripTest, DamagedCompressedStreamAddsNothingUnlessTheHostAsksToSalva
     EXPECT_GT(kept, 100u);
     EXPECT_LT(kept, 3000u);
     ASSERT_EQ(standin::diagnostics().size(), 2u);
-    EXPECT_EQ(standin::diagnostics()[1],
-              "compressed data damaged (" + std::to_string(kept) + " shapes kept)");
+    // The data end inside a record: that shape is the one kept in part.
+    EXPECT_EQ(standin::diagnostics()[1], "compressed data damaged (" + std::to_string(kept - 1) +
+                                             " shapes kept whole, 1 in part)");
 }
 
 TEST_F(RoundTripTest, GzipCopyImportsLikeThePlainFile)
@@ -658,6 +659,7 @@ struct MalformedCase {
     std::size_t shapesKept;
     int32_t lastVertexCount; // of the last shape kept
     bool lastHasColour;
+    bool faultInRecord = true; // the fault lies inside the last record kept
 };
 
 class MalformedTest : public ImportTest, public ::testing::WithParamInterface<MalformedCase> {};
@@ -677,8 +679,14 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
             EXPECT_EQ(said[i].rfind("warning: ", 0), 0u) << said[i];
         const std::string &last = said.back();
         EXPECT_EQ(last.rfind("damaged at byte ", 0), 0u) << last;
-        const std::string kept = " (" + std::to_string(c.shapesKept) +
-                                 (c.shapesKept == 1 ? " shape kept)" : " shapes kept)");
+        // The record at fault, handed to the scene, is the one kept in part.
+        const bool inPart = c.faultInRecord && c.shapesKept > 0;
+        const std::size_t whole = c.shapesKept - (inPart ? 1 : 0);
+        const std::string kept =
+            !inPart ? " (" + std::to_string(c.shapesKept) +
+                          (c.shapesKept == 1 ? " shape kept)" : " shapes kept)")
+                    : " (" + std::to_string(whole) + (whole == 1 ? " shape" : " shapes") +
+                          " kept whole, 1 in part)";
         EXPECT_EQ(last.substr(last.size() - std::min(last.size(), kept.size())), kept);
     } else {
         EXPECT_TRUE(said.empty());
@@ -688,6 +696,9 @@ TEST_P(MalformedTest, ChunkAtFaultIsDroppedAndEarlierShapesKept)
     if (!all.empty()) {
         HostShape *last = all.back();
         EXPECT_EQ(last->vertexCount, c.lastVertexCount);
+        if (std::string(c.name) == "FacesCutShort") {
+            EXPECT_EQ(last->faceCount, 1);
+        }
         EXPECT_EQ(last->hasColour != 0, c.lastHasColour);
         // Whatever is kept can be walked.
         for (HostShape *s : all) {
@@ -751,7 +762,11 @@ INSTANTIATE_TEST_SUITE_P(
                       0, 0, false},
         MalformedCase{"AnimationWithoutEnd", VorBuilder().header().tag("ANIM").i32(0).i32(0).bytes(),
                       0, 0, false},
-        MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 0, true},
+        // Cut short: the vertices read in full are kept (here one).
+        MalformedCase{"VerticesBeyondData", geomHead(1000, 0, 0, {1, 2, 3}), 2, 1, true},
+        // Cut short in the face list (the trailer's two tags the last words
+        // read): the vertices and the one complete face among them are kept.
+        MalformedCase{"FacesCutShort", geomHead(3, 2, 10, triangleWords({3, 0, 1, 2, 3, 0})), 2, 3, true},
         MalformedCase{"VertexCountNegative", geomHead(-1, 0, 0, {}), 2, 0, true},
         MalformedCase{"FaceWordsNegative", geomHead(0, 0, -4, {}), 2, 0, true},
         MalformedCase{"FaceWordsBeyondData", geomHead(0, 0, 0x40000000, {}), 2, 0, true},
@@ -770,7 +785,7 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"EndsAfterMapping", goodThenColoured().mapp(3).bytes(), 2, 0, true},
         MalformedCase{"TruncatedColour", goodThenColoured().tag("COLR").byte(1).bytes(), 2, 0, true},
         MalformedCase{"ShapeWithoutEnd", goodThenColoured().triangle().bytes(), 2, 3, true},
-        MalformedCase{"NoTrailer", goodThenColoured().tag("ESHA").bytes(), 2, 0, true}),
+        MalformedCase{"NoTrailer", goodThenColoured().tag("ESHA").bytes(), 2, 0, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ImportTest, NegativeAndOversizedLengthsInSkippedChunks)
@@ -810,7 +825,8 @@ TEST_F(ImportTest, NegativeAndOversizedLengthsInSkippedChunks)
 }
 
 // Every prefix of a file with several kinds of record: the shapes whose
-// records were complete, plus the one being read with the chunks it had.
+// records were complete, plus the one being read with the chunks it had
+// (and of a mesh cut short, the vertices read in full).
 TEST_F(ImportTest, EveryPrefixKeepsWhatWasComplete)
 {
     struct Chunk {
@@ -865,9 +881,14 @@ TEST_F(ImportTest, EveryPrefixKeepsWhatWasComplete)
         ASSERT_EQ(all.size(), expected);
         for (std::size_t i = 0; i < all.size(); ++i) {
             bool colour = false, mesh = false, patch = false;
+            std::size_t begin = records[i].tagEnd;
             for (const Chunk &c : records[i].chunks) {
-                if (c.end > length)
+                if (c.end > length) {
+                    // A mesh cut short keeps the vertices read in full.
+                    mesh |= c.kind == Chunk::Mesh && length >= begin + 24 + 12;
                     break;
+                }
+                begin = c.end;
                 colour |= c.kind == Chunk::Colour;
                 mesh |= c.kind == Chunk::Mesh;
                 patch |= c.kind == Chunk::Patch;

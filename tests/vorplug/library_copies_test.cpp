@@ -76,11 +76,9 @@ protected:
         ASSERT_EQ(run("save", first), 0);
         standin::reset();
         ASSERT_EQ(run("open", first), 0);
-        rt_material *image = rt_material_find(gWindow->materialLibrary, "Shape");
-        rt_material *procedural = rt_material_find(gWindow->materialLibrary, "Shape.1");
-        ASSERT_NE(image, nullptr) << "the image texture came back as a material";
-        ASSERT_NE(procedural, nullptr) << "so did the procedural texture";
-        EXPECT_EQ(rt_material_texture_count(procedural), 1);
+        rt_material *material = rt_material_find(gWindow->materialLibrary, "Shape");
+        ASSERT_NE(material, nullptr) << "the textures came back as one material";
+        EXPECT_EQ(rt_material_texture_count(material), 2) << "the image and the procedural texture";
         ASSERT_EQ(run("save", second), 0);
         EXPECT_TRUE(standin::alerts().empty());
         std::FILE *file = std::fopen(second.c_str(), "rb");
@@ -125,10 +123,10 @@ TEST_F(LibraryCopies, NamesMadeUniqueAcrossBothCopies)
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr); // "Shape.1"
     ASSERT_EQ(run("open", file), 0);
-    EXPECT_NE(rt_material_find(scene, "Shape.3"), nullptr) << "the import's two materials";
-    EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 4) << "Shape, Shape.1 to Shape.3";
+    EXPECT_NE(rt_material_find(scene, "Shape.2"), nullptr) << "the import's material";
+    EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 3) << "Shape, Shape.1, Shape.2";
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
-    EXPECT_NE(rt_material_find(scene, "Shape.4"), nullptr) << "the host sees the import's names";
+    EXPECT_NE(rt_material_find(scene, "Shape.3"), nullptr) << "the host sees the import's names";
 }
 
 } // namespace

@@ -18,7 +18,6 @@
 namespace {
 
 using transfer_test::ItemReader;
-
 struct MappChunk {
     std::vector<int32_t> fields; // the 20 fields, as stored
     Bytes stream;                // the JPEG stream
@@ -113,8 +112,9 @@ protected:
 
 class ImageRoundTrip : public ImageImport, public ::testing::WithParamInterface<int> {};
 
-// Export, import, export: the second file's MAPP fields equal the first's
-// and its pixels stay within the error of one more quality-100 pass.
+// Export, import, export: the second file's MAPP chunk is the first's, the
+// JPEG stream the same bytes; an image whose pixels changed is encoded
+// anew.
 TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
 {
     const int components = GetParam();
@@ -125,9 +125,8 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
     ASSERT_TRUE(before);
     ASSERT_FALSE(before->stream.empty());
 
-    testing::internal::CaptureStderr();
     ASSERT_EQ(import(first), 1);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(transfer_test::diagnosticText(), "");
     ASSERT_EQ(standin::topLevel().size(), 1u);
     HostShape *back = standin::topLevel()[0];
     EXPECT_EQ(standin::materialStamp(back), "Shape");
@@ -144,6 +143,14 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
     auto after = firstMapp(second);
     ASSERT_TRUE(after);
     EXPECT_EQ(after->fields, before->fields);
+    // The image kept its stream: written again unchanged, the same bytes.
+    EXPECT_TRUE(after->stream == before->stream) << "the JPEG stream was encoded anew";
+    // Pixels changed since are encoded anew.
+    image->pixels[0] ^= 0x80;
+    auto changed = firstMapp(exportShapes({back}, "changed.v3d"));
+    ASSERT_TRUE(changed);
+    EXPECT_FALSE(changed->stream == before->stream);
+    image->pixels[0] ^= 0x80;
     auto a = transfer_test::decodeJpeg(before->stream);
     auto b = transfer_test::decodeJpeg(after->stream);
     ASSERT_TRUE(a && b);

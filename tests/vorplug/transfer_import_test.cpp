@@ -219,25 +219,27 @@ TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap)
     }
 }
 
-// An entry identical in every field to one the map holds (from the default
-// map or read before it) is not added again; one differing in any field is.
-TEST_F(TextureImport, RepeatedEntriesAreAddedOnce)
+// A stored entry identical bit for bit to one the map was given from the
+// default map takes that entry's place, once for each copied entry; the
+// file's own duplicates stay, and an entry differing in any field is new.
+TEST_F(TextureImport, StoredTwinsOfTheDefaultEntriesTakeTheirPlace)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Tx2d t;
     t.entries = {{0, 0, 0, 0, 1, 1},             // the default map's first entry
                  {1, 1, 1, 1, 1, 1},             // and its last
+                 {0, 0, 0, 0, 1, 1},             // the first again: the file's own
                  {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // new
-                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // the same again
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // the same again: the file's own
                  {0.1f, 0.2f, 0.3f, 0.5f, 1, 2}, // differs in interpolation
                  {0, 0, 0, 0, 0.5f, 1},          // differs in alpha
-                 {nan, 0, 0, 0.7f, 1, 1},        // matches itself bit for bit
-                 {nan, 0, 0, 0.7f, 1, 1}};
+                 {nan, 0, 0, 0.7f, 1, 1},        // new, NaN and all
+                 {nan, 0, 0, 0.7f, 1, 1}};       // the file's own again
     t.count = int32_t(t.entries.size());
     ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b, t); })), 1);
     rt_texture2d *t2d = texture2dOf("Shape");
     ASSERT_NE(t2d, nullptr);
-    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + 4);
+    EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + 7);
 }
 
 TEST_F(TextureImport, SecondImportGivesSuffixedNames)
@@ -276,6 +278,21 @@ TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen)
     EXPECT_EQ(standin::materialStamp(standin::topLevel()[1]), "Shape.2");
 }
 
+// The procedural texture ends a record's material as the export writes it:
+// a texture chunk after it begins a new material, so a file without image
+// chunks gives a material per "TX2D" and the host keeps the later attach.
+TEST_F(TextureImport, TextureChunksAfterAProceduralOneBeginANewMaterial)
+{
+    ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(tx2d(b.mapp(0), Tx2d{}), Tx2d{}); })), 1);
+    rt_material *first = rt_material_find(scene_, "Shape");
+    rt_material *second = rt_material_find(scene_, "Shape.1");
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(rt_material_texture_count(first), 2) << "the image and the procedural texture";
+    EXPECT_EQ(rt_material_texture_count(second), 1);
+    EXPECT_EQ(rt_foreach_material(scene_, nullptr, nullptr), 2);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1") << "the later attach holds";
+}
+
 // A record with an image chunk of odd length whose bytes are no JPEG,
 // before the procedural one: the image texture comes without pixels and a
 // warning, and the rest reads in step.
@@ -296,8 +313,11 @@ TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
     ASSERT_NE(mapping, nullptr);
     EXPECT_EQ(rt_mapping_texture2d(mapping), nullptr);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr);
-    EXPECT_NE(texture2dOf("Shape.1"), nullptr);
-    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1") << "the later attach holds";
+    // One material for the record: the image texture, then the procedural one.
+    ASSERT_EQ(rt_material_texture_count(image), 2);
+    EXPECT_NE(rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(image, 2))), nullptr);
+    EXPECT_EQ(rt_material_find(scene_, "Shape.1"), nullptr);
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape");
 }
 
 struct CutCase {
@@ -421,7 +441,9 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_EQ(standin::topLevel()[0]->vertexCount, 3);
     EXPECT_EQ(rt_image_find(scene_, "Shape")->pixels, nullptr) << "the empty image";
-    EXPECT_NE(texture2dOf("Shape.1"), nullptr);
+    rt_material *material = rt_material_find(scene_, "Shape");
+    ASSERT_EQ(rt_material_texture_count(material), 2);
+    EXPECT_NE(rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(material, 2))), nullptr);
 }
 
 // ---- the library running out of memory while the material is made -------

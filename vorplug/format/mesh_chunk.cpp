@@ -229,39 +229,13 @@ int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *me
     return 1;
 }
 
-int readMeshBody(HostShape *shape)
+namespace {
+
+// Gives the empty (or earlier-filled) shape the arrays of a "GEOM" body; a
+// second "GEOM" in one record replaces the first.
+void applyMesh(HostShape *shape, float *vertices, int32_t vertexCount, int32_t *faceList,
+               int32_t faceCount, int32_t words, int32_t smoothing)
 {
-    int32_t length = 0, vertexCount = 0, faceCount = 0, words = 0, smoothing = 0;
-    if (!readInt32(&length) || !readInt32(&vertexCount) || !readInt32(&faceCount) ||
-        !readInt32(&words) || !readInt32(&smoothing))
-        return 0;
-    // The face count sizes nothing: a negative one is kept as stored, and
-    // the host walks no faces for it.
-    if (vertexCount < 0 || words < 0)
-        return markCorrupt("GEOM: negative count");
-    const uint64_t vertexBytes = uint64_t(vertexCount) * 12;
-    const uint64_t listBytes = uint64_t(words) * 4;
-    if (!need(vertexBytes + listBytes)) // both below 2^36: the sum cannot wrap
-        return 0;
-    auto *vertices = static_cast<float *>(Alloc(vertexCount, 12));
-    auto *faceList = static_cast<int32_t *>(Alloc(words, 4));
-    if (!vertices || !faceList) {
-        freeBlock(vertices);
-        freeBlock(faceList);
-        return markOutOfMemory("GEOM: arrays cannot be allocated");
-    }
-    // need() above has made sure both arrays are there.
-    if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3)) {
-        freeBlock(vertices);
-        freeBlock(faceList);
-        return 0;
-    }
-    if (!readCheckedFaceList(faceList, words, faceCount, vertexCount)) {
-        freeBlock(vertices);
-        freeBlock(faceList);
-        return markCorrupt("GEOM: face list does not fit the vertices");
-    }
-    // A second "GEOM" in one record replaces the first.
     freeBlock(shape->vertices);
     freeBlock(shape->faceList);
     freeBlock(shape->vertexRecords);
@@ -275,5 +249,100 @@ int readMeshBody(HostShape *shape)
     Cree_aretes_forme(shape);
     if (shape->shapeParam1 != 0)
         _TRUN_initSmoothedShape(shape);
+}
+
+// Packs the complete faces at the start of `list` (its first `words` words
+// read from the file) that name only vertices below `vertexCount`, at most
+// `faceCount` of them, in place; a face with a negative corner count or one
+// that runs past the words ends the list.  The words and faces kept.
+FaceSpan keepCompleteFaces(int32_t *list, int32_t words, int32_t faceCount, int32_t vertexCount)
+{
+    FaceSpan kept{0, 0};
+    int64_t at = 0, faces = 0;
+    while (faces < faceCount && at < words) {
+        const int32_t n = list[at];
+        if (n < 0 || n > words - at - 1)
+            break;
+        bool inside = true;
+        for (int32_t k = 1; k <= n; ++k)
+            inside &= uint32_t(list[at + k]) < uint32_t(vertexCount);
+        if (inside) {
+            std::copy(list + at, list + at + n + 1, list + kept.words);
+            kept.words += n + 1;
+            ++kept.faces;
+        }
+        at += n + 1;
+        ++faces;
+    }
+    return kept;
+}
+
+// A body cut short by the end of the data: the vertices read in full and,
+// when all of them are there, the complete faces among them are applied
+// (a salvage the import reports as the shape kept in part), and the cursor
+// is marked as at the end inside the chunk.  Returns 1 when the part was
+// applied, 0 when memory could not be had.
+int readMeshPart(HostShape *shape, int32_t vertexCount, int32_t faceCount, int32_t words,
+                 int32_t smoothing)
+{
+    const uint64_t remaining = bytesRemaining();
+    const auto keptVertices = int32_t(std::min<uint64_t>(uint64_t(vertexCount), remaining / 12));
+    const uint64_t listRemaining = keptVertices == vertexCount ? (remaining - 12 * uint64_t(keptVertices)) / 4 : 0;
+    const auto keptWords = int32_t(std::min<uint64_t>(uint64_t(words), listRemaining));
+    auto *vertices = static_cast<float *>(Alloc(keptVertices, 12));
+    auto *faceList = static_cast<int32_t *>(Alloc(keptWords, 4));
+    if (!vertices || !faceList) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return markOutOfMemory("GEOM: arrays cannot be allocated");
+    }
+    // Both lie within the remaining bytes.
+    if (!readFloat32Array(vertices, uint64_t(keptVertices) * 3) ||
+        !readInt32Array(faceList, uint64_t(keptWords))) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return 0;
+    }
+    const FaceSpan faces = keepCompleteFaces(faceList, keptWords, faceCount, keptVertices);
+    applyMesh(shape, vertices, keptVertices, faceList, faces.faces, faces.words, smoothing);
+    markCorrupt(kDataEndEarly); // the rest of the chunk is not there
+    return 1;
+}
+
+} // namespace
+
+int readMeshBody(HostShape *shape)
+{
+    int32_t length = 0, vertexCount = 0, faceCount = 0, words = 0, smoothing = 0;
+    if (!readInt32(&length) || !readInt32(&vertexCount) || !readInt32(&faceCount) ||
+        !readInt32(&words) || !readInt32(&smoothing))
+        return 0;
+    // The face count sizes nothing: a negative one is kept as stored, and
+    // the host walks no faces for it.
+    if (vertexCount < 0 || words < 0)
+        return markCorrupt("GEOM: negative count");
+    const uint64_t vertexBytes = uint64_t(vertexCount) * 12;
+    const uint64_t listBytes = uint64_t(words) * 4;
+    if (bytesRemaining() < vertexBytes + listBytes) // both below 2^36: the sum cannot wrap
+        return readMeshPart(shape, vertexCount, faceCount, words, smoothing);
+    auto *vertices = static_cast<float *>(Alloc(vertexCount, 12));
+    auto *faceList = static_cast<int32_t *>(Alloc(words, 4));
+    if (!vertices || !faceList) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return markOutOfMemory("GEOM: arrays cannot be allocated");
+    }
+    // Both arrays are there (checked above).
+    if (!readFloat32Array(vertices, uint64_t(vertexCount) * 3)) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return 0;
+    }
+    if (!readCheckedFaceList(faceList, words, faceCount, vertexCount)) {
+        freeBlock(vertices);
+        freeBlock(faceList);
+        return markCorrupt("GEOM: face list does not fit the vertices");
+    }
+    applyMesh(shape, vertices, vertexCount, faceList, faceCount, words, smoothing);
     return 1;
 }

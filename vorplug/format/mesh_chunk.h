@@ -14,9 +14,11 @@
 int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *mesh);
 
 // Reads a "GEOM" body (the tag already read) into the empty mesh shape and
-// builds its edges.  Returns 1; 0 when the body does not fit the data or
-// does not hold together (the shape is then left untouched) or its arrays
-// cannot be allocated.
+// builds its edges.  Returns 1; 0 when the body does not hold together
+// (the shape is then left untouched) or its arrays cannot be allocated.
+// A body cut short by the end of the data gives the shape the vertices
+// read in full and, when all are there, the complete faces among them:
+// it returns 1 with the cursor marked corrupt (data end inside the chunk).
 [[nodiscard]] int readMeshBody(HostShape *shape);
 
 #endif // VORPLUG_FORMAT_MESH_CHUNK_H

@@ -18,6 +18,7 @@
 #include "shell/filter_state.h"
 #include "transfer/colour_chunk.h"
 #include "transfer/mapping_chunk_reader.h"
+#include "transfer/shape_material.h"
 #include "transfer/texture2d_chunk.h"
 #include "transfer/texture_buffer_chunk.h"
 
@@ -160,6 +161,8 @@ bool nextTag(uint32_t *tag)
     return true;
 }
 
+// A body cut short gives the shape its part read in full and stops reading
+// (the cursor is then corrupt).
 [[nodiscard]] bool readMeshChunk(HostShape *shape)
 {
     if (!readMeshBody(shape))
@@ -168,8 +171,19 @@ bool nextTag(uint32_t *tag)
     if (!shape->vertexRecords)
         return markOutOfMemory("GEOM: vertex records cannot be allocated");
     Project_GEN3D(shape);
-    return true;
+    return !readCorrupt();
 }
+
+// What the walk of the records learned beyond what it handed the scene.
+struct RecordWalk {
+    int32_t wholeShapes = 0;      // records read to their "ESHA"
+    int64_t unknownTags = 0;      // tags passed over inside shape records
+    bool strayTag = false;        // the records ended on a tag other than "EOF "
+    uint32_t stray = 0;
+    std::size_t strayAt = 0;
+};
+
+RecordWalk gWalk;
 
 [[nodiscard]] bool readColour(HostShape *shape)
 {
@@ -197,7 +211,8 @@ bool nextTag(uint32_t *tag)
     case tagValue("MAPP"):
         return readMappingChunk(shape) != 0;
     default:
-        return true; // unrecognised: only its four tag bytes are used up
+        ++gWalk.unknownTags; // only its four tag bytes are used up
+        return true;
     }
 }
 
@@ -205,6 +220,7 @@ bool nextTag(uint32_t *tag)
 [[nodiscard]] bool readShapeRecord(HostShape *shape)
 {
     uint32_t tag = 0;
+    beginShapeRecordMaterial();
     if (!nextTag(&tag))
         return false;
     while (tag != tagValue("ESHA")) {
@@ -234,9 +250,27 @@ void readShapeRecords(FilterState *state, uint32_t tag)
         }
         const bool complete = readShapeRecord(shape);
         addImportedShape(state, shape);
-        if (!complete || !nextTag(&tag))
+        if (!complete)
+            return;
+        ++gWalk.wholeShapes;
+        if (!nextTag(&tag))
             return;
     }
+    if (tag != tagValue("EOF ") && !readCorrupt()) {
+        gWalk.strayTag = true;
+        gWalk.stray = tag;
+        gWalk.strayAt = readOffset() - 4;
+    }
+}
+
+// The four characters of a tag, '?' for a byte that is not printable.
+void tagName(uint32_t tag, char name[5])
+{
+    for (int i = 0; i < 4; ++i) {
+        const auto c = char((tag >> (24 - 8 * i)) & 0xFF);
+        name[i] = c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    name[4] = '\0';
 }
 
 // The reason of the first fault as the user reads it, into `out`: a read
@@ -252,26 +286,50 @@ void faultReason(char *out, std::size_t size)
         std::snprintf(out, size, "file cut short");
     } else {
         char name[5];
-        for (int i = 0; i < 4; ++i) {
-            const auto c = char((tag >> (24 - 8 * i)) & 0xFF);
-            name[i] = c >= 0x20 && c < 0x7F ? c : '?';
-        }
-        name[4] = '\0';
+        tagName(tag, name);
         std::snprintf(out, size, "%s: %s", name, kDataEndEarly);
     }
 }
 
 // Hands the host one line saying why the import stopped, with the number of
-// shapes that reached the scene when `kept` is given.
+// shapes that reached the scene when `kept` is given: "(2 shapes kept)", or
+// "(2 shapes kept whole, 1 in part)" when the record at fault was handed to
+// the scene with what its earlier chunks (or a mesh cut short) gave it.
 void tellHost(const char *text, int32_t kept = -1)
 {
     char line[400];
+    const int32_t whole = std::min(kept, gWalk.wholeShapes);
     if (kept < 0)
         std::snprintf(line, sizeof line, "%s", text);
-    else
+    else if (whole == kept)
         std::snprintf(line, sizeof line, "%s (%d shape%s kept)", text, int(kept),
                       kept == 1 ? "" : "s");
+    else
+        std::snprintf(line, sizeof line, "%s (%d shape%s kept whole, %d in part)", text,
+                      int(whole), whole == 1 ? "" : "s", int(kept - whole));
     filtershell::sendHostDiagnostic("%s", line);
+}
+
+// The damage the records' grammar passes over, and the tags passed over
+// inside them, said through the diagnostic entry (the import's result
+// stays as the grammar has it).
+void tellHostOfWalk()
+{
+    if (gWalk.unknownTags > 0)
+        filtershell::sendHostDiagnostic("warning: %lld unknown tag%s inside shape records passed over",
+                                        static_cast<long long>(gWalk.unknownTags),
+                                        gWalk.unknownTags == 1 ? "" : "s");
+    if (const long long dropped = passedOverTextureChunks(); dropped > 0)
+        filtershell::sendHostDiagnostic("warning: %lld texture chunk%s past a shape's %dth passed over",
+                                        dropped, dropped == 1 ? "" : "s", kMostRecordTextures);
+    if (gWalk.strayTag) {
+        char name[5], line[160];
+        tagName(gWalk.stray, name);
+        std::snprintf(line, sizeof line,
+                      "damaged at byte %zu: \"%s\" where a shape record or the end should stand",
+                      gWalk.strayAt, name);
+        filtershell::sendHostDiagnostic("%s", line);
+    }
 }
 
 void checkInImportedShapes(FilterState *state)
@@ -298,6 +356,8 @@ namespace {
 int32_t importFile(const char *path)
 {
     resetReadCursor(nullptr, 0);
+    gWalk = RecordWalk{};
+    resetPassedOverTextureChunks();
     gzFile file = gzopen(path, "rb");
     if (!file) {
         tellHost("the file cannot be opened");
@@ -338,6 +398,7 @@ int32_t importFile(const char *path)
         tellHost("compressed data damaged", kept);
         return 0;
     }
+    tellHostOfWalk();
     if (!corrupt)
         return 1;
     if (readOutOfMemory()) {

@@ -71,6 +71,7 @@ int32_t formatOf(int32_t components)
     }
 }
 
+// Through the host's diagnostic service, which names the file.
 void warn(const char *material, const char *problem)
 {
     filtershell::sendHostDiagnostic("warning: image texture of material \"%s\": %s", material,
@@ -90,6 +91,11 @@ void loadPixels(rt_image *image, const char *material, const uint8_t *stream, in
     if (rt_image_set_pixels(image, decoded.pixels, decoded.width, decoded.height,
                             formatOf(decoded.components)) != 0)
         warn(material, "no memory for the image; the texture has no pixels");
+    // The stream stays beside its pixels: an export of the image unchanged
+    // writes these bytes again rather than a new encoding of the pixels.
+    // Without memory for it the image is encoded anew.
+    else
+        (void)rt_image_set_encoded(image, stream, uint32_t(length));
     FreeSafe(decoded.pixels);
 }
 
@@ -108,19 +114,19 @@ int readMappingChunk(HostShape *shape)
     if (!skipBytes(uint64_t(stored.imageLength)))
         return 0;
     rt_scene *scene = filtershell::currentMaterialLibrary();
-    if (!scene) // no library to build in: the body is passed over
+    if (!scene || recordMaterialFull()) // nothing to build in: the body is passed over
         return 1;
-    rt_material *material = rt_material_add(scene, shape->shapeName);
+    rt_material *material = shapeRecordMaterial(scene, shape);
     char name[RT_NAME_SIZE] = {};
     rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     rt_mapping *mapping = material ? addMappedTexture(material, stored.frame) : nullptr;
     rt_image *image = mapping ? newImage(scene, name) : nullptr;
     if (!image) {
-        // Not attached half-made, and not left in the library either.
-        rt_material_remove(scene, &material);
+        dropRecordTexture(scene, material, mapping);
         return markOutOfMemory("MAPP: the material cannot be made");
     }
-    rt_texture_interface(rt_material_texture(material, 1), RT_TEXTURE_TARGET, stored.target,
+    rt_texture_interface(rt_material_texture(material, rt_material_texture_count(material)),
+                         RT_TEXTURE_TARGET, stored.target,
                          RT_TEXTURE_OPERATION, stored.operation, RT_END);
     char imageName[RT_NAME_SIZE] = {};
     rt_image_interface(image, RT_GET | RT_IMAGE_NAME, imageName, RT_END);

@@ -66,12 +66,11 @@ struct StoredTexture2d {
     return ok;
 }
 
-// The material's mapped texture with its 2D texture holding the stored
-// pattern values (one call); null when the library cannot make it.
-rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
+// The mapping's 2D texture holding the stored pattern values (one call);
+// null when the library cannot make it.
+rt_texture2d *buildTexture(rt_mapping *mapping, const StoredTexture2d &stored)
 {
-    rt_mapping *mapping = addMappedTexture(material, stored.frame);
-    rt_texture2d *texture2d = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
+    rt_texture2d *texture2d = rt_mapping_make_texture2d(mapping);
     if (!texture2d || !rt_texture2d_colormap(texture2d))
         return nullptr;
     const PatternValues &p = stored.pattern;
@@ -83,31 +82,55 @@ rt_texture2d *buildTexture(rt_material *material, const StoredTexture2d &stored)
     return texture2d;
 }
 
-// Whether the map holds an entry identical to this one in every field (bit
-// for bit, so a NaN entry matches itself).
-bool colourMapHolds(const rt_colormap *colormap, const float entry[5], int32_t interpolation)
-{
-    for (int i = 0; i < rt_colormap_count(colormap); ++i) {
-        float held[5];
-        int heldInterpolation = 0;
-        rt_colormap_get_entry(colormap, i, held, &heldInterpolation);
-        if (heldInterpolation == interpolation && std::memcmp(held, entry, sizeof held) == 0)
-            return true;
+// The entries the map was given from the scene's default colour map, each
+// able to absorb one stored twin: an exported map holds them, so the twin
+// that comes back takes the copied entry's place rather than doubling it.
+struct DefaultEntries {
+    int count = 0;
+    float entry[RT_COLORMAP_MAX_ENTRIES][5];
+    int32_t interpolation[RT_COLORMAP_MAX_ENTRIES];
+    bool absorbed[RT_COLORMAP_MAX_ENTRIES];
+
+    explicit DefaultEntries(const rt_colormap *colormap)
+    {
+        const int held = colormap ? rt_colormap_count(colormap) : 0;
+        for (; count < held && count < RT_COLORMAP_MAX_ENTRIES; ++count) {
+            int heldInterpolation = 0;
+            rt_colormap_get_entry(colormap, count, entry[count], &heldInterpolation);
+            interpolation[count] = heldInterpolation;
+            absorbed[count] = false;
+        }
     }
-    return false;
-}
+
+    // Whether a copied entry identical bit for bit to this one (so a NaN
+    // entry matches itself) has not absorbed a twin yet; it now has.
+    bool absorb(const float stored[5], int32_t storedInterpolation)
+    {
+        for (int i = 0; i < count; ++i) {
+            if (absorbed[i] || interpolation[i] != storedInterpolation ||
+                std::memcmp(entry[i], stored, sizeof entry[i]) != 0)
+                continue;
+            absorbed[i] = true;
+            return true;
+        }
+        return false;
+    }
+};
 
 enum class EntriesRead { Whole, CutShort, OutOfMemory };
 
-// Adds the stored entries to the map (null: read and dropped); an entry
-// the map already holds, identical in every field, is not added again, so
-// a map exported and imported again keeps its entries.  A negative count
-// holds no entries.  The count is held to what the data can still hold;
-// CutShort when the list ends early (the entries before the end are
-// kept); OutOfMemory when the map cannot grow for an entry it has room
-// for.  A map already holding its most entries takes no more.
+// Adds the stored entries to the map (null: read and dropped).  A stored
+// entry identical to one the map was given from the default colour map
+// takes that entry's place (each copied entry absorbs at most one twin), so
+// a map exported and imported again keeps its entries and their count; the
+// file's own duplicates stay.  A negative count holds no entries.  The
+// count is held to what the data can still hold; CutShort when the list
+// ends early (the entries before the end are kept); OutOfMemory when the
+// map cannot grow for an entry it has room for.  A map already holding its
+// most entries takes no more.
 [[nodiscard]] EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
 {
+    DefaultEntries defaults(colormap);
     const uint64_t wanted = count > 0 ? uint64_t(count) : 0;
     const uint64_t whole = bytesRemaining() / kEntryBytes;
     const uint64_t readable = wanted < whole ? wanted : whole;
@@ -117,8 +140,8 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
         if (!readFloat32Array(stored, 5) || !readInt32(&interpolation))
             return EntriesRead::CutShort;
         const float entry[5] = {stored[3], stored[0], stored[1], stored[2], stored[4]};
-        if (!colormap || rt_colormap_count(colormap) >= RT_COLORMAP_MAX_ENTRIES ||
-            colourMapHolds(colormap, entry, interpolation))
+        if (!colormap || defaults.absorb(entry, interpolation) ||
+            rt_colormap_count(colormap) >= RT_COLORMAP_MAX_ENTRIES)
             continue;
         if (rt_colormap_append(colormap, entry, interpolation) != 0)
             return EntriesRead::OutOfMemory;
@@ -156,18 +179,20 @@ int readTexture2dChunk(HostShape *shape)
     if (!readFixedPart(stored))
         return 0;
     rt_scene *scene = filtershell::currentMaterialLibrary();
-    if (!scene) // no library to build in: the body is passed over
+    // No library to build in, or a material full: the body is passed over.
+    if (!scene || recordMaterialFull())
         return readColourMapEntries(nullptr, stored.entryCount) == EntriesRead::Whole ? 1 : 0;
-    rt_material *material = rt_material_add(scene, shape->shapeName);
-    rt_texture2d *texture2d = material ? buildTexture(material, stored) : nullptr;
+    rt_material *material = shapeRecordMaterial(scene, shape);
+    rt_mapping *mapping = material ? addMappedTexture(material, stored.frame) : nullptr;
+    rt_texture2d *texture2d = mapping ? buildTexture(mapping, stored) : nullptr;
     const EntriesRead entries = texture2d
         ? readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount)
         : EntriesRead::OutOfMemory;
     if (entries == EntriesRead::OutOfMemory) {
-        // Not attached half-made, and not left in the library either.
-        rt_material_remove(scene, &material);
+        dropRecordTexture(scene, material, mapping);
         return markOutOfMemory("TX2D: the material cannot be made");
     }
+    endShapeRecordMaterial(); // the procedural texture ends the list, as written
     attachShapeMaterial(shape, material);
     return entries == EntriesRead::Whole ? 1 : 0;
 }

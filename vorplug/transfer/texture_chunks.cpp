@@ -7,6 +7,7 @@
 // the list; textures without a mapping are passed over.
 #include "transfer/texture_chunks.h"
 
+#include <climits>
 #include <cmath>
 
 #include "filtershell/material_library.h"
@@ -54,7 +55,8 @@ int32_t truncatedRepeat(float value)
 }
 
 // "MAPP": the image's size and components, the placement, the texture's
-// target and operation, the repeats, then the image as JPEG.
+// target and operation, the repeats, then the image as JPEG: the stream it
+// was decoded from when its pixels are unchanged, else a new encoding.
 void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
                        rt_mapping *mapping, const MappingFrame &frame)
 {
@@ -84,6 +86,15 @@ void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
     writeInt32(file, truncatedRepeat(repeatU));
     writeInt32(file, truncatedRepeat(repeatV));
 
+    // An image decoded from a stream and not changed since is written as
+    // that stream, so a file read and written again keeps its images' bytes.
+    uint32_t keptLength = 0;
+    if (const unsigned char *kept = rt_image_encoded(image, &keptLength);
+        kept && keptLength <= uint32_t(INT32_MAX)) {
+        writeInt32(file, int32_t(keptLength));
+        writeBytes(file, kept, keptLength);
+        return;
+    }
     uint8_t *pixels = nullptr;
     rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
     embedJpegImageInto(file, pixels, width, height, components);

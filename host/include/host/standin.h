@@ -109,6 +109,11 @@ HOST_API void freeShape(HostShape *shape);               // a shape never given 
 // records as the import's calls would.
 HOST_API void setMesh(HostShape *shape, const std::vector<float> &vertices,
                       const std::vector<std::vector<int32_t>> &faces);
+// The same from a flat face list: the vertex indices of all faces in face
+// order, and where each face ends in them (face f holds the indices from
+// faceEnds[f-1], or 0, up to faceEnds[f]).
+HOST_API void setMesh(HostShape *shape, const std::vector<float> &vertices,
+                      const std::vector<uint32_t> &faceEnds, const std::vector<int32_t> &indices);
 HOST_API void setPairs(HostShape *shape, const std::vector<int32_t> &pairWords);
 HOST_API std::vector<int32_t> pairs(const HostShape *shape);
 HOST_API void setPatch(HostShape *shape, int32_t nu, int32_t nv,

@@ -34,6 +34,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/cores.h"
 #include "zureru/meshaccess.h"
 #include "zureru/phase_barrier.h"
 
@@ -53,22 +54,27 @@ static_assert(sizeof(WorkRecord) == 20);
 constexpr int kDefaultThreads = 8;
 constexpr int kRangesPerThread = 4; // so that a thread held up elsewhere delays little
 constexpr int kMostThreads = 64;
-constexpr int64_t kDefaultParallelWords = 1 << 18;   // about 65k triangles
+// Below about 250000 triangles the threads gained nothing measurable of a
+// whole command (docs/bench.md, the building's threads).
+constexpr int64_t kDefaultParallelWords = 1'000'000;
 constexpr std::size_t kSmallBucket = 16;
 constexpr uint64_t kWorthGivingBack = 16384; // words of the edge block
 
 int gThreads = 0; // 0: from the environment
 int64_t gParallelWords = kDefaultParallelWords;
 
+// The threads set through setBuildThreading as they are; the environment
+// variable's count no more than the processors this process may use; by
+// default up to kDefaultThreads of those that are free now.
 int configuredThreads() {
     if (gThreads > 0) return gThreads;
     if (const char *text = std::getenv("FILTERHOST_BUILD_THREADS"); text != nullptr && *text != '\0') {
         char *end = nullptr;
         const long value = std::strtol(text, &end, 10);
-        if (*end == '\0' && value >= 1) return static_cast<int>(std::min<long>(value, kMostThreads));
+        if (*end == '\0' && value >= 1)
+            return static_cast<int>(std::min<long>({value, kMostThreads, long(platform::usableCores())}));
     }
-    const unsigned hardware = std::thread::hardware_concurrency();
-    return hardware == 0 ? 1 : static_cast<int>(std::min<unsigned>(hardware, kDefaultThreads));
+    return static_cast<int>(std::min<unsigned>(platform::freeCores(), kDefaultThreads));
 }
 
 // The faces as the shape's blocks hold them.

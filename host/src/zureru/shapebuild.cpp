@@ -131,13 +131,30 @@ namespace standin {
 
 void setMesh(HostShape *shape, const std::vector<float> &vertices,
              const std::vector<std::vector<int32_t>> &faces) {
+    std::vector<uint32_t> ends;
+    std::vector<int32_t> indices;
+    ends.reserve(faces.size());
+    for (const auto &face : faces) {
+        indices.insert(indices.end(), face.begin(), face.end());
+        ends.push_back(static_cast<uint32_t>(indices.size()));
+    }
+    setMesh(shape, vertices, ends, indices);
+}
+
+void setMesh(HostShape *shape, const std::vector<float> &vertices,
+             const std::vector<uint32_t> &faceEnds, const std::vector<int32_t> &indices) {
     if (shape == nullptr) return;
+    uint32_t previous = 0;
+    for (uint32_t end : faceEnds) {
+        if (end < previous) return; // ends out of order: no mesh rather than a walk past them
+        previous = end;
+    }
+    if (previous != indices.size()) return;
     clearMesh(shape);
     const auto vertexCount = static_cast<int32_t>(vertices.size() / 3);
-    std::size_t words = 0;
-    for (const auto &face : faces) words += face.size() + 1;
+    const std::size_t words = faceEnds.size() + indices.size();
     shape->vertexCount = vertexCount;
-    shape->faceCount = static_cast<int32_t>(faces.size());
+    shape->faceCount = static_cast<int32_t>(faceEnds.size());
     shape->faceListLength = static_cast<int32_t>(words);
     shape->vertices = static_cast<float *>(internal::allocateBlock(internal::BlockKind::Plain,
                                                                    sizeof(float) * 3 * vertexCount));
@@ -149,10 +166,10 @@ void setMesh(HostShape *shape, const std::vector<float> &vertices,
         return;
     }
     if (vertexCount > 0) std::memcpy(shape->vertices, vertices.data(), sizeof(float) * 3 * vertexCount);
-    std::size_t at = 0;
-    for (const auto &face : faces) {
-        shape->faceList[at++] = static_cast<int32_t>(face.size());
-        for (int32_t index : face) shape->faceList[at++] = index;
+    std::size_t at = 0, start = 0;
+    for (uint32_t end : faceEnds) {
+        shape->faceList[at++] = static_cast<int32_t>(end - start);
+        for (; start < end; ++start) shape->faceList[at++] = indices[start];
     }
     Cree_aretes_forme(shape);
     Project_GEN3D(shape);

@@ -432,6 +432,12 @@ struct rt_image {
     uint32_t byte_size;  /* counted into scene->image_bytes while loaded */
     unsigned char palette[256][4];
     uint32_t modified;
+    /* The encoded stream (a JPEG file's bytes) the pixels were decoded
+     * from, owned, or null; it stands for the pixels whose fingerprint it
+     * was kept with (rt_image_set_encoded). */
+    unsigned char *encoded;
+    uint32_t encoded_length;
+    uint64_t encoded_fingerprint;
 };
 
 /* Entry i is (position[i], color[i], alpha[i], interpolation[i]), kept
@@ -570,6 +576,16 @@ RTLIB_API void rt_image_free(rt_image **image);
  * no memory, a failed release); on failure the image is unchanged. */
 RTLIB_API int rt_image_set_pixels(rt_image *image, const unsigned char *pixels, int32_t width,
                                   int32_t height, int32_t format);
+/* Keeps a copy of the encoded stream (the bytes of a JPEG file, say) that
+ * the image's present pixels were decoded from, so that an unchanged image
+ * can be written again as the same bytes.  0, or -1 (no pixels, no stream,
+ * no memory; the image then keeps no stream).  New pixels (set, loaded or
+ * released) leave the stream behind. */
+RTLIB_API int rt_image_set_encoded(rt_image *image, const unsigned char *stream, uint32_t length);
+/* The stream kept by rt_image_set_encoded while the pixels, their size and
+ * format are still the ones it was kept with (checked over every pixel
+ * byte), with its length; null otherwise. */
+RTLIB_API const unsigned char *rt_image_encoded(const rt_image *image, uint32_t *length);
 RTLIB_API int rt_image_interface(rt_image *image, int token, ...);
 
 /* ------------------------------------------------------------------ */
