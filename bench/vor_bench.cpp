@@ -14,7 +14,7 @@
 #include "bench_support.h"
 #include "host/rizodova.h"
 #include "host/zureru.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 
 namespace bench {
 

@@ -11,7 +11,7 @@
 #include "host/standin.h"
 #include "host_said.h"
 #include "import/import_driver.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "test_platform.h"

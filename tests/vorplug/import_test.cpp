@@ -12,7 +12,7 @@
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "command_fixture.h"
 #include "shell/filter_state.h"
 #include "vor_builder.h"

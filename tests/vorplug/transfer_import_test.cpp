@@ -10,7 +10,7 @@
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "host_said.h"

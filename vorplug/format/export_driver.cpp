@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "format/container.h"
-#include "format/mesh_chunk.h"
-#include "format/patch_chunk.h"
+#include "format/shape_record.h"
 #include "format/writer.h"
 #include "filtershell/export_session.h"
 #include "host/rizodova.h"
@@ -39,9 +38,10 @@ void writeShapeTree(FilterState *state, HostShape *shape)
     if (shape->status & HOST_STATUS_GENERATED) {
         // generated for the host's sake only
     } else if ((shape->status & nurbs) == nurbs) {
-        writePatchShape(state, shape);
+        if (shape->patch) // a patch shape without its record leaves no record
+            writeShapeRecord(state, shape, nullptr);
     } else {
-        writeMeshShape(state, shape, mesh);
+        writeShapeRecord(state, shape, mesh);
     }
     Generate_Close(mesh);
 }

@@ -3,9 +3,7 @@
 
 #include "format/writer.h"
 #include "host/zureru.h"
-#include "import/read_cursor.h"
-#include "transfer/colour_chunk.h"
-#include "transfer/texture_chunks.h"
+#include "format/read_cursor.h"
 
 namespace {
 
@@ -139,15 +137,10 @@ PatchRecord *allocatePatchRecord(const PatchCounts &c)
 
 } // namespace
 
-int writePatchShape(FilterState *state, HostShape *shape)
+void writePatchChunk(FilterState *state, HostShape *shape)
 {
     const PatchRecord *patch = shape->patch;
-    if (!patch)
-        return 1;
     OutputStream *out = state->outFile;
-    writeTag(out, "SHAP");
-    writeColourChunk(state, shape);
-    writeTextureChunks(state, shape);
     writeTag(out, "NURB");
     const int64_t length =
         28 + 4 * (int64_t(patch->ku) + patch->kv + 4 * int64_t(patch->nu) * patch->nv);
@@ -157,8 +150,6 @@ int writePatchShape(FilterState *state, HostShape *shape)
     writeNarrowed(out, patch->uKnots, patch->ku);
     writeNarrowed(out, patch->vKnots, patch->kv);
     writeControlPoints(out, patch);
-    writeTag(out, "ESHA");
-    return 1;
 }
 
 int readPatchBody(HostShape *shape)

@@ -1,7 +1,7 @@
 // animation_records.cpp -- passing over animation blocks.
 #include "import/animation_records.h"
 
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 
 namespace {
 

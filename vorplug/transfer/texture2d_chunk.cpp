@@ -6,7 +6,7 @@
 #include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/rizodova.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "transfer/shape_material.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // read_cursor.cpp -- bounds-checked reads over the loaded file.
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 
 #include <cstring>
 

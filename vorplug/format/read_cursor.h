@@ -7,8 +7,8 @@
 // read fails.  Every read and every chunk reader is [[nodiscard]]: its
 // caller looks at the result.  Chunk readers return 1 when their chunk was
 // read and applied, 0 when it was not.
-#ifndef VORPLUG_IMPORT_READ_CURSOR_H
-#define VORPLUG_IMPORT_READ_CURSOR_H
+#ifndef VORPLUG_FORMAT_READ_CURSOR_H
+#define VORPLUG_FORMAT_READ_CURSOR_H
 
 #include <cstddef>
 #include <cstdint>
@@ -66,4 +66,4 @@ constexpr uint32_t tagValue(const char (&text)[5])
            (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 
-#endif // VORPLUG_IMPORT_READ_CURSOR_H
+#endif // VORPLUG_FORMAT_READ_CURSOR_H
