@@ -48,7 +48,7 @@ protected:
     }
     int32_t import(const std::string &path)
     {
-        const int32_t result = importScene(path.c_str());
+        const int32_t result = importScene(&state_, path.c_str());
         EXPECT_EQ(state_.importedShapes, nullptr);
         EXPECT_EQ(gReadBuffer, nullptr);
         return result;

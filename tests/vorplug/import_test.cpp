@@ -30,7 +30,7 @@ protected:
     }
     int32_t importFile(const std::string &path)
     {
-        int32_t result = importScene(path.c_str());
+        int32_t result = importScene(&state_, path.c_str());
         EXPECT_EQ(state_.importedShapes, nullptr);
         EXPECT_EQ(gReadBuffer, nullptr);
         return result;

@@ -72,7 +72,7 @@ protected:
     {
         const std::string path = dir_.file("in.v3d");
         writeFileBytes(path, bytes);
-        return importScene(path.c_str());
+        return importScene(&state_, path.c_str());
     }
     // A whole file with one shape record holding the given chunks.
     static Bytes fileWith(const std::function<void(VorBuilder &)> &chunks)
@@ -393,7 +393,7 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
     Free(text);
     Free(array);
     standin::freeShape(box);
-    ASSERT_EQ(importScene(path.c_str()), 1);
+    ASSERT_EQ(importScene(&state_, path.c_str()), 1);
 
     rt_texture2d *back = texture2dOf("Shape");
     ASSERT_NE(back, nullptr);
@@ -434,7 +434,7 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     standin::freeShape(box);
     ASSERT_TRUE(written);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(importScene(path.c_str()), 1);
+    EXPECT_EQ(importScene(&state_, path.c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(transfer_test::diagnosticText().find("no image data") != std::string::npos,
               hostOffersServices());

@@ -313,7 +313,7 @@ void releaseReadBuffer()
 
 namespace {
 
-int32_t importFile(const char *path)
+int32_t importFile(FilterState *state, const char *path)
 {
     resetReadCursor(nullptr, 0);
     gWalk = RecordWalk{};
@@ -340,8 +340,6 @@ int32_t importFile(const char *path)
     }
     resetReadCursor(block, length);
 
-    FilterState fallback{};
-    FilterState *state = gFilterState ? gFilterState : &fallback;
     uint32_t tag = 0;
     if (readPreamble(&tag))
         readShapeRecords(state, tag);
@@ -374,14 +372,14 @@ int32_t importFile(const char *path)
 
 } // namespace
 
-int32_t importScene(const char *path)
+int32_t importScene(FilterState *state, const char *path)
 {
     // The names the import makes unique are held for its length: the host
     // and other copies of the library change the registries only between
     // commands.
     rt_scene *library = filtershell::currentMaterialLibrary();
     rt_scene_hold_names(library);
-    const int32_t result = importFile(path);
+    const int32_t result = importFile(state, path);
     rt_scene_release_names(library);
     return result;
 }

@@ -6,7 +6,7 @@
 
 namespace {
 
-void openFile(char *) {}  // an output plug-in reads nothing
+void openFile(minimal::FilterState *, char *) {}  // an output plug-in reads nothing
 
 bool saveFile(minimal::FilterState *state) {
     return filtershell::runExport(state, state->shapeArray, state->savePath, minimal::kWriter);
