@@ -16,6 +16,8 @@
 #include "host/zureru.h"
 #include "format/read_cursor.h"
 
+using namespace vorplug; // the read cursor
+
 namespace bench {
 
 namespace {

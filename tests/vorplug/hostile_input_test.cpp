@@ -18,6 +18,8 @@
 #include "transfer/shape_material.h"
 #include "vor_builder.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 class HostileInput : public ::testing::Test {

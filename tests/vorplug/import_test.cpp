@@ -17,6 +17,8 @@
 #include "shell/filter_state.h"
 #include "vor_builder.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 class ImportTest : public CommandFixture {

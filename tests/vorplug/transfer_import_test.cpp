@@ -17,6 +17,8 @@
 #include "transfer_support.h"
 #include "vor_builder.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 // The values of one "TX2D" body as a test writes them.

@@ -9,6 +9,8 @@
 #include "format/read_cursor.h"
 #include "host/zureru.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 // The faces of a generated mesh as written: at most `faceCount` faces, as

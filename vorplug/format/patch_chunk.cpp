@@ -5,6 +5,8 @@
 #include "host/zureru.h"
 #include "format/read_cursor.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 constexpr int32_t kDefaultPatchParameter = 5;

@@ -27,6 +27,8 @@ bool markFault(const char *why, bool outOfMemory)
 }
 } // namespace
 
+namespace vorplug {
+
 void resetReadCursor(uint8_t *buffer, std::size_t length)
 {
     gReadBuffer = buffer;
@@ -166,3 +168,5 @@ bool readFloat32Array(float *out, uint64_t count)
 {
     return readWordArray(out, count);
 }
+
+} // namespace vorplug

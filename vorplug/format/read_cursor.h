@@ -17,6 +17,11 @@ extern uint8_t *gReadBuffer;       // the loaded file (host block), or null
 extern const uint8_t *gReadCursor; // next byte to read
 extern const uint8_t *gReadEnd;    // one past the last loaded byte
 
+// The cursor's functions carry generic names (need, readTag, markCorrupt):
+// they live in namespace vorplug; a reader's source file takes them with
+// `using namespace vorplug;`.
+namespace vorplug {
+
 // Points the cursor at `length` bytes from `buffer` and clears the corrupt mark.
 void resetReadCursor(uint8_t *buffer, std::size_t length);
 
@@ -65,5 +70,7 @@ constexpr uint32_t tagValue(const char (&text)[5])
     return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
            (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
+
+} // namespace vorplug
 
 #endif // VORPLUG_FORMAT_READ_CURSOR_H

@@ -11,6 +11,8 @@
 #include "transfer/texture_buffer_chunk.h"
 #include "transfer/texture_chunks.h"
 
+using namespace vorplug; // the read cursor
+
 void writeShapeRecord(FilterState *state, HostShape *shape, const GeneratedMesh *mesh)
 {
     writeTag(state->outFile, "SHAP");

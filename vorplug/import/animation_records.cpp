@@ -3,6 +3,8 @@
 
 #include "format/read_cursor.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 // Passes over the body of one record; false at an unknown tag (the block

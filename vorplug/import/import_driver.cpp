@@ -17,6 +17,8 @@
 #include "shell/filter_state.h"
 #include "transfer/shape_material.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 constexpr int32_t kLoadStep = 16000;

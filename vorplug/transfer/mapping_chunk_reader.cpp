@@ -12,6 +12,8 @@
 #include "transfer/mapping_frame.h"
 #include "transfer/shape_material.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 constexpr uint64_t kFieldBytes = 21 * 4; // the 20 fields and the image length

@@ -9,6 +9,8 @@
 #include "format/read_cursor.h"
 #include "transfer/shape_material.h"
 
+using namespace vorplug; // the read cursor
+
 namespace {
 
 constexpr double kStoredScale = 10.0;

@@ -3,6 +3,8 @@
 
 #include "format/read_cursor.h"
 
+using namespace vorplug; // the read cursor
+
 int skipTextureBufferChunk()
 {
     int32_t values[9];
