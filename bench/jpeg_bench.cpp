@@ -43,23 +43,27 @@ void embedImage(benchmark::State &state)
 {
     const std::vector<uint8_t> pixels = testImage();
     const std::string path = scratchPath("embed.v3d");
-    FilterState filterState{};
-    filterState.outFile = std::fopen(path.c_str(), "wb");
-    if (!filterState.outFile) {
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file) {
         state.SkipWithError("cannot open the export file");
         return;
     }
+    static unsigned char buffer[1 << 20]; // as the export's shell gives its stream
+    filtershell::OutputStream out(file, buffer, sizeof buffer);
+    FilterState filterState{};
+    filterState.outFile = &out;
     setenv("TEMP", scratchPath("").c_str(), 1);
     gFilterState = &filterState;
     for (auto _ : state) {
-        std::rewind(filterState.outFile);
+        out.rewind(0);
         if (embedJpegImage(pixels.data(), kSide, kSide, 3) != 1) {
             state.SkipWithError("the image was not embedded");
             break;
         }
     }
     gFilterState = nullptr;
-    std::fclose(filterState.outFile);
+    out.flush();
+    std::fclose(file);
     state.counters["units"] = double(kSide) * kSide;
 }
 

@@ -14,7 +14,9 @@
 #include "bench_support.h"
 #include "host/rizodova.h"
 #include "host/zureru.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
+
+using namespace vorplug; // the read cursor
 
 namespace bench {
 

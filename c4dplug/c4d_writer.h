@@ -13,7 +13,6 @@
 #include "host/types.h"
 
 #include "filter_state.h"
-#include "output_stream.h"
 
 namespace c4dplug {
 

@@ -19,7 +19,7 @@ FilterState *gFilterState = nullptr;
 namespace {
 
 // "open": walks the file and imports nothing.
-void openFile(char *path) { c4dScanFile(path); }
+void openFile(FilterState *, char *path) { c4dScanFile(path); }
 
 bool saveFile(FilterState *state) { return c4dWriteFile(state, state->shapeArray, state->savePath); }
 

@@ -7,11 +7,12 @@
 
 #include <cstdint>
 
+#include "filtershell/output_stream.h"
 #include "host/types.h"
 
 namespace c4dplug {
 
-class OutputStream;
+using filtershell::OutputStream;
 
 struct FilterState {
     OutputStream *outFile;   // the output file while an export runs, else null

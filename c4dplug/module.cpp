@@ -1,6 +1,7 @@
 // module.cpp -- the loadable filter's entry, the one name it exports to the
-// host besides its registration resource (resource_table.cpp on POSIX
-// systems, registration.rc on Windows).
+// host besides its registration resource (a resource table on POSIX
+// systems, a resource script on Windows, both made by the build from
+// registration_text.h).
 #include "host/plugin.h"
 
 #include "commands.h"

@@ -4,9 +4,9 @@
  * ended by LF and a closing empty line ended by CR LF (163 bytes; the
  * terminator is not part of the resource).
  *
- * The only place these bytes are written down: registration.h gives them to
- * the C++ code (the POSIX module's resource table), registration.rc to the
- * Windows DLL's resource, so the two cannot differ.  Preprocessor
+ * The only place these bytes are written down: the build makes the POSIX
+ * module's resource table and the Windows DLL's resource script from it
+ * (filter_plugin, filtershell/registration/), so the two cannot differ.  Preprocessor
  * definitions only (the resource compiler reads this file too).
  */
 #ifndef C4DPLUG_REGISTRATION_TEXT_H

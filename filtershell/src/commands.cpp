@@ -3,8 +3,7 @@
 
 namespace filtershell {
 
-int32_t runOpen(char *path, void (*open)(char *path)) {
-    open(path);
+int32_t endOpen(char *path) {
     Free(path);
     _TRUN_protoReturn();
     return kCommandHandled;

@@ -16,9 +16,23 @@ struct rt_name_index;
 
 namespace rtlib {
 
+// ---- the core (core.cpp) --------------------------------------------
+
+// Length of text, counting at most limit characters.
+size_t boundedLength(const char *text, size_t limit);
+
 // Copies src (null counts as "") into dst of capacity bytes, cutting it to
 // fit and always terminating it.
 void copyString(char *dst, size_t capacity, const char *src);
+
+// Automatic names: "Untitled%d" from the next value of the kind's counter.
+void nextMaterialName(char *name);
+void nextColormapName(char *name);
+
+// Writes "<interface>: unknown token %d\n" into the scene's error text.
+void reportUnknownToken(rt_scene *scene, const char *interfaceName, int token);
+
+// ---- unique names (names.cpp) ----------------------------------------
 
 // A registry as the naming code walks it: its head, how to step from a
 // record to the next and read its name, and the slot of the registry's
@@ -59,13 +73,10 @@ void namesUnlinked(const NameWalk *walk, const void *oldHead, const char *name);
 // The slot of the name index of scene's material (or colour-map) registry
 // while its names are held (rt_scene_hold_names), else null.
 ::rt_name_index **heldNameIndex(const ::rt_scene *scene, bool materials);
+// Drops the held name indexes when they are scene's (the scene is freed).
+void forgetHeldNames(const ::rt_scene *scene);
 
-// Automatic names: "Untitled%d" from the next value of the kind's counter.
-void nextMaterialName(char *name);
-void nextColormapName(char *name);
-
-// Writes "<interface>: unknown token %d\n" into the scene's error text.
-void reportUnknownToken(rt_scene *scene, const char *interfaceName, int token);
+// ---- the kinds -------------------------------------------------------
 
 // Stores the defaults of a new material in a zero-filled record, without
 // taking an automatic name.

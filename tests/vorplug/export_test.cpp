@@ -408,8 +408,11 @@ TEST(WriterTest, SwappedWritesAreBigEndianAndLeaveTheSourceAlone)
 {
     TempDir dir;
     std::string path = dir.file("w.bin");
-    std::FILE *f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    unsigned char buffer[4096]; // smaller than the long run, which crosses it
+    filtershell::OutputStream stream(file, buffer, sizeof buffer);
+    OutputStream *f = &stream;
     std::vector<int32_t> many(10000);
     for (int i = 0; i < 10000; ++i)
         many[i] = i;
@@ -420,8 +423,9 @@ TEST(WriterTest, SwappedWritesAreBigEndianAndLeaveTheSourceAlone)
     const uint16_t shorts[2] = {0x0102, 0x0304};
     writeSwapped(f, shorts, 2, 2);
     writeSwapped(f, many.data(), many.size(), 4);
+    EXPECT_TRUE(stream.flush());
     EXPECT_FALSE(writeErrorSoFar(f));
-    std::fclose(f);
+    std::fclose(file);
     Bytes bytes = readFileBytes(path);
     const Bytes head = {0, 0, 0, 1, 0x3F, 0x80, 0, 0, 'E', 'O', 'F', ' ', 0x7F, 1, 2, 3, 4};
     ASSERT_EQ(bytes.size(), head.size() + 40000);

@@ -11,12 +11,14 @@
 #include "host/standin.h"
 #include "host_said.h"
 #include "import/import_driver.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "test_platform.h"
 #include "transfer/shape_material.h"
 #include "vor_builder.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
@@ -48,7 +50,7 @@ protected:
     }
     int32_t import(const std::string &path)
     {
-        const int32_t result = importScene(path.c_str());
+        const int32_t result = importScene(&state_, path.c_str());
         EXPECT_EQ(state_.importedShapes, nullptr);
         EXPECT_EQ(gReadBuffer, nullptr);
         return result;

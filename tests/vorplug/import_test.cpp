@@ -12,10 +12,12 @@
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "command_fixture.h"
 #include "shell/filter_state.h"
 #include "vor_builder.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
@@ -30,7 +32,7 @@ protected:
     }
     int32_t importFile(const std::string &path)
     {
-        int32_t result = importScene(path.c_str());
+        int32_t result = importScene(&state_, path.c_str());
         EXPECT_EQ(state_.importedShapes, nullptr);
         EXPECT_EQ(gReadBuffer, nullptr);
         return result;

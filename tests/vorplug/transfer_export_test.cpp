@@ -23,9 +23,8 @@ protected:
         standin::reset();
         scene_ = gWindow->materialLibrary;
         ASSERT_NE(scene_, nullptr);
-        out_ = std::tmpfile();
-        ASSERT_NE(out_, nullptr);
-        state_.outFile = out_;
+        ASSERT_NE(output_.stream(), nullptr);
+        state_.outFile = output_.stream();
         gFilterState = &state_;
         shape_ = standin::newShape(HOST_STATUS_MESH, "Box");
         standin::setMaterialStamp(shape_, "painted");
@@ -34,7 +33,6 @@ protected:
     void TearDown() override
     {
         gFilterState = nullptr;
-        std::fclose(out_);
         standin::freeShape(shape_);
         standin::reset();
     }
@@ -42,7 +40,7 @@ protected:
     Bytes written()
     {
         writeTextureChunks(&state_, shape_);
-        return readWholeFile(out_);
+        return output_.bytes();
     }
     rt_material *material() { return rt_material_add(scene_, "painted"); }
 
@@ -94,7 +92,7 @@ protected:
     ScratchDirectory temp_;
     EnvironmentOverride tempVariable_{"TEMP", temp_.path()};
     rt_scene *scene_ = nullptr;
-    std::FILE *out_ = nullptr;
+    ScratchOutput output_;
     FilterState state_{};
     HostShape *shape_ = nullptr;
 };
@@ -203,9 +201,8 @@ TEST_F(TextureExport, MappingWithoutPixelsEndsWithLengthZero)
     for (const Case &c : cases) {
         standin::reset();
         scene_ = gWindow->materialLibrary;
-        std::fflush(out_);
-        ASSERT_EQ(ftruncate(fileno(out_), 0), 0);
-        std::rewind(out_);
+        output_.clear();
+        state_.outFile = output_.stream();
         c.prepare(scene_);
         rt_material *m = material();
         addImageMapping(m, "missing");

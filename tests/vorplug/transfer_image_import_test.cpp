@@ -90,7 +90,7 @@ protected:
     {
         const std::string path = dir_.file("in.v3d");
         writeFileBytes(path, bytes);
-        return importScene(path.c_str());
+        return importScene(&state_, path.c_str());
     }
     rt_image *imageOf(const char *material)
     {

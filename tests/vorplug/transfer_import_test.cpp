@@ -10,12 +10,14 @@
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "import/import_driver.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
 #include "host_said.h"
 #include "transfer_support.h"
 #include "vor_builder.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
@@ -72,7 +74,7 @@ protected:
     {
         const std::string path = dir_.file("in.v3d");
         writeFileBytes(path, bytes);
-        return importScene(path.c_str());
+        return importScene(&state_, path.c_str());
     }
     // A whole file with one shape record holding the given chunks.
     static Bytes fileWith(const std::function<void(VorBuilder &)> &chunks)
@@ -393,7 +395,7 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
     Free(text);
     Free(array);
     standin::freeShape(box);
-    ASSERT_EQ(importScene(path.c_str()), 1);
+    ASSERT_EQ(importScene(&state_, path.c_str()), 1);
 
     rt_texture2d *back = texture2dOf("Shape");
     ASSERT_NE(back, nullptr);
@@ -434,7 +436,7 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
     standin::freeShape(box);
     ASSERT_TRUE(written);
     testing::internal::CaptureStderr();
-    EXPECT_EQ(importScene(path.c_str()), 1);
+    EXPECT_EQ(importScene(&state_, path.c_str()), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(transfer_test::diagnosticText().find("no image data") != std::string::npos,
               hostOffersServices());

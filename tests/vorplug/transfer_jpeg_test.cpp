@@ -98,15 +98,13 @@ protected:
     {
         standin::reset();
         startBlocks_ = standin::liveBlocks();
-        out_ = std::tmpfile();
-        ASSERT_NE(out_, nullptr);
-        state_.outFile = out_;
+        ASSERT_NE(output_.stream(), nullptr);
+        state_.outFile = output_.stream();
         gFilterState = &state_;
     }
     void TearDown() override
     {
         gFilterState = nullptr;
-        std::fclose(out_);
         EXPECT_EQ(standin::liveBlocks(), startBlocks_);
     }
 
@@ -115,11 +113,11 @@ protected:
                                 int32_t components)
     {
         const int result = embedJpegImage(pixels, width, height, components);
-        return {result, readWholeFile(out_)};
+        return {result, output_.bytes()};
     }
 
     FilterState state_{};
-    std::FILE *out_ = nullptr;
+    ScratchOutput output_;
     long startBlocks_ = 0;
 };
 

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "filtershell/output_stream.h"
 #include "host/standin.h"
 #include "host/zureru.h"
 #include "test_platform.h"
@@ -147,6 +148,47 @@ inline Bytes readWholeFile(std::FILE *file)
         bytes.insert(bytes.end(), block, block + got);
     return bytes;
 }
+
+// The export's stream over a temporary file, as the export's shell makes
+// one (a small buffer, so that long runs cross it).
+class ScratchOutput {
+public:
+    ScratchOutput() : file_(std::tmpfile()) { open(); }
+    ~ScratchOutput()
+    {
+        if (file_)
+            std::fclose(file_);
+    }
+    ScratchOutput(const ScratchOutput &) = delete;
+    ScratchOutput &operator=(const ScratchOutput &) = delete;
+
+    filtershell::OutputStream *stream() { return stream_ ? &*stream_ : nullptr; }
+    // Everything put so far.
+    Bytes bytes()
+    {
+        stream_->flush();
+        return readWholeFile(file_);
+    }
+    // Empties the file and starts a new stream over it.
+    void clear()
+    {
+        std::fflush(file_);
+        if (ftruncate(fileno(file_), 0) != 0)
+            std::abort();
+        std::rewind(file_);
+        open();
+    }
+
+private:
+    void open()
+    {
+        if (file_)
+            stream_.emplace(file_, buffer_, sizeof buffer_);
+    }
+    std::FILE *file_;
+    unsigned char buffer_[4096];
+    std::optional<filtershell::OutputStream> stream_;
+};
 
 // A fresh, empty directory, removed with everything in it at the end.
 class ScratchDirectory {

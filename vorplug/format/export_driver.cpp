@@ -1,30 +1,15 @@
-// export_driver.cpp -- the export walk and the output file's life.
+// export_driver.cpp -- the format of a whole VOR scene file: header and
+// view, one shape record per exported leaf, trailer.  The output file, the
+// wait dialog and the walk over the array are filtershell's runExport.
 #include "format/export_driver.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 
 #include "format/container.h"
-#include "format/mesh_chunk.h"
-#include "format/patch_chunk.h"
+#include "format/shape_record.h"
 #include "format/writer.h"
 #include "filtershell/export_session.h"
 #include "host/rizodova.h"
-
-namespace {
-
-// Flushes and closes the output; true when nothing was lost on the way.
-bool closeOutput(FilterState *state)
-{
-    bool ok = std::fflush(state->outFile) == 0 && !writeErrorSoFar(state->outFile);
-    if (std::fclose(state->outFile) != 0)
-        ok = false;
-    state->outFile = nullptr;
-    return ok;
-}
-
-} // namespace
 
 int32_t generationOptions(const HostShape *shape)
 {
@@ -33,18 +18,6 @@ int32_t generationOptions(const HostShape *shape)
         !(shape->smoothing.flags & HOST_SMOOTHING_HAS_VALUE))
         options |= kGenerateSmoothed;
     return options;
-}
-
-bool openOutput(FilterState *state, const char *nativePath)
-{
-    resetWriteError();
-    state->outputIsRegularFile = 0;
-    state->outFile = std::fopen(nativePath, "wb");
-    if (!state->outFile)
-        return false;
-    if (filtershell::isRegularFile(state->outFile))
-        state->outputIsRegularFile = 1;
-    return true;
 }
 
 void writeShapeTree(FilterState *state, HostShape *shape)
@@ -65,61 +38,34 @@ void writeShapeTree(FilterState *state, HostShape *shape)
     if (shape->status & HOST_STATUS_GENERATED) {
         // generated for the host's sake only
     } else if ((shape->status & nurbs) == nurbs) {
-        writePatchShape(state, shape);
+        if (shape->patch) // a patch shape without its record leaves no record
+            writeShapeRecord(state, shape, nullptr);
     } else {
-        writeMeshShape(state, shape, mesh);
+        writeShapeRecord(state, shape, mesh);
     }
     Generate_Close(mesh);
 }
 
 namespace {
 
-// The native form of a host path in a block of our own (AllocSafe): the
-// host may give a new buffer that lasts only until its next conversion (the
-// texture images convert paths of their own); null when memory runs short.
-char *nativeCopy(char *path)
+void beginScene(FilterState *state)
 {
-    const char *native = UnixPath2MsDOSPath(path);
-    if (!native)
-        return nullptr;
-    const std::size_t length = std::strlen(native);
-    if (length >= std::size_t(INT32_MAX))
-        return nullptr;
-    auto *copy = static_cast<char *>(AllocSafe(int32_t(length + 1), 1));
-    if (copy)
-        std::memcpy(copy, native, length + 1);
-    return copy;
-}
-
-bool exportTo(FilterState *state, HostShape **shapes, const char *nativePath)
-{
-    if (!openOutput(state, nativePath))
-        return false;
-    const int32_t count = shapes ? arraySize(shapes) : 0;
-    filtershell::openWaitDialog(count);
     writeHeader(state);
     writeView(state);
-    for (int32_t i = 0; i < count; ++i) {
-        _ARUN_DoWait(i);
-        writeShapeTree(state, shapes[i]);
-    }
-    writeTrailer(state);
-    _ARUN_CloseWait();
-    if (closeOutput(state))
-        return true;
-    if (state->outputIsRegularFile)
-        std::remove(nativePath); // the file opened, not the path in host form
-    return false;
 }
+
+bool finishScene(FilterState *state)
+{
+    writeTrailer(state);
+    return true;
+}
+
+constexpr filtershell::ExportWriter<FilterState> kSceneWriter{beginScene, writeShapeTree,
+                                                              finishScene};
 
 } // namespace
 
 bool exportScene(FilterState *state, HostShape **shapes, char *path)
 {
-    char *nativePath = nativeCopy(path);
-    if (!nativePath)
-        return false;
-    const bool written = exportTo(state, shapes, nativePath);
-    FreeSafe(nativePath);
-    return written;
+    return filtershell::runExport(state, shapes, path, kSceneWriter);
 }

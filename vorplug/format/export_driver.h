@@ -6,15 +6,11 @@
 #include "shell/filter_state.h"
 
 // Writes every exportable shape of `shapes` to the file at `path` (a host
-// path; the file opened is its native form, UnixPath2MsDOSPath, kept in a
-// copy of the filter's own).  True when the whole file was written and
-// closed; false when it could not be opened or a write failed, in which
-// case the incomplete regular file that was opened has been removed.
+// path) through filtershell::runExport.  True when the whole file was
+// written and closed; false when it could not be opened or a write failed,
+// in which case the incomplete regular file that was opened has been
+// removed.
 bool exportScene(FilterState *state, HostShape **shapes, char *path);
-
-// Opens `nativePath` for writing ("wb") into state->outFile; true when it
-// opened.
-bool openOutput(FilterState *state, const char *nativePath);
 
 constexpr int32_t kGenerateBase = 0x80;
 constexpr int32_t kGenerateSmoothed = 0x4; // ask the host for the smoothed mesh

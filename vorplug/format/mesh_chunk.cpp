@@ -6,9 +6,10 @@
 
 #include "format/writer.h"
 #include "host/rizodova.h"
-#include "import/read_cursor.h"
-#include "transfer/colour_chunk.h"
-#include "transfer/texture_chunks.h"
+#include "format/read_cursor.h"
+#include "host/zureru.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
@@ -204,16 +205,13 @@ void freeBlock(void *block)
 
 } // namespace
 
-int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *mesh)
+void writeMeshChunk(FilterState *state, HostShape *shape, const GeneratedMesh *mesh)
 {
-    std::FILE *out = state->outFile;
+    OutputStream *out = state->outFile;
     const int32_t vertexCount = mesh->vertices ? mesh->vertexCount : 0;
     const FaceSpan span = writableFaces(mesh->faceList, mesh->faceCount, mesh->faceListLength);
     const int32_t faceCount = span.faces;
     const int32_t words = span.words;
-    writeTag(out, "SHAP");
-    writeColourChunk(state, shape);
-    writeTextureChunks(state, shape);
     writeTag(out, "GEOM");
     writeInt32(out, int32_t(16 + 12 * int64_t(vertexCount) + 4 * int64_t(words)));
     writeInt32(out, vertexCount);
@@ -225,8 +223,6 @@ int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *me
         writeSwapped(out, mesh->vertices, size_t(vertexCount) * 3, 4);
     if (words > 0)
         writeSwapped(out, mesh->faceList, size_t(words), 4);
-    writeTag(out, "ESHA");
-    return 1;
 }
 
 namespace {
@@ -345,4 +341,15 @@ int readMeshBody(HostShape *shape)
     }
     applyMesh(shape, vertices, vertexCount, faceList, faceCount, words, smoothing);
     return 1;
+}
+
+bool readMeshChunk(HostShape *shape)
+{
+    if (!readMeshBody(shape))
+        return false;
+    shape->vertexRecords = Alloc(shape->vertexCount, kVertexRecordBytes);
+    if (!shape->vertexRecords)
+        return markOutOfMemory("GEOM: vertex records cannot be allocated");
+    Project_GEN3D(shape);
+    return !readCorrupt();
 }

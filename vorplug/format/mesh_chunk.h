@@ -9,9 +9,9 @@
 #include "host/types.h"
 #include "shell/filter_state.h"
 
-// Writes one complete shape record ("SHAP", colour and texture chunks,
-// "GEOM", "ESHA") for the generated mesh of `shape`.  Returns 1.
-int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *mesh);
+// Writes the "GEOM" chunk of a shape record for the generated mesh of
+// `shape` (format/shape_record.cpp writes the record around it).
+void writeMeshChunk(FilterState *state, HostShape *shape, const GeneratedMesh *mesh);
 
 // Reads a "GEOM" body (the tag already read) into the empty mesh shape and
 // builds its edges.  Returns 1; 0 when the body does not hold together
@@ -20,5 +20,12 @@ int writeMeshShape(FilterState *state, HostShape *shape, const GeneratedMesh *me
 // read in full and, when all are there, the complete faces among them:
 // it returns 1 with the cursor marked corrupt (data end inside the chunk).
 [[nodiscard]] int readMeshBody(HostShape *shape);
+
+// The shape record's "GEOM" reader: readMeshBody, then the shape's vertex
+// records (vertexCount items of kVertexRecordBytes) and Project_GEN3D.
+// False when the body is at fault, memory runs short, or the body was cut
+// short (the shape then keeps what was read).
+constexpr int32_t kVertexRecordBytes = 20;
+[[nodiscard]] bool readMeshChunk(HostShape *shape);
 
 #endif // VORPLUG_FORMAT_MESH_CHUNK_H

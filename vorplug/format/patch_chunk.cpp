@@ -3,9 +3,9 @@
 
 #include "format/writer.h"
 #include "host/zureru.h"
-#include "import/read_cursor.h"
-#include "transfer/colour_chunk.h"
-#include "transfer/texture_chunks.h"
+#include "format/read_cursor.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
@@ -15,13 +15,13 @@ struct PatchCounts {
     int32_t nu, nv, ku, kv, weighted, param1, param2;
 };
 
-void writeNarrowed(std::FILE *out, const double *values, int32_t count)
+void writeNarrowed(OutputStream *out, const double *values, int32_t count)
 {
     for (int32_t i = 0; i < count; ++i)
         writeFloat32(out, float(values[i]));
 }
 
-void writeControlPoints(std::FILE *out, const PatchRecord *patch)
+void writeControlPoints(OutputStream *out, const PatchRecord *patch)
 {
     for (int32_t j = 0; j < patch->nv; ++j) {
         for (int32_t i = 0; i < patch->nu; ++i) {
@@ -139,15 +139,10 @@ PatchRecord *allocatePatchRecord(const PatchCounts &c)
 
 } // namespace
 
-int writePatchShape(FilterState *state, HostShape *shape)
+void writePatchChunk(FilterState *state, HostShape *shape)
 {
     const PatchRecord *patch = shape->patch;
-    if (!patch)
-        return 1;
-    std::FILE *out = state->outFile;
-    writeTag(out, "SHAP");
-    writeColourChunk(state, shape);
-    writeTextureChunks(state, shape);
+    OutputStream *out = state->outFile;
     writeTag(out, "NURB");
     const int64_t length =
         28 + 4 * (int64_t(patch->ku) + patch->kv + 4 * int64_t(patch->nu) * patch->nv);
@@ -157,8 +152,6 @@ int writePatchShape(FilterState *state, HostShape *shape)
     writeNarrowed(out, patch->uKnots, patch->ku);
     writeNarrowed(out, patch->vKnots, patch->kv);
     writeControlPoints(out, patch);
-    writeTag(out, "ESHA");
-    return 1;
 }
 
 int readPatchBody(HostShape *shape)

@@ -10,10 +10,10 @@
 #include "host/types.h"
 #include "shell/filter_state.h"
 
-// Writes one complete shape record ("SHAP", colour and texture chunks,
-// "NURB", "ESHA") from the shape's own patch record.  Returns 1; writes
-// nothing for a shape without a patch record.
-int writePatchShape(FilterState *state, HostShape *shape);
+// Writes the "NURB" chunk of a shape record from the shape's own patch
+// record, which it must have (format/shape_record.cpp writes the record
+// around it).
+void writePatchChunk(FilterState *state, HostShape *shape);
 
 // Reads a "NURB" body (the tag already read) and turns the fresh mesh shape
 // into a patch shape built by the host.  Returns 1; 0 when the body does not

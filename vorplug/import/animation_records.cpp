@@ -1,7 +1,9 @@
 // animation_records.cpp -- passing over animation blocks.
 #include "import/animation_records.h"
 
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 

@@ -10,23 +10,19 @@
 
 #include "filtershell/host_services.h"
 #include "filtershell/material_library.h"
-#include "format/mesh_chunk.h"
-#include "format/patch_chunk.h"
+#include "format/read_cursor.h"
+#include "format/shape_record.h"
 #include "host/rizodova.h"
 #include "import/animation_records.h"
-#include "import/read_cursor.h"
 #include "shell/filter_state.h"
-#include "transfer/colour_chunk.h"
-#include "transfer/mapping_chunk_reader.h"
 #include "transfer/shape_material.h"
-#include "transfer/texture2d_chunk.h"
-#include "transfer/texture_buffer_chunk.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
 constexpr int32_t kLoadStep = 16000;
 constexpr int32_t kMeshShapeKind = 8192;
-constexpr int32_t kVertexRecordBytes = 20;
 constexpr const char kNotVor[] = "not a VOR file";
 
 // The size of a plain file, which zlib reads as it stands: the load
@@ -161,19 +157,6 @@ bool nextTag(uint32_t *tag)
     return true;
 }
 
-// A body cut short gives the shape its part read in full and stops reading
-// (the cursor is then corrupt).
-[[nodiscard]] bool readMeshChunk(HostShape *shape)
-{
-    if (!readMeshBody(shape))
-        return false;
-    shape->vertexRecords = Alloc(shape->vertexCount, kVertexRecordBytes);
-    if (!shape->vertexRecords)
-        return markOutOfMemory("GEOM: vertex records cannot be allocated");
-    Project_GEN3D(shape);
-    return !readCorrupt();
-}
-
 // What the walk of the records learned beyond what it handed the scene.
 struct RecordWalk {
     int32_t wholeShapes = 0;      // records read to their "ESHA"
@@ -185,35 +168,14 @@ struct RecordWalk {
 
 RecordWalk gWalk;
 
-[[nodiscard]] bool readColour(HostShape *shape)
-{
-    uint8_t bytes[4];
-    if (!readBytes(bytes, 4))
-        return false;
-    readColourChunk(shape, bytes);
-    return true;
-}
-
-// One sub-chunk of a shape record; false when it is at fault (not applied).
+// One sub-chunk of a shape record, by its reader in format/shape_record.cpp;
+// false when it is at fault (not applied).
 [[nodiscard]] bool readShapeChunk(uint32_t tag, HostShape *shape)
 {
-    switch (tag) {
-    case tagValue("NURB"):
-        return readPatchBody(shape) != 0;
-    case tagValue("COLR"):
-        return readColour(shape);
-    case tagValue("TX2D"):
-        return readTexture2dChunk(shape) != 0;
-    case tagValue("TXBU"):
-        return skipTextureBufferChunk() != 0;
-    case tagValue("GEOM"):
-        return readMeshChunk(shape);
-    case tagValue("MAPP"):
-        return readMappingChunk(shape) != 0;
-    default:
-        ++gWalk.unknownTags; // only its four tag bytes are used up
-        return true;
-    }
+    if (const ShapeChunkReader read = shapeChunkReader(tag))
+        return read(shape);
+    ++gWalk.unknownTags; // only its four tag bytes are used up
+    return true;
 }
 
 // Sub-chunks up to and including "ESHA"; false when reading must stop.
@@ -353,7 +315,7 @@ void releaseReadBuffer()
 
 namespace {
 
-int32_t importFile(const char *path)
+int32_t importFile(FilterState *state, const char *path)
 {
     resetReadCursor(nullptr, 0);
     gWalk = RecordWalk{};
@@ -380,8 +342,6 @@ int32_t importFile(const char *path)
     }
     resetReadCursor(block, length);
 
-    FilterState fallback{};
-    FilterState *state = gFilterState ? gFilterState : &fallback;
     uint32_t tag = 0;
     if (readPreamble(&tag))
         readShapeRecords(state, tag);
@@ -414,14 +374,14 @@ int32_t importFile(const char *path)
 
 } // namespace
 
-int32_t importScene(const char *path)
+int32_t importScene(FilterState *state, const char *path)
 {
     // The names the import makes unique are held for its length: the host
     // and other copies of the library change the registries only between
     // commands.
     rt_scene *library = filtershell::currentMaterialLibrary();
     rt_scene_hold_names(library);
-    const int32_t result = importFile(path);
+    const int32_t result = importFile(state, path);
     rt_scene_release_names(library);
     return result;
 }

@@ -4,8 +4,12 @@
 
 #include <cstdint>
 
+#include "shell/filter_state.h"
+
 // Loads the file at `path` (plain or gzip-compressed), builds one host shape
-// per shape record and hands them to the scene in one call.
+// per shape record (gathered in state->importedShapes, the running
+// command's record, handed in as the export's is) and hands them to the
+// scene in one call.
 // Returns 1 when the file was read through; 0 when it could not be opened
 // or loaded, is not a VOR file, or its data end early or do not hold
 // together.  In the last case every shape record read so far -- the one at
@@ -20,6 +24,6 @@
 // the chunk at fault), "compressed data damaged (K shapes kept)" (also for
 // a stream that ends early), "out of memory (...)" or "the file cannot be
 // opened".
-int32_t importScene(const char *path);
+int32_t importScene(FilterState *state, const char *path);
 
 #endif // VORPLUG_IMPORT_IMPORT_DRIVER_H

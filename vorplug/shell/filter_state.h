@@ -8,16 +8,15 @@
 #define VORPLUG_SHELL_FILTER_STATE_H
 
 #include <cstdint>
-#include <cstdio>
 
+#include "filtershell/output_stream.h"
 #include "host/types.h"
 
 struct FilterState {
-    std::FILE *outFile;          // export output while an export runs
+    filtershell::OutputStream *outFile; // export output while an export runs
     HostShape **shapeArray;      // shapes to export (host array)
     char *savePath;              // the "save" path, owned by the filter
     HostShape **importedShapes;  // shapes the import has built, or null
-    int32_t outputIsRegularFile; // outFile is a regular file we may remove on failure
 };
 
 // The record of the command being run (module-wide; one command at a time).

@@ -1,6 +1,7 @@
 // plugin_entry.cpp -- the module's entry, the one name it exports to the
-// host besides its registration resource (resource_table.cpp on POSIX
-// systems, registration.rc on Windows).  Everything else stays hidden.
+// host besides its registration resource (a resource table on POSIX
+// systems, a resource script on Windows, both made by the build from
+// registration_text.h).  Everything else stays hidden.
 #include "host/plugin.h"
 #include "shell/run_command.h"
 

@@ -3,9 +3,9 @@
  * ("PELO" / "MESSAGES", language 1036) as one C string literal: three lines,
  * each ended by CR LF; the terminator is not part of the resource.
  *
- * The only place these bytes are written down: registration.cpp makes the
- * resource table of the POSIX module from it and registration.rc the
- * resource of the Windows DLL, so the two cannot differ.  Preprocessor
+ * The only place these bytes are written down: the build makes the POSIX
+ * module's resource table and the Windows DLL's resource script from it
+ * (filter_plugin, filtershell/registration/), so the two cannot differ.  Preprocessor
  * definitions only (the resource compiler reads this file too).
  */
 #ifndef VORPLUG_SHELL_REGISTRATION_TEXT_H

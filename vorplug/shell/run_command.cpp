@@ -9,9 +9,9 @@
 
 namespace {
 
-void openFile(char *path)
+void openFile(FilterState *state, char *path)
 {
-    importScene(path); // a failed import raises no alert (see sendHostDiagnostic)
+    importScene(state, path); // a failed import raises no alert (see sendHostDiagnostic)
 }
 
 bool saveFile(FilterState *state)

@@ -127,13 +127,13 @@ struct TemporaryFile {
 
 // Creates the file exclusively under a unique name (the user's alone), open for
 // reading and writing.  On failure prints "can't open <pattern>".
-bool createTemporaryFile(TemporaryFile &temporary)
+bool createTemporaryFile(TemporaryFile &temporary, OutputStream *out)
 {
     temporary.path = temporaryPattern();
     if (temporary.path == nullptr) {
         // Memory ran short: the image would be missing from a file that
         // looks whole, so the export as a whole fails.
-        markWriteError();
+        markWriteError(out);
         std::fprintf(stderr, "can't open %s\n", kTemporaryName);
         return false;
     }
@@ -144,7 +144,7 @@ bool createTemporaryFile(TemporaryFile &temporary)
         const size_t nativeLength = native ? std::strlen(native) : 0;
         char *copy = native ? static_cast<char *>(AllocSafe(int32_t(nativeLength + 1), 1)) : nullptr;
         if (copy == nullptr) {
-            markWriteError();
+            markWriteError(out);
             std::fprintf(stderr, "can't open %s\n", temporary.path);
             FreeSafe(temporary.path);
             temporary.path = nullptr;
@@ -200,7 +200,7 @@ long completedLength(std::FILE *file)
 // Copies exactly `length` bytes of the temporary file into `out`.  Should
 // the file yield fewer, zero bytes make up the rest, so the tags after the
 // chunk stay in step.
-void copyStream(std::FILE *from, std::FILE *out, long length)
+void copyStream(std::FILE *from, OutputStream *out, long length)
 {
     static uint8_t fallback[4096];
     uint8_t *block = static_cast<uint8_t *>(AllocSafe(int32_t(kCopyBlock), 1));
@@ -243,19 +243,19 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
                : 0;
 }
 
-int embedJpegImageInto(std::FILE *out, const uint8_t *pixels, int32_t width, int32_t height,
+int embedJpegImageInto(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
                        int32_t components)
 {
     TemporaryFile temporary;
     long length = -1;
-    if (hasImage(pixels, width, height) && createTemporaryFile(temporary) &&
+    if (hasImage(pixels, width, height) && createTemporaryFile(temporary, out) &&
         compressJpeg(temporary.file, pixels, width, height, components, 100.0) != 0)
         length = completedLength(temporary.file);
     if (length < 0) {
         // A stream that could not be written out (disk full, file-size
         // limit) is a failed write of the export, not a refused image.
         if (temporary.file && std::ferror(temporary.file) != 0)
-            markWriteError();
+            markWriteError(out);
         writeInt32(out, 0);
         removeTemporaryFile(temporary);
         return 0;

@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "format/writer.h"
+
 // Compresses the image (rows from the top, `components` interleaved bytes
 // per pixel, rows packed) into the open file `file` with `quality`
 // truncated to an integer.  Components other than 1, 3 and 4 are refused.
@@ -42,7 +44,7 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
 int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components);
 
 // The same into a given output file (the one the rest of the chunk went to).
-int embedJpegImageInto(std::FILE *out, const uint8_t *pixels, int32_t width, int32_t height,
+int embedJpegImageInto(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
                        int32_t components);
 
 #endif // VORPLUG_TRANSFER_JPEG_EMBED_H

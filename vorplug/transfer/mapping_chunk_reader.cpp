@@ -7,10 +7,12 @@
 #include "filtershell/host_services.h"
 #include "filtershell/material_library.h"
 #include "host/zureru.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "transfer/jpeg_decode.h"
 #include "transfer/mapping_frame.h"
 #include "transfer/shape_material.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 

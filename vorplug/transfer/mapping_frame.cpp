@@ -14,7 +14,7 @@ MappingFrame getMappingFrame(rt_mapping *mapping)
     return frame;
 }
 
-void writeFrameAxes(std::FILE *file, const MappingFrame &frame)
+void writeFrameAxes(OutputStream *file, const MappingFrame &frame)
 {
     writeInt32(file, frame.projection);
     writeSwapped(file, frame.axisU, 3, 4);
@@ -22,7 +22,7 @@ void writeFrameAxes(std::FILE *file, const MappingFrame &frame)
     writeSwapped(file, frame.axisW, 3, 4);
 }
 
-void writeFrameUv(std::FILE *file, const MappingFrame &frame)
+void writeFrameUv(OutputStream *file, const MappingFrame &frame)
 {
     writeSwapped(file, frame.uvScale, 2, 4);
     writeFloat32(file, frame.uvRotation);

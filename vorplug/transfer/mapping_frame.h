@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "format/writer.h"
 #include "rtlib/rtlib.h"
 
 struct MappingFrame {
@@ -25,8 +26,8 @@ struct MappingFrame {
 MappingFrame getMappingFrame(rt_mapping *mapping);
 
 // Projection (int32) and the nine axis floats.
-void writeFrameAxes(std::FILE *file, const MappingFrame &frame);
+void writeFrameAxes(OutputStream *file, const MappingFrame &frame);
 // UV scale (two floats) and UV rotation.
-void writeFrameUv(std::FILE *file, const MappingFrame &frame);
+void writeFrameUv(OutputStream *file, const MappingFrame &frame);
 
 #endif // VORPLUG_TRANSFER_MAPPING_FRAME_H

@@ -6,8 +6,10 @@
 #include "filtershell/material_library.h"
 #include "format/writer.h"
 #include "host/rizodova.h"
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 #include "transfer/shape_material.h"
+
+using namespace vorplug; // the read cursor
 
 namespace {
 
@@ -25,7 +27,7 @@ struct PatternValues {
     float gain = 0.0f;
 };
 
-void writeColourMapEntries(std::FILE *file, const rt_colormap *colormap)
+void writeColourMapEntries(OutputStream *file, const rt_colormap *colormap)
 {
     const int32_t count = colormap ? rt_colormap_count(colormap) : 0;
     writeInt32(file, count);
@@ -155,7 +157,7 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
 
 } // namespace
 
-void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture)
+void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_texture2d *texture)
 {
     PatternValues p;
     rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_PATTERN, &p.pattern,

@@ -18,7 +18,7 @@
 
 // Writes the tag and the body for the 2D texture of a mapping whose
 // placement values are `frame`.
-void writeTexture2dChunk(std::FILE *file, const MappingFrame &frame, rt_texture2d *texture);
+void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_texture2d *texture);
 
 // Reads a "TX2D" body (the tag already read) through the import cursor and
 // gives the shape a new material of the current scene: named after the

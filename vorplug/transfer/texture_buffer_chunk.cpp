@@ -1,7 +1,9 @@
 // texture_buffer_chunk.cpp -- passing over the "TXBU" chunk.
 #include "transfer/texture_buffer_chunk.h"
 
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
+
+using namespace vorplug; // the read cursor
 
 int skipTextureBufferChunk()
 {

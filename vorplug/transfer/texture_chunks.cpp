@@ -57,7 +57,7 @@ int32_t truncatedRepeat(float value)
 // "MAPP": the image's size and components, the placement, the texture's
 // target and operation, the repeats, then the image as JPEG: the stream it
 // was decoded from when its pixels are unchanged, else a new encoding.
-void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
+void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
                        rt_mapping *mapping, const MappingFrame &frame)
 {
     writeTag(file, "MAPP");

@@ -34,12 +34,13 @@ inline constexpr int32_t kCommandUnknown = 2;
 template <typename State>
 struct Filter {
     State *&current;                  // the filter's module-wide gFilterState
-    void (*open)(char *path);   // "open": reads the file; reports nothing
+    void (*open)(State *state, char *path);  // "open": reads the file; reports nothing
     bool (*save)(State *state);       // "save": false when the export failed
 };
 
-// "open": runs the filter's reading, releases the path, ends the command.
-int32_t runOpen(char *path, void (*open)(char *path));
+// The end of "open", after the filter's reading: releases the path and
+// ends the command.
+int32_t endOpen(char *path);
 
 // The "shapes" array of the command, else a copy of the scene's array
 // (null when there is neither), into *shapeArray.
@@ -75,8 +76,10 @@ int32_t runCommand(const Filter<State> &filter, void **stateSlot, HostArgList *a
 
     HostProtoResult *result = _TRUN_protoGetResult(args);
     char *openPath = nullptr;
-    if (_TRUN_protoMatch(result, "open", HOST_ARG_TEXT, &openPath))
-        return runOpen(openPath, filter.open);
+    if (_TRUN_protoMatch(result, "open", HOST_ARG_TEXT, &openPath)) {
+        filter.open(state, openPath);
+        return endOpen(openPath);
+    }
     if (!_TRUN_protoMatch(result, "save", HOST_ARG_TEXT, &state->savePath)) {
         errSetError(kUnknownCommandError);
         return kCommandUnknown;

@@ -138,6 +138,17 @@ HOST_API void setBuildThreads(int threads, int64_t fromFaceWords);
 // Patch tessellation as Generate_New gives it for a patch shape.
 HOST_API GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform);
 
+// The polygons of a shape as the host gives them to a filter, in the
+// shape's own coordinates (Generate_New with no options and no transform:
+// a mesh's own faces, a patch tessellated); null when the shape gives
+// none or memory runs short.  Owned by the caller, released by the
+// deleter (Generate_Close).
+struct GeneratedMeshClose {
+    HOST_API void operator()(GeneratedMesh *mesh) const;
+};
+using GeneratedMeshPtr = std::unique_ptr<GeneratedMesh, GeneratedMeshClose>;
+HOST_API GeneratedMeshPtr generateMesh(HostShape *shape);
+
 // ---- view and transform --------------------------------------------------
 
 HOST_API void setView(const HostView &view);

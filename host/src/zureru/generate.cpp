@@ -187,3 +187,11 @@ void Generate_Close(GeneratedMesh *mesh) {
 }
 
 } // extern "C"
+
+namespace standin {
+
+void GeneratedMeshClose::operator()(GeneratedMesh *mesh) const { Generate_Close(mesh); }
+
+GeneratedMeshPtr generateMesh(HostShape *shape) { return GeneratedMeshPtr(Generate_New(shape, 0, nullptr)); }
+
+} // namespace standin

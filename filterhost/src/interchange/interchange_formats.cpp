@@ -19,7 +19,6 @@
 #include <assimp/version.h>
 
 #include "filtershell/material_library.h"
-#include "host/zureru.h"
 #include "session.h"
 
 namespace filterhost {

@@ -22,7 +22,6 @@
 #include "commands.h"
 #include "file_output.h"
 #include "filtershell/material_library.h"
-#include "host/zureru.h"
 #include "platform.h"
 #include "rtlib/rtlib.h"
 

@@ -7,8 +7,8 @@
 // read fails.  Every read and every chunk reader is [[nodiscard]]: its
 // caller looks at the result.  Chunk readers return 1 when their chunk was
 // read and applied, 0 when it was not.
-#ifndef VORPLUG_IMPORT_READ_CURSOR_H
-#define VORPLUG_IMPORT_READ_CURSOR_H
+#ifndef VORPLUG_FORMAT_READ_CURSOR_H
+#define VORPLUG_FORMAT_READ_CURSOR_H
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +16,11 @@
 extern uint8_t *gReadBuffer;       // the loaded file (host block), or null
 extern const uint8_t *gReadCursor; // next byte to read
 extern const uint8_t *gReadEnd;    // one past the last loaded byte
+
+// The cursor's functions carry generic names (need, readTag, markCorrupt):
+// they live in namespace vorplug; a reader's source file takes them with
+// `using namespace vorplug;`.
+namespace vorplug {
 
 // Points the cursor at `length` bytes from `buffer` and clears the corrupt mark.
 void resetReadCursor(uint8_t *buffer, std::size_t length);
@@ -66,4 +71,6 @@ constexpr uint32_t tagValue(const char (&text)[5])
            (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 
-#endif // VORPLUG_IMPORT_READ_CURSOR_H
+} // namespace vorplug
+
+#endif // VORPLUG_FORMAT_READ_CURSOR_H

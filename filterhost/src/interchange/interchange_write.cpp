@@ -40,7 +40,6 @@
 
 #include "file_output.h"
 #include "host/standin.h"
-#include "host/zureru.h"
 #include "image_bytes.h"
 #include "mesh_normals.h"
 #include "polygon_triangulation.h"
@@ -167,11 +166,10 @@ private:
             attachChildren(*node, children);
             return node.release();
         }
-        GeneratedMesh *generated = Generate_New(&shape, 0, nullptr);
+        const standin::GeneratedMeshPtr generated = standin::generateMesh(&shape);
         if (!generated)
             return nullptr;
         std::unique_ptr<aiMesh> mesh = meshOf(shape, *generated, name);
-        Generate_Close(generated);
         if (!mesh)
             return nullptr;
         auto node = std::make_unique<aiNode>(name);

@@ -1,13 +1,14 @@
-// output_stream.h -- the export's output: a large buffer in front of the
-// file that gathers big-endian values and lets lengths already written be
-// patched in place.
+// output_stream.h -- the output of an export, for both filters: a large
+// buffer in front of the file that gathers big-endian values and lets
+// lengths already written be patched in place.
 //
 // Values reach the file in large writes, never one stream write per value.
 // A patch of bytes still in the buffer costs nothing; a patch of bytes
 // already written seeks there and back.  The first failed write, seek or
-// short write marks the stream failed; from then on nothing more is written.
-#ifndef C4DPLUG_OUTPUT_STREAM_H
-#define C4DPLUG_OUTPUT_STREAM_H
+// short write marks the stream failed (so does fail(), for a part of the
+// output that could not be made); from then on nothing more is written.
+#ifndef FILTERSHELL_OUTPUT_STREAM_H
+#define FILTERSHELL_OUTPUT_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 #include "byteorder/big_endian.h"
 
-namespace c4dplug {
+namespace filtershell {
 
 class OutputStream {
 public:
@@ -33,6 +34,9 @@ public:
     // Bytes put so far: the file position of the next byte.
     int64_t position() const { return flushed_ + static_cast<int64_t>(used_); }
     bool failed() const { return failed_; }
+    // Counts the output as failed although no write did: a part of it could
+    // not be made (memory ran short), so the file would silently lack it.
+    void fail() { failed_ = true; }
 
     // Room for `bytes` more bytes (at most kMaxClaim), for the caller to fill.
     unsigned char *claim(std::size_t bytes) {
@@ -49,6 +53,8 @@ public:
     void putBytes(const void *data, std::size_t size);
     // A run of 32-bit values (ints or floats), each put big-endian.
     void putWords(const void *words, std::size_t count);
+    // A run of 16-bit values, each put big-endian.
+    void putHalves(const void *halves, std::size_t count);
 
     // Replaces `size` bytes (at most kMaxClaim) put earlier at `offset`.
     void patch(int64_t offset, const unsigned char *bytes, std::size_t size);
@@ -62,6 +68,11 @@ public:
     bool flush();
 
 private:
+    // A run of `count` items of `size` bytes, stored by `store` in pieces
+    // that fit the buffer.
+    void putItems(const void *items, std::size_t count, std::size_t size,
+                  void (*store)(unsigned char *, const void *, std::size_t));
+
     std::FILE *file_;
     unsigned char *buffer_;
     std::size_t capacity_;
@@ -70,6 +81,6 @@ private:
     bool failed_ = false;
 };
 
-} // namespace c4dplug
+}  // namespace filtershell
 
-#endif // C4DPLUG_OUTPUT_STREAM_H
+#endif  // FILTERSHELL_OUTPUT_STREAM_H

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "output_stream.h"
+#include "filtershell/output_stream.h"
 
 namespace {
 
-using c4dplug::OutputStream;
+using filtershell::OutputStream;
 
 std::vector<unsigned char> contents(std::FILE *file) {
     std::vector<unsigned char> bytes;

@@ -1,11 +1,11 @@
 // output_stream.cpp -- buffered big-endian output with in-place patches.
-#include "output_stream.h"
+#include "filtershell/output_stream.h"
 
 #include <sys/types.h>
 
 #include <cstring>
 
-namespace c4dplug {
+namespace filtershell {
 
 void OutputStream::putBytes(const void *data, std::size_t size) {
     const auto *bytes = static_cast<const unsigned char *>(data);
@@ -20,17 +20,26 @@ void OutputStream::putBytes(const void *data, std::size_t size) {
     }
 }
 
-void OutputStream::putWords(const void *words, std::size_t count) {
-    const auto *in = static_cast<const unsigned char *>(words);
+void OutputStream::putItems(const void *items, std::size_t count, std::size_t size,
+                            void (*store)(unsigned char *, const void *, std::size_t)) {
+    const auto *in = static_cast<const unsigned char *>(items);
     while (count > 0) {
-        if (capacity_ - used_ < 4) flush();
-        std::size_t n = (capacity_ - used_) / 4;
+        if (capacity_ - used_ < size) flush();
+        std::size_t n = (capacity_ - used_) / size;
         if (n > count) n = count;
-        byteorder::storeBig32Array(buffer_ + used_, in, n);
-        used_ += 4 * n;
-        in += 4 * n;
+        store(buffer_ + used_, in, n);
+        used_ += size * n;
+        in += size * n;
         count -= n;
     }
+}
+
+void OutputStream::putWords(const void *words, std::size_t count) {
+    putItems(words, count, 4, byteorder::storeBig32Array);
+}
+
+void OutputStream::putHalves(const void *halves, std::size_t count) {
+    putItems(halves, count, 2, byteorder::storeBig16Array);
 }
 
 bool OutputStream::flush() {
@@ -64,4 +73,4 @@ void OutputStream::patch(int64_t offset, const unsigned char *bytes, std::size_t
         failed_ = true;
 }
 
-} // namespace c4dplug
+}  // namespace filtershell

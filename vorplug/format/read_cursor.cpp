@@ -1,5 +1,5 @@
 // read_cursor.cpp -- bounds-checked reads over the loaded file.
-#include "import/read_cursor.h"
+#include "format/read_cursor.h"
 
 #include <cstring>
 
@@ -26,6 +26,8 @@ bool markFault(const char *why, bool outOfMemory)
     return false;
 }
 } // namespace
+
+namespace vorplug {
 
 void resetReadCursor(uint8_t *buffer, std::size_t length)
 {
@@ -166,3 +168,5 @@ bool readFloat32Array(float *out, uint64_t count)
 {
     return readWordArray(out, count);
 }
+
+} // namespace vorplug

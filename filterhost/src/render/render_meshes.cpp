@@ -11,7 +11,6 @@
 
 #include "filtershell/material_library.h"
 #include "host/standin.h"
-#include "host/zureru.h"
 #include "command_texture.h"
 #include "polygon_triangulation.h"
 #include "rtlib/rtlib.h"
@@ -73,13 +72,9 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
                 collectShape(*child, depth + 1, library, meshes);
         return;
     }
-    GeneratedMesh *generated = Generate_New(&shape, 0, nullptr);
+    const standin::GeneratedMeshPtr generated = standin::generateMesh(&shape);
     if (!generated)
         return;
-    struct Closer {
-        GeneratedMesh *mesh;
-        ~Closer() { Generate_Close(mesh); }
-    } closer{generated};
     const PolygonMesh polygons = polygonsOf(*generated);
     if (polygons.faceCount() == 0)
         return;
