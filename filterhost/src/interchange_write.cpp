@@ -100,6 +100,7 @@ public:
         auto root = std::make_unique<aiNode>(
             std::filesystem::path(output_).stem().string());
         std::vector<aiNode *> children;
+        standin::beginOutput();
         for (HostShape *shape : shapes)
             if (aiNode *node = nodeFor(*shape, 1))
                 children.push_back(node);
