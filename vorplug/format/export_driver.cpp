@@ -11,6 +11,7 @@
 #include "format/writer.h"
 #include "filtershell/export_session.h"
 #include "host/rizodova.h"
+#include "transfer/texture_chunks.h"
 
 namespace {
 
@@ -119,7 +120,9 @@ bool exportScene(FilterState *state, HostShape **shapes, char *path)
     char *nativePath = nativeCopy(path);
     if (!nativePath)
         return false;
+    rememberWrittenImages();
     const bool written = exportTo(state, shapes, nativePath);
+    forgetWrittenImages();
     FreeSafe(nativePath);
     return written;
 }
