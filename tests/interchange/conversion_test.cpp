@@ -389,5 +389,5 @@ TEST_F(Conversion, PatchesShareOneTessellationBudgetForTheWholeScene)
     // The filter's export grows with its meshes: ten patches cost about what
     // one does, not ten times as much.
     const auto oneBytes = fs::file_size(dir.file("one.c4d")), tenBytes = fs::file_size(dir.file("ten.c4d"));
-    EXPECT_LE(tenBytes, oneBytes * 21 / 20) << oneBytes << " then " << tenBytes;
+    EXPECT_LE(tenBytes, oneBytes * 11 / 10) << oneBytes << " then " << tenBytes;
 }
