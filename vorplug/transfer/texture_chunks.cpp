@@ -54,9 +54,6 @@ int32_t truncatedRepeat(float value)
     return int32_t(t);
 }
 
-// "MAPP": the image's size and components, the placement, the texture's
-// target and operation, the repeats, then the image as JPEG: the stream it
-// was decoded from when its pixels are unchanged, else a new encoding.
 // The images this export has written so far (the first kMaxWrittenImages
 // of them), so that every further MAPP of one gets the same bytes without
 // loading and compressing it again: its size and either the stream it was
@@ -100,6 +97,9 @@ void writeImageStream(std::FILE *file, rt_image *image, const WrittenImage &writ
     }
 }
 
+// "MAPP": the image's size and components, the placement, the texture's
+// target and operation, the repeats, then the image as JPEG: the stream it
+// was decoded from when its pixels are unchanged, else a new encoding.
 void writeMappingChunk(std::FILE *file, rt_scene *scene, rt_texture *texture,
                        rt_mapping *mapping, const MappingFrame &frame)
 {
