@@ -11,10 +11,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <stb/stb_image.h>
@@ -91,6 +93,18 @@ void keepJpegStream(rt_image *image, const std::string &path)
     (void)rt_image_set_encoded(image, bytes.data(), uint32_t(size));
 }
 
+// After a failed decode of a file whose header was read: whether memory ran
+// short.
+bool outOfMemoryFor(int width, int height, int channels) {
+    const char *reason = stbi_failure_reason();
+    if (reason != nullptr && std::string_view(reason) == "outofmem") return true;
+    const auto bytes = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) *
+                       static_cast<std::size_t>(channels);
+    void *probe = std::malloc(bytes);
+    std::free(probe);
+    return probe == nullptr;
+}
+
 int loadImage(rt_image *image, const char *fileName, float detail)
 {
     if (fileName == nullptr || fileName[0] == '\0')
@@ -104,6 +118,11 @@ int loadImage(rt_image *image, const char *fileName, float detail)
     const int wanted = wantedChannels(channels);
     unsigned char *pixels = stbi_load(path.c_str(), &width, &height, &channels, wanted);
     if (pixels == nullptr) {
+        // Memory running short is counted as the host's own shortage (the
+        // command then fails), besides the image said to be unreadable: the
+        // decoder says so, or says nothing (some of its allocations fail
+        // silently) and the pixels the header promises cannot be had.
+        if (outOfMemoryFor(width, height, wanted)) standin::internal::recordAllocationFailure();
         standin::internal::recordImageProblem(image->name, path);
         return -1;
     }

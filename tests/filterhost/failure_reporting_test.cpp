@@ -434,6 +434,82 @@ TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort)
     EXPECT_GT(done, 0);
 }
 
+// A PNG of width x height black RGB pixels (a few hundred kilobytes for
+// hundreds of megabytes of pixels).
+std::string blackPng(uint32_t width, uint32_t height)
+{
+    const auto word = [](std::string &out, uint32_t value) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            out.push_back(char((value >> shift) & 0xff));
+    };
+    const auto chunk = [&](std::string &out, const char *type, const std::string &data) {
+        word(out, uint32_t(data.size()));
+        const std::string body = std::string(type, 4) + data;
+        out += body;
+        word(out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
+    };
+    std::string header;
+    word(header, width);
+    word(header, height);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    z_stream stream{};
+    EXPECT_EQ(deflateInit(&stream, 9), Z_OK);
+    std::string row(1 + 3 * size_t(width), '\0'), compressed;
+    char buffer[65536];
+    for (uint32_t y = 0; y <= height; ++y) {
+        stream.next_in = reinterpret_cast<Bytef *>(row.data());
+        stream.avail_in = y < height ? uInt(row.size()) : 0;
+        const int flush = y < height ? Z_NO_FLUSH : Z_FINISH;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof buffer;
+            deflate(&stream, flush);
+            compressed.append(buffer, sizeof buffer - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    std::string png("\x89PNG\r\n\x1a\n", 8);
+    chunk(png, "IHDR", header);
+    chunk(png, "IDAT", compressed);
+    chunk(png, "IEND", "");
+    return png;
+}
+
+// An image that cannot be loaded for lack of memory is named in a warning,
+// and the output fails (exit 1, nothing written), through another format's
+// writer as through the filter's export; a missing image stays a warning.
+TEST(ImageOutOfMemory, FailsTheOutputInEveryWriter)
+{
+    SKIP_WITHOUT_POSIX("an address-space limit (setrlimit), the other formats' writers");
+    if (underMemoryChecker())
+        GTEST_SKIP() << "an address-space limit measures the checker here";
+    TemporaryDirectory dir;
+    writeFileBytes(dir.file("big.png"), blackPng(12000, 12000)); // 432 MB of pixels
+    nlohmann::json scene = nlohmann::json::parse(readFileBytes(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json"));
+    scene["images"][0]["file"] = "big.png";
+    writeFileBytes(dir.file("big.json"), scene.dump());
+    scene["images"][0]["file"] = "missing.png";
+    writeFileBytes(dir.file("missing.json"), scene.dump());
+    for (const char *extension : {".obj", ".v3d"}) {
+        SCOPED_TRACE(extension);
+        const std::string out = dir.file(std::string("out") + extension);
+        ProgramResult result = runFilterhostLimited(pluginArguments({"convert", dir.file("big.json"), out}),
+                                                    ProgramLimits{400LL << 20, -1, -1});
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("warning: image \"checker\": cannot read"));
+        EXPECT_THAT(result.err, HasSubstr(out + ": out of memory"));
+        EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"big.json", "big.png", "missing.json"}));
+
+        result = runFilterhostLimited(pluginArguments({"convert", dir.file("missing.json"), out}),
+                                      ProgramLimits{-1, -1, -1});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_THAT(result.err, HasSubstr("missing.png (written without pixels)"));
+        for (const std::string &name : namesIn(dir.path))
+            if (name.starts_with("out"))
+                fs::remove(dir.file(name));
+    }
+}
+
 // ---- signals and limits ---------------------------------------------------
 
 class SignalDuringExport : public LargeScene,

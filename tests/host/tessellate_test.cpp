@@ -253,3 +253,52 @@ TEST_F(TessellateTest, ThinnedGridStillFollowsTheSurface) {
     Generate_Close(mesh);
     standin::freeShape(shape);
 }
+
+// The budget holds for the whole scene in one output: ten patches that each
+// ask for as much as one may have share it evenly, the same mesh however
+// often a shape is generated; a patch alone in the scene keeps its own grid,
+// and outside an output each patch has the whole budget.
+TEST_F(TessellateTest, ScenePatchesShareOneBudgetInAnOutput) {
+    // One span each way, 1000 steps: 1001 x 1001 samples, within one patch's
+    // budget.
+    const auto bigPatch = [] { return patchShape(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, flatNet(2, 2), 1000, 1000); };
+    const auto vertices = [](HostShape *shape) {
+        GeneratedMesh *mesh = Generate_New(shape, 0, nullptr);
+        EXPECT_NE(mesh, nullptr);
+        const long long count = mesh != nullptr ? mesh->vertexCount : 0;
+        EXPECT_TRUE(mesh == nullptr || mesh->faceCount > 0);
+        Generate_Close(mesh);
+        return count;
+    };
+    HostShape *alone = bigPatch();
+    standin::appendTopLevel(alone);
+    standin::beginOutput();
+    EXPECT_EQ(vertices(alone), 1001 * 1001) << "a single patch is unchanged";
+
+    // Nine more, one of them inside a group.
+    HostShape *group = standin::newShape(HOST_STATUS_GROUP, "group");
+    standin::appendTopLevel(group);
+    std::vector<HostShape *> patches{alone};
+    for (int i = 1; i < 10; ++i) {
+        patches.push_back(bigPatch());
+        if (i == 5)
+            standin::appendChild(group, patches.back());
+        else
+            standin::appendTopLevel(patches.back());
+    }
+    EXPECT_EQ(vertices(patches[3]), 1001 * 1001) << "no share before the output begins";
+    standin::beginOutput();
+    long long total = 0;
+    for (HostShape *patch : patches) {
+        const long long count = vertices(patch);
+        EXPECT_LE(count, kMostVertices / 10);
+        EXPECT_GE(count, kMostVertices / 10 * 9 / 10) << "no coarser than the share needs";
+        EXPECT_EQ(vertices(patch), count) << "the same mesh when generated again";
+        total += count;
+    }
+    EXPECT_LE(total, kMostVertices);
+    standin::reset();
+    HostShape *after = bigPatch();
+    EXPECT_EQ(vertices(after), 1001 * 1001) << "reset ends the output";
+    standin::freeShape(after);
+}

@@ -329,3 +329,65 @@ TEST_F(Conversion, EmbeddedImagesGoBesideAWrittenDocument)
 }
 
 } // namespace
+
+namespace {
+
+// A scene document of `count` bilinear patches of 1001 x 1001 samples each
+// (as many as one patch may have), the last one inside a group.
+std::string patchScene(const std::string &path, int count)
+{
+    json shapes = json::array();
+    for (int i = 0; i < count; ++i) {
+        json patch = {{"name", "P" + std::to_string(i)},
+                      {"kind", "patch"},
+                      {"position", {2 * i, 0, 0}},
+                      {"patch",
+                       {{"nu", 2},
+                        {"nv", 2},
+                        {"u_knots", {0, 0, 1, 1}},
+                        {"v_knots", {0, 0, 1, 1}},
+                        {"points", {{0, 0, 0, 1}, {0, 1, 0, 1}, {1, 0, 0, 1}, {1, 1, 1, 1}}},
+                        {"params", {1000, 1000}}}}};
+        if (i == count - 1 && count > 1)
+            shapes.push_back({{"name", "G"}, {"kind", "group"}, {"children", {patch}}});
+        else
+            shapes.push_back(patch);
+    }
+    writeFileBytes(path, json{{"shapes", shapes}}.dump());
+    return path;
+}
+
+// The vertex count a PLY file's header gives, -1 when it has none.
+long long plyVertices(const std::string &path)
+{
+    const std::string head = readFileBytes(path).substr(0, 512);
+    const auto at = head.find("element vertex ");
+    return at == std::string::npos ? -1 : std::stoll(head.substr(at + 15));
+}
+
+} // namespace
+
+// The tessellation budget (2^20 vertices) holds for the whole scene in every
+// output: ten patches that each ask for the most one may have give at most
+// the budget together, through another format's writer as through a
+// filter's export (a patch alone keeping its grid is checked in the host's
+// own tests).
+TEST_F(Conversion, PatchesShareOneTessellationBudgetForTheWholeScene)
+{
+    if (underValgrind())
+        GTEST_SKIP() << "a million vertices through every writer take too long there";
+    constexpr long long kBudget = 1LL << 20;
+    const std::string one = patchScene(dir.file("one.json"), 1);
+    const std::string ten = patchScene(dir.file("ten.json"), 10);
+    for (const auto &[scene, output] : {std::pair{ten, "ten.ply"}, std::pair{ten, "ten.c4d"}, std::pair{one, "one.c4d"}}) {
+        const ProgramResult result = filterhost({"convert", scene, dir.file(output)});
+        ASSERT_EQ(result.status, 0) << output << ": " << result.err;
+    }
+    const long long together = plyVertices(dir.file("ten.ply"));
+    EXPECT_LE(together, kBudget);
+    EXPECT_GE(together, kBudget * 9 / 10) << "no coarser than the budget needs";
+    // The filter's export grows with its meshes: ten patches cost about what
+    // one does, not ten times as much.
+    const auto oneBytes = fs::file_size(dir.file("one.c4d")), tenBytes = fs::file_size(dir.file("ten.c4d"));
+    EXPECT_LE(tenBytes, oneBytes * 11 / 10) << oneBytes << " then " << tenBytes;
+}

@@ -1,6 +1,7 @@
 // Texture chunks on export: which material, which textures in which order,
 // every field of "MAPP" and "TX2D" with its source, the embedded image and
 // the chunk that stays readable when the image cannot be had.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -319,6 +320,76 @@ TEST_F(TextureExport, ChunksSitBetweenColourAndGeometry)
     r.take(76);
     r.take(size_t(r.i32()) * 24);
     EXPECT_EQ(r.tag(), "GEOM");
+}
+
+// Within one export each image is loaded and compressed once: shapes that
+// share an image all get the bytes a lone MAPP of it gets, the image's file
+// is loaded once however many shapes use it, and the temporaries are gone
+// when the export ends.
+rt_image_callback gHostCallback = nullptr;
+int gLoads = 0;
+
+int countingCallback(rt_scene *scene, rt_image *image, const char *fileName, float detail, int operation,
+                     void *data)
+{
+    if (operation == RT_IMAGE_OP_LOAD)
+        ++gLoads;
+    return gHostCallback(scene, image, fileName, detail, operation, data);
+}
+
+TEST_F(TextureExport, SharedImagesAreLoadedAndCompressedOncePerExport)
+{
+    addImageFile("a", 5, 3);
+    addImageFile("b", 4, 4, 1);
+    addImageMapping(material(), "a");
+    addImageMapping(rt_material_add(scene_, "other"), "b");
+    const auto streamOf = [](const Bytes &bytes, size_t mapp) {
+        ItemReader r(bytes, mapp + 84);
+        const int32_t length = r.i32();
+        return Bytes(bytes.begin() + long(mapp) + 88, bytes.begin() + long(mapp) + 88 + length);
+    };
+    const Bytes alone = streamOf(written(), 0);
+    ASSERT_FALSE(alone.empty());
+
+    gHostCallback = scene_->image_callback;
+    ASSERT_NE(gHostCallback, nullptr);
+    scene_->image_callback = countingCallback;
+    gLoads = 0;
+    std::vector<HostShape *> shapes{shape_};
+    for (const char *material : {"other", "painted", "other", "painted", "other"}) {
+        shapes.push_back(standin::newShape(HOST_STATUS_MESH, "more"));
+        standin::setMaterialStamp(shapes.back(), material);
+    }
+    for (HostShape *shape : shapes)
+        standin::setMesh(shape, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
+    const std::string path = images_.path() + "/out.v3d";
+    HostShape **array = standin::newArray(shapes);
+    char *text = standin::newText(path);
+    const bool exported = exportScene(&state_, array, text);
+    Free(text);
+    Free(array);
+    scene_->image_callback = gHostCallback;
+    for (size_t i = 1; i < shapes.size(); ++i)
+        standin::freeShape(shapes[i]);
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(gLoads, 2) << "each image loaded once";
+    EXPECT_TRUE(temp_.entries().empty()) << "the export's temporaries are removed";
+
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    const Bytes bytes = readWholeFile(file);
+    std::fclose(file);
+    std::vector<Bytes> streams;
+    const std::string tag = "MAPP";
+    for (auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()); at != bytes.end();
+         at = std::search(at + 1, bytes.end(), tag.begin(), tag.end()))
+        streams.push_back(streamOf(bytes, size_t(at - bytes.begin())));
+    ASSERT_EQ(streams.size(), shapes.size());
+    for (size_t i = 0; i < streams.size(); i += 2)
+        EXPECT_TRUE(streams[i] == alone) << "shape " << i << " has the bytes of a lone MAPP";
+    for (size_t i = 3; i < streams.size(); i += 2)
+        EXPECT_TRUE(streams[i] == streams[1]) << "shape " << i;
+    EXPECT_FALSE(streams[1] == alone);
 }
 
 } // namespace

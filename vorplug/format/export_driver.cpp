@@ -10,6 +10,7 @@
 #include "format/writer.h"
 #include "filtershell/export_session.h"
 #include "host/rizodova.h"
+#include "transfer/texture_chunks.h"
 
 int32_t generationOptions(const HostShape *shape)
 {
@@ -67,5 +68,9 @@ constexpr filtershell::ExportWriter<FilterState> kSceneWriter{beginScene, writeS
 
 bool exportScene(FilterState *state, HostShape **shapes, char *path)
 {
-    return filtershell::runExport(state, shapes, path, kSceneWriter);
+    // Images shared by several shapes are loaded and compressed once.
+    rememberWrittenImages();
+    const bool written = filtershell::runExport(state, shapes, path, kSceneWriter);
+    forgetWrittenImages();
+    return written;
 }

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <new>
 
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
@@ -243,27 +244,61 @@ int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t 
                : 0;
 }
 
-int embedJpegImageInto(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
-                       int32_t components)
+struct JpegStream {
+    TemporaryFile temporary;
+    long length = 0;
+};
+
+JpegStream *makeJpegStream(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
+                           int32_t components)
 {
     TemporaryFile temporary;
     long length = -1;
     if (hasImage(pixels, width, height) && createTemporaryFile(temporary, out) &&
         compressJpeg(temporary.file, pixels, width, height, components, 100.0) != 0)
         length = completedLength(temporary.file);
-    if (length < 0) {
+    void *block = length >= 0 ? AllocSafe(int32_t(sizeof(JpegStream)), 1) : nullptr;
+    if (block == nullptr) {
         // A stream that could not be written out (disk full, file-size
-        // limit) is a failed write of the export, not a refused image.
-        if (temporary.file && std::ferror(temporary.file) != 0)
+        // limit) is a failed write of the export, not a refused image; so
+        // is one that memory ran short to keep.
+        if ((temporary.file && std::ferror(temporary.file) != 0) || length >= 0)
             markWriteError(out);
-        writeInt32(out, 0);
         removeTemporaryFile(temporary);
-        return 0;
+        return nullptr;
     }
-    writeInt32(out, int32_t(length));
-    copyStream(temporary.file, out, length);
-    removeTemporaryFile(temporary);
-    return 1;
+    auto *stream = new (block) JpegStream;
+    stream->temporary = temporary;
+    stream->length = length;
+    return stream;
+}
+
+void writeJpegStream(OutputStream *out, const JpegStream *stream)
+{
+    if (stream == nullptr) {
+        writeInt32(out, 0);
+        return;
+    }
+    writeInt32(out, int32_t(stream->length));
+    copyStream(stream->temporary.file, out, stream->length);
+}
+
+void releaseJpegStream(JpegStream *stream)
+{
+    if (stream == nullptr)
+        return;
+    removeTemporaryFile(stream->temporary);
+    stream->~JpegStream();
+    FreeSafe(stream);
+}
+
+int embedJpegImageInto(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
+                       int32_t components)
+{
+    JpegStream *stream = makeJpegStream(out, pixels, width, height, components);
+    writeJpegStream(out, stream);
+    releaseJpegStream(stream);
+    return stream != nullptr ? 1 : 0;
 }
 
 int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components)

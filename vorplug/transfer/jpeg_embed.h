@@ -47,4 +47,17 @@ int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t
 int embedJpegImageInto(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
                        int32_t components);
 
+// The stream of one image made once (in its temporary file, as above) and
+// copied into the export as often as it is needed.  makeJpegStream gives
+// null where embedJpegImageInto would write no image (the same messages and
+// marks), and also when memory for the record runs short (the export is then
+// marked failed: `out` is the output it marks).  writeJpegStream writes L
+// and the stream (L = 0 for null); releaseJpegStream removes the temporary
+// file (null does nothing).
+struct JpegStream;
+JpegStream *makeJpegStream(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
+                           int32_t components);
+void writeJpegStream(OutputStream *out, const JpegStream *stream);
+void releaseJpegStream(JpegStream *stream);
+
 #endif // VORPLUG_TRANSFER_JPEG_EMBED_H

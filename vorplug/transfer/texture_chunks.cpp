@@ -54,6 +54,49 @@ int32_t truncatedRepeat(float value)
     return int32_t(t);
 }
 
+// The images this export has written so far (the first kMaxWrittenImages
+// of them), so that every further MAPP of one gets the same bytes without
+// loading and compressing it again: its size and either the stream it was
+// compressed to or, for an image with a kept stream, nothing (the kept
+// stream is written again).  Only images written whole are remembered.
+struct WrittenImage {
+    rt_image *image = nullptr;
+    int32_t width = 0, height = 0, components = 0;
+    JpegStream *stream = nullptr; // null: the image's kept stream
+};
+constexpr int kMaxWrittenImages = 64;
+WrittenImage gWritten[kMaxWrittenImages];
+int gWrittenCount = 0;
+bool gRemembering = false; // within an export (rememberWrittenImages)
+
+const WrittenImage *writtenImage(const rt_image *image)
+{
+    for (int i = 0; image != nullptr && i < gWrittenCount; ++i)
+        if (gWritten[i].image == image)
+            return &gWritten[i];
+    return nullptr;
+}
+
+void remember(const WrittenImage &written)
+{
+    if (gRemembering && written.image != nullptr && gWrittenCount < kMaxWrittenImages)
+        gWritten[gWrittenCount++] = written;
+    else
+        releaseJpegStream(written.stream);
+}
+
+void writeImageStream(OutputStream *file, rt_image *image, const WrittenImage &written)
+{
+    uint32_t keptLength = 0;
+    const unsigned char *kept = written.stream ? nullptr : rt_image_encoded(image, &keptLength);
+    if (kept != nullptr && keptLength <= uint32_t(INT32_MAX)) {
+        writeInt32(file, int32_t(keptLength));
+        writeBytes(file, kept, keptLength);
+    } else {
+        writeJpegStream(file, written.stream);
+    }
+}
+
 // "MAPP": the image's size and components, the placement, the texture's
 // target and operation, the repeats, then the image as JPEG: the stream it
 // was decoded from when its pixels are unchanged, else a new encoding.
@@ -64,11 +107,18 @@ void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
     char imageName[RT_NAME_SIZE] = {};
     rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, imageName, RT_END);
     rt_image *image = rt_image_get(scene, imageName);
-    rt_image_interface(image, RT_IMAGE_RELOAD, RT_END); // reload through the host's callback
-    int32_t width = 0, height = 0, format = 0;
-    rt_image_interface(image, RT_GET | RT_IMAGE_WIDTH, &width, RT_GET | RT_IMAGE_HEIGHT, &height,
-                       RT_GET | RT_IMAGE_FORMAT, &format, RT_END);
-    const int32_t components = componentsOf(format);
+    const WrittenImage *before = writtenImage(image);
+    int32_t width = 0, height = 0, format = 0, components = 0;
+    if (before != nullptr) {
+        width = before->width;
+        height = before->height;
+        components = before->components;
+    } else {
+        rt_image_interface(image, RT_IMAGE_RELOAD, RT_END); // reload through the host's callback
+        rt_image_interface(image, RT_GET | RT_IMAGE_WIDTH, &width, RT_GET | RT_IMAGE_HEIGHT, &height,
+                           RT_GET | RT_IMAGE_FORMAT, &format, RT_END);
+        components = componentsOf(format);
+    }
     writeInt32(file, width);
     writeInt32(file, height);
     writeInt32(file, components);
@@ -86,21 +136,43 @@ void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
     writeInt32(file, truncatedRepeat(repeatU));
     writeInt32(file, truncatedRepeat(repeatV));
 
+    if (before != nullptr) {
+        writeImageStream(file, image, *before);
+        return;
+    }
     // An image decoded from a stream and not changed since is written as
     // that stream, so a file read and written again keeps its images' bytes.
+    WrittenImage written{image, width, height, components, nullptr};
     uint32_t keptLength = 0;
     if (const unsigned char *kept = rt_image_encoded(image, &keptLength);
         kept && keptLength <= uint32_t(INT32_MAX)) {
-        writeInt32(file, int32_t(keptLength));
-        writeBytes(file, kept, keptLength);
+        writeImageStream(file, image, written);
+        remember(written);
         return;
     }
     uint8_t *pixels = nullptr;
     rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
-    embedJpegImageInto(file, pixels, width, height, components);
+    written.stream = makeJpegStream(file, pixels, width, height, components);
+    writeJpegStream(file, written.stream);
+    if (written.stream != nullptr)
+        remember(written);
 }
 
 } // namespace
+
+void rememberWrittenImages()
+{
+    forgetWrittenImages();
+    gRemembering = true;
+}
+
+void forgetWrittenImages()
+{
+    for (int i = 0; i < gWrittenCount; ++i)
+        releaseJpegStream(gWritten[i].stream);
+    gWrittenCount = 0;
+    gRemembering = false;
+}
 
 int writeTextureChunks(FilterState *state, HostShape *shape)
 {

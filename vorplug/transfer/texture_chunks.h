@@ -9,4 +9,12 @@
 // the result is not used by the callers.
 int writeTextureChunks(FilterState *state, HostShape *shape);
 
+// Within one export each image is loaded and compressed once: from
+// rememberWrittenImages() on, an image's first MAPP remembers the bytes it
+// was written as (up to 64 images), and every further MAPP of it gets those
+// bytes.  forgetWrittenImages() (at the end of the export) drops them,
+// removing their temporary files; outside an export nothing is remembered.
+void rememberWrittenImages();
+void forgetWrittenImages();
+
 #endif // VORPLUG_TRANSFER_TEXTURE_CHUNKS_H

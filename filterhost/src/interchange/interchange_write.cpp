@@ -99,6 +99,7 @@ public:
         auto root = std::make_unique<aiNode>(
             std::filesystem::path(output_).stem().string());
         std::vector<aiNode *> children;
+        standin::beginOutput();
         for (HostShape *shape : shapes)
             if (aiNode *node = nodeFor(*shape, 1))
                 children.push_back(node);
@@ -459,13 +460,17 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
         fail(path + ": no exporter writes " + extension);
     SceneWriter writer(path, id, bakeSize);
     const size_t imagesBefore = standin::imageProblems().size();
+    const long failuresBefore = standin::allocationFailures();
     std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
     // Images that could not be loaded are written without pixels, as the
-    // filters' exports write them, and said so.
+    // filters' exports write them, and said so; memory running short (for an
+    // image or a mesh) fails the output before anything is written.
     const std::vector<standin::ImageProblem> images = standin::imageProblems();
     for (size_t i = imagesBefore; i < images.size(); ++i)
         report("warning: image \"" + images[i].image + "\": cannot read " + images[i].path +
                " (written without pixels)");
+    if (standin::allocationFailures() != failuresBefore)
+        fail(path + ": out of memory");
     if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
         writeCaptured(path, emptyGltf(id == "glb2"));
         return;

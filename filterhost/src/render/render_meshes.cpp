@@ -139,6 +139,7 @@ std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &topL
 {
     rt_scene *library = filtershell::currentMaterialLibrary();
     std::vector<RenderMesh> meshes;
+    standin::beginOutput();
     for (HostShape *shape : topLevel)
         collectShape(*shape, 1, library, meshes);
     return meshes;

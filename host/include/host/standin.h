@@ -137,6 +137,12 @@ HOST_API void setBuildThreads(int threads, int64_t fromFaceWords);
 
 // Patch tessellation as Generate_New gives it for a patch shape.
 HOST_API GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform);
+// Begins an output of the scene: from now on (until the next beginOutput or
+// reset) the patches' tessellations share one budget for the whole scene,
+// each patch thinned to its share when together they ask for more
+// (host/README.md).  runCommand begins one for every command; a writer of
+// its own (filterhost's other formats, the preview) calls it first.
+HOST_API void beginOutput();
 
 // The polygons of a shape as the host gives them to a filter, in the
 // shape's own coordinates (Generate_New with no options and no transform:

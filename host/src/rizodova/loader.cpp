@@ -100,6 +100,7 @@ int32_t runCommand(Filter &filter, const std::vector<Argument> &arguments) {
     if (const Registration *active = internal::runningRegistration()) previous = *active;
     setActiveRegistration(filter.registration);
     internal::strictBetweenCalls();
+    beginOutput();
     const int32_t result = filter.entry(HOST_SELECTOR_OPEN, &filter.stateSlot, list);
     internal::strictBetweenCalls();
     filter.entry(HOST_SELECTOR_EXIT, &filter.stateSlot, nullptr);

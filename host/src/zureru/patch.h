@@ -19,6 +19,10 @@ void releasePatchOf(HostShape *shape);
 // The grid mesh of a patch shape (quads), or an empty mesh when the patch
 // is not sound or has no surface; null only when memory runs out.
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform);
+// Shares the tessellation budget over the scene's patches from now on (see
+// standin::beginOutput); endSceneOutput (reset) puts each patch back on its own.
+void beginSceneOutput();
+void endSceneOutput();
 // A mesh record with room for the given counts (zeroed), or null.
 GeneratedMesh *allocateMesh(int32_t vertices, int32_t faces, int32_t faceWords, int32_t pairs);
 

@@ -156,6 +156,7 @@ void resetZureru() {
     resetReleases();
     resetBuildThreading();
     resetStrict();
+    endSceneOutput();
 }
 
 } // namespace standin::internal

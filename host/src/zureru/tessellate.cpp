@@ -16,6 +16,14 @@
 // so the mesh is coarser, never refused.  Only the samples of one direction
 // are kept (in one flat table, the direction that costs less to keep); the
 // other direction's basis is worked out sample by sample.
+//
+// The vertex budget also holds for the whole scene in one output:
+// beginSceneOutput() adds up the vertices the scene's patches ask for (each
+// within its own budget); when that passes kMaxSceneVertices, every patch
+// gets its share of the scene's budget in proportion to what it asked for
+// (at least a 2 x 2 grid) and is thinned to it as above.  The share of a
+// patch depends only on the patch and that sum, so a filter that generates
+// a shape twice gets the same mesh twice.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -32,6 +40,13 @@ constexpr int32_t kMaxPatchPoints = 1 << 24;
 constexpr int32_t kMaxDegree = 32;
 constexpr long long kMaxPatchVertices = 1LL << 20;
 constexpr long long kMaxBasisTerms = 1LL << 26;
+constexpr long long kMaxSceneVertices = kMaxPatchVertices;
+// Shapes the scene walk visits at most (a scene holding a cycle ends there).
+constexpr long long kMaxWalkedShapes = 1LL << 26;
+
+// The vertices the scene's patches asked for at the last beginSceneOutput()
+// (0: no output begun, each patch on its own budget).
+long long gSceneRequest = 0;
 
 bool knotsSound(const double *knots, int32_t count, int32_t degree, int32_t points) {
     for (int32_t i = 0; i < count; ++i)
@@ -159,8 +174,8 @@ long long gridCost(const Direction &u, const Direction &v, long long a, long lon
     return a * b * (u.degree + 1) * (v.degree + 1) + a * u.basisCost() + b * v.basisCost();
 }
 
-bool withinBudget(const Direction &u, const Direction &v, long long a, long long b) {
-    return a * b <= kMaxPatchVertices && gridCost(u, v, a, b) <= kMaxBasisTerms;
+bool withinBudget(const Direction &u, const Direction &v, long long a, long long b, long long vertices) {
+    return a * b <= vertices && gridCost(u, v, a, b) <= kMaxBasisTerms;
 }
 
 long long clampCount(long long value, long long most) {
@@ -175,22 +190,23 @@ void splitProduct(long long product, long long ru, long long rv, long long &a, l
     a = clampCount(product / b, ru);
 }
 
-// The sample counts of the grid: as requested when that fits the budget,
-// else the largest evenly thinned grid that fits.
-void gridCounts(const Direction &u, const Direction &v, long long &rows, long long &columns) {
+// The sample counts of the grid: as requested when that fits the budget
+// (at most `vertices` vertices, at least 4), else the largest evenly
+// thinned grid that fits.
+void gridCounts(const Direction &u, const Direction &v, long long vertices, long long &rows, long long &columns) {
     const long long ru = u.requested(), rv = v.requested();
-    if (ru <= kMaxPatchVertices && rv <= kMaxPatchVertices && withinBudget(u, v, ru, rv)) {
+    if (ru <= vertices && rv <= vertices && withinBudget(u, v, ru, rv, vertices)) {
         rows = ru;
         columns = rv;
         return;
     }
     // 2 x 2 always fits: the degrees are at most kMaxDegree.
-    long long low = 4, high = ru > kMaxPatchVertices / rv ? kMaxPatchVertices : ru * rv;
+    long long low = 4, high = ru > vertices / rv ? vertices : ru * rv;
     while (low < high) {
         const long long middle = low + (high - low + 1) / 2;
         long long a = 0, b = 0;
         splitProduct(middle, ru, rv, a, b);
-        if (withinBudget(u, v, a, b))
+        if (withinBudget(u, v, a, b, vertices))
             low = middle;
         else
             high = middle - 1;
@@ -277,13 +293,63 @@ bool patchIsSound(const PatchRecord *patch) {
     return rowsSound(patch->weights, nu, nv, 1) && rowsSound(patch->points, nu, nv, 3);
 }
 
+namespace {
+
+Direction uDirection(const HostShape *shape) {
+    const PatchRecord *patch = shape->patch;
+    return Direction(patch->uKnots, patch->ku - patch->nu - 1, patch->nu, stepsFrom(shape->shapeParam1));
+}
+
+Direction vDirection(const HostShape *shape) {
+    const PatchRecord *patch = shape->patch;
+    return Direction(patch->vKnots, patch->kv - patch->nv - 1, patch->nv, stepsFrom(shape->shapeParam2));
+}
+
+bool hasGrid(const HostShape *shape) {
+    return (shape->status & HOST_STATUS_PATCH) != 0 && patchIsSound(shape->patch) && patchHasSurface(shape->patch);
+}
+
+// The vertices of the patch on its own budget.
+long long ownVertices(const HostShape *shape) {
+    long long rows = 0, columns = 0;
+    gridCounts(uDirection(shape), vDirection(shape), kMaxPatchVertices, rows, columns);
+    return rows * columns;
+}
+
+} // namespace
+
+void beginSceneOutput() {
+    gSceneRequest = 0;
+    long long visited = 0;
+    std::vector<const HostShape *> pending;
+    for (const HostShape *shape : standin::topLevel()) {
+        pending.push_back(shape);
+        while (!pending.empty() && visited < kMaxWalkedShapes) {
+            const HostShape *at = pending.back();
+            pending.pop_back();
+            ++visited;
+            if (at->nextSibling != nullptr && at != shape) pending.push_back(at->nextSibling);
+            if ((at->status & HOST_STATUS_GROUP) != 0 && at->firstChild != nullptr) pending.push_back(at->firstChild);
+            if (hasGrid(at)) gSceneRequest += ownVertices(at);
+        }
+        pending.clear();
+    }
+}
+
+void endSceneOutput() { gSceneRequest = 0; }
+
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform) {
     const PatchRecord *patch = shape->patch;
     if (!patchIsSound(patch) || !patchHasSurface(patch)) return allocateMesh(0, 0, 0, 0);
-    const Direction u(patch->uKnots, patch->ku - patch->nu - 1, patch->nu, stepsFrom(shape->shapeParam1));
-    const Direction v(patch->vKnots, patch->kv - patch->nv - 1, patch->nv, stepsFrom(shape->shapeParam2));
+    const Direction u = uDirection(shape), v = vDirection(shape);
     long long rows = 0, columns = 0;
-    gridCounts(u, v, rows, columns);
+    gridCounts(u, v, kMaxPatchVertices, rows, columns);
+    if (gSceneRequest > kMaxSceneVertices) {
+        // The patch's share of the scene's budget (both factors at most
+        // 2^20, well within range).
+        const long long share = std::max(4LL, kMaxSceneVertices * (rows * columns) / gSceneRequest);
+        if (share < rows * columns) gridCounts(u, v, share, rows, columns);
+    }
     const auto vertexCount = static_cast<int32_t>(rows * columns);
     const auto faceCount = static_cast<int32_t>((rows - 1) * (columns - 1));
     GeneratedMesh *mesh = allocateMesh(vertexCount, faceCount, faceCount * 5, 0);
@@ -303,6 +369,16 @@ GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform) {
         return internal::tessellatePatch(shape, transform);
     } catch (...) {
         return nullptr;
+    }
+}
+
+void beginOutput() {
+    try {
+        internal::beginSceneOutput();
+    } catch (...) {
+        // Out of memory for the walk: no share is in force, each patch keeps
+        // its own budget.
+        internal::endSceneOutput();
     }
 }
 
