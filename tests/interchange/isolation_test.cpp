@@ -108,6 +108,34 @@ TEST(Isolation, TheMemoryLimitIsAnOption)
     EXPECT_NE(run.out.find("19 shapes"), std::string::npos);
 }
 
+// A program that runs under a lower address-space limit than the reader's
+// own (as batch runs each conversion under its share) still reads other
+// formats: the reader keeps the lower limit and says so when it runs out.
+TEST(Isolation, ALowerLimitOfTheProgramStaysTheReadersLimit)
+{
+    if (underMemoryChecker())
+        GTEST_SKIP() << "a memory checker's own reservations count against the limit";
+    TemporaryDirectory dir;
+    const std::string src = dir.file("src");
+    fs::create_directory(src);
+    writeFileBytes(src + "/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    ProgramResult run = filterhost({"batch", "--quiet", src, dir.file("out"), "--to", "glb",
+                                    "--memory", "1G", "--jobs", "1"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(dir.file("out/tri.glb")));
+
+    const std::string model = std::string(FILTERHOST_MODELS_DIR) + "/invalid/OutOfMemory.off";
+    if (!fs::exists(model))
+        return;
+    fs::copy_file(model, src + "/huge.off");
+    run = filterhost({"batch", "--quiet", src, dir.file("out"), "--to", "glb", "--memory", "1G",
+                      "--jobs", "1"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("huge.off: failed: the .off reader failed (ran out of its "),
+              std::string::npos)
+        << run.err;
+}
+
 TEST(Isolation, MalformedLimitsAreUsageErrors)
 {
     struct Case {

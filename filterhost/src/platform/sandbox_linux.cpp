@@ -15,6 +15,7 @@
 // The program waits at most `seconds` of wall-clock time, then kills it.
 #include "sandbox.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -87,6 +88,19 @@ uint64_t addressSpaceInUse()
     const int got = std::fscanf(statm, "%llu", &pages);
     std::fclose(statm);
     return got == 1 ? pages * uint64_t(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// The address space the child may take beyond what it holds: `wanted`, or
+// less where the program itself runs under a lower limit (one set by
+// whoever started it, such as a batch giving each conversion its share),
+// which a child cannot raise and which stays the tighter one.
+uint64_t addressSpaceAllowed(uint64_t inUse, uint64_t wanted)
+{
+    struct rlimit current {};
+    if (::getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_max == RLIM_INFINITY)
+        return wanted;
+    const uint64_t most = uint64_t(current.rlim_max);
+    return most <= inUse ? 0 : std::min(wanted, most - inUse);
 }
 
 // "" or what failed.
@@ -189,7 +203,8 @@ std::string installFilter(Access access)
     const rlim_t cpu = rlim_t(std::ceil(limit.seconds));
     struct rlimit processor {cpu, cpu + 1};
     ::setrlimit(RLIMIT_CPU, &processor);
-    const uint64_t space = addressSpaceInUse() + limit.memoryBytes;
+    const uint64_t inUse = addressSpaceInUse();
+    const uint64_t space = inUse + addressSpaceAllowed(inUse, limit.memoryBytes);
     struct rlimit address {rlim_t(space), rlim_t(space)};
     if (::setrlimit(RLIMIT_AS, &address) != 0)
         send(kError, std::string("cannot limit its memory: ") + std::strerror(errno));
@@ -308,7 +323,8 @@ std::string run(const std::string &file, const std::string &what, Access access,
     if (WIFSIGNALED(status))
         failed(signalName(WTERMSIG(status)));
     if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory)
-        failed("ran out of its " + describeSize(limit.memoryBytes));
+        failed("ran out of its " +
+               describeSize(addressSpaceAllowed(addressSpaceInUse(), limit.memoryBytes)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.empty())
         failed("ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                " and no result");
