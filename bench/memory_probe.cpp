@@ -78,10 +78,9 @@ int64_t ownPeakKiB()
         report.imported = shapes.empty() ? 0 : 1;
         if (shapes.size() == 1) {
             report.faces = shapes[0]->faceCount;
-            // The edge list (two indices an edge) is one of the host's
-            // arrays for the mesh too.
-            report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength) +
-                                uint64_t(standin::edgeCount(shapes[0])) * 8;
+            // The import builds no edge list (the host makes it when it
+            // is first read), so it is not among the arrays.
+            report.arrayBytes = hostMeshBytes(shapes[0]->vertexCount, shapes[0]->faceListLength);
         }
     } catch (...) {
         report.imported = 0;

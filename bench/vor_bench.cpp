@@ -158,6 +158,7 @@ void buildHostMesh(benchmark::State &state, int64_t triangles)
         Cree_aretes_forme(shape);
         shape->vertexRecords = Alloc(shape->vertexCount, 20);
         Project_GEN3D(shape);
+        benchmark::DoNotOptimize(standin::edgeCount(shape)); // the edges are built when read
         Free(shape->vertexRecords);
         shape->vertexRecords = nullptr;
     }

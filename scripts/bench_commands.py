@@ -92,15 +92,20 @@ class Grid:
         # (20 bytes) and the face list (4 words a triangle).
         return self.vertices * 32 + self.triangles * 16
 
-    def make(self, tools):
+    def make(self, tools, need_obj=True):
         log("grid %s: generating" % self.label)
         # The VOR file exported by the filter itself, so that every size has
         # one whatever the other readers hold to.
         made = subprocess.run([tools.grid, str(self.triangles), self.path("ply"), self.path("v3d")],
                               check=True, capture_output=True, text=True)
         self.vertices = int(made.stdout.split()[0])
-        subprocess.run([tools.filterhost, "--quiet", "convert", self.path("v3d"), self.path("obj")],
-                       check=True)
+        if need_obj:
+            # Its failure (the .obj writer's memory limit at 4M and more) is
+            # that of the obj row, which then shows it.
+            made_obj = subprocess.run([tools.filterhost, "--quiet", "convert", self.path("v3d"),
+                                       self.path("obj")], capture_output=True, text=True)
+            if made_obj.returncode != 0:
+                log("grid %s: no OBJ copy: %s" % (self.label, made_obj.stderr.strip()))
         with open(self.path("v3d.gz"), "wb") as out:
             subprocess.run(["gzip", "-c", self.path("v3d")], stdout=out, check=True)
 
@@ -182,10 +187,16 @@ def rows_of(grid, tools, scratch, env):
 def measure(grid, tools, args, env):
     scratch = os.path.dirname(grid.base)
     rows = rows_of(grid, tools, scratch, env)
+    if args.rows:
+        wanted = [name.strip() for name in args.rows.split(",")]
+        rows = [row for row in rows if row[0] in wanted]
     # One run of each first: the command's output becomes the bytes the
     # writing floor copies, and the page cache holds every input.  What
     # fails here is reported in its row and not measured.
     for name, command, floor, assimp, ctm, source, output in rows:
+        if not os.path.exists(source):
+            command.failure = "its input could not be made"
+            continue
         for job in (command, assimp, ctm):
             if job is None:
                 continue
@@ -222,7 +233,7 @@ def measure(grid, tools, args, env):
             output = None
         results.append(dict(
             size=grid.label, triangles=grid.triangles, name=name, command=command, floor=floor,
-            assimp=assimp, ctm=ctm, input=os.path.getsize(source),
+            assimp=assimp, ctm=ctm, input=os.path.getsize(source) if os.path.exists(source) else 0,
             output=os.path.getsize(output) if output else None, host=grid.host_bytes()))
         if output:
             for path in (output, output + ".ref", output + ".floor"):
@@ -296,6 +307,8 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--sizes", default="250k,1M,4M,16M")
     parser.add_argument("--threads", default="", help="FILTERHOST_BUILD_THREADS for filterhost")
+    parser.add_argument("--rows", default="",
+                        help="only these rows, by name, comma-separated (e.g. 'info,v3d → c4d')")
     args = parser.parse_args()
     env = dict(os.environ)
     env.pop("FILTERHOST_BUILD_THREADS", None)
@@ -324,7 +337,7 @@ def main():
                              "%.0f MiB (%.0f times the largest peak and files of %s, and a "
                              "quarter more)" % (have / MIB, need / MIB, scale, results[-1]["size"]))
                 continue
-        grid.make(tools)
+        grid.make(tools, need_obj=not args.rows or "obj → v3d" in args.rows.split(","))
         try:
             measured = measure(grid, tools, args, env)
         finally:

@@ -50,7 +50,7 @@ struct HostShapePrivate {
     float boundsMax[3] = {0, 0, 0};
     bool hasBounds = false;
     bool patchReady = false;              // CreatePatchTopo found the patch sound
-    bool edgesPending = false;            // asked for, built with the vertex records
+    bool edgesPending = false;            // asked for, built when first read
 };
 
 namespace standin::internal {

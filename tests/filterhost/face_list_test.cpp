@@ -3,6 +3,7 @@
 // for word.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 #include "host/standin.h"
@@ -76,6 +77,11 @@ TEST_F(FaceListHost, HostFaceListHoldsTheFacesWordForWordAndCapturesBack)
     const std::vector<int32_t> words(host->faceList, host->faceList + host->faceListLength);
     EXPECT_EQ(words, (std::vector<int32_t>{0, 1, 0, 2, 0, 1, 3, 0, 1, 2, 4, 3, 2, 1, 0, 0}));
     EXPECT_EQ(captureHostScene().shapes.at(0).faces, shape.faces);
+    // Counted only (for a description), the arrays are not copied.
+    const ShapeData counted = captureShape(*host, 1, CaptureArrays::CountsOnly);
+    EXPECT_TRUE(counted.vertices.empty());
+    EXPECT_TRUE(counted.faces.empty());
+    EXPECT_EQ(counted.meshCounts, (std::array<size_t, 2>{4, 6}));
 }
 
 // A face whose corner count runs past the list ends the capture there: the
@@ -88,6 +94,12 @@ TEST_F(FaceListHost, CaptureStopsAtAFaceRunningPastTheList)
     host->faceList[4] = 9; // the second face's count: past the 8 words
     EXPECT_EQ(facesOf(captureHostScene().shapes.at(0).faces),
               (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
+    EXPECT_EQ(captureShape(*host, 1, CaptureArrays::CountsOnly).meshCounts,
+              (std::array<size_t, 2>{3, 1}));
+    host->faceList[0] = -1; // a negative count ends the walk at once
+    EXPECT_EQ(captureShape(*host, 1, CaptureArrays::CountsOnly).meshCounts,
+              (std::array<size_t, 2>{3, 0}));
+    EXPECT_TRUE(captureHostScene().shapes.at(0).faces.empty());
 }
 
 } // namespace

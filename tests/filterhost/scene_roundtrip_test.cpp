@@ -318,6 +318,12 @@ TEST_P(ExampleScene, StreamedDocumentAndSummaryAreTheWholeOnes)
     streamSceneSummary(captureHostView(), top.size(),
                        [&](std::size_t i) { return captureShape(*top[i]); }, collect);
     EXPECT_EQ(streamed, summariseScene(captureHostScene()));
+    // So is the summary of shapes captured with their counts only (info).
+    streamed.clear();
+    streamSceneSummary(
+        captureHostView(), top.size(),
+        [&](std::size_t i) { return captureShape(*top[i], 1, CaptureArrays::CountsOnly); }, collect);
+    EXPECT_EQ(streamed, summariseScene(captureHostScene()));
     // A writer that fails stops the writing.
     pieces = 0;
     streamDocument(documentWithoutShapes(), 100000,

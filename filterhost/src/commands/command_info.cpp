@@ -68,8 +68,10 @@ void info(Session &session, const InfoOptions &options)
     // One top-level shape at a time, so that the description of a scene of
     // many shapes is never whole in memory.
     const std::vector<HostShape *> top = standin::topLevel();
+    // The description needs a mesh's counts only, not a copy of its arrays.
+    const CaptureArrays arrays = options.json ? CaptureArrays::Whole : CaptureArrays::CountsOnly;
     auto shapeAt = [&](std::size_t i) {
-        ShapeData shape = captureShape(*top[i]);
+        ShapeData shape = captureShape(*top[i], 1, arrays);
         shape.keptInPart = keptInPart(top[i]);
         return shape;
     };

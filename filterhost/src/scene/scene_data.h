@@ -50,6 +50,9 @@ struct ShapeData {
     int32_t param2 = 0;                          // shapeParam2
     std::vector<ShapeData> children;             // groups only
     bool keptInPart = false;                     // from a damaged input, in part (not in documents)
+    // A mesh read only to be described (CaptureArrays::CountsOnly): its
+    // vertex and face counts, with `vertices` and `faces` left empty.
+    std::optional<std::array<size_t, 2>> meshCounts;
 };
 
 struct SceneData {

@@ -56,23 +56,33 @@ HostShape *buildShape(const ShapeData &data)
     return shape;
 }
 
-void captureMesh(const HostShape &shape, ShapeData &data)
+// The faces are those of the face list up to the first whose corner count
+// is negative or runs past the list; with CountsOnly they are only counted.
+void captureMesh(const HostShape &shape, ShapeData &data, CaptureArrays arrays)
 {
-    if (shape.vertices && shape.vertexCount > 0)
-        data.vertices.assign(shape.vertices, shape.vertices + int64_t{shape.vertexCount} * 3);
-    if (!shape.faceList || shape.faceListLength <= 0)
-        return;
-    int64_t at = 0;
-    const int64_t length = shape.faceListLength;
-    const size_t faces = size_t(std::clamp<int64_t>(shape.faceCount, 0, length));
-    data.faces.reserve(faces, size_t(length) - faces);
-    for (int32_t f = 0; f < shape.faceCount && at < length; ++f) {
-        int32_t corners = shape.faceList[at++];
-        if (corners < 0 || corners > length - at)
-            break;
-        data.faces.add(FaceList::Face(shape.faceList + at, size_t(corners)));
-        at += corners;
+    const bool whole = arrays == CaptureArrays::Whole;
+    const size_t vertices = shape.vertices && shape.vertexCount > 0 ? size_t(shape.vertexCount) : 0;
+    if (whole && vertices > 0)
+        data.vertices.assign(shape.vertices, shape.vertices + vertices * 3);
+    size_t counted = 0;
+    if (shape.faceList && shape.faceListLength > 0) {
+        int64_t at = 0;
+        const int64_t length = shape.faceListLength;
+        const size_t faces = size_t(std::clamp<int64_t>(shape.faceCount, 0, length));
+        if (whole)
+            data.faces.reserve(faces, size_t(length) - faces);
+        for (int32_t f = 0; f < shape.faceCount && at < length; ++f) {
+            int32_t corners = shape.faceList[at++];
+            if (corners < 0 || corners > length - at)
+                break;
+            if (whole)
+                data.faces.add(FaceList::Face(shape.faceList + at, size_t(corners)));
+            at += corners;
+            ++counted;
+        }
     }
+    if (!whole)
+        data.meshCounts = std::array<size_t, 2>{vertices, counted};
 }
 
 void capturePatch(const HostShape &shape, ShapeData &data)
@@ -115,7 +125,7 @@ void buildHostScene(const SceneData &scene)
         standin::appendTopLevel(buildShape(data));
 }
 
-ShapeData captureShape(const HostShape &shape, int depth)
+ShapeData captureShape(const HostShape &shape, int depth, CaptureArrays arrays)
 {
     ShapeData data;
     data.name = shape.shapeName ? shape.shapeName : "";
@@ -143,14 +153,14 @@ ShapeData captureShape(const HostShape &shape, int depth)
         if (depth < kMaxGroupDepth)
             for (const HostShape *child = shape.firstChild; child && siblings < kMaxCount;
                  child = child->nextSibling, ++siblings)
-                data.children.push_back(captureShape(*child, depth + 1));
+                data.children.push_back(captureShape(*child, depth + 1, arrays));
         return data;
     }
     if (shape.status & HOST_STATUS_PATCH) {
         capturePatch(shape, data);
         return data;
     }
-    captureMesh(shape, data);
+    captureMesh(shape, data, arrays);
     data.pairWords = standin::pairs(&shape);
     return data;
 }

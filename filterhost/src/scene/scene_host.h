@@ -22,8 +22,14 @@ SceneData captureHostScene();
 // at a time.
 SceneData captureHostView();
 
+// What of a mesh's arrays a captured record holds: copies of them, or only
+// their counts (`ShapeData::meshCounts`, for a description), which spares
+// the copy of a large mesh.
+enum class CaptureArrays { Whole, CountsOnly };
+
 // One host shape (and, for a group, its children) as a record.
-ShapeData captureShape(const HostShape &shape, int depth = 1);
+ShapeData captureShape(const HostShape &shape, int depth = 1,
+                       CaptureArrays arrays = CaptureArrays::Whole);
 
 } // namespace filterhost
 

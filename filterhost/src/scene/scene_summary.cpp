@@ -51,8 +51,11 @@ std::string describeShape(const ShapeData &shape)
                 " x " +
                 std::to_string(int64_t(shape.patch->vKnots.size()) - shape.patch->nv - 1);
     else
-        line += ", " + plural(shape.vertices.size() / 3, "vertex", "vertices") + ", " +
-                plural(shape.faces.size(), "face", "faces");
+        line += ", " + plural(shape.meshCounts ? (*shape.meshCounts)[0] : shape.vertices.size() / 3,
+                              "vertex", "vertices") +
+                ", " +
+                plural(shape.meshCounts ? (*shape.meshCounts)[1] : shape.faces.size(), "face",
+                       "faces");
     if (!shape.pairWords.empty())
         line += ", " + plural(shape.pairWords.size() / 2, "pair", "pairs");
     if (shape.colour)

@@ -18,9 +18,9 @@ constexpr const char *kDefaultShapeName = "Shape";
 
 namespace standin::internal {
 
-// Edges asked for by Cree_aretes_forme are built with the vertex records
-// (one walk over the faces for both), or here on their own when they are
-// wanted first.
+// Edges asked for by Cree_aretes_forme are built here, when they are first
+// read: most commands never read them, and building them at import took a
+// quarter of reading a large mesh and a block of 8 bytes an edge.
 const EdgeList &edgesOf(HostShape *shape) {
     HostShapePrivate &own = privateOf(shape);
     if (own.edgesPending) {
@@ -50,9 +50,8 @@ HostShape *Init_GEN3D(int32_t kind, int32_t flags) {
     }
 }
 
-// The edges are those of the faces as they stand when they are built:
-// with the vertex records (Project_GEN3D, the next step of an import), or
-// when they are first asked for.
+// The edges are those of the faces as they stand when they are first read
+// (standin::edges, standin::edgeCount).
 void Cree_aretes_forme(HostShape *shape) {
     if (shape == nullptr) return;
     try {
@@ -67,27 +66,20 @@ void Cree_aretes_forme(HostShape *shape) {
 
 // Fills vertexRecords (20 bytes a vertex: the unit vertex normal, then the
 // planar texture coordinates u, v in [0, 1] over the two axes of largest
-// extent) and keeps the shape's bounds; builds the edges asked for.
-// Vertices on no face get a zero normal.  A null vertexRecords does
-// nothing.
+// extent) and keeps the shape's bounds; edges asked for are left to their
+// first reading.  Vertices on no face get a zero normal.  A null
+// vertexRecords does nothing.
 void Project_GEN3D(HostShape *shape) {
     using namespace standin::internal;
     if (shape == nullptr || shape->vertexRecords == nullptr) return;
-    HostShapePrivate *own = nullptr;
     try {
-        own = &privateOf(shape);
+        (void)privateOf(shape); // the bounds' home
     } catch (...) {
         return; // no memory for the private part (counted by the allocator)
     }
-    const unsigned parts = kBuildRecords | (own->edgesPending ? kBuildEdges : 0u);
-    own->edgesPending = false;
     try {
-        if (!buildMesh(shape, parts)) {
-            own->edges.clear();
-            recordAllocationFailure();
-        }
+        if (!buildMesh(shape, kBuildRecords)) recordAllocationFailure();
     } catch (...) {
-        own->edges.clear();
         recordAllocationFailure();
     }
 }
