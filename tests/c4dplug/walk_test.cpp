@@ -10,6 +10,7 @@
 #include "c4d_writer.h"
 #include "host_said.h"
 #include "test_support.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ Bytes chunkBytes(uint32_t id, int32_t length, size_t payload) {
 const Bytes kEnd = chunkBytes(0, 0, 0);
 
 c4dplug::WalkSummary walkBytes(const Bytes &bytes) {
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     EXPECT_NE(file, nullptr);
     if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);

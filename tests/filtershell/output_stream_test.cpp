@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filtershell/output_stream.h"
+#include "test_platform.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class Patches : public ::testing::TestWithParam<PatchCase> {};
 
 TEST_P(Patches, LandOnTheBytesTheyReplace) {
     const PatchCase &c = GetParam();
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
     std::vector<unsigned char> buffer(c.capacity);
     {
@@ -84,7 +85,7 @@ class Rewinds : public ::testing::TestWithParam<RewindCase> {};
 
 TEST_P(Rewinds, DropWhatCameAfterTheOffset) {
     const RewindCase &c = GetParam();
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
     std::vector<unsigned char> buffer(c.capacity);
     {
@@ -120,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.label); });
 
 TEST(OutputStream, RunsLongerThanTheBufferArriveWhole) {
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
     std::vector<uint32_t> words(1000);
     for (uint32_t i = 0; i < words.size(); ++i) words[i] = 0x01020304u * i;

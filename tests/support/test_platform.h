@@ -9,6 +9,7 @@
 #ifndef TESTS_SUPPORT_TEST_PLATFORM_H
 #define TESTS_SUPPORT_TEST_PLATFORM_H
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -26,6 +27,12 @@ const std::filesystem::path &temporaryFolder();
 // Makes a new private directory from `pattern`, whose last six characters
 // ("XXXXXX") are replaced; the path made, or "" on failure.
 std::string makeTemporaryDirectory(std::string pattern);
+
+// A new scratch file open for update in binary mode, removed when it is
+// closed (or the program ends), or null.  std::tmpfile on POSIX systems; on
+// Windows a file of a unique name in the temporary folder (the C runtime's
+// tmpfile makes names that programs running side by side can share).
+std::FILE *scratchFile();
 
 // Sets the environment variable, or removes it when `value` is null.
 void setEnvironment(const char *name, const char *value);

@@ -17,6 +17,8 @@ extern char **environ;
 
 namespace testplatform {
 
+std::FILE *scratchFile() { return std::tmpfile(); }
+
 namespace {
 const std::filesystem::path gTemporaryFolder = std::filesystem::temp_directory_path();
 } // namespace

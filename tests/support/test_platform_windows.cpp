@@ -6,11 +6,13 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <direct.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #include <malloc.h>
 
 namespace testplatform {
@@ -22,6 +24,33 @@ const std::filesystem::path gTemporaryFolder = std::filesystem::temp_directory_p
 const std::filesystem::path &temporaryFolder() { return gTemporaryFolder; }
 
 const bool kPosix = false;
+
+std::FILE *scratchFile()
+{
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string name = "scratch-";
+        for (int i = 0; i < 12; ++i) {
+            unsigned int value = 0;
+            if (rand_s(&value) != 0)
+                return nullptr;
+            name += letters[value % (sizeof letters - 1)];
+        }
+        const std::string path = (gTemporaryFolder / name).string();
+        const int fd = _open(path.c_str(), _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_TEMPORARY,
+                             _S_IREAD | _S_IWRITE);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return nullptr;
+        }
+        std::FILE *file = _fdopen(fd, "w+b");
+        if (file == nullptr)
+            _close(fd);
+        return file;
+    }
+    return nullptr;
+}
 
 std::string makeTemporaryDirectory(std::string pattern)
 {

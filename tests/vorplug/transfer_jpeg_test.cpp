@@ -10,6 +10,7 @@
 #include "shell/filter_state.h"
 #include "transfer/jpeg_embed.h"
 #include "transfer_support.h"
+#include "test_platform.h"
 
 using namespace transfer_test;
 
@@ -30,7 +31,7 @@ TEST_P(CompressColours, StoresTheComponentsWithTheirMarkers)
 {
     const ColourCase &c = GetParam();
     const Bytes pixels = rampImage(9, 7, c.components);
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
     ASSERT_EQ(compressJpeg(file, pixels.data(), 9, 7, c.components, 100.0), 1);
     const Bytes stream = readWholeFile(file);
@@ -64,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(Components, CompressColours,
 TEST(CompressJpeg, RefusesWhatItCannotCompress)
 {
     const Bytes pixels = rampImage(4, 4, 4);
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(compressJpeg(file, pixels.data(), 4, 4, 2, 100.0), 0);
     EXPECT_EQ(compressJpeg(file, nullptr, 4, 4, 3, 100.0), 0);
@@ -79,7 +80,7 @@ TEST(CompressJpeg, LibraryErrorReturnsInsteadOfExiting)
 {
     const int32_t width = 70000;
     const Bytes pixels(size_t(width), 0x80);
-    std::FILE *file = std::tmpfile();
+    std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
     testing::internal::CaptureStderr();
     EXPECT_EQ(compressJpeg(file, pixels.data(), width, 1, 1, 100.0), 0);

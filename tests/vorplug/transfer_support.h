@@ -153,7 +153,7 @@ inline Bytes readWholeFile(std::FILE *file)
 // one (a small buffer, so that long runs cross it).
 class ScratchOutput {
 public:
-    ScratchOutput() : file_(std::tmpfile()) { open(); }
+    ScratchOutput() : file_(testplatform::scratchFile()) { open(); }
     ~ScratchOutput()
     {
         if (file_)
