@@ -262,6 +262,8 @@ private:
         const std::vector<size_t> &sourceCorner = welded.sourceCorner;
 
         std::vector<uint32_t> triangles;
+        if (triangles_) // a polygon of n corners gives at most n - 2 triangles
+            triangles.reserve(3 * (polygons.corners.size() - 2 * polygons.faceCount()));
         if (triangles_)
             for (size_t f = 0; f < polygons.faceCount(); ++f) {
                 const size_t before = triangles.size();
