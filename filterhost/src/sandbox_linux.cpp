@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -248,6 +249,27 @@ std::string signalName(int signal)
     }
 }
 
+void reapLeft();
+
+// Children whose whole result came and that may still be leaving: reaped
+// at the next run, else when the program ends.
+std::vector<pid_t> &leftToReap()
+{
+    static std::vector<pid_t> *children = [] {
+        std::atexit(reapLeft);
+        return new std::vector<pid_t>;
+    }();
+    return *children;
+}
+
+void reapLeft()
+{
+    for (pid_t child : leftToReap())
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    leftToReap().clear();
+}
+
 } // namespace
 
 bool isolates() { return true; }
@@ -255,6 +277,7 @@ bool isolates() { return true; }
 std::string run(const std::string &file, const std::string &what, Access access,
                 const std::function<void(std::string &result)> &work)
 {
+    reapLeft();
     if (!limits().apart) {
         std::string result;
         work(result);
@@ -306,20 +329,15 @@ std::string run(const std::string &file, const std::string &what, Access access,
         if (ready <= 0)
             continue;
         const bool inHead = headGot < sizeof head;
-        // Past the count's end: one byte more, to see the end of the pipe.
-        char extra;
-        char *into = inHead ? head + headGot : got < received.size() ? received.data() + got : &extra;
-        const size_t room = inHead ? sizeof head - headGot
-                            : got < received.size() ? received.size() - got : 1;
+        if (!inHead && got == received.size())
+            break; // all it said it would send
+        char *into = inHead ? head + headGot : received.data() + got;
+        const size_t room = inHead ? sizeof head - headGot : received.size() - got;
         const ssize_t n = ::read(pipeFds[0], into, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
-        if (!inHead && into == &extra) {
-            damaged = true; // more than it said
-            break;
-        }
         if (inHead) {
             headGot += size_t(n);
             if (headGot == sizeof head) {
@@ -337,6 +355,13 @@ std::string run(const std::string &file, const std::string &what, Access access,
         }
     }
     ::close(pipeFds[0]);
+    if (!timedOut && !damaged && headGot == sizeof head && got == received.size() &&
+        head[0] == kResult) {
+        // The whole result: the child's leaving (its memory given back) is
+        // not waited for.
+        leftToReap().push_back(child);
+        return received;
+    }
     if (timedOut || damaged) // a child that may still be writing
         ::kill(child, SIGKILL);
     int status = 0;
