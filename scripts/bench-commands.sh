@@ -6,8 +6,8 @@
 # assimp-utils; ctmconv of openctm-tools where it converts the same).
 #   scripts/bench-commands.sh [BUILD_DIR] [-- options of scripts/bench_commands.py]
 # Options: --runs N (default 5), --sizes 250k,1M,4M,16M, --threads N (sets
-# FILTERHOST_BUILD_THREADS), --rows NAME,... (only those rows, e.g. "info,v3d → c4d").
-# The 16M rows run when MemAvailable allows and
+# FILTERHOST_BUILD_THREADS), --rows glb (only the rows whose names hold one
+# of these comma-separated parts).  The 16M rows run when MemAvailable allows and
 # the table says why when not.  Progress goes to standard error, the table
 # (Markdown) to standard output.  BENCH_SCRATCH names the directory for the
 # generated files (default: a new directory in /dev/shm, else TMPDIR or /tmp).

@@ -188,8 +188,8 @@ def measure(grid, tools, args, env):
     scratch = os.path.dirname(grid.base)
     rows = rows_of(grid, tools, scratch, env)
     if args.rows:
-        wanted = [name.strip() for name in args.rows.split(",")]
-        rows = [row for row in rows if row[0] in wanted]
+        wanted = args.rows.split(",")
+        rows = [row for row in rows if any(part in row[0] for part in wanted)]
     # One run of each first: the command's output becomes the bytes the
     # writing floor copies, and the page cache holds every input.  What
     # fails here is reported in its row and not measured.
@@ -308,7 +308,7 @@ def main():
     parser.add_argument("--sizes", default="250k,1M,4M,16M")
     parser.add_argument("--threads", default="", help="FILTERHOST_BUILD_THREADS for filterhost")
     parser.add_argument("--rows", default="",
-                        help="only these rows, by name, comma-separated (e.g. 'info,v3d → c4d')")
+                        help="only the rows whose names hold one of these (comma-separated, e.g. 'glb' or 'info,v3d → c4d')")
     args = parser.parse_args()
     env = dict(os.environ)
     env.pop("FILTERHOST_BUILD_THREADS", None)

@@ -86,6 +86,41 @@ std::string safeFileName(const std::string &name)
 }
 
 
+// The faces of a mesh made here hold their indices in one block, which
+// the first face points to; the faces must not free them one by one (an
+// aiFace frees its own), so the block is taken back before a mesh goes.
+void releaseFaceIndices(aiMesh &mesh)
+{
+    if (!mesh.mFaces || mesh.mNumFaces == 0)
+        return;
+    unsigned *block = mesh.mFaces[0].mIndices;
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f)
+        mesh.mFaces[f].mIndices = nullptr;
+    delete[] block;
+}
+
+struct MeshRelease {
+    void operator()(aiMesh *mesh) const
+    {
+        if (mesh)
+            releaseFaceIndices(*mesh);
+        delete mesh;
+    }
+};
+using MeshPtr = std::unique_ptr<aiMesh, MeshRelease>;
+
+// A scene built by SceneWriter: its meshes' index blocks taken back before
+// it goes.
+struct BuiltScene {
+    std::unique_ptr<aiScene> scene;
+    ~BuiltScene()
+    {
+        for (unsigned m = 0; scene && scene->mMeshes && m < scene->mNumMeshes; ++m)
+            if (scene->mMeshes[m])
+                releaseFaceIndices(*scene->mMeshes[m]);
+    }
+};
+
 class SceneWriter {
 public:
     SceneWriter(std::string output, std::string formatId, int32_t bakeSize)
@@ -170,7 +205,7 @@ private:
         const standin::GeneratedMeshPtr generated = standin::generateMesh(&shape);
         if (!generated)
             return nullptr;
-        std::unique_ptr<aiMesh> mesh = meshOf(shape, *generated, name);
+        MeshPtr mesh = meshOf(shape, *generated, name);
         if (!mesh)
             return nullptr;
         auto node = std::make_unique<aiNode>(name);
@@ -194,7 +229,7 @@ private:
         return name;
     }
 
-    std::unique_ptr<aiMesh> meshOf(HostShape &shape, const GeneratedMesh &generated,
+    MeshPtr meshOf(HostShape &shape, const GeneratedMesh &generated,
                                    const std::string &name)
     {
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
@@ -226,6 +261,8 @@ private:
         const std::vector<size_t> &sourceCorner = welded.sourceCorner;
 
         std::vector<uint32_t> triangles;
+        if (triangles_) // a polygon of n corners gives at most n - 2 triangles
+            triangles.reserve(3 * (polygons.corners.size() - 2 * polygons.faceCount()));
         if (triangles_)
             for (size_t f = 0; f < polygons.faceCount(); ++f) {
                 const size_t before = triangles.size();
@@ -237,7 +274,7 @@ private:
         if (faceCount == 0)
             return nullptr;
 
-        auto mesh = std::make_unique<aiMesh>();
+        MeshPtr mesh(new aiMesh);
         mesh->mName = name;
         const size_t vertices = sourceCorner.size();
         mesh->mNumVertices = unsigned(vertices);
@@ -260,20 +297,25 @@ private:
                 mesh->mColors[0][i] = aiColor4D(colours[k][0], colours[k][1], colours[k][2],
                                                 colours[k][3]);
         }
-        mesh->mNumFaces = unsigned(faceCount);
+        mesh->mMaterialIndex = materialFor(shape, stamp, reference);
+        // The faces' indices in one block (see FaceIndexBlock).
+        const size_t indexCount = triangles_ ? triangles.size() : polygons.corners.size();
+        std::unique_ptr<unsigned[]> block(new unsigned[indexCount]);
         mesh->mFaces = new aiFace[faceCount];
+        mesh->mNumFaces = unsigned(faceCount);
+        unsigned *indices = block.release();
         for (size_t f = 0; f < faceCount; ++f) {
             aiFace &face = mesh->mFaces[f];
             const size_t begin = triangles_ ? f * 3 : polygons.faceStart[f];
             const size_t count = triangles_ ? 3 : polygons.faceStart[f + 1] - begin;
             face.mNumIndices = unsigned(count);
-            face.mIndices = new unsigned[count];
+            face.mIndices = indices;
             for (size_t k = 0; k < count; ++k)
-                face.mIndices[k] = vertexOf[triangles_ ? triangles[begin + k] : begin + k];
+                indices[k] = vertexOf[triangles_ ? triangles[begin + k] : begin + k];
+            indices += count;
             mesh->mPrimitiveTypes |=
                 count == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
         }
-        mesh->mMaterialIndex = materialFor(shape, stamp, reference);
         return mesh;
     }
 
@@ -406,7 +448,7 @@ private:
     int32_t bakeSize_;
     bool triangles_;
     rt_scene *library_;
-    std::vector<std::unique_ptr<aiMesh>> meshes_;
+    std::vector<MeshPtr> meshes_;
     std::vector<std::unique_ptr<aiMaterial>> materials_;
     std::vector<std::unique_ptr<aiTexture>> textures_;
     std::map<std::string, unsigned> materialIndex_;
@@ -461,7 +503,8 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     SceneWriter writer(path, id, bakeSize);
     const size_t imagesBefore = standin::imageProblems().size();
     const long failuresBefore = standin::allocationFailures();
-    std::unique_ptr<aiScene> scene = writer.build(shapes ? *shapes : standin::topLevel());
+    BuiltScene built{writer.build(shapes ? *shapes : standin::topLevel())};
+    aiScene *scene = built.scene.get();
     // Images that could not be loaded are written without pixels, as the
     // filters' exports write them, and said so; memory running short (for an
     // image or a mesh) fails the output before anything is written.

@@ -36,7 +36,7 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
 {
     const size_t faces = mesh.faceCount();
     std::vector<Vector3> area(faces), unitNormal(faces);
-    std::vector<bool> hasArea(faces);
+    std::vector<char> hasArea(faces);
     for (size_t f = 0; f < faces; ++f) {
         area[f] = newellNormal(mesh, f);
         unitNormal[f] = area[f];
@@ -57,30 +57,62 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
     }
 
     const double limit = std::cos(std::clamp(angleDegrees, 0.0, 180.0) * std::numbers::pi / 180.0);
+    // The sum of the faces around a vertex, in the order of `around`: with
+    // `face`, only those that meet it at less than the angle (and itself).
+    auto sumAt = [&](size_t vertex, size_t face, bool withFace) {
+        Vector3 sum{0, 0, 0};
+        size_t last = faces; // a face of two corners at the vertex counts once
+        for (size_t a = firstOf[vertex]; a < firstOf[vertex + 1]; ++a) {
+            const size_t g = around[a];
+            if (g == last || !hasArea[g])
+                continue;
+            last = g;
+            if (withFace && g != face && !(dot(unitNormal[face], unitNormal[g]) > limit))
+                continue;
+            for (int i = 0; i < 3; ++i)
+                sum[i] += area[g][i];
+        }
+        return sum;
+    };
+    // A corner whose face meets every face around its vertex at less than
+    // the angle takes the normal of them all, made once for the vertex
+    // (the same sum in the same order as the corner's own).
+    enum : char { kNotMade, kMade, kNoLength };
+    std::vector<char> sharedState(smooth ? size_t(mesh.vertexCount) : 0, kNotMade);
+    std::vector<std::array<float, 3>> shared(sharedState.size());
     std::vector<std::array<float, 3>> normals(mesh.corners.size());
     for (size_t f = 0; f < faces; ++f) {
         for (size_t k = mesh.faceStart[f]; k < mesh.faceStart[f + 1]; ++k) {
             const size_t vertex = size_t(mesh.corners[k]);
             Vector3 normal = unitNormal[f];
             if (smooth || !hasArea[f]) {
-                Vector3 sum{0, 0, 0};
-                size_t last = faces; // a face of two corners at the vertex counts once
-                for (size_t a = firstOf[vertex]; a < firstOf[vertex + 1]; ++a) {
-                    const size_t g = around[a];
-                    if (g == last || !hasArea[g])
+                bool all = true; // no face around is left out
+                if (hasArea[f])
+                    for (size_t a = firstOf[vertex]; a < firstOf[vertex + 1] && all; ++a) {
+                        const size_t g = around[a];
+                        all = !hasArea[g] || g == f || dot(unitNormal[f], unitNormal[g]) > limit;
+                    }
+                if (all && smooth) {
+                    char &state = sharedState[vertex];
+                    if (state == kNotMade) {
+                        Vector3 sum = sumAt(vertex, f, false);
+                        state = normalise(sum) ? kMade : kNoLength;
+                        if (state == kMade)
+                            shared[vertex] = toFloat(sum);
+                    }
+                    if (state == kMade) {
+                        normals[k] = shared[vertex];
                         continue;
-                    last = g;
-                    // Faces meeting at less than the angle; the face itself
-                    // always.
-                    if (hasArea[f] && g != f && !(dot(unitNormal[f], unitNormal[g]) > limit))
-                        continue;
-                    for (int i = 0; i < 3; ++i)
-                        sum[i] += area[g][i];
+                    }
+                    if (!hasArea[f])
+                        normal = {0, 0, 1};
+                } else {
+                    Vector3 sum = sumAt(vertex, f, hasArea[f]);
+                    if (normalise(sum))
+                        normal = sum;
+                    else if (!hasArea[f])
+                        normal = {0, 0, 1};
                 }
-                if (normalise(sum))
-                    normal = sum;
-                else if (!hasArea[f])
-                    normal = {0, 0, 1};
             }
             normals[k] = toFloat(normal);
         }

@@ -99,6 +99,31 @@ std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
                                        frame.projection == kBox
                                    ? frame.projection
                                    : kPlanar;
+    // Repeats, then the UV transform: scale, rotation about (0, 0), offset.
+    const double angle = frame.rotation * std::numbers::pi / 180.0;
+    const double c = std::cos(angle), s = std::sin(angle);
+    auto transformed = [&](const std::array<double, 2> &st) -> std::array<float, 2> {
+        const double a = st[0] * frame.repeat[0] * frame.scale[0];
+        const double b = st[1] * frame.repeat[1] * frame.scale[1];
+        const double x = c * a - s * b + frame.offset[0];
+        const double y = s * a + c * b + frame.offset[1];
+        return {float(finiteOr(x, 0.0)), float(finiteOr(y, 0.0))};
+    };
+    if (projection == kPlanar) {
+        // A vertex's coordinates are the same at each of its corners: made
+        // once a vertex.
+        std::vector<std::array<float, 2>> atVertex(size_t(mesh.vertexCount));
+        for (int32_t i = 0; i < mesh.vertexCount; ++i)
+            if (used[size_t(i)]) {
+                const Vector3 &p = local[size_t(i)];
+                atVertex[size_t(i)] =
+                    transformed({extent[0].normalised(p[0]), extent[1].normalised(p[1])});
+            }
+        std::vector<std::array<float, 2>> coordinates(mesh.corners.size());
+        for (size_t k = 0; k < mesh.corners.size(); ++k)
+            coordinates[k] = atVertex[size_t(mesh.corners[k])];
+        return coordinates;
+    }
     const double turn = 2.0 * std::numbers::pi;
     std::vector<std::array<double, 2>> st(mesh.corners.size());
     for (size_t face = 0; face < mesh.faceCount(); ++face) {
@@ -159,17 +184,9 @@ std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
                 st[k][0] = offAxis > 0 ? sum / offAxis : 0.5;
     }
 
-    // Repeats, then the UV transform: scale, rotation about (0, 0), offset.
-    const double angle = frame.rotation * std::numbers::pi / 180.0;
-    const double c = std::cos(angle), s = std::sin(angle);
     std::vector<std::array<float, 2>> coordinates(st.size());
-    for (size_t k = 0; k < st.size(); ++k) {
-        const double a = st[k][0] * frame.repeat[0] * frame.scale[0];
-        const double b = st[k][1] * frame.repeat[1] * frame.scale[1];
-        const double x = c * a - s * b + frame.offset[0];
-        const double y = s * a + c * b + frame.offset[1];
-        coordinates[k] = {float(finiteOr(x, 0.0)), float(finiteOr(y, 0.0))};
-    }
+    for (size_t k = 0; k < st.size(); ++k)
+        coordinates[k] = transformed(st[k]);
     return coordinates;
 }
 

@@ -11,15 +11,18 @@
 //     programs (execve), new processes (fork, a clone without CLONE_THREAD),
 //     tracing, signals to other processes and io_uring, and, for ReadOnly
 //     work, every call that creates, writes, renames or removes a file.
-// The result goes back through a pipe: one byte of kind, then the bytes.
+// The result goes back through a pipe: one byte of kind, the count of the
+// bytes, then the bytes (read into one block of their size).
 // The program waits at most `seconds` of wall-clock time, then kills it.
 #include "sandbox.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <fcntl.h>
@@ -72,10 +75,21 @@ bool writeAll(int fd, const char *data, size_t size)
     return true;
 }
 
+// One byte of kind, the bytes' count (8 bytes, as the machine holds it),
+// the bytes.
+bool sendAll(char kind, const std::string &bytes)
+{
+    char head[1 + sizeof(uint64_t)];
+    head[0] = kind;
+    const uint64_t size = bytes.size();
+    std::memcpy(head + 1, &size, sizeof size);
+    return writeAll(kResultFd, head, sizeof head) &&
+           writeAll(kResultFd, bytes.data(), bytes.size());
+}
+
 [[noreturn]] void send(char kind, const std::string &bytes)
 {
-    const bool sent = writeAll(kResultFd, &kind, 1) && writeAll(kResultFd, bytes.data(), bytes.size());
-    ::_exit(sent ? 0 : 122);
+    ::_exit(sendAll(kind, bytes) ? 0 : 122);
 }
 
 // Address space in use now (VmSize), in bytes; 0 when unknown.
@@ -224,9 +238,7 @@ std::string installFilter(Access access)
         send(kError, "stopped on an exception");
     }
     // The result itself may be large: no copy of it.
-    const bool sent = writeAll(kResultFd, &kResult, 1) &&
-                      writeAll(kResultFd, result.data(), result.size());
-    ::_exit(sent ? 0 : 122);
+    send(kResult, result);
 }
 
 double secondsSince(const timespec &start)
@@ -252,6 +264,27 @@ std::string signalName(int signal)
     }
 }
 
+void reapLeft();
+
+// Children whose whole result came and that may still be leaving: reaped
+// at the next run, else when the program ends.
+std::vector<pid_t> &leftToReap()
+{
+    static std::vector<pid_t> *children = [] {
+        std::atexit(reapLeft);
+        return new std::vector<pid_t>;
+    }();
+    return *children;
+}
+
+void reapLeft()
+{
+    for (pid_t child : leftToReap())
+        while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    leftToReap().clear();
+}
+
 } // namespace
 
 bool isolates() { return true; }
@@ -259,6 +292,7 @@ bool isolates() { return true; }
 std::string run(const std::string &file, const std::string &what, Access access,
                 const std::function<void(std::string &result)> &work)
 {
+    reapLeft();
     if (!limits().apart) {
         std::string result;
         work(result);
@@ -290,9 +324,13 @@ std::string run(const std::string &file, const std::string &what, Access access,
     const Limits &limit = limits();
     timespec start {};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
+    // The head (kind and count), then the bytes straight into their block.
+    char head[1 + sizeof(uint64_t)] = {};
+    size_t headGot = 0;
     std::string received;
+    size_t got = 0; // of the bytes
+    bool damaged = false;
     bool timedOut = false;
-    std::vector<char> buffer(size_t(1) << 20);
     for (;;) {
         const double left = limit.seconds - secondsSince(start);
         if (left <= 0) {
@@ -305,19 +343,47 @@ std::string run(const std::string &file, const std::string &what, Access access,
             continue;
         if (ready <= 0)
             continue;
-        const ssize_t got = ::read(pipeFds[0], buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR)
+        const bool inHead = headGot < sizeof head;
+        if (!inHead && got == received.size())
+            break; // all it said it would send
+        char *into = inHead ? head + headGot : received.data() + got;
+        const size_t room = inHead ? sizeof head - headGot : received.size() - got;
+        const ssize_t n = ::read(pipeFds[0], into, room);
+        if (n < 0 && errno == EINTR)
             continue;
-        if (got <= 0)
+        if (n <= 0)
             break;
-        received.append(buffer.data(), size_t(got));
+        if (inHead) {
+            headGot += size_t(n);
+            if (headGot == sizeof head) {
+                uint64_t size = 0;
+                std::memcpy(&size, head + 1, sizeof size);
+                // The child cannot have made more than its memory.
+                if (size > limit.memoryBytes) {
+                    damaged = true;
+                    break;
+                }
+                received.resize(size_t(size));
+            }
+        } else {
+            got += size_t(n);
+        }
     }
     ::close(pipeFds[0]);
-    if (timedOut)
+    if (!timedOut && !damaged && headGot == sizeof head && got == received.size() &&
+        head[0] == kResult) {
+        // The whole result: the child's leaving (its memory given back) is
+        // not waited for.
+        leftToReap().push_back(child);
+        return received;
+    }
+    if (timedOut || damaged) // a child that may still be writing
         ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    if (damaged)
+        failed("sent a damaged result");
     if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         failed("took longer than " + secondsText(limit.seconds));
     if (WIFSIGNALED(status))
@@ -325,18 +391,19 @@ std::string run(const std::string &file, const std::string &what, Access access,
     if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory)
         failed("ran out of its " +
                describeSize(addressSpaceAllowed(addressSpaceInUse(), limit.memoryBytes)));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || received.empty())
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || headGot < sizeof head)
         failed("ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                " and no result");
-    const char kind = received[0];
-    if (kind == kFailure && received.size() >= 2) {
-        throw CommandFailure{int(static_cast<unsigned char>(received[1])), received.substr(2)};
+    if (got != received.size())
+        failed("sent a damaged result");
+    const char kind = head[0];
+    if (kind == kFailure && received.size() >= 1) {
+        throw CommandFailure{int(static_cast<unsigned char>(received[0])), received.substr(1)};
     }
     if (kind == kError)
-        failed(received.substr(1));
+        failed(received);
     if (kind != kResult)
         failed("sent a result of an unknown kind");
-    received.erase(0, 1);
     return received;
 }
 
