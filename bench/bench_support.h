@@ -20,8 +20,8 @@ namespace bench {
 // A subdivided, gently waved grid: columns x rows cells, two triangles each.
 struct GridMesh {
     int32_t columns = 0, rows = 0;
-    std::vector<float> vertices;  // 3 floats a vertex
-    std::vector<int32_t> faceList; // 3, a, b, c for each triangle
+    std::vector<float> vertices;    // 3 floats a vertex
+    std::vector<int32_t> faceList;  // 3, a, b, c for each triangle
     int32_t vertexCount() const { return int32_t(vertices.size() / 3); }
     int32_t faceCount() const { return 2 * columns * rows; }
 };
@@ -87,7 +87,7 @@ inline constexpr int64_t kLargeMesh = 4'000'000;
 // only the plain file, no gzip or PLY copy.
 inline constexpr int64_t kHugeMesh = 16'000'000;
 bool hugeMeshFits();
-std::string sizeLabel(int64_t triangles); // "250k", "1M", "4M", "16M"
+std::string sizeLabel(int64_t triangles);  // "250k", "1M", "4M", "16M"
 
 // ---- registration of the benchmark families -------------------------------
 
@@ -104,6 +104,6 @@ void registerInterchangeBenchmarks();
 // did not load a mesh of `triangles` faces (or the library is absent).
 bool readPlyOnce(const std::string &path, int64_t triangles);
 
-} // namespace bench
+}  // namespace bench
 
-#endif // BENCH_BENCH_SUPPORT_H
+#endif  // BENCH_BENCH_SUPPORT_H

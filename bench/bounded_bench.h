@@ -13,6 +13,6 @@ void registerBoundedBenchmarks();
 // A gzip VOR file of one million empty shape records (made on first use).
 const std::string &emptyShapesFile();
 
-} // namespace bench
+}  // namespace bench
 
-#endif // BENCH_BOUNDED_BENCH_H
+#endif  // BENCH_BOUNDED_BENCH_H

@@ -10,19 +10,16 @@ namespace bench {
 
 namespace {
 
-std::string exportPath(int64_t triangles)
-{
+std::string exportPath(int64_t triangles) {
     return scratchPath("export-" + sizeLabel(triangles) + ".c4d");
 }
 
-void exportC4d(benchmark::State &state, int64_t triangles)
-{
+void exportC4d(benchmark::State &state, int64_t triangles) {
     const std::string path = exportPath(triangles);
     standin::reset();
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
     std::remove(path.c_str());
-    for (auto _ : state)
-        saveScene(c4dFilter(), path);
+    for (auto _ : state) saveScene(c4dFilter(), path);
     standin::reset();
     std::FILE *written = std::fopen(path.c_str(), "rb");
     if (!written) {
@@ -34,8 +31,7 @@ void exportC4d(benchmark::State &state, int64_t triangles)
     state.SetBytesProcessed(int64_t(fileSize(path)) * state.iterations());
 }
 
-void fwriteC4dBytes(benchmark::State &state, int64_t triangles)
-{
+void fwriteC4dBytes(benchmark::State &state, int64_t triangles) {
     const std::string source = exportPath(triangles);
     standin::reset();
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
@@ -53,14 +49,13 @@ void fwriteC4dBytes(benchmark::State &state, int64_t triangles)
     state.SetBytesProcessed(int64_t(bytes.size()) * state.iterations());
 }
 
-} // namespace
+}  // namespace
 
-void registerC4dBenchmarks()
-{
+void registerC4dBenchmarks() {
     benchmark::RegisterBenchmark("c4d_export/1M", exportC4d, kMainMesh)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("fwrite_c4d_bytes/1M", fwriteC4dBytes, kMainMesh)
         ->Unit(benchmark::kMillisecond);
 }
 
-} // namespace bench
+}  // namespace bench

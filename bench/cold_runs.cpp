@@ -17,14 +17,12 @@ namespace bench {
 
 namespace {
 
-double since(std::chrono::steady_clock::time_point start)
-{
+double since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One run of KIND; negative when it failed.
-double runOnce(const std::string &kind, const std::vector<std::string> &args)
-{
+double runOnce(const std::string &kind, const std::vector<std::string> &args) {
     standin::setQuiet(true);
     if (kind == "import" && args.size() == 1) {
         standin::Filter &filter = vorFilter();
@@ -65,23 +63,21 @@ double runOnce(const std::string &kind, const std::vector<std::string> &args)
 
 // Starts this program with --cold and the arguments; the seconds it
 // printed, negative when it failed.
-double coldRun(const std::vector<std::string> &args)
-{
+double coldRun(const std::vector<std::string> &args) {
     std::vector<std::string> line = {"/proc/self/exe", "--cold"};
     line.insert(line.end(), args.begin(), args.end());
     std::vector<char *> argv;
-    for (std::string &word : line)
-        argv.push_back(word.data());
+    for (std::string &word : line) argv.push_back(word.data());
     argv.push_back(nullptr);
     int out[2];
-    if (pipe(out) != 0)
-        return -1;
+    if (pipe(out) != 0) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, out[0]);
     pid_t pid = -1;
-    const int started = posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    const int started =
+        posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(out[1]);
     std::string text;
@@ -91,29 +87,26 @@ double coldRun(const std::vector<std::string> &args)
         text.append(buffer, size_t(got));
     close(out[0]);
     int status = 0;
-    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (started != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) != 0)
         return -1;
     return std::strtod(text.c_str(), nullptr);
 }
 
-std::string seconds(double value)
-{
+std::string seconds(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2f ms", value * 1e3);
     return text;
 }
 
-} // namespace
+}  // namespace
 
-int runColdChild(int argc, char **argv)
-{
-    if (argc < 3)
-        return 2;
+int runColdChild(int argc, char **argv) {
+    if (argc < 3) return 2;
     try {
         const std::vector<std::string> args(argv + 3, argv + argc);
         const double result = runOnce(argv[2], args);
-        if (result < 0)
-            return 1;
+        if (result < 0) return 1;
         std::printf("%.9f\n", result);
         return 0;
     } catch (...) {
@@ -121,12 +114,12 @@ int runColdChild(int argc, char **argv)
     }
 }
 
-std::vector<ColdRow> measureColdRuns()
-{
+std::vector<ColdRow> measureColdRuns() {
     const SizeFiles &files = filesFor(kMainMesh);
     const std::string triangles = std::to_string(kMainMesh);
     const std::string capacity = std::to_string(fileSize(files.vorPlain) + 16001);
-    const std::string vorOut = scratchPath("cold-export.v3d"), c4dOut = scratchPath("cold-export.c4d");
+    const std::string vorOut = scratchPath("cold-export.v3d"),
+                      c4dOut = scratchPath("cold-export.c4d");
     std::vector<ColdRow> rows;
     auto add = [&rows](const char *label, const std::vector<std::string> &ours,
                        const std::vector<std::string> &baseline) {
@@ -134,8 +127,7 @@ std::vector<ColdRow> measureColdRuns()
         row.label = label;
         row.ours = coldRun(ours);
         row.baseline = coldRun(baseline);
-        if (row.ours < 0 || row.baseline < 0)
-            row.why = "failed";
+        if (row.ours < 0 || row.baseline < 0) row.why = "failed";
         rows.push_back(row);
     };
     add("1  VOR export 1M / fwrite", {"export-vor", triangles, vorOut},
@@ -151,8 +143,7 @@ std::vector<ColdRow> measureColdRuns()
     return rows;
 }
 
-void printColdRows(std::ostream &out, const std::vector<ColdRow> &rows)
-{
+void printColdRows(std::ostream &out, const std::vector<ColdRow> &rows) {
     const char *format = "%-44s %12s %12s %8s  %s\n";
     char line[256];
     out << "\ncold: one run each in a fresh process\n";
@@ -173,4 +164,4 @@ void printColdRows(std::ostream &out, const std::vector<ColdRow> &rows)
     }
 }
 
-} // namespace bench
+}  // namespace bench

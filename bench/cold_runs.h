@@ -18,8 +18,8 @@ int runColdChild(int argc, char **argv);
 
 struct ColdRow {
     std::string label;
-    double ours = -1, baseline = -1; // seconds; negative: not measured
-    std::string why;                 // why not
+    double ours = -1, baseline = -1;  // seconds; negative: not measured
+    std::string why;                  // why not
 };
 
 // Figures 1 to 5 once each, every run in a process of its own started from
@@ -27,6 +27,6 @@ struct ColdRow {
 std::vector<ColdRow> measureColdRuns();
 void printColdRows(std::ostream &out, const std::vector<ColdRow> &rows);
 
-} // namespace bench
+}  // namespace bench
 
-#endif // BENCH_COLD_RUNS_H
+#endif  // BENCH_COLD_RUNS_H

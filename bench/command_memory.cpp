@@ -18,29 +18,24 @@ namespace {
 
 constexpr int kManyShapes = 1'000'000;
 
-std::string emptyShapes(int shapes, const std::string &name)
-{
+std::string emptyShapes(int shapes, const std::string &name) {
     std::string text("AVOR\0\0\0\1", 8);
     text.reserve(8 + 8 * size_t(shapes) + 4);
-    for (int i = 0; i < shapes; ++i)
-        text += "SHAPESHA";
+    for (int i = 0; i < shapes; ++i) text += "SHAPESHA";
     text += "EOF ";
     const std::string path = scratchPath(name);
-    if (!writeAtOnce(path, std::vector<uint8_t>(text.begin(), text.end())))
-        return "";
+    if (!writeAtOnce(path, std::vector<uint8_t>(text.begin(), text.end()))) return "";
     return path;
 }
 
 // The child's maximum resident size in bytes, or -1 when it did not run
 // through (`why` then says so).  The figure is at least this process's own
 // peak (it survives the exec), so it is taken while this process is small.
-double peakOf(std::vector<std::string> arguments, std::string &why)
-{
-    arguments.insert(arguments.begin(), {BENCH_FILTERHOST_PROGRAM, "--quiet", "--plugins",
-                                         BENCH_PLUGIN_DIR});
+double peakOf(std::vector<std::string> arguments, std::string &why) {
+    arguments.insert(arguments.begin(),
+                     {BENCH_FILTERHOST_PROGRAM, "--quiet", "--plugins", BENCH_PLUGIN_DIR});
     std::vector<char *> argv;
-    for (std::string &argument : arguments)
-        argv.push_back(argument.data());
+    for (std::string &argument : arguments) argv.push_back(argument.data());
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -61,10 +56,9 @@ double peakOf(std::vector<std::string> arguments, std::string &why)
     return double(usage.ru_maxrss) * 1024.0;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<CommandMemoryRow> measureCommandMemory()
-{
+std::vector<CommandMemoryRow> measureCommandMemory() {
     const std::string one = emptyShapes(1, "one-shape.v3d");
     const std::string many = emptyShapes(kManyShapes, "million-shapes.v3d");
     struct Command {
@@ -74,9 +68,15 @@ std::vector<CommandMemoryRow> measureCommandMemory()
     };
     const Command commands[] = {
         {"17 info 1M empty shapes / 300 B a shape",
-         [](const std::string &in) { return std::vector<std::string>{"info", in}; }, 300},
+         [](const std::string &in) {
+             return std::vector<std::string>{"info", in};
+         },
+         300},
         {"17a info --json 1M empty shapes / 400 B",
-         [](const std::string &in) { return std::vector<std::string>{"info", "--json", in}; }, 400},
+         [](const std::string &in) {
+             return std::vector<std::string>{"info", "--json", in};
+         },
+         400},
         {"17b convert to .json 1M empty shapes / 400 B",
          [](const std::string &in) {
              return std::vector<std::string>{"convert", in, scratchPath("shapes-out.json")};
@@ -91,8 +91,7 @@ std::vector<CommandMemoryRow> measureCommandMemory()
         } else {
             const double small = peakOf(command.arguments(one), row.why);
             const double large = small < 0 ? -1 : peakOf(command.arguments(many), row.why);
-            if (large >= 0)
-                row.bytesPerShape = (large - small) / double(kManyShapes - 1);
+            if (large >= 0) row.bytesPerShape = (large - small) / double(kManyShapes - 1);
         }
         rows.push_back(row);
     }
@@ -100,8 +99,7 @@ std::vector<CommandMemoryRow> measureCommandMemory()
     return rows;
 }
 
-void printCommandMemoryRows(std::ostream &out, const std::vector<CommandMemoryRow> &rows)
-{
+void printCommandMemoryRows(std::ostream &out, const std::vector<CommandMemoryRow> &rows) {
     const char *format = "%-44s %12s %12s %8s  %s\n";
     char line[256];
     out << "\ncommands: whole-process peak above a one-shape run, per shape\n";
@@ -122,4 +120,4 @@ void printCommandMemoryRows(std::ostream &out, const std::vector<CommandMemoryRo
     }
 }
 
-} // namespace bench
+}  // namespace bench

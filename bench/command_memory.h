@@ -12,9 +12,9 @@ namespace bench {
 
 struct CommandMemoryRow {
     std::string label;
-    double bytesPerShape = -1; // negative: not measured
-    double budget = 0;         // bytes a shape
-    std::string why;           // why not measured
+    double bytesPerShape = -1;  // negative: not measured
+    double budget = 0;          // bytes a shape
+    std::string why;            // why not measured
 };
 
 // `info`, `info --json` and `convert ... x.json` of 1M empty shape records
@@ -23,6 +23,6 @@ struct CommandMemoryRow {
 std::vector<CommandMemoryRow> measureCommandMemory();
 void printCommandMemoryRows(std::ostream &out, const std::vector<CommandMemoryRow> &rows);
 
-} // namespace bench
+}  // namespace bench
 
-#endif // BENCH_COMMAND_MEMORY_H
+#endif  // BENCH_COMMAND_MEMORY_H

@@ -17,8 +17,7 @@ namespace {
 constexpr int kDocumentShapes = 300000;
 
 // A document of `shapes` empty mesh shapes, as the program writes one.
-const std::string &documentText()
-{
+const std::string &documentText() {
     static const std::string text = [] {
         filterhost::SceneData scene;
         scene.shapes.resize(kDocumentShapes);
@@ -29,8 +28,7 @@ const std::string &documentText()
     return text;
 }
 
-void readDocument(benchmark::State &state)
-{
+void readDocument(benchmark::State &state) {
     const std::string &text = documentText();
     for (auto _ : state) {
         filterhost::SceneData scene;
@@ -43,8 +41,7 @@ void readDocument(benchmark::State &state)
     }
 }
 
-void parseJson(benchmark::State &state)
-{
+void parseJson(benchmark::State &state) {
     const std::string &text = documentText();
     for (auto _ : state) {
         nlohmann::json document = nlohmann::json::parse(text);
@@ -52,12 +49,11 @@ void parseJson(benchmark::State &state)
     }
 }
 
-} // namespace
+}  // namespace
 
-void registerDocumentBenchmarks()
-{
+void registerDocumentBenchmarks() {
     benchmark::RegisterBenchmark("document_read/300k", readDocument)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("json_parse/300k", parseJson)->Unit(benchmark::kMillisecond);
 }
 
-} // namespace bench
+}  // namespace bench

@@ -23,43 +23,67 @@ struct Figure {
     const char *note = "";
 };
 
-const std::vector<Figure> &figures()
-{
+const std::vector<Figure> &figures() {
     static const std::vector<Figure> list = {
-        {"1  VOR export 1M (save) / fwrite", "vor_export/1M", "fwrite_vor_bytes/1M", 1, false, 0, 1.3},
+        {"1  VOR export 1M (save) / fwrite", "vor_export/1M", "fwrite_vor_bytes/1M", 1, false, 0,
+         1.3},
         {"1a   host mesh generation / fwrite", "host_generate_mesh/1M", "fwrite_vor_bytes/1M"},
-        {"2  VOR import 1M plain / gzread", "vor_import_plain/1M", "vor_import_plain/1M:gzread", 1, false, 0, 2.5},
-        {"2t   the same on one thread / gzread", "vor_import_plain_1thread/1M", "vor_import_plain_1thread/1M:gzread", 1, false, 0, 4.0},
+        {"2  VOR import 1M plain / gzread", "vor_import_plain/1M", "vor_import_plain/1M:gzread", 1,
+         false, 0, 2.5},
+        {"2t   the same on one thread / gzread", "vor_import_plain_1thread/1M",
+         "vor_import_plain_1thread/1M:gzread", 1, false, 0, 4.0},
         {"2a   plug-in parse of GEOM / gzread", "vor_parse_mesh/1M", "vor_import_plain/1M:gzread"},
-        {"2b   host build (edges, records) / gzread", "host_build_mesh/1M", "vor_import_plain/1M:gzread"},
-        {"3  VOR import 1M gzip / gzread", "vor_import_gzip/1M", "vor_import_gzip/1M:gzread", 1, false, 0, 1.3},
-        {"4  VOR import 1M plain / PLY ReadFile", "vor_import_plain/1M", "assimp_ply/1M", 1, false, 0, 0.15},
-        {"5  C4D export 1M (save) / fwrite", "c4d_export/1M", "fwrite_c4d_bytes/1M", 1, false, 0, 1.3},
-        {"6  rt_noise / stb_perlin_noise3", "rt_noise/20M", "stb_perlin_noise3/20M", 1, true, 0, 1.2, "per point"},
-        {"6a   rt_noise / libnoise Perlin 1 oct", "rt_noise/20M", "libnoise_perlin/20M", 1, true, 0, 0, "per point"},
-        {"6b   rt_noise_vector / stb", "rt_noise_vector/20M", "stb_perlin_noise3/20M", 1, true, 0, 0, "per point"},
-        {"6c   rt_noise_sum 4 oct / stb", "rt_noise_sum4/20M", "stb_perlin_noise3/20M", 1, true, 0, 0, "per point"},
-        {"7  render 512^2 / 5 x rt_noise", "texture2d_render/512", "rt_noise/20M", 5, true, 0, 1.3, "per pixel"},
-        {"8  JPEG embed 1024^2 / libjpeg mem", "jpeg_embed/1024", "jpeg_mem/1024", 1, false, 0, 1.15},
-        {"9  material save+load / memcpy", "material_save_load/8", "memcpy_material_block/8", 1, false, 0, 0, "ceiling"},
-        {"10 export per tri 250k / 1M", "vor_export/250k", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
-        {"10 export per tri 4M / 1M", "vor_export/4M", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
-        {"10 export per tri 16M / 1M", "vor_export/16M", "vor_export/1M", 1, true, 0.8, 1.2, "per triangle"},
-        {"10 import per tri 250k / 1M", "vor_import_plain/250k", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
-        {"10 import per tri 4M / 1M", "vor_import_plain/4M", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
-        {"10 import per tri 16M / 1M", "vor_import_plain/16M", "vor_import_plain/1M", 1, true, 0.8, 1.2, "per triangle"},
-        {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000", 1, true, 0, 1.2, "per chunk"},
-        {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M", 1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
-        {"14 document read 300k shapes / json parse", "document_read/300k", "json_parse/300k", 1, false, 0, 0, "empty mesh shapes"},
-        {"15 textured .v3d 1M to .glb / PLY to .glb", "interchange_vor_to_glb/1M", "assimp_ply_to_glb/1M", 1, false, 0, 1.0, "convert command"},
-        {"15a  baking 512^2 / the conversion", "interchange_bake/512", "interchange_vor_to_glb/1M", 1, false, 0, 0, "baking's share"},
-        {"16 PLY to v3d 1M apart / in process", "ply_to_v3d_apart/1M", "ply_to_v3d_in_process/1M", 1, false, 0, 1.05, "reader in a child"},
+        {"2b   host build (edges, records) / gzread", "host_build_mesh/1M",
+         "vor_import_plain/1M:gzread"},
+        {"3  VOR import 1M gzip / gzread", "vor_import_gzip/1M", "vor_import_gzip/1M:gzread", 1,
+         false, 0, 1.3},
+        {"4  VOR import 1M plain / PLY ReadFile", "vor_import_plain/1M", "assimp_ply/1M", 1, false,
+         0, 0.15},
+        {"5  C4D export 1M (save) / fwrite", "c4d_export/1M", "fwrite_c4d_bytes/1M", 1, false, 0,
+         1.3},
+        {"6  rt_noise / stb_perlin_noise3", "rt_noise/20M", "stb_perlin_noise3/20M", 1, true, 0,
+         1.2, "per point"},
+        {"6a   rt_noise / libnoise Perlin 1 oct", "rt_noise/20M", "libnoise_perlin/20M", 1, true, 0,
+         0, "per point"},
+        {"6b   rt_noise_vector / stb", "rt_noise_vector/20M", "stb_perlin_noise3/20M", 1, true, 0,
+         0, "per point"},
+        {"6c   rt_noise_sum 4 oct / stb", "rt_noise_sum4/20M", "stb_perlin_noise3/20M", 1, true, 0,
+         0, "per point"},
+        {"7  render 512^2 / 5 x rt_noise", "texture2d_render/512", "rt_noise/20M", 5, true, 0, 1.3,
+         "per pixel"},
+        {"8  JPEG embed 1024^2 / libjpeg mem", "jpeg_embed/1024", "jpeg_mem/1024", 1, false, 0,
+         1.15},
+        {"9  material save+load / memcpy", "material_save_load/8", "memcpy_material_block/8", 1,
+         false, 0, 0, "ceiling"},
+        {"10 export per tri 250k / 1M", "vor_export/250k", "vor_export/1M", 1, true, 0.8, 1.2,
+         "per triangle"},
+        {"10 export per tri 4M / 1M", "vor_export/4M", "vor_export/1M", 1, true, 0.8, 1.2,
+         "per triangle"},
+        {"10 export per tri 16M / 1M", "vor_export/16M", "vor_export/1M", 1, true, 0.8, 1.2,
+         "per triangle"},
+        {"10 import per tri 250k / 1M", "vor_import_plain/250k", "vor_import_plain/1M", 1, true,
+         0.8, 1.2, "per triangle"},
+        {"10 import per tri 4M / 1M", "vor_import_plain/4M", "vor_import_plain/1M", 1, true, 0.8,
+         1.2, "per triangle"},
+        {"10 import per tri 16M / 1M", "vor_import_plain/16M", "vor_import_plain/1M", 1, true, 0.8,
+         1.2, "per triangle"},
+        {"12 import per TX2D 16000 / 1000", "vor_import_textures/16000", "vor_import_textures/1000",
+         1, true, 0, 1.2, "per chunk"},
+        {"13 worst patch / 1M-vertex bilinear", "tessellate_worst_patch", "tessellate_bilinear_1M",
+         1, false, 0, 0, "degree 32 x 32, 4001^2 asked"},
+        {"14 document read 300k shapes / json parse", "document_read/300k", "json_parse/300k", 1,
+         false, 0, 0, "empty mesh shapes"},
+        {"15 textured .v3d 1M to .glb / PLY to .glb", "interchange_vor_to_glb/1M",
+         "assimp_ply_to_glb/1M", 1, false, 0, 1.0, "convert command"},
+        {"15a  baking 512^2 / the conversion", "interchange_bake/512", "interchange_vor_to_glb/1M",
+         1, false, 0, 0, "baking's share"},
+        {"16 PLY to v3d 1M apart / in process", "ply_to_v3d_apart/1M", "ply_to_v3d_in_process/1M",
+         1, false, 0, 1.05, "reader in a child"},
     };
     return list;
 }
 
-std::string formatSeconds(double seconds)
-{
+std::string formatSeconds(double seconds) {
     char text[32];
     if (seconds >= 1.0)
         std::snprintf(text, sizeof text, "%.3f s", seconds);
@@ -72,15 +96,13 @@ std::string formatSeconds(double seconds)
     return text;
 }
 
-std::string formatBytes(double bytes)
-{
+std::string formatBytes(double bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
     return text;
 }
 
-std::string formatTarget(double low, double high)
-{
+std::string formatTarget(double low, double high) {
     char text[32];
     if (low > 0 && high > 0)
         std::snprintf(text, sizeof text, "%.2f-%.2f", low, high);
@@ -91,10 +113,8 @@ std::string formatTarget(double low, double high)
     return text;
 }
 
-std::string verdict(double ratio, double low, double high)
-{
-    if (low <= 0 && high <= 0)
-        return "";
+std::string verdict(double ratio, double low, double high) {
+    if (low <= 0 && high <= 0) return "";
     const bool met = (low <= 0 || ratio >= low) && (high <= 0 || ratio <= high);
     return met ? "ok" : "MISSED";
 }
@@ -103,28 +123,26 @@ struct Row {
     std::string label, ours, baseline, ratio, target, verdict, note;
 };
 
-void printRows(std::ostream &out, const std::vector<Row> &rows)
-{
+void printRows(std::ostream &out, const std::vector<Row> &rows) {
     const char *format = "%-44s %12s %12s %8s %11s %-7s %s\n";
     char line[256];
-    std::snprintf(line, sizeof line, format, "figure", "ours", "baseline", "ratio", "target", "", "note");
+    std::snprintf(line, sizeof line, format, "figure", "ours", "baseline", "ratio", "target", "",
+                  "note");
     out << line;
     for (const Row &r : rows) {
         std::snprintf(line, sizeof line, format, r.label.c_str(), r.ours.c_str(),
-                      r.baseline.c_str(), r.ratio.c_str(), r.target.c_str(),
-                      r.verdict.c_str(), r.note.c_str());
+                      r.baseline.c_str(), r.ratio.c_str(), r.target.c_str(), r.verdict.c_str(),
+                      r.note.c_str());
         out << line;
     }
 }
 
-const Measured *find(const Results &results, const char *name)
-{
+const Measured *find(const Results &results, const char *name) {
     auto found = results.find(name);
     return found == results.end() ? nullptr : &found->second;
 }
 
-Row figureRow(const Figure &figure, const Results &results)
-{
+Row figureRow(const Figure &figure, const Results &results) {
     Row row{figure.label, "-", "-", "-", formatTarget(figure.low, figure.high), "", figure.note};
     const Measured *ours = find(results, figure.ours);
     const Measured *base = find(results, figure.baseline);
@@ -147,16 +165,21 @@ Row figureRow(const Figure &figure, const Results &results)
     row.ratio = text;
     row.verdict = verdict(ratio, figure.low, figure.high);
     if (ours->blockBytes > 0) {
-        std::snprintf(text, sizeof text, "%.0f ops/s, %.0f B",
-                      1.0 / ours->secondsPerIteration, ours->blockBytes);
+        std::snprintf(text, sizeof text, "%.0f ops/s, %.0f B", 1.0 / ours->secondsPerIteration,
+                      ours->blockBytes);
         row.note = std::string(figure.note) + ", " + text;
     }
     return row;
 }
 
-Row memoryRow(const MemoryFigure &memory)
-{
-    Row row{"11 import 4M peak RSS / (file + arrays)", "-", "-", "-", formatTarget(0, 1.05), "", "child process"};
+Row memoryRow(const MemoryFigure &memory) {
+    Row row{"11 import 4M peak RSS / (file + arrays)",
+            "-",
+            "-",
+            "-",
+            formatTarget(0, 1.05),
+            "",
+            "child process"};
     if (!memory.measured) {
         row.note = "not measured: " + memory.why;
         return row;
@@ -180,10 +203,15 @@ Row memoryRow(const MemoryFigure &memory)
 
 // Host memory per empty shape: the peak resident size of the import over
 // the number of shapes, against 256 bytes a shape.
-Row shapeMemoryRow(const MemoryFigure &memory)
-{
+Row shapeMemoryRow(const MemoryFigure &memory) {
     constexpr double kBudget = 256;
-    Row row{"11a empty shapes peak RSS / 256 B a shape", "-", "-", "-", formatTarget(0, 1.0), "", "child process"};
+    Row row{"11a empty shapes peak RSS / 256 B a shape",
+            "-",
+            "-",
+            "-",
+            formatTarget(0, 1.0),
+            "",
+            "child process"};
     if (!memory.measured || memory.shapes == 0) {
         row.note = "not measured: " + (memory.why.empty() ? std::string("no shapes") : memory.why);
         return row;
@@ -203,21 +231,16 @@ Row shapeMemoryRow(const MemoryFigure &memory)
     return row;
 }
 
-} // namespace
+}  // namespace
 
-bool CollectingReporter::ReportContext(const Context &)
-{
-    return true;
-}
+bool CollectingReporter::ReportContext(const Context &) { return true; }
 
 // With repetitions, the median of each benchmark stands for it; without,
 // its one run.
-void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
-{
+void CollectingReporter::ReportRuns(const std::vector<Run> &runs) {
     for (const Run &run : runs) {
         const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-        if (run.run_type != Run::RT_Iteration && !median)
-            continue;
+        if (run.run_type != Run::RT_Iteration && !median) continue;
         Measured m;
         m.failed = run.error_occurred;
         m.why = run.error_message;
@@ -232,8 +255,8 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
         if (name.size() > manual.size() && name.ends_with(manual))
             name.resize(name.size() - manual.size());
         std::cerr << "  " << name << (median ? " (median)" : "") << ": "
-                  << (m.failed ? "failed: " + m.why : formatSeconds(m.secondsPerIteration))
-                  << " (" << run.iterations << " iterations)\n";
+                  << (m.failed ? "failed: " + m.why : formatSeconds(m.secondsPerIteration)) << " ("
+                  << run.iterations << " iterations)\n";
         if (median || !results_.count(name) || run.repetitions <= 1) {
             results_[name] = m;
             // A baseline measured in the same runs, interleaved with ours.
@@ -247,14 +270,12 @@ void CollectingReporter::ReportRuns(const std::vector<Run> &runs)
 }
 
 void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory,
-                const MemoryFigure &shapes)
-{
+                const MemoryFigure &shapes) {
     std::vector<Row> rows;
-    for (const Figure &figure : figures())
-        rows.push_back(figureRow(figure, results));
+    for (const Figure &figure : figures()) rows.push_back(figureRow(figure, results));
     rows.push_back(memoryRow(memory));
     rows.push_back(shapeMemoryRow(shapes));
     printRows(out, rows);
 }
 
-} // namespace bench
+}  // namespace bench

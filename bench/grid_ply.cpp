@@ -11,8 +11,7 @@
 
 #include "bench_support.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 3 && argc != 4) {
         std::fprintf(stderr, "usage: bench_grid TRIANGLES OUT.ply [OUT.v3d]\n");
         return 2;
@@ -24,8 +23,7 @@ int main(int argc, char **argv)
         if (argc == 4) {
             std::string error;
             auto filter = standin::loadFilter(BENCH_VORPLUG_MODULE, error);
-            if (!filter)
-                throw std::runtime_error("cannot load the VOR filter: " + error);
+            if (!filter) throw std::runtime_error("cannot load the VOR filter: " + error);
             standin::setQuiet(true);
             standin::appendTopLevel(bench::newGridShape(grid));
             standin::runCommand(*filter, {{"save", HOST_ARG_TEXT, argv[3], {}}});

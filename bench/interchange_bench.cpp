@@ -28,15 +28,13 @@ constexpr const char *kMaterial = "Bench marble";
 
 // Puts the procedural texture the file carries into a material of the
 // current library; its 2D texture.
-rt_texture2d *addMarble()
-{
+rt_texture2d *addMarble() {
     rt_scene *library = filtershell::currentMaterialLibrary();
     rt_material *material = library ? rt_material_add(library, kMaterial) : nullptr;
     rt_texture *texture = material ? rt_material_add_texture(material, 1) : nullptr;
     rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
     rt_texture2d *pattern = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
-    if (!pattern)
-        throw std::runtime_error("cannot make the benchmark's material");
+    if (!pattern) throw std::runtime_error("cannot make the benchmark's material");
     rt_texture_interface(texture, RT_TEXTURE_TARGET, 1, RT_END);
     rt_mapping_interface(mapping, RT_MAPPING_PROJECTION, 1, RT_END);
     rt_texture2d_interface(pattern, RT_TEXTURE2D_PATTERN, 1, RT_TEXTURE2D_PATTERN_SCALE, 10.0,
@@ -46,8 +44,7 @@ rt_texture2d *addMarble()
 
 // The 1M-triangle grid, smoothed, with the material, as the VOR filter
 // writes it.
-const std::string &texturedVorFile()
-{
+const std::string &texturedVorFile() {
     static const std::string path = [] {
         const std::string file = scratchPath("grid-1M-textured.v3d");
         standin::setQuiet(true);
@@ -70,13 +67,12 @@ const std::string &texturedVorFile()
     return path;
 }
 
-void convertToGlb(benchmark::State &state)
-{
+void convertToGlb(benchmark::State &state) {
     const std::string &input = texturedVorFile();
     const std::string output = scratchPath("converted.glb");
     const std::string plugins = std::filesystem::path(BENCH_VORPLUG_MODULE).parent_path().string();
-    const char *argv[] = {"filterhost", "--quiet", "--plugins", plugins.c_str(), "convert",
-                          input.c_str(), output.c_str()};
+    const char *argv[] = {"filterhost", "--quiet",     "--plugins",   plugins.c_str(),
+                          "convert",    input.c_str(), output.c_str()};
     for (auto _ : state) {
         standin::reset();
         const int status = filterhost::runFilterhost(int(std::size(argv)), argv);
@@ -89,17 +85,14 @@ void convertToGlb(benchmark::State &state)
     state.counters["units"] = double(kMainMesh);
 }
 
-void bakeTexture(benchmark::State &state)
-{
+void bakeTexture(benchmark::State &state) {
     standin::reset();
     rt_texture2d *pattern = addMarble();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(filterhost::bakedPng(pattern, 512));
+    for (auto _ : state) benchmark::DoNotOptimize(filterhost::bakedPng(pattern, 512));
     standin::reset();
 }
 
-void assimpPlyToGlb(benchmark::State &state)
-{
+void assimpPlyToGlb(benchmark::State &state) {
     const std::string &input = filesFor(kMainMesh).ply;
     const std::string output = scratchPath("assimp.glb");
     for (auto _ : state) {
@@ -114,11 +107,10 @@ void assimpPlyToGlb(benchmark::State &state)
     state.counters["units"] = double(kMainMesh);
 }
 
-} // namespace
+}  // namespace
 #endif
 
-void registerInterchangeBenchmarks()
-{
+void registerInterchangeBenchmarks() {
 #ifdef BENCH_HAVE_INTERCHANGE
     benchmark::RegisterBenchmark("interchange_vor_to_glb/1M", convertToGlb)
         ->Unit(benchmark::kMillisecond);
@@ -129,4 +121,4 @@ void registerInterchangeBenchmarks()
 #endif
 }
 
-} // namespace bench
+}  // namespace bench

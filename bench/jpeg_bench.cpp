@@ -20,8 +20,7 @@ constexpr int kSide = 1024;
 
 // Smooth gradients with a little deterministic grain, as photographs and
 // painted textures have.
-std::vector<uint8_t> testImage()
-{
+std::vector<uint8_t> testImage() {
     std::vector<uint8_t> pixels(size_t(kSide) * kSide * 3);
     uint32_t grain = 2463534242u;
     for (int y = 0; y < kSide; ++y) {
@@ -39,8 +38,7 @@ std::vector<uint8_t> testImage()
     return pixels;
 }
 
-void embedImage(benchmark::State &state)
-{
+void embedImage(benchmark::State &state) {
     const std::vector<uint8_t> pixels = testImage();
     const std::string path = scratchPath("embed.v3d");
     std::FILE *file = std::fopen(path.c_str(), "wb");
@@ -48,7 +46,7 @@ void embedImage(benchmark::State &state)
         state.SkipWithError("cannot open the export file");
         return;
     }
-    static unsigned char buffer[1 << 20]; // as the export's shell gives its stream
+    static unsigned char buffer[1 << 20];  // as the export's shell gives its stream
     filtershell::OutputStream out(file, buffer, sizeof buffer);
     FilterState filterState{};
     filterState.outFile = &out;
@@ -67,8 +65,7 @@ void embedImage(benchmark::State &state)
     state.counters["units"] = double(kSide) * kSide;
 }
 
-void compressIntoMemory(benchmark::State &state)
-{
+void compressIntoMemory(benchmark::State &state) {
     const std::vector<uint8_t> pixels = testImage();
     unsigned long length = 0;
     for (auto _ : state) {
@@ -99,12 +96,12 @@ void compressIntoMemory(benchmark::State &state)
     state.counters["jpeg_bytes"] = double(length);
 }
 
-} // namespace
+}  // namespace
 
-void registerJpegBenchmarks()
-{
+void registerJpegBenchmarks() {
     benchmark::RegisterBenchmark("jpeg_embed/1024", embedImage)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("jpeg_mem/1024", compressIntoMemory)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("jpeg_mem/1024", compressIntoMemory)
+        ->Unit(benchmark::kMillisecond);
 }
 
-} // namespace bench
+}  // namespace bench

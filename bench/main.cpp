@@ -27,10 +27,8 @@
 #include "figure_table.h"
 #include "memory_probe.h"
 
-int main(int argc, char **argv)
-{
-    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0)
-        return bench::runColdChild(argc, argv);
+int main(int argc, char **argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0) return bench::runColdChild(argc, argv);
     bool skipMemory = false, skipCold = false, adaptiveAllocator = false;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
@@ -45,8 +43,7 @@ int main(int argc, char **argv)
     }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data()))
-        return 1;
+    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
 
     // First, while this process is small: a child started from it reports at
     // least this process's peak as its own (the peak survives the exec).
@@ -68,8 +65,8 @@ int main(int argc, char **argv)
         std::cerr << "memory: importing the 4M-triangle file in a child process\n";
         const bench::MemoryFigure memory = bench::finishMemoryProbe(probe, largeFile);
         std::cerr << "memory: importing a file of empty shape records in a child process\n";
-        const bench::MemoryFigure shapesMemory =
-            bench::finishMemoryProbe(shapesProbe, skipMemory ? std::string() : bench::emptyShapesFile());
+        const bench::MemoryFigure shapesMemory = bench::finishMemoryProbe(
+            shapesProbe, skipMemory ? std::string() : bench::emptyShapesFile());
 
         bench::registerVorBenchmarks();
         bench::registerPlyBenchmarks();
@@ -82,14 +79,16 @@ int main(int argc, char **argv)
         bench::registerInterchangeBenchmarks();
         bench::CollectingReporter reporter;
         benchmark::RunSpecifiedBenchmarks(&reporter);
-        std::cout << "allocator: " << (adaptiveAllocator ? "adaptive (C library default)" : "held (heap only, no trim)") << "\n";
+        std::cout << "allocator: "
+                  << (adaptiveAllocator ? "adaptive (C library default)"
+                                        : "held (heap only, no trim)")
+                  << "\n";
         bench::printTable(std::cout, reporter.results(), memory, shapesMemory);
         if (!skipCold) {
             std::cerr << "cold: one run of each figure in a fresh process\n";
             bench::printColdRows(std::cout, bench::measureColdRuns());
         }
-        if (!skipMemory)
-            bench::printCommandMemoryRows(std::cout, commandMemory);
+        if (!skipMemory) bench::printCommandMemoryRows(std::cout, commandMemory);
     } catch (const std::exception &failure) {
         std::cerr << "filterhost_bench: " << failure.what() << "\n";
         return 1;

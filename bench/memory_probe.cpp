@@ -16,53 +16,45 @@ struct ChildReport {
     int64_t baselineKiB = 0;
     int64_t peakKiB = 0;
     uint64_t arrayBytes = 0;
-    uint64_t hostPeakBytes = 0; // the host's own accounting, over its baseline
+    uint64_t hostPeakBytes = 0;  // the host's own accounting, over its baseline
     int64_t shapes = 0;
     int32_t imported = 0;
     int32_t faces = 0;
 };
 
-bool readFully(int fd, void *data, size_t length)
-{
+bool readFully(int fd, void *data, size_t length) {
     auto *bytes = static_cast<char *>(data);
     while (length > 0) {
         const ssize_t got = read(fd, bytes, length);
-        if (got <= 0)
-            return false;
+        if (got <= 0) return false;
         bytes += got;
         length -= size_t(got);
     }
     return true;
 }
 
-bool writeFully(int fd, const void *data, size_t length)
-{
+bool writeFully(int fd, const void *data, size_t length) {
     const auto *bytes = static_cast<const char *>(data);
     while (length > 0) {
         const ssize_t put = write(fd, bytes, length);
-        if (put <= 0)
-            return false;
+        if (put <= 0) return false;
         bytes += put;
         length -= size_t(put);
     }
     return true;
 }
 
-int64_t ownPeakKiB()
-{
+int64_t ownPeakKiB() {
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-[[noreturn]] void runChild(int commands, int answers)
-{
+[[noreturn]] void runChild(int commands, int answers) {
     uint32_t length = 0;
-    if (!readFully(commands, &length, sizeof length) || length == 0)
-        _exit(0);
+    if (!readFully(commands, &length, sizeof length) || length == 0) _exit(0);
     std::string path(length, '\0');
-    if (!readFully(commands, path.data(), length))
-        _exit(1);
+    if (!readFully(commands, path.data(), length)) _exit(1);
     ChildReport report;
     try {
         standin::setQuiet(true);
@@ -86,17 +78,15 @@ int64_t ownPeakKiB()
         report.imported = 0;
     }
     writeFully(answers, &report, sizeof report);
-    _exit(0); // no exit handlers: the scratch directory is the parent's
+    _exit(0);  // no exit handlers: the scratch directory is the parent's
 }
 
-} // namespace
+}  // namespace
 
-MemoryProbe startMemoryProbe()
-{
+MemoryProbe startMemoryProbe() {
     int commands[2], answers[2];
     MemoryProbe probe;
-    if (pipe(commands) != 0)
-        return probe;
+    if (pipe(commands) != 0) return probe;
     if (pipe(answers) != 0) {
         close(commands[0]);
         close(commands[1]);
@@ -121,8 +111,7 @@ MemoryProbe startMemoryProbe()
     return probe;
 }
 
-MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path)
-{
+MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path) {
     MemoryFigure figure;
     if (probe.pid < 0) {
         figure.why = "no child process";
@@ -157,4 +146,4 @@ MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path)
     return figure;
 }
 
-} // namespace bench
+}  // namespace bench

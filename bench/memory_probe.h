@@ -25,6 +25,6 @@ MemoryProbe startMemoryProbe();
 // what it held just before.  Each probe serves one import.
 MemoryFigure finishMemoryProbe(MemoryProbe &probe, const std::string &path);
 
-} // namespace bench
+}  // namespace bench
 
-#endif // BENCH_MEMORY_PROBE_H
+#endif  // BENCH_MEMORY_PROBE_H

@@ -22,8 +22,8 @@ constexpr int kAlongX = 400, kAlongY = 250, kAlongZ = 200;
 constexpr int64_t kPoints = int64_t(kAlongX) * kAlongY * kAlongZ;
 constexpr float kStep = 0.0371f;
 
-template <typename Noise> void overPoints(benchmark::State &state, Noise noise)
-{
+template <typename Noise>
+void overPoints(benchmark::State &state, Noise noise) {
     rt_noise_init();
     for (auto _ : state) {
         float sum = 0.0f;
@@ -43,13 +43,11 @@ template <typename Noise> void overPoints(benchmark::State &state, Noise noise)
     state.counters["units"] = double(kPoints);
 }
 
-void rtNoise(benchmark::State &state)
-{
+void rtNoise(benchmark::State &state) {
     overPoints(state, [](const float *p) { return rt_noise(p); });
 }
 
-void rtNoiseVector(benchmark::State &state)
-{
+void rtNoiseVector(benchmark::State &state) {
     overPoints(state, [](const float *p) {
         float out[3];
         rt_noise_vector(p, out);
@@ -57,31 +55,26 @@ void rtNoiseVector(benchmark::State &state)
     });
 }
 
-void rtNoiseSum4(benchmark::State &state)
-{
+void rtNoiseSum4(benchmark::State &state) {
     overPoints(state, [](const float *p) { return rt_noise_sum(p, 4); });
 }
 
-void stbPerlin(benchmark::State &state)
-{
+void stbPerlin(benchmark::State &state) {
     overPoints(state, [](const float *p) { return stb_perlin_noise3(p[0], p[1], p[2], 0, 0, 0); });
 }
 
 #ifdef BENCH_HAVE_LIBNOISE
-void libnoisePerlin(benchmark::State &state)
-{
+void libnoisePerlin(benchmark::State &state) {
     noise::module::Perlin perlin;
     perlin.SetOctaveCount(1);
-    overPoints(state, [&perlin](const float *p) {
-        return float(perlin.GetValue(p[0], p[1], p[2]));
-    });
+    overPoints(state,
+               [&perlin](const float *p) { return float(perlin.GetValue(p[0], p[1], p[2])); });
 }
 #endif
 
 // RT_TEXTURE2D_RENDER of the 2D texture interface renders the pattern into a new
 // RGBA image; RT_TEXTURE2D_RELEASE releases it.
-void renderPattern(benchmark::State &state)
-{
+void renderPattern(benchmark::State &state) {
     constexpr int kSide = 512;
     rt_scene *scene = rt_scene_new();
     rt_texture2d *texture = rt_texture2d_new(scene);
@@ -98,10 +91,9 @@ void renderPattern(benchmark::State &state)
     state.counters["units"] = double(kSide) * kSide;
 }
 
-} // namespace
+}  // namespace
 
-void registerNoiseBenchmarks()
-{
+void registerNoiseBenchmarks() {
     const auto unit = benchmark::kMillisecond;
     benchmark::RegisterBenchmark("rt_noise/20M", rtNoise)->Unit(unit);
     benchmark::RegisterBenchmark("stb_perlin_noise3/20M", stbPerlin)->Unit(unit);
@@ -113,4 +105,4 @@ void registerNoiseBenchmarks()
     benchmark::RegisterBenchmark("texture2d_render/512", renderPattern)->Unit(unit);
 }
 
-} // namespace bench
+}  // namespace bench

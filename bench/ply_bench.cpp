@@ -18,8 +18,7 @@ namespace bench {
 #ifdef BENCH_HAVE_ASSIMP
 namespace {
 
-void importPly(benchmark::State &state, int64_t triangles)
-{
+void importPly(benchmark::State &state, int64_t triangles) {
     const std::string &path = filesFor(triangles).ply;
     for (auto _ : state) {
         Assimp::Importer importer;
@@ -37,8 +36,7 @@ void importPly(benchmark::State &state, int64_t triangles)
 // filterhost's conversion of the PLY copy to a VOR file: Assimp's reading
 // in a child process (`apart`) or in this one, the scene built in the host,
 // the VOR "save", and the scene's release.
-void plyToVor(benchmark::State &state, int64_t triangles, bool apart)
-{
+void plyToVor(benchmark::State &state, int64_t triangles, bool apart) {
     const std::string &path = filesFor(triangles).ply;
     const std::string output = scratchPath("ply-to-vor.v3d");
     filterhost::sandbox::limits().apart = apart;
@@ -57,11 +55,10 @@ void plyToVor(benchmark::State &state, int64_t triangles, bool apart)
     state.counters["units"] = double(triangles);
 }
 
-} // namespace
+}  // namespace
 #endif
 
-bool readPlyOnce(const std::string &path, int64_t triangles)
-{
+bool readPlyOnce(const std::string &path, int64_t triangles) {
 #ifdef BENCH_HAVE_ASSIMP
     Assimp::Importer importer;
     const aiScene *scene = importer.ReadFile(path, 0);
@@ -73,8 +70,7 @@ bool readPlyOnce(const std::string &path, int64_t triangles)
 #endif
 }
 
-void registerPlyBenchmarks()
-{
+void registerPlyBenchmarks() {
 #ifdef BENCH_HAVE_ASSIMP
     benchmark::RegisterBenchmark("assimp_ply/1M", importPly, kMainMesh)
         ->Unit(benchmark::kMillisecond);
@@ -85,4 +81,4 @@ void registerPlyBenchmarks()
 #endif
 }
 
-} // namespace bench
+}  // namespace bench

@@ -13,12 +13,11 @@ namespace bench {
 
 namespace {
 
-constexpr int kTexturesOfEachKind = 2; // four kinds: eight textures
+constexpr int kTexturesOfEachKind = 2;  // four kinds: eight textures
 
 // Solid (3D) texture with a three-entry colour map, mapping with a 2D
 // texture, mapping without one, and a texture without a source.
-void addTexturesOfEveryKind(rt_material *material)
-{
+void addTexturesOfEveryKind(rt_material *material) {
     for (int round = 0; round < kTexturesOfEachKind; ++round) {
         rt_texture *solid = rt_material_add_texture(material, INT_MAX);
         rt_texture3d *t3 = rt_texture_make_texture3d(solid);
@@ -50,14 +49,12 @@ struct MaterialFixture {
     rt_material *source = rt_material_new(scene);
     rt_material *target = rt_material_new(scene);
     MaterialFixture() { addTexturesOfEveryKind(source); }
-    ~MaterialFixture()
-    {
+    ~MaterialFixture() {
         rt_material_free(&source);
         rt_material_free(&target);
         rt_scene_free(&scene);
     }
-    uint32_t blockSize()
-    {
+    uint32_t blockSize() {
         void *block = nullptr;
         uint32_t size = 0;
         rt_material_save(source, &block, &size);
@@ -66,8 +63,7 @@ struct MaterialFixture {
     }
 };
 
-void saveAndLoad(benchmark::State &state)
-{
+void saveAndLoad(benchmark::State &state) {
     MaterialFixture fixture;
     for (auto _ : state) {
         void *block = nullptr;
@@ -82,12 +78,11 @@ void saveAndLoad(benchmark::State &state)
     }
     state.counters["units"] = 1;
     state.counters["block_bytes"] = double(fixture.blockSize());
-    state.counters["ops"] = benchmark::Counter(double(state.iterations()),
-                                               benchmark::Counter::kIsRate);
+    state.counters["ops"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void copyBlock(benchmark::State &state)
-{
+void copyBlock(benchmark::State &state) {
     MaterialFixture fixture;
     const uint32_t size = fixture.blockSize();
     std::vector<uint8_t> from(size, 0x5a), to(size);
@@ -100,12 +95,11 @@ void copyBlock(benchmark::State &state)
     state.counters["block_bytes"] = double(size);
 }
 
-} // namespace
+}  // namespace
 
-void registerRecordBenchmarks()
-{
+void registerRecordBenchmarks() {
     benchmark::RegisterBenchmark("material_save_load/8", saveAndLoad);
     benchmark::RegisterBenchmark("memcpy_material_block/8", copyBlock);
 }
 
-} // namespace bench
+}  // namespace bench

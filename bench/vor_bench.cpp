@@ -16,28 +16,25 @@
 #include "host/zureru.h"
 #include "format/read_cursor.h"
 
-using namespace vorplug; // the read cursor
+using namespace vorplug;  // the read cursor
 
 namespace bench {
 
 namespace {
 
-constexpr int kLoadStep = 16000; // the step of the filter's own loading loop
+constexpr int kLoadStep = 16000;  // the step of the filter's own loading loop
 
-void setUnits(benchmark::State &state, int64_t units, uint64_t bytes)
-{
+void setUnits(benchmark::State &state, int64_t units, uint64_t bytes) {
     state.counters["units"] = double(units);
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
 }
 
-void exportVor(benchmark::State &state, int64_t triangles)
-{
+void exportVor(benchmark::State &state, int64_t triangles) {
     const std::string path = scratchPath("export-" + sizeLabel(triangles) + ".v3d");
     standin::reset();
     standin::appendTopLevel(newGridShape(gridFor(triangles)));
     std::remove(path.c_str());
-    for (auto _ : state)
-        saveScene(vorFilter(), path);
+    for (auto _ : state) saveScene(vorFilter(), path);
     standin::reset();
     if (std::FILE *written = std::fopen(path.c_str(), "rb")) {
         std::fclose(written);
@@ -47,8 +44,7 @@ void exportVor(benchmark::State &state, int64_t triangles)
     }
 }
 
-void fwriteSameBytes(benchmark::State &state, int64_t triangles)
-{
+void fwriteSameBytes(benchmark::State &state, int64_t triangles) {
     const std::vector<uint8_t> bytes = readWholeFile(filesFor(triangles).vorPlain);
     const std::string path = scratchPath("fwrite-" + sizeLabel(triangles) + ".bin");
     for (auto _ : state) {
@@ -62,8 +58,7 @@ void fwriteSameBytes(benchmark::State &state, int64_t triangles)
 
 // The host's share of an export: the mesh in file space as Generate_New
 // gives it to the filters (a copy, every vertex through the transform).
-void generateHostMesh(benchmark::State &state, int64_t triangles)
-{
+void generateHostMesh(benchmark::State &state, int64_t triangles) {
     standin::reset();
     HostShape *shape = newGridShape(gridFor(triangles));
     standin::setActiveRegistration(vorFilter().registration);
@@ -77,8 +72,7 @@ void generateHostMesh(benchmark::State &state, int64_t triangles)
     setUnits(state, triangles, 0);
 }
 
-double secondsSince(std::chrono::steady_clock::time_point start)
-{
+double secondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -87,8 +81,7 @@ double secondsSince(std::chrono::steady_clock::time_point start)
 // file (timedGzread), so that the two meet the same state of the caches
 // and the allocator; its mean is the counter "baseline_seconds".
 // `threads` > 0 holds the host's building to that many threads.
-void importVor(benchmark::State &state, int64_t triangles, bool gzip, int threads)
-{
+void importVor(benchmark::State &state, int64_t triangles, bool gzip, int threads) {
     const SizeFiles &files = filesFor(triangles);
     const std::string &path = gzip ? files.vorGzip : files.vorPlain;
     const size_t capacity = fileSize(files.vorPlain) + kLoadStep + 1;
@@ -96,12 +89,12 @@ void importVor(benchmark::State &state, int64_t triangles, bool gzip, int thread
     double baseline = 0;
     for (auto _ : state) {
         baseline += timedGzread(path, capacity);
-        if (threads > 0)
-            standin::setBuildThreads(threads, 0);
+        if (threads > 0) standin::setBuildThreads(threads, 0);
         const auto start = std::chrono::steady_clock::now();
         openFile(vorFilter(), path);
         const std::vector<HostShape *> shapes = standin::topLevel();
-        const bool rebuilt = shapes.size() == 1 && shapes[0]->faceCount == gridFor(triangles).faceCount();
+        const bool rebuilt =
+            shapes.size() == 1 && shapes[0]->faceCount == gridFor(triangles).faceCount();
         standin::reset();
         state.SetIterationTime(secondsSince(start));
         if (!rebuilt) {
@@ -110,13 +103,13 @@ void importVor(benchmark::State &state, int64_t triangles, bool gzip, int thread
         }
     }
     setUnits(state, triangles, fileSize(files.vorPlain));
-    state.counters["baseline_seconds"] = state.iterations() > 0 ? baseline / double(state.iterations()) : 0;
+    state.counters["baseline_seconds"] =
+        state.iterations() > 0 ? baseline / double(state.iterations()) : 0;
 }
 
 // The plug-in's decoding of the mesh chunk's arrays through the
 // bounds-checked cursor, from a file already in memory.
-void parseMeshChunk(benchmark::State &state, int64_t triangles)
-{
+void parseMeshChunk(benchmark::State &state, int64_t triangles) {
     std::vector<uint8_t> bytes = readWholeFile(filesFor(triangles).vorPlain);
     const uint8_t tag[4] = {'G', 'E', 'O', 'M'};
     const auto at = std::search(bytes.begin(), bytes.end(), tag, tag + 4);
@@ -129,8 +122,8 @@ void parseMeshChunk(benchmark::State &state, int64_t triangles)
     for (auto _ : state) {
         resetReadCursor(body, length);
         int32_t chunkLength = 0, vertexCount = 0, faceCount = 0, words = 0, smoothing = 0;
-        const bool head = readInt32(&chunkLength) && readInt32(&vertexCount) && readInt32(&faceCount) &&
-                          readInt32(&words) && readInt32(&smoothing);
+        const bool head = readInt32(&chunkLength) && readInt32(&vertexCount) &&
+                          readInt32(&faceCount) && readInt32(&words) && readInt32(&smoothing);
         auto *vertices = static_cast<float *>(Alloc(vertexCount, 12));
         auto *faceList = static_cast<int32_t *>(Alloc(words, 4));
         const bool read = head && readFloat32Array(vertices, uint64_t(vertexCount) * 3) &&
@@ -150,15 +143,14 @@ void parseMeshChunk(benchmark::State &state, int64_t triangles)
 }
 
 // The host's share of an import: edges and vertex records of the mesh.
-void buildHostMesh(benchmark::State &state, int64_t triangles)
-{
+void buildHostMesh(benchmark::State &state, int64_t triangles) {
     standin::reset();
     HostShape *shape = newGridShape(gridFor(triangles));
     for (auto _ : state) {
         Cree_aretes_forme(shape);
         shape->vertexRecords = Alloc(shape->vertexCount, 20);
         Project_GEN3D(shape);
-        benchmark::DoNotOptimize(standin::edgeCount(shape)); // the edges are built when read
+        benchmark::DoNotOptimize(standin::edgeCount(shape));  // the edges are built when read
         Free(shape->vertexRecords);
         shape->vertexRecords = nullptr;
     }
@@ -168,35 +160,33 @@ void buildHostMesh(benchmark::State &state, int64_t triangles)
 }
 
 void registerSized(const std::string &name, void (*run)(benchmark::State &, int64_t),
-                   int64_t triangles, bool manualTime = false)
-{
-    auto *b = benchmark::RegisterBenchmark((name + "/" + sizeLabel(triangles)).c_str(), run,
-                                           triangles);
+                   int64_t triangles, bool manualTime = false) {
+    auto *b =
+        benchmark::RegisterBenchmark((name + "/" + sizeLabel(triangles)).c_str(), run, triangles);
     b->Unit(benchmark::kMillisecond);
-    if (manualTime)
-        b->UseManualTime();
+    if (manualTime) b->UseManualTime();
 }
 
-} // namespace
+}  // namespace
 
-void registerVorBenchmarks()
-{
+void registerVorBenchmarks() {
     std::vector<int64_t> sizes = {kSmallMesh, kMainMesh, kLargeMesh};
-    if (hugeMeshFits())
-        sizes.push_back(kHugeMesh);
-    for (int64_t size : sizes)
-        registerSized("vor_export", exportVor, size);
+    if (hugeMeshFits()) sizes.push_back(kHugeMesh);
+    for (int64_t size : sizes) registerSized("vor_export", exportVor, size);
     registerSized("fwrite_vor_bytes", fwriteSameBytes, kMainMesh);
     registerSized("host_generate_mesh", generateHostMesh, kMainMesh);
     for (int64_t size : sizes)
-        registerSized("vor_import_plain", [](benchmark::State &s, int64_t n) { importVor(s, n, false, 0); },
-                      size, true);
-    registerSized("vor_import_plain_1thread",
-                  [](benchmark::State &s, int64_t n) { importVor(s, n, false, 1); }, kMainMesh, true);
-    registerSized("vor_import_gzip", [](benchmark::State &s, int64_t n) { importVor(s, n, true, 0); },
-                  kMainMesh, true);
+        registerSized(
+            "vor_import_plain", [](benchmark::State &s, int64_t n) { importVor(s, n, false, 0); },
+            size, true);
+    registerSized(
+        "vor_import_plain_1thread",
+        [](benchmark::State &s, int64_t n) { importVor(s, n, false, 1); }, kMainMesh, true);
+    registerSized(
+        "vor_import_gzip", [](benchmark::State &s, int64_t n) { importVor(s, n, true, 0); },
+        kMainMesh, true);
     registerSized("vor_parse_mesh", parseMeshChunk, kMainMesh);
     registerSized("host_build_mesh", buildHostMesh, kMainMesh);
 }
 
-} // namespace bench
+}  // namespace bench

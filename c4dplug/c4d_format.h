@@ -22,7 +22,7 @@ inline constexpr int32_t kChunkHeaderSize = 8;
 
 enum ChunkType : int32_t {
     kEndMarker = 0,
-    kFixedSizeChunk = 2000,   // three vectors and an int32: 40 bytes, whatever its length says
+    kFixedSizeChunk = 2000,  // three vectors and an int32: 40 bytes, whatever its length says
     kObjectChunk = 5020,
     kObjectInfoChunk = 5021,
     kObjectKindChunk = 5100,
@@ -47,6 +47,6 @@ inline constexpr int32_t kGenerateOptions = 4484;
 inline constexpr int kRenderParamCount = 20;
 inline constexpr int kRenderAngleIndex = 19;
 
-} // namespace c4dplug
+}  // namespace c4dplug
 
-#endif // C4DPLUG_C4D_FORMAT_H
+#endif  // C4DPLUG_C4D_FORMAT_H

@@ -18,8 +18,8 @@ namespace {
 // Reads `count` items of `size` bytes and reverses each; false when fewer
 // than `count` items came.
 bool readItems(std::FILE *file, void *data, int32_t count, int32_t size) {
-    __dosRes = static_cast<int32_t>(std::fread(data, static_cast<std::size_t>(size),
-                                               static_cast<std::size_t>(count), file));
+    __dosRes = static_cast<int32_t>(
+        std::fread(data, static_cast<std::size_t>(size), static_cast<std::size_t>(count), file));
     Reverse_read(data, count, size);
     return __dosRes == count;
 }
@@ -40,12 +40,12 @@ int64_t positionOf(std::FILE *file) {
     return position < 0 ? -1 : static_cast<int64_t>(position);
 }
 
-} // namespace
+}  // namespace
 
-bool c4dReadHeader(std::FILE *file, char magic[4], int32_t *bodyLength,
-                   char documentTag[4], int32_t *constant) {
-    return readTag(file, magic) && readInt(file, bodyLength) &&
-           readTag(file, documentTag) && readInt(file, constant);
+bool c4dReadHeader(std::FILE *file, char magic[4], int32_t *bodyLength, char documentTag[4],
+                   int32_t *constant) {
+    return readTag(file, magic) && readInt(file, bodyLength) && readTag(file, documentTag) &&
+           readInt(file, constant);
 }
 
 bool c4dReadChunkHeader(std::FILE *file, int32_t *type, int32_t *length, int32_t *highByte) {
@@ -94,11 +94,8 @@ WalkSummary c4dWalkFile(std::FILE *file) {
 void c4dReportWalk(const WalkSummary &summary) {
     const long long at = static_cast<long long>(summary.position);
     switch (summary.end) {
-    case WalkEnd::EndMarker:
-        return;
-    case WalkEnd::NotOpened:
-        filtershell::sendHostDiagnostic("the file cannot be opened");
-        return;
+    case WalkEnd::EndMarker: return;
+    case WalkEnd::NotOpened: filtershell::sendHostDiagnostic("the file cannot be opened"); return;
     case WalkEnd::ShortRead:
         filtershell::sendHostDiagnostic("cut short at byte %lld, before the end marker", at);
         return;
@@ -120,4 +117,4 @@ void c4dScanFile(char *path) {
     c4dReportWalk(summary);
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

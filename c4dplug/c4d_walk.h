@@ -11,17 +11,17 @@ namespace c4dplug {
 
 // Why a walk ended.
 enum class WalkEnd {
-    NotOpened,      // the file could not be opened
-    ShortRead,      // a header, chunk header or fixed-size chunk was cut off
-    EndMarker,      // the type-0 end marker was read
-    NegativeLength, // a chunk length would move the walk backwards
-    SeekFailed,     // the stream could not skip a chunk
+    NotOpened,       // the file could not be opened
+    ShortRead,       // a header, chunk header or fixed-size chunk was cut off
+    EndMarker,       // the type-0 end marker was read
+    NegativeLength,  // a chunk length would move the walk backwards
+    SeekFailed,      // the stream could not skip a chunk
 };
 
 struct WalkSummary {
     WalkEnd end = WalkEnd::NotOpened;
-    int32_t chunks = 0;      // chunk headers read, the end marker included
-    int64_t position = 0;    // stream position where the walk stopped
+    int32_t chunks = 0;    // chunk headers read, the end marker included
+    int64_t position = 0;  // stream position where the walk stopped
 };
 
 // Opens `path` (converted to native form) and walks it; no result.  A walk
@@ -42,13 +42,13 @@ WalkSummary c4dWalkFile(std::FILE *file);
 
 // Reads the four header fields in file order; false when cut off.  Tags are
 // four bytes as stored; numbers are put into machine order.
-bool c4dReadHeader(std::FILE *file, char magic[4], int32_t *bodyLength,
-                   char documentTag[4], int32_t *constant);
+bool c4dReadHeader(std::FILE *file, char magic[4], int32_t *bodyLength, char documentTag[4],
+                   int32_t *constant);
 
 // Reads one chunk header and splits its id word into type (low 24 bits) and
 // high byte; false when cut off.
 bool c4dReadChunkHeader(std::FILE *file, int32_t *type, int32_t *length, int32_t *highByte);
 
-} // namespace c4dplug
+}  // namespace c4dplug
 
-#endif // C4DPLUG_C4D_WALK_H
+#endif  // C4DPLUG_C4D_WALK_H

@@ -32,8 +32,7 @@ int32_t c4dWriteHeader(FilterState *state);
 // The same header, encoded into 16 bytes.
 void c4dEncodeHeader(unsigned char out[16], int32_t bodyLength);
 // One chunk header: id word type + highByte * 2^24, then length.
-int32_t c4dWriteChunkHeader(FilterState *state, int32_t type, int32_t highByte,
-                            int32_t length);
+int32_t c4dWriteChunkHeader(FilterState *state, int32_t type, int32_t highByte, int32_t length);
 // The same chunk header, encoded into 8 bytes.
 void c4dEncodeChunkHeader(unsigned char out[8], int32_t type, int32_t highByte, int32_t length);
 // A chunk header of type 0 and length 0.
@@ -64,6 +63,6 @@ void c4dWriteName(OutputStream *file, const char *text);
 // Bytes of the name that are written: its length, cut to 32.
 int32_t c4dNameLength(const char *text);
 
-} // namespace c4dplug
+}  // namespace c4dplug
 
-#endif // C4DPLUG_C4D_WRITER_H
+#endif  // C4DPLUG_C4D_WRITER_H

@@ -24,8 +24,7 @@ int32_t c4dWriteHeader(FilterState *state) {
     return kFileHeaderSize;
 }
 
-int32_t c4dWriteChunkHeader(FilterState *state, int32_t type, int32_t highByte,
-                            int32_t length) {
+int32_t c4dWriteChunkHeader(FilterState *state, int32_t type, int32_t highByte, int32_t length) {
     c4dEncodeChunkHeader(state->outFile->claim(kChunkHeaderSize), type, highByte, length);
     return kChunkHeaderSize;
 }
@@ -34,4 +33,4 @@ int32_t c4dWriteEndMarker(FilterState *state) {
     return c4dWriteChunkHeader(state, kEndMarker, 0, 0);
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

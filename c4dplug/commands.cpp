@@ -21,11 +21,13 @@ namespace {
 // "open": walks the file and imports nothing.
 void openFile(FilterState *, char *path) { c4dScanFile(path); }
 
-bool saveFile(FilterState *state) { return c4dWriteFile(state, state->shapeArray, state->savePath); }
+bool saveFile(FilterState *state) {
+    return c4dWriteFile(state, state->shapeArray, state->savePath);
+}
 
 const filtershell::Filter<FilterState> kFilter{gFilterState, openFile, saveFile};
 
-} // namespace
+}  // namespace
 
 int32_t runCommand(void **stateSlot, HostArgList *args) {
     return filtershell::runCommand(kFilter, stateSlot, args);
@@ -35,4 +37,4 @@ int32_t toolSHL(int32_t selector, void **stateSlot, HostArgList *args) {
     return filtershell::runSelector(kFilter, selector, stateSlot, args);
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

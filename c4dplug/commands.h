@@ -18,6 +18,6 @@ int32_t toolSHL(int32_t selector, void **stateSlot, HostArgList *args);
 // (filtershell/commands.h).
 int32_t runCommand(void **stateSlot, HostArgList *args);
 
-} // namespace c4dplug
+}  // namespace c4dplug
 
-#endif // C4DPLUG_COMMANDS_H
+#endif  // C4DPLUG_COMMANDS_H

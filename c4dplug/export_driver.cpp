@@ -42,10 +42,10 @@ bool finishDocument(FilterState *state) {
 constexpr filtershell::ExportWriter<FilterState> kDocumentWriter{beginDocument, c4dWriteShape,
                                                                  finishDocument};
 
-} // namespace
+}  // namespace
 
 bool c4dWriteFile(FilterState *state, HostShape **shapes, char *path) {
     return filtershell::runExport(state, shapes, path, kDocumentWriter);
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

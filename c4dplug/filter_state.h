@@ -24,6 +24,6 @@ struct FilterState {
 // The record of the command being run; null outside a command.
 extern FilterState *gFilterState;
 
-} // namespace c4dplug
+}  // namespace c4dplug
 
-#endif // C4DPLUG_FILTER_STATE_H
+#endif  // C4DPLUG_FILTER_STATE_H

@@ -13,7 +13,7 @@ namespace {
 // The faces of a mesh's face list (each: corner count k, then k indices).
 // The walk stops at faceCount faces or where a face would run past the list.
 class FaceWalk {
-public:
+   public:
     explicit FaceWalk(const GeneratedMesh *mesh)
         : list_(mesh->faceList),
           length_(mesh->faceList != nullptr && mesh->faceListLength > 0 ? mesh->faceListLength : 0),
@@ -42,7 +42,7 @@ public:
         }
     }
 
-private:
+   private:
     const int32_t *list_;
     int64_t length_;
     int64_t faces_;
@@ -81,8 +81,8 @@ int64_t writeVertexChunk(FilterState *state, const GeneratedMesh *mesh) {
 }
 
 // The corner indices of every face with `corners` corners, in list order.
-int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type,
-                       int64_t count, int64_t corners) {
+int64_t writeFaceChunk(FilterState *state, const FaceWalk &walk, int32_t type, int64_t count,
+                       int64_t corners) {
     const int64_t bytes = writeListHead(state, type, count, 4 * corners);
     OutputStream &out = *state->outFile;
     const auto faceBytes = static_cast<std::size_t>(4 * corners);
@@ -145,7 +145,7 @@ int64_t writeAngleChunk(FilterState *state, float angle) {
     return kChunkHeaderSize + 12;
 }
 
-} // namespace
+}  // namespace
 
 void c4dWriteVectors(OutputStream *file, const float *vectors, int32_t count) {
     if (vectors == nullptr || count <= 0) return;
@@ -170,4 +170,4 @@ int64_t c4dWriteGeometry(FilterState *state, const GeneratedMesh *mesh, float an
     return bytes;
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

@@ -39,7 +39,7 @@ void writeMeshObject(FilterState *state, HostShape *shape) {
     patchObjectLength(state, start, length);
 }
 
-} // namespace
+}  // namespace
 
 void c4dWriteShape(FilterState *state, HostShape *shape) {
     if (shape == nullptr) return;
@@ -53,4 +53,4 @@ void c4dWriteShape(FilterState *state, HostShape *shape) {
     if (status & HOST_STATUS_MESH) writeMeshObject(state, shape);
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

@@ -13,7 +13,7 @@ constexpr float kIdentityMatrix[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
 constexpr float kUnitScale[3] = {1, 1, 1};
 constexpr float kNoRotation[3] = {0, 0, 0};
 
-} // namespace
+}  // namespace
 
 int32_t c4dNameLength(const char *text) {
     if (text == nullptr) return 0;
@@ -43,4 +43,4 @@ int64_t c4dWriteObjectInfo(FilterState *state, const HostShape *shape) {
     return kChunkHeaderSize + length;
 }
 
-} // namespace c4dplug
+}  // namespace c4dplug

@@ -12,11 +12,11 @@
 #ifndef C4DPLUG_REGISTRATION_TEXT_H
 #define C4DPLUG_REGISTRATION_TEXT_H
 
-#define C4DPLUG_REGISTRATION_TEXT                                                \
-    "#SPEC -name ''C4Dfilter'' -realname ''Cinema4D'' -export -ext ''.c4d''"     \
-    " -creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\n"  \
-    "\n"                                                                         \
-    "@@%000@@US@@???@@\n"                                                        \
+#define C4DPLUG_REGISTRATION_TEXT                                               \
+    "#SPEC -name ''C4Dfilter'' -realname ''Cinema4D'' -export -ext ''.c4d''"    \
+    " -creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\n" \
+    "\n"                                                                        \
+    "@@%000@@US@@???@@\n"                                                       \
     "\r\n"
 
 #endif /* C4DPLUG_REGISTRATION_TEXT_H */

@@ -9,8 +9,7 @@
 #include "host/standin.h"
 #include "scratch.h"
 
-int fuzzC4dWalk(const uint8_t *data, size_t size)
-{
+int fuzzC4dWalk(const uint8_t *data, size_t size) {
     static const std::string path = scratchPath("walk.c4d");
     if (!writeScratchFile(path, data, size)) return 0;
 

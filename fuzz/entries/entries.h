@@ -32,4 +32,4 @@ int fuzzSceneDocument(const uint8_t *data, size_t size);
 // Prints `what` and aborts.
 [[noreturn]] void reportFault(const char *what);
 
-#endif // FUZZ_ENTRIES_ENTRIES_H
+#endif  // FUZZ_ENTRIES_ENTRIES_H

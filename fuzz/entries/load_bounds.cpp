@@ -22,14 +22,12 @@
 #include <sanitizer/asan_interface.h>
 #endif
 
-extern "C" int gzread(gzFile file, voidp buffer, unsigned length)
-{
+extern "C" int gzread(gzFile file, voidp buffer, unsigned length) {
     using Read = int (*)(gzFile, voidp, unsigned);
     // zlib itself (already loaded by whoever calls this).
     static void *const zlib = dlopen("libz.so.1", RTLD_NOW | RTLD_LOCAL);
     static const Read zlibRead = zlib ? reinterpret_cast<Read>(dlsym(zlib, "gzread")) : nullptr;
-    if (!zlibRead)
-        return -1;
+    if (!zlibRead) return -1;
 #ifdef LOAD_BOUNDS_ASAN
     ASAN_UNPOISON_MEMORY_REGION(buffer, length);
 #endif

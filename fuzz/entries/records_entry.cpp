@@ -45,8 +45,7 @@ const RecordKind kKinds[] = {
 // Loads `block` into a fresh record and saves what was loaded; the saved
 // block (null when the save failed) belongs to the caller.
 void loadThenSave(const RecordKind &kind, rt_scene *scene, const char *name, const void *block,
-                  uint32_t size, void **saved, uint32_t *savedSize)
-{
+                  uint32_t size, void **saved, uint32_t *savedSize) {
     void *record = kind.make(scene, name);
     if (!record) reportFault("no record");
     kind.load(record, block, size);
@@ -55,10 +54,9 @@ void loadThenSave(const RecordKind &kind, rt_scene *scene, const char *name, con
     kind.save(record, saved, savedSize);
 }
 
-} // namespace
+}  // namespace
 
-int fuzzMaterialRecords(const uint8_t *data, size_t size)
-{
+int fuzzMaterialRecords(const uint8_t *data, size_t size) {
     if (size == 0 || size - 1 > UINT32_MAX) return 0;
     const RecordKind &kind = kKinds[data[0] % 3];
     rt_scene *scene = rt_scene_new();

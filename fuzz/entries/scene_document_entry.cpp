@@ -11,8 +11,7 @@
 #include "scene_host.h"
 #include "scratch.h"
 
-int fuzzSceneDocument(const uint8_t *data, size_t size)
-{
+int fuzzSceneDocument(const uint8_t *data, size_t size) {
     const long before = standin::liveBlocks();
     const std::string text(reinterpret_cast<const char *>(data), size);
     // Relative image paths lead nowhere: the folder does not exist.
@@ -21,15 +20,15 @@ int fuzzSceneDocument(const uint8_t *data, size_t size)
     const std::string problem = filterhost::readSceneDocumentText(text, folder, scene);
     if (problem.empty()) {
         filterhost::buildHostScene(scene);
-        const std::string written =
-            filterhost::formatDocument(filterhost::writeSceneDocument(filterhost::captureHostScene()));
+        const std::string written = filterhost::formatDocument(
+            filterhost::writeSceneDocument(filterhost::captureHostScene()));
         standin::reset();
         filterhost::SceneData again;
         if (!filterhost::readSceneDocumentText(written, folder, again).empty())
             reportFault("a written document is refused");
         filterhost::buildHostScene(again);
-        const std::string rewritten =
-            filterhost::formatDocument(filterhost::writeSceneDocument(filterhost::captureHostScene()));
+        const std::string rewritten = filterhost::formatDocument(
+            filterhost::writeSceneDocument(filterhost::captureHostScene()));
         if (rewritten != written) reportFault("a written document reads back differently");
     }
     standin::reset();

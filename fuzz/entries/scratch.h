@@ -19,4 +19,4 @@ bool writeScratchGzip(const std::string &path, const uint8_t *data, size_t size)
 // Aborts when the host has more live blocks than `before`.
 void expectNoHostBlockLeft(long before, const char *entry);
 
-#endif // FUZZ_ENTRIES_SCRATCH_H
+#endif  // FUZZ_ENTRIES_SCRATCH_H

@@ -15,9 +15,9 @@
 
 namespace {
 
-std::string documentOfHostScene()
-{
-    return filterhost::formatDocument(filterhost::writeSceneDocument(filterhost::captureHostScene()));
+std::string documentOfHostScene() {
+    return filterhost::formatDocument(
+        filterhost::writeSceneDocument(filterhost::captureHostScene()));
 }
 
 // The round trip is checked for documents up to this size: reading a larger
@@ -27,11 +27,9 @@ std::string documentOfHostScene()
 constexpr size_t kMostRoundTripDocument = 64 * 1024;
 
 // The host scene as a document, read back alone: the same document.
-void expectDocumentRoundTrip()
-{
+void expectDocumentRoundTrip() {
     const std::string written = documentOfHostScene();
-    if (written.size() > kMostRoundTripDocument)
-        return;
+    if (written.size() > kMostRoundTripDocument) return;
     standin::reset();
     filterhost::SceneData scene;
     if (!filterhost::readSceneDocumentText(written, scratchPath("no-such-folder"), scene).empty())
@@ -48,8 +46,7 @@ constexpr size_t kMostRoundTripBytes = 16 * 1024;
 // Runs "open" on `path`, then releases the scene the import filled (the
 // reset also remakes the window's material library, dropping the materials
 // the import made).
-void importThroughOpen(const std::string &path, bool roundTrip)
-{
+void importThroughOpen(const std::string &path, bool roundTrip) {
     const long before = standin::liveBlocks();
 
     HostArgList *args = standin::newArgList({{"open", HOST_ARG_TEXT, path, {}}});
@@ -63,10 +60,9 @@ void importThroughOpen(const std::string &path, bool roundTrip)
     expectNoHostBlockLeft(before, "vor import");
 }
 
-} // namespace
+}  // namespace
 
-int fuzzVorImport(const uint8_t *data, size_t size)
-{
+int fuzzVorImport(const uint8_t *data, size_t size) {
     static const std::string plain = scratchPath("import.v3d");
     static const std::string packed = scratchPath("import.v3d.gz");
     // The compressed copy gives the same scene: its round trip is not run again.

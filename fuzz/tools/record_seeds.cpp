@@ -11,8 +11,7 @@
 
 namespace {
 
-bool writeSeed(const std::string &path, unsigned char kind, void *block, uint32_t size)
-{
+bool writeSeed(const std::string &path, unsigned char kind, void *block, uint32_t size) {
     std::FILE *file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     bool ok = std::fputc(kind, file) != EOF && std::fwrite(block, 1, size, file) == size;
@@ -21,8 +20,7 @@ bool writeSeed(const std::string &path, unsigned char kind, void *block, uint32_
     return ok;
 }
 
-void setEntries(rt_colormap *map, int count)
-{
+void setEntries(rt_colormap *map, int count) {
     rt_colormap_clear(map);
     for (int i = 0; i < count; ++i) {
         const float entry[5] = {float(i) / float(count > 1 ? count - 1 : 1), 0.5f, float(i & 1),
@@ -33,8 +31,7 @@ void setEntries(rt_colormap *map, int count)
 
 // A material with a texture of every kind: solid, mapped with a 2D
 // pattern, mapped image, and one without a source.
-rt_material *richMaterial(rt_scene *scene)
-{
+rt_material *richMaterial(rt_scene *scene) {
     rt_material *m = rt_material_add(scene, "rich");
     m->diffuse_colour[1] = 0.25f;
     rt_texture *solid = rt_material_add_texture(m, INT_MAX);
@@ -53,10 +50,9 @@ rt_material *richMaterial(rt_scene *scene)
     return m;
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
         return 2;

@@ -20,7 +20,7 @@ struct rt_scene;
 // once, ascending by low and then by high.  Its block is built in place and
 // never zero-filled, so it is a plain malloc block rather than a vector.
 class EdgeList {
-public:
+   public:
     EdgeList() = default;
     EdgeList(const EdgeList &) = delete;
     EdgeList &operator=(const EdgeList &) = delete;
@@ -33,24 +33,24 @@ public:
     }
     void clear() { adopt(nullptr, 0); }
     const int32_t *data() const { return words_; }
-    std::size_t size() const { return length_; } // words: two an edge
+    std::size_t size() const { return length_; }  // words: two an edge
 
-private:
+   private:
     int32_t *words_ = nullptr;
     std::size_t length_ = 0;
 };
 
 // Everything the host keeps about a shape besides the public record.
 struct HostShapePrivate {
-    EdgeList edges;                       // see EdgeList
-    std::vector<int32_t> pairs;           // hard edges as vertex index pairs
+    EdgeList edges;              // see EdgeList
+    std::vector<int32_t> pairs;  // hard edges as vertex index pairs
     std::optional<standin::RenderParams> render;
-    std::string stamp;                    // material name, "" when none
+    std::string stamp;  // material name, "" when none
     float boundsMin[3] = {0, 0, 0};
     float boundsMax[3] = {0, 0, 0};
     bool hasBounds = false;
-    bool patchReady = false;              // CreatePatchTopo found the patch sound
-    bool edgesPending = false;            // asked for, built when first read
+    bool patchReady = false;    // CreatePatchTopo found the patch sound
+    bool edgesPending = false;  // asked for, built when first read
 };
 
 namespace standin::internal {
@@ -122,6 +122,6 @@ HOST_API void strictBetweenCalls();
 // Drops the last path conversion's buffer.
 HOST_API void resetStrict();
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
-#endif // HOST_INTERNAL_H
+#endif  // HOST_INTERNAL_H

@@ -28,18 +28,14 @@
 namespace {
 
 std::string gImageFolder;
-std::set<const void *> gLoadedPixels; // buffers from stbi_load not yet released
-rt_scene *gOwnScene = nullptr;        // the context this host made
+std::set<const void *> gLoadedPixels;  // buffers from stbi_load not yet released
+rt_scene *gOwnScene = nullptr;         // the context this host made
 
 // stb_image channels to the library's formats; grey with alpha is asked
 // for as four channels.
-int wantedChannels(int channels)
-{
-    return channels == 1 ? 1 : channels == 3 ? 3 : 4;
-}
+int wantedChannels(int channels) { return channels == 1 ? 1 : channels == 3 ? 3 : 4; }
 
-int32_t formatOf(int channels)
-{
+int32_t formatOf(int channels) {
     switch (channels) {
     case 4: return RT_IMAGE_RGBA;
     case 3: return RT_IMAGE_RGB;
@@ -47,40 +43,34 @@ int32_t formatOf(int channels)
     }
 }
 
-std::string resolvedPath(const char *fileName)
-{
+std::string resolvedPath(const char *fileName) {
     std::filesystem::path path(fileName);
     if (path.is_relative() && !gImageFolder.empty())
         path = std::filesystem::path(gImageFolder) / path;
     return path.string();
 }
 
-unsigned char *currentPixels(rt_image *image)
-{
+unsigned char *currentPixels(rt_image *image) {
     unsigned char *pixels = nullptr;
     rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
     return pixels;
 }
 
 // Frees the image's pixels when this callback loaded them.
-void releaseOwnPixels(rt_image *image)
-{
+void releaseOwnPixels(rt_image *image) {
     unsigned char *pixels = currentPixels(image);
-    if (pixels != nullptr && gLoadedPixels.erase(pixels) != 0)
-        stbi_image_free(pixels);
+    if (pixels != nullptr && gLoadedPixels.erase(pixels) != 0) stbi_image_free(pixels);
 }
 
 // A JPEG file's bytes stay beside the pixels decoded from them, so that an
 // export that embeds JPEG streams writes the file as it is rather than a new
 // encoding of its pixels.  Other files, and files that cannot be read
 // again, keep no stream.
-void keepJpegStream(rt_image *image, const std::string &path)
-{
+void keepJpegStream(rt_image *image, const std::string &path) {
     constexpr std::uintmax_t kMostStream = std::uintmax_t{256} << 20;
     std::error_code error;
     const std::uintmax_t size = std::filesystem::file_size(path, error);
-    if (error || size < 3 || size > kMostStream)
-        return;
+    if (error || size < 3 || size > kMostStream) return;
     std::ifstream in(path, std::ios::binary);
     unsigned char start[3] = {};
     if (!in.read(reinterpret_cast<char *>(start), 3) || start[0] != 0xFF || start[1] != 0xD8 ||
@@ -88,8 +78,7 @@ void keepJpegStream(rt_image *image, const std::string &path)
         return;
     std::vector<unsigned char> bytes(static_cast<size_t>(size));
     std::copy(start, start + 3, bytes.begin());
-    if (!in.read(reinterpret_cast<char *>(bytes.data() + 3), std::streamsize(size - 3)))
-        return;
+    if (!in.read(reinterpret_cast<char *>(bytes.data() + 3), std::streamsize(size - 3))) return;
     (void)rt_image_set_encoded(image, bytes.data(), uint32_t(size));
 }
 
@@ -105,10 +94,8 @@ bool outOfMemoryFor(int width, int height, int channels) {
     return probe == nullptr;
 }
 
-int loadImage(rt_image *image, const char *fileName, float detail)
-{
-    if (fileName == nullptr || fileName[0] == '\0')
-        return -1;
+int loadImage(rt_image *image, const char *fileName, float detail) {
+    if (fileName == nullptr || fileName[0] == '\0') return -1;
     const std::string path = resolvedPath(fileName);
     int width = 0, height = 0, channels = 0;
     if (stbi_info(path.c_str(), &width, &height, &channels) == 0) {
@@ -136,8 +123,7 @@ int loadImage(rt_image *image, const char *fileName, float detail)
     return 0;
 }
 
-rt_scene *newHostScene()
-{
+rt_scene *newHostScene() {
     rt_scene *scene = rt_scene_new();
     if (scene != nullptr) {
         scene->image_callback = hostImageCallback;
@@ -146,42 +132,32 @@ rt_scene *newHostScene()
     return scene;
 }
 
-void installScene()
-{
+void installScene() {
     gOwnScene = newHostScene();
-    if (standin::internal::strict())
-        gOwnScene = standin::internal::strictSceneFrom(gOwnScene);
+    if (standin::internal::strict()) gOwnScene = standin::internal::strictSceneFrom(gOwnScene);
     gWindow->materialLibrary = gOwnScene;
 }
 
 // The context exists from the moment the host is loaded.
 struct StartUp {
     StartUp() { installScene(); }
-    ~StartUp()
-    {
-        if (gWindow->materialLibrary == gOwnScene)
-            gWindow->materialLibrary = nullptr;
+    ~StartUp() {
+        if (gWindow->materialLibrary == gOwnScene) gWindow->materialLibrary = nullptr;
         standin::internal::releaseStrictScene(gOwnScene);
         rt_scene_free(&gOwnScene);
     }
 } gStartUp;
 
-} // namespace
+}  // namespace
 
 extern "C" int hostImageCallback(rt_scene *, rt_image *image, const char *fileName, float detail,
-                                 int operation, void *)
-{
-    if (image == nullptr)
-        return -1;
+                                 int operation, void *) {
+    if (image == nullptr) return -1;
     try {
         switch (operation) {
-        case RT_IMAGE_OP_LOAD:
-            return loadImage(image, fileName, detail);
-        case RT_IMAGE_OP_RELEASE:
-            releaseOwnPixels(image);
-            return 0;
-        default:
-            return -1;
+        case RT_IMAGE_OP_LOAD: return loadImage(image, fileName, detail);
+        case RT_IMAGE_OP_RELEASE: releaseOwnPixels(image); return 0;
+        default: return -1;
         }
     } catch (...) {
         return -1;
@@ -190,26 +166,19 @@ extern "C" int hostImageCallback(rt_scene *, rt_image *image, const char *fileNa
 
 namespace standin::internal {
 
-void resetMaterialLibrary()
-{
+void resetMaterialLibrary() {
     standin::internal::releaseStrictScene(gOwnScene);
     rt_scene_free(&gOwnScene);
     gImageFolder.clear();
     installScene();
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 namespace standin {
 
-void setImageFolder(const std::string &folder)
-{
-    gImageFolder = folder;
-}
+void setImageFolder(const std::string &folder) { gImageFolder = folder; }
 
-std::string imageFolder()
-{
-    return gImageFolder;
-}
+std::string imageFolder() { return gImageFolder; }
 
-} // namespace standin
+}  // namespace standin

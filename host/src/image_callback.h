@@ -15,7 +15,7 @@ namespace standin::internal {
 // with the image callback installed; the image folder becomes "".
 HOST_API void resetMaterialLibrary();
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 extern "C" {
 
@@ -24,8 +24,8 @@ extern "C" {
 // it was loaded at; operation 11 releases pixels this callback loaded.
 // Returns 0 on success, -1 when the file cannot be read or the operation is
 // unknown.
-HOST_API int hostImageCallback(rt_scene *scene, rt_image *image, const char *fileName,
-                               float detail, int operation, void *callbackData);
+HOST_API int hostImageCallback(rt_scene *scene, rt_image *image, const char *fileName, float detail,
+                               int operation, void *callbackData);
 }
 
-#endif // HOST_IMAGE_CALLBACK_H
+#endif  // HOST_IMAGE_CALLBACK_H

@@ -28,9 +28,11 @@ extern "C" {
 #endif
 
 /* Exit classes, as the command's exit statuses. */
-#define FILTERHOST_OK 0      /* done (there may be warnings) */
-#define FILTERHOST_FAILED 1  /* the file could not be read or written, is damaged, memory ran short, ... */
-#define FILTERHOST_USAGE 2   /* a file kind no filter or Assimp format reads or writes, an output that is an input, ... */
+#define FILTERHOST_OK 0 /* done (there may be warnings) */
+#define FILTERHOST_FAILED \
+    1 /* the file could not be read or written, is damaged, memory ran short, ... */
+#define FILTERHOST_USAGE \
+    2 /* a file kind no filter or Assimp format reads or writes, an output that is an input, ... */
 
 /* Shape kinds. */
 #define FILTERHOST_SHAPE_MESH 0
@@ -88,13 +90,13 @@ FILTERHOST_API void filterhost_scene_free(filterhost_scene *scene);
 FILTERHOST_API int filterhost_scene_add_mesh(filterhost_scene *scene, const char *name,
                                              const float *vertices, size_t vertex_count,
                                              const uint32_t *face_sizes, size_t face_count,
-                                             const int32_t *face_indices,
-                                             const uint8_t *colour, const char *material);
+                                             const int32_t *face_indices, const uint8_t *colour,
+                                             const char *material);
 
 /* The top-level shapes, in scene order. */
 FILTERHOST_API size_t filterhost_scene_shape_count(const filterhost_scene *scene);
 FILTERHOST_API const filterhost_shape *filterhost_scene_shape(const filterhost_scene *scene,
-                                                               size_t index);
+                                                              size_t index);
 
 /* A shape's fields; the pointers live as long as the scene. */
 FILTERHOST_API const char *filterhost_shape_name(const filterhost_shape *shape);
@@ -115,7 +117,7 @@ FILTERHOST_API const int32_t *filterhost_shape_face_indices(const filterhost_sha
 /* A group's children. */
 FILTERHOST_API size_t filterhost_shape_child_count(const filterhost_shape *shape);
 FILTERHOST_API const filterhost_shape *filterhost_shape_child(const filterhost_shape *shape,
-                                                               size_t index);
+                                                              size_t index);
 
 #ifdef __cplusplus
 }

@@ -123,8 +123,8 @@ uint64_t mix(uint64_t h, uint64_t word) {
 uint64_t fingerprint(const rt_image *image) {
     const uint64_t size = uint64_t{static_cast<uint32_t>(image->width)} *
                           static_cast<uint32_t>(image->height) * bytesPerPixel(image->format);
-    uint64_t h = mix(mix(0x243F6A8885A308D3ull, size), uint64_t(uint32_t(image->format)) |
-                                                           uint64_t(uint32_t(image->width)) << 32);
+    uint64_t h = mix(mix(0x243F6A8885A308D3ull, size),
+                     uint64_t(uint32_t(image->format)) | uint64_t(uint32_t(image->width)) << 32);
     const unsigned char *p = image->pixels;
     uint64_t i = 0;
     for (; i + 8 <= size; i += 8) {

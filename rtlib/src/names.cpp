@@ -94,7 +94,8 @@ unsigned leastFreeSuffix(const NameWalk *walk, const void *self, const char *bas
             char candidate[RT_NAME_SIZE];
             formatSuffixed(candidate, base, number);
             if (std::strcmp(candidate, carried) == 0)
-                taken[(number - first) / 8] |= static_cast<unsigned char>(1u << (number - first) % 8);
+                taken[(number - first) / 8] |=
+                    static_cast<unsigned char>(1u << (number - first) % 8);
         }
         for (unsigned i = 0; i < kWindow; ++i)
             if ((taken[i / 8] >> (i % 8) & 1u) == 0) return first + i;

@@ -29,7 +29,7 @@ Argument shapes(const std::vector<HostShape *> &list) {
 }
 
 class ModuleTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         standin::reset();
         standin::setQuiet(true);
@@ -44,7 +44,9 @@ protected:
         EXPECT_EQ(standin::liveBlocks(), liveAtStart_) << "host blocks leaked";
     }
 
-    int32_t run(const std::vector<Argument> &arguments) { return standin::runCommand(*filter_, arguments); }
+    int32_t run(const std::vector<Argument> &arguments) {
+        return standin::runCommand(*filter_, arguments);
+    }
 
     std::optional<testdoc::Document> readDocument(const std::string &path) {
         std::string error;
@@ -77,8 +79,11 @@ TEST_F(ModuleTest, RegistrationResourceIsTheExportOnlyText) {
 }
 
 TEST_F(ModuleTest, ExportsOnlyTheEntryAndTheResourceTable) {
-    SKIP_WITHOUT_POSIX("a module with a resource table (the DLL's exports are checked by scripts/test-windows.sh)");
-    const std::string command = std::string("nm -D --defined-only '") + C4DPLUG_MODULE_PATH + "' 2>/dev/null";
+    SKIP_WITHOUT_POSIX(
+        "a module with a resource table (the DLL's exports are checked by "
+        "scripts/test-windows.sh)");
+    const std::string command =
+        std::string("nm -D --defined-only '") + C4DPLUG_MODULE_PATH + "' 2>/dev/null";
     std::FILE *pipe = ::popen(command.c_str(), "r");
     if (pipe == nullptr) GTEST_SKIP() << "cannot run nm";
     std::vector<std::string> symbols;
@@ -140,7 +145,8 @@ TEST_F(ModuleTest, OpenWalksAndBuildsNothing) {
     const std::string path = dir_.path("in.c4d");
     ASSERT_EQ(run({text("save", path)}), 0);
     standin::reset();
-    for (const std::string &file : {path, dir_.path("missing.c4d"), std::string("/dev/null"), dir_.path("")}) {
+    for (const std::string &file :
+         {path, dir_.path("missing.c4d"), std::string("/dev/null"), dir_.path("")}) {
         EXPECT_EQ(run({text("open", file)}), 0) << file;
     }
     EXPECT_EQ(standin::protoReturns(), 4);
@@ -262,7 +268,8 @@ TEST_F(ModuleTest, LinkedSaveWithoutAnArrayAlertsAndReleasesThePath) {
 
 TEST_F(ModuleTest, RunsBesideTheOtherFilter) {
     const std::string other =
-        (std::filesystem::path(C4DPLUG_MODULE_PATH).parent_path() / ("vorplug" TEST_MODULE_SUFFIX)).string();
+        (std::filesystem::path(C4DPLUG_MODULE_PATH).parent_path() / ("vorplug" TEST_MODULE_SUFFIX))
+            .string();
     if (!std::filesystem::exists(other)) GTEST_SKIP() << "vorplug not built";
     std::string error;
     std::unique_ptr<standin::Filter> vor = standin::loadFilter(other, error);
@@ -281,4 +288,4 @@ TEST_F(ModuleTest, RunsBesideTheOtherFilter) {
     standin::unloadFilter(*vor);
 }
 
-} // namespace
+}  // namespace

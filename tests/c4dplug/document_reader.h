@@ -29,12 +29,12 @@ inline float floatAt(const std::vector<unsigned char> &b, size_t at) {
 struct Chunk {
     int32_t type = 0;
     int32_t length = 0;
-    std::vector<unsigned char> payload; // the `length` bytes after the header
+    std::vector<unsigned char> payload;  // the `length` bytes after the header
 };
 
 struct Object {
-    int32_t length = 0;        // the object chunk's length field
-    std::vector<Chunk> chunks; // nested chunks, the closing end marker left out
+    int32_t length = 0;         // the object chunk's length field
+    std::vector<Chunk> chunks;  // nested chunks, the closing end marker left out
 };
 
 struct Document {
@@ -49,7 +49,10 @@ struct Document {
 // marker is missing, or bytes follow the final end marker.
 inline std::optional<Document> parse(const std::vector<unsigned char> &b, std::string &error) {
     Document doc;
-    if (b.size() < 24) { error = "shorter than header and end marker"; return std::nullopt; }
+    if (b.size() < 24) {
+        error = "shorter than header and end marker";
+        return std::nullopt;
+    }
     doc.magic.assign(b.begin(), b.begin() + 4);
     doc.bodyLength = int32At(b, 4);
     doc.tag.assign(b.begin() + 8, b.begin() + 12);
@@ -60,14 +63,23 @@ inline std::optional<Document> parse(const std::vector<unsigned char> &b, std::s
     }
     size_t at = 16;
     for (;;) {
-        if (b.size() - at < 8) { error = "top-level chunk header cut off"; return std::nullopt; }
+        if (b.size() - at < 8) {
+            error = "top-level chunk header cut off";
+            return std::nullopt;
+        }
         const int32_t type = int32At(b, at), length = int32At(b, at + 4);
         at += 8;
         if (type == 0) {
-            if (length != 0) { error = "end marker with a length"; return std::nullopt; }
+            if (length != 0) {
+                error = "end marker with a length";
+                return std::nullopt;
+            }
             break;
         }
-        if (type != 5020) { error = "top-level chunk is not an object"; return std::nullopt; }
+        if (type != 5020) {
+            error = "top-level chunk is not an object";
+            return std::nullopt;
+        }
         if (length < 0 || static_cast<size_t>(length) > b.size() - at) {
             error = "object runs past the file";
             return std::nullopt;
@@ -77,7 +89,10 @@ inline std::optional<Document> parse(const std::vector<unsigned char> &b, std::s
         object.length = length;
         bool closed = false;
         while (at < end) {
-            if (end - at < 8) { error = "nested chunk header cut off"; return std::nullopt; }
+            if (end - at < 8) {
+                error = "nested chunk header cut off";
+                return std::nullopt;
+            }
             Chunk chunk;
             chunk.type = int32At(b, at);
             chunk.length = int32At(b, at + 4);
@@ -98,10 +113,16 @@ inline std::optional<Document> parse(const std::vector<unsigned char> &b, std::s
             at += static_cast<size_t>(chunk.length);
             object.chunks.push_back(std::move(chunk));
         }
-        if (!closed) { error = "object without end marker"; return std::nullopt; }
+        if (!closed) {
+            error = "object without end marker";
+            return std::nullopt;
+        }
         doc.objects.push_back(std::move(object));
     }
-    if (at != b.size()) { error = "bytes after the end marker"; return std::nullopt; }
+    if (at != b.size()) {
+        error = "bytes after the end marker";
+        return std::nullopt;
+    }
     return doc;
 }
 
@@ -129,10 +150,11 @@ inline std::string nameOf(const Object &object) {
 // The int32 words of a list chunk after its count and 0 (vertex, face, pair).
 inline std::vector<int32_t> listWords(const Chunk &chunk) {
     std::vector<int32_t> words;
-    for (size_t at = 8; at + 4 <= chunk.payload.size(); at += 4) words.push_back(int32At(chunk.payload, at));
+    for (size_t at = 8; at + 4 <= chunk.payload.size(); at += 4)
+        words.push_back(int32At(chunk.payload, at));
     return words;
 }
 
-} // namespace testdoc
+}  // namespace testdoc
 
-#endif // C4DPLUG_TESTS_DOCUMENT_READER_H
+#endif  // C4DPLUG_TESTS_DOCUMENT_READER_H

@@ -27,7 +27,7 @@ bool refused(const HostShape *shape) {
            gRefusedName == shape->shapeName;
 }
 
-} // namespace
+}  // namespace
 
 void refuseShapesNamed(const std::string &name) {
     gRefusedName = name;
@@ -38,9 +38,10 @@ const std::vector<int> &optionsSeen() { return gOptions; }
 
 void refuseArrayCopy(bool refuse) { gRefuseArrayCopy = refuse; }
 
-} // namespace hosthooks
+}  // namespace hosthooks
 
-extern "C" GeneratedMesh *Generate_New(HostShape *shape, int32_t options, HostTransformFn transform) {
+extern "C" GeneratedMesh *Generate_New(HostShape *shape, int32_t options,
+                                       HostTransformFn transform) {
     using Fn = GeneratedMesh *(*)(HostShape *, int32_t, HostTransformFn);
     static const Fn host = hosthooks::hostCall<Fn>("Generate_New");
     hosthooks::gOptions.push_back(options);

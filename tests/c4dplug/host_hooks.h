@@ -18,6 +18,6 @@ const std::vector<int> &optionsSeen();
 // While set, arrayCopy yields null.
 void refuseArrayCopy(bool refuse);
 
-} // namespace hosthooks
+}  // namespace hosthooks
 
-#endif // C4DPLUG_TESTS_HOST_HOOKS_H
+#endif  // C4DPLUG_TESTS_HOST_HOOKS_H

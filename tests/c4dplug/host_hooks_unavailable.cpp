@@ -14,4 +14,4 @@ const std::vector<int> &optionsSeen() {
 
 void refuseArrayCopy(bool) {}
 
-} // namespace hosthooks
+}  // namespace hosthooks

@@ -23,18 +23,20 @@ inline std::vector<unsigned char> readBytes(const std::string &path) {
 
 inline void writeBytes(const std::string &path, const std::vector<unsigned char> &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 // A directory of its own for each test, removed afterwards.
 class TempDir {
-public:
+   public:
     TempDir() {
         const auto *info = ::testing::UnitTest::GetInstance()->current_test_info();
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char &c : name)
             if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() / ("c4dplug-tests-" + std::to_string(::getpid())) / name;
+        dir_ = std::filesystem::temp_directory_path() /
+               ("c4dplug-tests-" + std::to_string(::getpid())) / name;
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
     }
@@ -44,7 +46,7 @@ public:
     }
     std::string path(const std::string &file) const { return (dir_ / file).string(); }
 
-private:
+   private:
     std::filesystem::path dir_;
 };
 
@@ -74,6 +76,6 @@ inline HostShape *groupShape(const std::string &name, const std::vector<HostShap
     return group;
 }
 
-} // namespace testsupport
+}  // namespace testsupport
 
-#endif // C4DPLUG_TESTS_TEST_SUPPORT_H
+#endif  // C4DPLUG_TESTS_TEST_SUPPORT_H

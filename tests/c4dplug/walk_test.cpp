@@ -18,7 +18,8 @@ using Bytes = std::vector<unsigned char>;
 using c4dplug::WalkEnd;
 
 void append32(Bytes &b, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<unsigned char>(v >> shift));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back(static_cast<unsigned char>(v >> shift));
 }
 Bytes header() {
     Bytes b = {'M', 'C', '5', '0'};
@@ -80,27 +81,32 @@ INSTANTIATE_TEST_SUITE_P(
         WalkCase{"HeaderCutOff", Bytes{'M', 'C', '5', '0', 0, 0}, WalkEnd::ShortRead, 0, 6},
         WalkCase{"HeaderOnly", header(), WalkEnd::ShortRead, 0, 16},
         WalkCase{"HeaderAndEndMarker", header() + kEnd, WalkEnd::EndMarker, 1, 24},
-        WalkCase{"BytesAfterEndMarkerAreNotRead", header() + kEnd + chunkBytes(5020, 4, 4), WalkEnd::EndMarker, 1, 24},
+        WalkCase{"BytesAfterEndMarkerAreNotRead", header() + kEnd + chunkBytes(5020, 4, 4),
+                 WalkEnd::EndMarker, 1, 24},
         WalkCase{"ChunksSkippedByLength",
-                 header() + chunkBytes(5020, 30, 30) + chunkBytes(777, 0, 0) + chunkBytes(5021, 3, 3) + kEnd,
+                 header() + chunkBytes(5020, 30, 30) + chunkBytes(777, 0, 0) +
+                     chunkBytes(5021, 3, 3) + kEnd,
                  WalkEnd::EndMarker, 4, 16 + 38 + 8 + 11 + 8},
         WalkCase{"FixedSizeChunkAdvances40WhateverItsLength",
                  header() + chunkBytes(2000, 999, 40) + kEnd, WalkEnd::EndMarker, 2, 16 + 48 + 8},
-        WalkCase{"FixedSizeChunkWithZeroLength",
-                 header() + chunkBytes(2000, 0, 40) + kEnd, WalkEnd::EndMarker, 2, 16 + 48 + 8},
-        WalkCase{"FixedSizeChunkCutOff", header() + chunkBytes(2000, 40, 39), WalkEnd::ShortRead, 1, 16 + 8 + 39},
+        WalkCase{"FixedSizeChunkWithZeroLength", header() + chunkBytes(2000, 0, 40) + kEnd,
+                 WalkEnd::EndMarker, 2, 16 + 48 + 8},
+        WalkCase{"FixedSizeChunkCutOff", header() + chunkBytes(2000, 40, 39), WalkEnd::ShortRead, 1,
+                 16 + 8 + 39},
         WalkCase{"HighByteIsNotPartOfTheType",
                  header() + chunkBytes(0x05000000u | 2000u, 7, 40) + chunkBytes(0x7F000000u, 0, 0),
                  WalkEnd::EndMarker, 2, 16 + 48 + 8},
-        WalkCase{"NegativeLengthEnds", header() + chunkBytes(5020, -16, 0) + kEnd, WalkEnd::NegativeLength, 1, 24},
-        WalkCase{"SeekPastTheEndEndsOnTheNextRead", header() + chunkBytes(5020, 0x7FFFFFFF, 4), WalkEnd::ShortRead, 1,
-                 16 + 8 + int64_t{0x7FFFFFFF}},
+        WalkCase{"NegativeLengthEnds", header() + chunkBytes(5020, -16, 0) + kEnd,
+                 WalkEnd::NegativeLength, 1, 24},
+        WalkCase{"SeekPastTheEndEndsOnTheNextRead", header() + chunkBytes(5020, 0x7FFFFFFF, 4),
+                 WalkEnd::ShortRead, 1, 16 + 8 + int64_t{0x7FFFFFFF}},
         WalkCase{"NoEndMarker", header() + chunkBytes(5020, 4, 4), WalkEnd::ShortRead, 1, 28},
-        WalkCase{"ChunkHeaderCutOff", header() + Bytes{0, 0, 0x13, 0x9C, 0}, WalkEnd::ShortRead, 0, 21}),
+        WalkCase{"ChunkHeaderCutOff", header() + Bytes{0, 0, 0x13, 0x9C, 0}, WalkEnd::ShortRead, 0,
+                 21}),
     [](const auto &info) { return std::string(info.param.label); });
 
 class WalkWritten : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         standin::reset();
         standin::setQuiet(true);
@@ -110,9 +116,10 @@ protected:
 };
 
 TEST_F(WalkWritten, WrittenDocumentIsWalkedToItsEndMarker) {
-    std::vector<HostShape *> shapes = {testsupport::triangleShape("a"),
-                                       testsupport::meshShape("b", std::vector<float>(12, 2.0f), {{0, 1, 2, 3}}),
-                                       testsupport::triangleShape("c")};
+    std::vector<HostShape *> shapes = {
+        testsupport::triangleShape("a"),
+        testsupport::meshShape("b", std::vector<float>(12, 2.0f), {{0, 1, 2, 3}}),
+        testsupport::triangleShape("c")};
     for (HostShape *shape : shapes) standin::appendTopLevel(shape);
     const std::string path = dir_.path("walk.c4d");
     c4dplug::FilterState state{};
@@ -149,7 +156,8 @@ TEST_F(WalkWritten, ScanTellsTheHostWhyAWalkEndedShort) {
     } cases[] = {
         {header() + kEnd, {}},
         {header() + chunkBytes(5020, 4, 4), {"cut short at byte 28, before the end marker"}},
-        {header() + chunkBytes(5020, -16, 0) + kEnd, {"damaged at byte 24: a chunk length is negative"}},
+        {header() + chunkBytes(5020, -16, 0) + kEnd,
+         {"damaged at byte 24: a chunk length is negative"}},
     };
     for (const auto &c : cases) {
         standin::reset();
@@ -166,4 +174,4 @@ TEST_F(WalkWritten, ScanTellsTheHostWhyAWalkEndedShort) {
     }
 }
 
-} // namespace
+}  // namespace

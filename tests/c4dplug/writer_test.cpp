@@ -23,7 +23,7 @@ constexpr int32_t kKind = 5100, kVertex = 5600, kQuad = 5654, kTri = 5653, kPair
                   kAngle = 5612, kInfo = 5021;
 
 class WriterTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         standin::reset();
         standin::setQuiet(true);
@@ -64,7 +64,8 @@ protected:
 
     std::vector<std::string> exportedNames(const std::vector<HostShape *> &shapes) {
         std::vector<std::string> names;
-        for (const testdoc::Object &o : exportDocument(shapes).objects) names.push_back(testdoc::nameOf(o));
+        for (const testdoc::Object &o : exportDocument(shapes).objects)
+            names.push_back(testdoc::nameOf(o));
         return names;
     }
 
@@ -102,7 +103,8 @@ TEST_F(WriterTest, WorkedSizeExampleHasTheDocumentedSizesAndBytes) {
     EXPECT_EQ(testdoc::int32At(vertices.payload, 0), 3);
     EXPECT_EQ(testdoc::int32At(vertices.payload, 4), 0);
     for (size_t i = 0; i < 9; ++i)
-        EXPECT_EQ(testdoc::floatAt(vertices.payload, 8 + 4 * i), testsupport::triangleVertices()[i]);
+        EXPECT_EQ(testdoc::floatAt(vertices.payload, 8 + 4 * i),
+                  testsupport::triangleVertices()[i]);
 
     const testdoc::Chunk &triangles = *testdoc::find(object, kTri);
     EXPECT_EQ(testdoc::int32At(triangles.payload, 0), 1);
@@ -110,7 +112,8 @@ TEST_F(WriterTest, WorkedSizeExampleHasTheDocumentedSizesAndBytes) {
 
     const testdoc::Chunk &info = *testdoc::find(object, kInfo);
     ASSERT_EQ(info.payload.size(), 97u);
-    const float expected[] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 1.5f, -2.0f, 3.25f, 1, 1, 1, 0, 0, 0};
+    const float expected[] = {0, 0,    0,     1,     0, 0, 0, 1, 0, 0, 0,
+                              1, 1.5f, -2.0f, 3.25f, 1, 1, 1, 0, 0, 0};
     EXPECT_EQ(testdoc::int32At(info.payload, 0), 0);
     EXPECT_EQ(testdoc::int32At(info.payload, 4), 0);
     for (size_t i = 0; i < 21; ++i)
@@ -119,8 +122,9 @@ TEST_F(WriterTest, WorkedSizeExampleHasTheDocumentedSizesAndBytes) {
 }
 
 TEST_F(WriterTest, NoMeshShapeGivesHeaderAndEndMarkerOnly) {
-    const std::vector<unsigned char> expected = {'M', 'C', '5', '0', 0, 0, 0, 8, 'D', 'O', 'K', '5',
-                                                 0, 0, 0x14, 0x50, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<unsigned char> expected = {'M', 'C', '5', '0', 0, 0, 0,    8,
+                                                 'D', 'O', 'K', '5', 0, 0, 0x14, 0x50,
+                                                 0,   0,   0,   0,   0, 0, 0,    0};
     EXPECT_EQ(exportBytes({}), expected);
     EXPECT_EQ(exportBytes({standin::newShape(HOST_STATUS_GENERATED, "g"),
                            testsupport::groupShape("empty", {})}),
@@ -137,9 +141,9 @@ TEST_F(WriterTest, ExistingFileIsTruncated) {
 struct FaceCase {
     const char *label;
     std::vector<std::vector<int32_t>> faces;
-    std::vector<int32_t> types;      // chunk types of the object, in order
-    std::vector<int32_t> quadrangles; // indices in the quadrangle chunk
-    std::vector<int32_t> triangles;   // indices in the triangle chunk
+    std::vector<int32_t> types;        // chunk types of the object, in order
+    std::vector<int32_t> quadrangles;  // indices in the quadrangle chunk
+    std::vector<int32_t> triangles;    // indices in the triangle chunk
 };
 
 void PrintTo(const FaceCase &c, std::ostream *os) { *os << c.label; }
@@ -154,7 +158,8 @@ FaceCase manyTriangles(const char *label, int32_t count, int32_t quadrangleAfter
             c.faces.push_back({5, 4, 3, 2});
             c.quadrangles = {5, 4, 3, 2};
         }
-        const std::vector<int32_t> face = i % 2 ? std::vector<int32_t>{3, 4, 5} : std::vector<int32_t>{i % 3, 1, 2};
+        const std::vector<int32_t> face =
+            i % 2 ? std::vector<int32_t>{3, 4, 5} : std::vector<int32_t>{i % 3, 1, 2};
         c.faces.push_back(face);
         c.triangles.insert(c.triangles.end(), face.begin(), face.end());
     }
@@ -180,7 +185,8 @@ TEST_P(FaceKinds, FacesGoToTheirListsInOrder) {
         }
         ASSERT_NE(chunk, nullptr);
         EXPECT_EQ(chunk->length, 4 * static_cast<int32_t>(indices.size()) + 8);
-        EXPECT_EQ(testdoc::int32At(chunk->payload, 0), static_cast<int32_t>(indices.size()) / corners);
+        EXPECT_EQ(testdoc::int32At(chunk->payload, 0),
+                  static_cast<int32_t>(indices.size()) / corners);
         EXPECT_EQ(testdoc::int32At(chunk->payload, 4), 0);
         EXPECT_EQ(testdoc::listWords(*chunk), indices);
     };
@@ -194,13 +200,34 @@ TEST_P(FaceKinds, FacesGoToTheirListsInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     Writer, FaceKinds,
     ::testing::Values(
-        FaceCase{"TrianglesOnly", {{0, 1, 2}, {2, 3, 4}}, {kKind, kVertex, kTri, kPair, kAngle, kInfo}, {}, {0, 1, 2, 2, 3, 4}},
-        FaceCase{"QuadranglesOnly", {{0, 1, 2, 3}, {5, 4, 3, 2}}, {kKind, kVertex, kQuad, kPair, kAngle, kInfo}, {0, 1, 2, 3, 5, 4, 3, 2}, {}},
-        FaceCase{"Mixed", {{0, 1, 2}, {0, 1, 2, 3}, {3, 4, 5}}, {kKind, kVertex, kQuad, kTri, kPair, kAngle, kInfo}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}},
-        FaceCase{"FiveCornersInNeither", {{0, 1, 2, 3, 4}, {1, 2, 3}}, {kKind, kVertex, kTri, kPair, kAngle, kInfo}, {}, {1, 2, 3}},
+        FaceCase{"TrianglesOnly",
+                 {{0, 1, 2}, {2, 3, 4}},
+                 {kKind, kVertex, kTri, kPair, kAngle, kInfo},
+                 {},
+                 {0, 1, 2, 2, 3, 4}},
+        FaceCase{"QuadranglesOnly",
+                 {{0, 1, 2, 3}, {5, 4, 3, 2}},
+                 {kKind, kVertex, kQuad, kPair, kAngle, kInfo},
+                 {0, 1, 2, 3, 5, 4, 3, 2},
+                 {}},
+        FaceCase{"Mixed",
+                 {{0, 1, 2}, {0, 1, 2, 3}, {3, 4, 5}},
+                 {kKind, kVertex, kQuad, kTri, kPair, kAngle, kInfo},
+                 {0, 1, 2, 3},
+                 {0, 1, 2, 3, 4, 5}},
+        FaceCase{"FiveCornersInNeither",
+                 {{0, 1, 2, 3, 4}, {1, 2, 3}},
+                 {kKind, kVertex, kTri, kPair, kAngle, kInfo},
+                 {},
+                 {1, 2, 3}},
         FaceCase{"NoFaces", {}, {kKind, kVertex, kPair, kAngle, kInfo}, {}, {}},
-        FaceCase{"FiveCornersOnly", {{0, 1, 2, 3, 4}}, {kKind, kVertex, kPair, kAngle, kInfo}, {}, {}},
-        FaceCase{"QuadrangleLast", {{0, 1, 2}, {3, 4, 5}, {0, 1, 2, 3}}, {kKind, kVertex, kQuad, kTri, kPair, kAngle, kInfo}, {0, 1, 2, 3}, {0, 1, 2, 3, 4, 5}},
+        FaceCase{
+            "FiveCornersOnly", {{0, 1, 2, 3, 4}}, {kKind, kVertex, kPair, kAngle, kInfo}, {}, {}},
+        FaceCase{"QuadrangleLast",
+                 {{0, 1, 2}, {3, 4, 5}, {0, 1, 2, 3}},
+                 {kKind, kVertex, kQuad, kTri, kPair, kAngle, kInfo},
+                 {0, 1, 2, 3},
+                 {0, 1, 2, 3, 4, 5}},
         manyTriangles("ManyTrianglesOnly", 200000, -1),
         manyTriangles("ManyTrianglesThenAQuadrangle", 200000, 150000)),
     [](const auto &info) { return std::string(info.param.label); });
@@ -232,7 +259,8 @@ TEST_F(WriterTest, AngleChunkHoldsTheRenderAngleInRadians) {
     ASSERT_EQ(angle->payload.size(), 12u);
     EXPECT_EQ(testdoc::int32At(angle->payload, 0), 0);
     EXPECT_EQ(testdoc::int32At(angle->payload, 4), 0);
-    EXPECT_EQ(testdoc::floatAt(angle->payload, 8), static_cast<float>(45.0f * 0.017453292519943295));
+    EXPECT_EQ(testdoc::floatAt(angle->payload, 8),
+              static_cast<float>(45.0f * 0.017453292519943295));
     EXPECT_EQ(testdoc::floatAt(testdoc::find(doc.objects[1], kAngle)->payload, 8),
               static_cast<float>(-720.0f * 0.017453292519943295));
 }
@@ -261,7 +289,8 @@ INSTANTIATE_TEST_SUITE_P(
     Writer, Names,
     ::testing::Values(NameCase{"Short", "abc", "abc"},
                       NameCase{"Exactly32", std::string(32, 'x'), std::string(32, 'x')},
-                      NameCase{"Forty", "0123456789abcdefghijklmnopqrstuvwxyzABCD", "0123456789abcdefghijklmnopqrstuv"},
+                      NameCase{"Forty", "0123456789abcdefghijklmnopqrstuvwxyzABCD",
+                               "0123456789abcdefghijklmnopqrstuv"},
                       NameCase{"Empty", "", ""}),
     [](const auto &info) { return std::string(info.param.label); });
 
@@ -311,7 +340,8 @@ TEST_F(WriterTest, PatchMeshShapeIsWrittenFromItsTessellation) {
     EXPECT_EQ(testdoc::nameOf(doc.objects[0]), "patch");
     GeneratedMesh *mesh = standin::tessellate(patch, nullptr);
     ASSERT_NE(mesh, nullptr);
-    EXPECT_EQ(testdoc::int32At(testdoc::find(doc.objects[0], kVertex)->payload, 0), mesh->vertexCount);
+    EXPECT_EQ(testdoc::int32At(testdoc::find(doc.objects[0], kVertex)->payload, 0),
+              mesh->vertexCount);
     Generate_Close(mesh);
 }
 
@@ -336,7 +366,8 @@ TEST_F(WriterTest, PatchAskingForMillionsOfVerticesWritesNoMoreThanTheBudget) {
 TEST_F(WriterTest, MeshShapeWithoutGeneratedMeshWritesNothing) {
     SKIP_WITHOUT_POSIX("host calls wrapped by the test program (interposition)");
     hosthooks::refuseShapesNamed("no mesh");
-    const testdoc::Document doc = exportDocument({triangleShape("no mesh"), triangleShape("after")});
+    const testdoc::Document doc =
+        exportDocument({triangleShape("no mesh"), triangleShape("after")});
     hosthooks::refuseShapesNamed("");
     ASSERT_EQ(doc.objects.size(), 1u);
     EXPECT_EQ(testdoc::nameOf(doc.objects[0]), "after");
@@ -355,21 +386,23 @@ TEST_F(WriterTest, EveryShapeIsGeneratedWithTheFilterOptionWord) {
 
 TEST_F(WriterTest, GroupsAreDissolvedDepthFirst) {
     HostShape *nested = testsupport::groupShape("inner", {triangleShape("b"), triangleShape("c")});
-    HostShape *outer = testsupport::groupShape("outer", {triangleShape("a"), nested, triangleShape("d")});
+    HostShape *outer =
+        testsupport::groupShape("outer", {triangleShape("a"), nested, triangleShape("d")});
     EXPECT_EQ(exportedNames({outer, triangleShape("e")}),
               (std::vector<std::string>{"a", "b", "c", "d", "e"}));
 }
 
 TEST_F(WriterTest, HiddenGroupHidesItsMembers) {
-    HostShape *hidden = testsupport::groupShape("hidden", {triangleShape("x"),
-                                                           testsupport::groupShape("deeper", {triangleShape("y")})},
-                                                HOST_STATUS_HIDDEN);
+    HostShape *hidden = testsupport::groupShape(
+        "hidden", {triangleShape("x"), testsupport::groupShape("deeper", {triangleShape("y")})},
+        HOST_STATUS_HIDDEN);
     HostShape *shown = testsupport::groupShape("shown", {triangleShape("z")});
     EXPECT_EQ(exportedNames({hidden, shown}), (std::vector<std::string>{"z"}));
 }
 
 TEST_F(WriterTest, ProgressCountsTopLevelShapes) {
-    HostShape *group = testsupport::groupShape("g", {triangleShape("a"), triangleShape("b"), triangleShape("c")});
+    HostShape *group =
+        testsupport::groupShape("g", {triangleShape("a"), triangleShape("b"), triangleShape("c")});
     EXPECT_EQ(exportedNames({group, triangleShape("d")}).size(), 4u);
     const std::vector<standin::WaitEvent> events = standin::waitEvents();
     ASSERT_EQ(events.size(), 4u);
@@ -387,11 +420,13 @@ TEST_F(WriterTest, LengthsHoldForManyObjectsAndLargeLists) {
     std::vector<std::vector<int32_t>> faces;
     for (int32_t i = 0; i < 20000; ++i) {
         vertices.insert(vertices.end(), {float(i), float(i) * 0.5f, -float(i)});
-        if (i >= 3) faces.push_back(i % 2 ? std::vector<int32_t>{i, i - 1, i - 2}
-                                          : std::vector<int32_t>{i, i - 1, i - 2, i - 3});
+        if (i >= 3)
+            faces.push_back(i % 2 ? std::vector<int32_t>{i, i - 1, i - 2}
+                                  : std::vector<int32_t>{i, i - 1, i - 2, i - 3});
     }
     std::vector<HostShape *> shapes;
-    for (int k = 0; k < 5; ++k) shapes.push_back(meshShape("big" + std::to_string(k), vertices, faces));
+    for (int k = 0; k < 5; ++k)
+        shapes.push_back(meshShape("big" + std::to_string(k), vertices, faces));
     const testdoc::Document doc = exportDocument(shapes);
     ASSERT_EQ(doc.objects.size(), 5u);
     const testdoc::Chunk *vertexChunk = testdoc::find(doc.objects[4], kVertex);
@@ -400,7 +435,8 @@ TEST_F(WriterTest, LengthsHoldForManyObjectsAndLargeLists) {
     EXPECT_EQ(testdoc::floatAt(vertexChunk->payload, 8 + 12 * 19999 + 4), 19999 * 0.5f);
     const std::vector<int32_t> quads = testdoc::listWords(*testdoc::find(doc.objects[4], kQuad));
     ASSERT_EQ(quads.size(), 4u * 9998);
-    EXPECT_EQ(std::vector<int32_t>(quads.end() - 4, quads.end()), (std::vector<int32_t>{19998, 19997, 19996, 19995}));
+    EXPECT_EQ(std::vector<int32_t>(quads.end() - 4, quads.end()),
+              (std::vector<int32_t>{19998, 19997, 19996, 19995}));
 }
 
 // ---- failures ----------------------------------------------------------
@@ -412,19 +448,21 @@ TEST_F(WriterTest, UncreatableFileFailsBeforeTheWaitDialog) {
 
 TEST_F(WriterTest, FullDeviceFailsAndIsNotRemoved) {
     struct stat before {};
-    if (::stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode)) GTEST_SKIP() << "no /dev/full";
+    if (::stat("/dev/full", &before) != 0 || !S_ISCHR(before.st_mode))
+        GTEST_SKIP() << "no /dev/full";
     EXPECT_FALSE(exportTo("/dev/full", {triangleShape("a")}));
     struct stat after {};
     ASSERT_EQ(::stat("/dev/full", &after), 0);
     EXPECT_TRUE(S_ISCHR(after.st_mode));
     const std::vector<standin::WaitEvent> events = standin::waitEvents();
     ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.back().kind, standin::WaitEvent::Close) << "the dialog is closed on failure too";
+    EXPECT_EQ(events.back().kind, standin::WaitEvent::Close)
+        << "the dialog is closed on failure too";
 }
 
 // A named pipe in the test's directory, drained by a reader thread.
 class DrainedPipe {
-public:
+   public:
     explicit DrainedPipe(std::string path) : path_(std::move(path)) {
         ok_ = testplatform::makeFifo(path_);
         if (ok_) reader_ = std::thread([this] { bytes_ = testsupport::readBytes(path_); });
@@ -437,7 +475,7 @@ public:
         return bytes_;
     }
 
-private:
+   private:
     void join() {
         if (reader_.joinable()) reader_.join();
     }
@@ -485,4 +523,4 @@ TEST_F(WriterTest, IncompleteRegularFileIsRemoved) {
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-} // namespace
+}  // namespace

@@ -22,14 +22,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using nlohmann::json;
 
 // ---- the helpers, in process -------------------------------------------------------
 
-TEST(BatchHelpers, SizesShardsAndMessages)
-{
+TEST(BatchHelpers, SizesShardsAndMessages) {
     using filterhost::parseSize;
     EXPECT_EQ(parseSize("0"), 0u);
     EXPECT_EQ(parseSize("1000"), 1000u);
@@ -50,7 +49,8 @@ TEST(BatchHelpers, SizesShardsAndMessages)
               1234u);
     EXPECT_FALSE(filterhost::byteOffsetIn("a.v3d: not a VOR file"));
     uint64_t whole = 9, inPart = 9;
-    EXPECT_TRUE(filterhost::keptShapesIn("a.v3d: damaged at byte 8: x (2 shapes kept)", whole, inPart));
+    EXPECT_TRUE(
+        filterhost::keptShapesIn("a.v3d: damaged at byte 8: x (2 shapes kept)", whole, inPart));
     EXPECT_EQ(whole, 2u);
     EXPECT_EQ(inPart, 0u);
     EXPECT_TRUE(filterhost::keptShapesIn("damaged (1 shape kept whole, 3 in part)", whole, inPart));
@@ -76,8 +76,7 @@ TEST(BatchHelpers, SizesShardsAndMessages)
 
 #ifdef FILTERHOST_HAVE_PLUGINS
 
-ProgramResult run(std::vector<std::string> arguments)
-{
+ProgramResult run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR});
     return runFilterhostProgram(arguments);
 }
@@ -86,31 +85,25 @@ ProgramResult run(std::vector<std::string> arguments)
 // memory checker makes every conversion slow (valgrind much slower than
 // the sanitizers), and no address-space limit under a checker (whose own
 // reservations it would count).
-std::vector<std::string> batchArguments(std::vector<std::string> arguments, int timeout = 0)
-{
+std::vector<std::string> batchArguments(std::vector<std::string> arguments, int timeout = 0) {
     arguments.insert(arguments.begin(), "batch");
     const bool checked = underMemoryChecker();
-    if (timeout == 0)
-        timeout = underValgrind() ? 40 : checked ? 10 : 3;
+    if (timeout == 0) timeout = underValgrind() ? 40 : checked ? 10 : 3;
     arguments.insert(arguments.end(), {"--jobs", "4", "--timeout", std::to_string(timeout)});
-    if (checked)
-        arguments.insert(arguments.end(), {"--memory", "0"});
+    if (checked) arguments.insert(arguments.end(), {"--memory", "0"});
     return arguments;
 }
 
-bool writeGzipCopy(const std::string &from, const std::string &to)
-{
+bool writeGzipCopy(const std::string &from, const std::string &to) {
     const std::string bytes = readFileBytes(from);
     gzFile file = gzopen(to.c_str(), "wb");
-    if (file == nullptr)
-        return false;
+    if (file == nullptr) return false;
     const bool written = gzwrite(file, bytes.data(), unsigned(bytes.size())) == int(bytes.size());
     return gzclose(file) == Z_OK && written;
 }
 
 // Every path below `folder`, relative to it.
-std::set<std::string> treeOf(const std::string &folder)
-{
+std::set<std::string> treeOf(const std::string &folder) {
     std::set<std::string> names;
     std::error_code error;
     for (const auto &entry : fs::recursive_directory_iterator(folder, error))
@@ -118,10 +111,10 @@ std::set<std::string> treeOf(const std::string &folder)
     return names;
 }
 
-bool holdsWorkFolder(const std::string &folder)
-{
+bool holdsWorkFolder(const std::string &folder) {
     for (const std::string &name : treeOf(folder))
-        if (name.find(".filterhost-batch-") != std::string::npos || name.find(".v3d.") != std::string::npos)
+        if (name.find(".filterhost-batch-") != std::string::npos ||
+            name.find(".v3d.") != std::string::npos)
             return true;
     return false;
 }
@@ -133,8 +126,7 @@ struct Report {
     json summary;
 };
 
-Report readReport(const std::string &path, const std::string &src)
-{
+Report readReport(const std::string &path, const std::string &src) {
     Report report;
     const std::string text = readFileBytes(path);
     std::size_t start = 0;
@@ -145,21 +137,21 @@ Report readReport(const std::string &path, const std::string &src)
         if (line.contains("summary"))
             report.summary = line;
         else
-            report.files[fs::path(line["input"].get<std::string>()).lexically_relative(src).generic_string()] =
-                line;
+            report.files[fs::path(line["input"].get<std::string>())
+                             .lexically_relative(src)
+                             .generic_string()] = line;
     }
     return report;
 }
 
 class Batch : public ::testing::Test {
-protected:
+   protected:
     TemporaryDirectory dir;
     std::string src = dir.file("src");
     std::string out = dir.file("out");
     std::string vor = dir.file("src/good.v3d");
 
-    void SetUp() override
-    {
+    void SetUp() override {
         fs::create_directories(src + "/sub/deeper");
         ASSERT_EQ(run({"--quiet", "convert", FILTERHOST_EXAMPLE, vor}).status, 0);
         const std::string bytes = readFileBytes(vor);
@@ -175,24 +167,20 @@ protected:
 
     // The inputs made an hour old, so that outputs made now are newer also
     // where file times are kept to the second (the C runtime's on Windows).
-    void ageInputs()
-    {
+    void ageInputs() {
         const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
         for (const auto &entry : fs::recursive_directory_iterator(src))
-            if (entry.is_regular_file())
-                fs::last_write_time(entry.path(), old);
+            if (entry.is_regular_file()) fs::last_write_time(entry.path(), old);
     }
 
-    void addFaultyFiles()
-    {
+    void addFaultyFiles() {
         fs::copy_file(vor, src + "/sub/crash.v3d");
         fs::copy_file(vor, src + "/sub/hang.v3d");
         ageInputs();
     }
 };
 
-TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
-{
+TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored) {
     addFaultyFiles();
     testplatform::setEnvironment("FILTERHOST_TEST_CRASH", "crash.v3d");
     testplatform::setEnvironment("FILTERHOST_TEST_HANG", "hang.v3d");
@@ -203,10 +191,15 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     EXPECT_EQ(result.status, 1) << result.err;
 
     Report report = readReport(reportPath, src);
-    const std::map<std::string, std::string> expected{
-        {"good.v3d", "ok"},          {"empty.v3d", "failed"},       {"notes.v3d", "failed"},
-        {"nothing.json", "ok"},      {"sub/scene.json", "ok"},      {"sub/packed.v3d.gz", "ok"},
-        {"sub/deeper/cut.v3d", "failed"}, {"sub/crash.v3d", "crashed"}, {"sub/hang.v3d", "timeout"}};
+    const std::map<std::string, std::string> expected{{"good.v3d", "ok"},
+                                                      {"empty.v3d", "failed"},
+                                                      {"notes.v3d", "failed"},
+                                                      {"nothing.json", "ok"},
+                                                      {"sub/scene.json", "ok"},
+                                                      {"sub/packed.v3d.gz", "ok"},
+                                                      {"sub/deeper/cut.v3d", "failed"},
+                                                      {"sub/crash.v3d", "crashed"},
+                                                      {"sub/hang.v3d", "timeout"}};
     ASSERT_EQ(report.files.size(), expected.size()) << readFileBytes(reportPath);
     for (const auto &[name, status] : expected) {
         ASSERT_TRUE(report.files.count(name)) << name;
@@ -219,7 +212,7 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     const json &good = report.files["good.v3d"];
     EXPECT_EQ(fs::path(good["output"].get<std::string>()), fs::path(out) / "good.v3d");
     EXPECT_EQ(good["shapes_whole"], 3);
-    EXPECT_EQ(good["vertices"], 13); // the cube and the pyramid (the patch is no mesh)
+    EXPECT_EQ(good["vertices"], 13);  // the cube and the pyramid (the patch is no mesh)
     EXPECT_EQ(good["faces"], 12);
     const json &cut = report.files["sub/deeper/cut.v3d"];
     EXPECT_EQ(cut["offset"], 300);
@@ -245,13 +238,14 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     // Outputs for what converted, none for the rest, nothing half-written
     // and no working folder; readme.txt is passed over.
     EXPECT_EQ(treeOf(out), (std::set<std::string>{"good.v3d", "nothing.v3d", "sub", "sub/deeper",
-                                                   "sub/scene.v3d", "sub/packed.v3d"}));
+                                                  "sub/scene.v3d", "sub/packed.v3d"}));
     EXPECT_FALSE(holdsWorkFolder(out));
 
     // Each output is what convert makes of its input alone.
-    for (const auto &[input, output] : std::map<std::string, std::string>{
-             {"good.v3d", "good.v3d"}, {"sub/scene.json", "sub/scene.v3d"},
-             {"sub/packed.v3d.gz", "sub/packed.v3d"}}) {
+    for (const auto &[input, output] :
+         std::map<std::string, std::string>{{"good.v3d", "good.v3d"},
+                                            {"sub/scene.json", "sub/scene.v3d"},
+                                            {"sub/packed.v3d.gz", "sub/packed.v3d"}}) {
         const std::string single = dir.file("single.v3d");
         ASSERT_EQ(run({"--quiet", "convert", src + "/" + input, single}).status, 0);
         EXPECT_EQ(readFileBytes(out + "/" + output), readFileBytes(single)) << input;
@@ -269,13 +263,13 @@ TEST_F(Batch, EveryStatusIsReportedAndTheTreeIsMirrored)
     EXPECT_EQ(report.files["good.v3d"]["status"], "skipped");
     EXPECT_EQ(report.files["sub/crash.v3d"]["status"], "ok");
     EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_THAT(result.err, HasSubstr("warning: " + (fs::path(src) / "sub" / "deeper" / "cut.v3d").string() +
-                                      ": salvaged: damaged"));
+    EXPECT_THAT(result.err,
+                HasSubstr("warning: " + (fs::path(src) / "sub" / "deeper" / "cut.v3d").string() +
+                          ": salvaged: damaged"));
     EXPECT_TRUE(fs::exists(out + "/sub/deeper/cut.v3d"));
 }
 
-TEST_F(Batch, NewerOutputsAreSkippedUntilForced)
-{
+TEST_F(Batch, NewerOutputsAreSkippedUntilForced) {
     fs::remove(src + "/notes.v3d");
     fs::remove(src + "/empty.v3d");
     fs::remove(src + "/sub/deeper/cut.v3d");
@@ -303,31 +297,30 @@ TEST_F(Batch, NewerOutputsAreSkippedUntilForced)
     EXPECT_EQ(readReport(reportPath, src).summary["ok"], 4);
 
     // Every file up to date, but the report cannot be written: a failure.
-    result = run(batchArguments({src, out, "--to", "json", "--report", dir.file("none/report.jsonl")}));
+    result =
+        run(batchArguments({src, out, "--to", "json", "--report", dir.file("none/report.jsonl")}));
     EXPECT_EQ(result.status, 1) << result.err;
     EXPECT_THAT(result.err, HasSubstr("cannot write " + dir.file("none/report.jsonl")));
 }
 
-TEST_F(Batch, ShardsTogetherCoverEveryInputOnce)
-{
+TEST_F(Batch, ShardsTogetherCoverEveryInputOnce) {
     std::multiset<std::string> converted;
     for (int k = 1; k <= 3; ++k) {
         const std::string reportPath = dir.file("shard" + std::to_string(k) + ".jsonl");
-        ProgramResult result = run(batchArguments(
-            {src, out, "--to", "json", "--shard", std::to_string(k) + "/3", "--report", reportPath}));
-        EXPECT_EQ(result.status, 1) << result.err; // the damaged and foreign files
+        ProgramResult result =
+            run(batchArguments({src, out, "--to", "json", "--shard", std::to_string(k) + "/3",
+                                "--report", reportPath}));
+        EXPECT_EQ(result.status, 1) << result.err;  // the damaged and foreign files
         Report report = readReport(reportPath, src);
         EXPECT_EQ(report.summary["shard"], std::to_string(k) + "/3");
-        for (const auto &[name, line] : report.files)
-            converted.insert(name);
+        for (const auto &[name, line] : report.files) converted.insert(name);
     }
     EXPECT_EQ(converted, (std::multiset<std::string>{"empty.v3d", "good.v3d", "nothing.json",
                                                      "notes.v3d", "sub/deeper/cut.v3d",
                                                      "sub/packed.v3d.gz", "sub/scene.json"}));
 }
 
-TEST_F(Batch, FlatNamesAreMadeUniqueAndDryRunDoesNothing)
-{
+TEST_F(Batch, FlatNamesAreMadeUniqueAndDryRunDoesNothing) {
     SKIP_WITHOUT_POSIX("the paths as POSIX systems spell them");
     fs::copy_file(vor, src + "/sub/deeper/good.v3d");
     fs::copy_file(vor, src + "/sub/GOOD.v3d");
@@ -335,8 +328,10 @@ TEST_F(Batch, FlatNamesAreMadeUniqueAndDryRunDoesNothing)
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_FALSE(fs::exists(out));
     EXPECT_THAT(dry.out, HasSubstr("convert " + src + "/good.v3d -> " + out + "/good.json\n"));
-    EXPECT_THAT(dry.out, HasSubstr("convert " + src + "/sub/GOOD.v3d -> " + out + "/GOOD.1.json\n"));
-    EXPECT_THAT(dry.out, HasSubstr("convert " + src + "/sub/deeper/good.v3d -> " + out + "/good.2.json\n"));
+    EXPECT_THAT(dry.out,
+                HasSubstr("convert " + src + "/sub/GOOD.v3d -> " + out + "/GOOD.1.json\n"));
+    EXPECT_THAT(dry.out,
+                HasSubstr("convert " + src + "/sub/deeper/good.v3d -> " + out + "/good.2.json\n"));
     EXPECT_THAT(dry.out, HasSubstr("9 to convert, 0 to skip\n"));
 
     fs::remove(src + "/notes.v3d");
@@ -345,25 +340,24 @@ TEST_F(Batch, FlatNamesAreMadeUniqueAndDryRunDoesNothing)
     ProgramResult result = run(batchArguments({src, out, "--to", "json", "--flat"}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(treeOf(out), (std::set<std::string>{"GOOD.1.json", "good.2.json", "good.json",
-                                                   "nothing.json", "packed.json", "scene.json"}));
+                                                  "nothing.json", "packed.json", "scene.json"}));
     dry = run(batchArguments({src, out, "--to", "json", "--flat", "--dry-run"}));
     EXPECT_THAT(dry.out, HasSubstr("skip " + src + "/good.v3d (" + out + "/good.json is newer)\n"));
 }
 
-TEST_F(Batch, UsageErrors)
-{
+TEST_F(Batch, UsageErrors) {
     const std::vector<std::vector<std::string>> cases{
-        {"batch", src, out},                                  // no --to
-        {"batch", src, "--to", "v3d"},                        // no destination
-        {"batch", src, out, "--to", "xyz"},                   // nothing writes it
+        {"batch", src, out},                 // no --to
+        {"batch", src, "--to", "v3d"},       // no destination
+        {"batch", src, out, "--to", "xyz"},  // nothing writes it
         {"batch", src, out, "--to", "v3d", "--shard", "4/3"},
         {"batch", src, out, "--to", "v3d", "--memory", "lots"},
         {"batch", src, out, "--to", "v3d", "--jobs", "0"},
         {"batch", src, out, "--to", "v3d", "--timeout", "0"},
         {"batch", dir.file("missing"), out, "--to", "v3d"},
-        {"batch", src + "/readme.txt", out, "--to", "v3d"},   // a file no reader takes
-        {"batch", src, src, "--to", "v3d"},                   // outputs over the inputs
-        {"batch", src, vor, "--to", "v3d"},                   // the destination is a file
+        {"batch", src + "/readme.txt", out, "--to", "v3d"},  // a file no reader takes
+        {"batch", src, src, "--to", "v3d"},                  // outputs over the inputs
+        {"batch", src, vor, "--to", "v3d"},                  // the destination is a file
     };
     for (const auto &arguments : cases) {
         ProgramResult result = run(arguments);
@@ -373,16 +367,17 @@ TEST_F(Batch, UsageErrors)
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(Batch, ShapesApplyToEachFile)
-{
+TEST_F(Batch, ShapesApplyToEachFile) {
     const std::string reportPath = dir.file("report.jsonl");
-    ProgramResult result = run(batchArguments({src + "/good.v3d", src + "/sub/scene.json", out, "--to",
-                                               "json", "--shapes", "Cube", "--report", reportPath}));
+    ProgramResult result =
+        run(batchArguments({src + "/good.v3d", src + "/sub/scene.json", out, "--to", "json",
+                            "--shapes", "Cube", "--report", reportPath}));
     EXPECT_EQ(result.status, 1) << result.err;
     Report report = readReport(reportPath, src);
     // The document names its cube; the VOR file's shapes are all "Shape".
     EXPECT_EQ(report.files["good.v3d"]["status"], "failed");
-    EXPECT_EQ(report.files["good.v3d"]["message"], "--shapes: no top-level shape is named \"Cube\"");
+    EXPECT_EQ(report.files["good.v3d"]["message"],
+              "--shapes: no top-level shape is named \"Cube\"");
     EXPECT_EQ(report.files["sub/scene.json"]["status"], "ok");
     EXPECT_EQ(report.files["sub/scene.json"]["vertices"], 8);
     const json written = json::parse(readFileBytes(out + "/scene.json"));
@@ -393,8 +388,7 @@ TEST_F(Batch, ShapesApplyToEachFile)
 // The progress line on a terminal: drawn while the batch runs (here at
 // least a second, for the hanging file), at most ten times a second, taken
 // off before each failure and the summary; none with --quiet.
-TEST_F(Batch, ProgressLineOnATerminal)
-{
+TEST_F(Batch, ProgressLineOnATerminal) {
     SKIP_WITHOUT_POSIX("a pseudo-terminal");
     if (underMemoryChecker())
         GTEST_SKIP() << "the one-second time limit it runs under is too short for a memory checker";
@@ -413,8 +407,7 @@ TEST_F(Batch, ProgressLineOnATerminal)
         std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR};
         for (const std::string &word : batchArguments({src, out, "--to", "v3d", "--force"}, 1))
             arguments.push_back(word);
-        if (quiet)
-            arguments.push_back("--quiet");
+        if (quiet) arguments.push_back("--quiet");
         ProgramLimits limits;
         limits.standardError = terminal;
         const auto start = std::chrono::steady_clock::now();
@@ -443,8 +436,7 @@ TEST_F(Batch, ProgressLineOnATerminal)
     testplatform::setEnvironment("FILTERHOST_TEST_HANG", nullptr);
 }
 
-TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder)
-{
+TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder) {
     SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
     addFaultyFiles();
     testplatform::setEnvironment("FILTERHOST_TEST_HANG", "hang.v3d");
@@ -462,8 +454,7 @@ TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder)
         for (const std::string &name : treeOf(out))
             hanging = hanging || (name.find(".filterhost-batch-") != std::string::npos &&
                                   name.find("hang.v3d") != std::string::npos);
-        if (!hanging)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!hanging) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ASSERT_TRUE(testplatform::sendSignal(pid, SIGINT));
     const auto asked = std::chrono::steady_clock::now();
@@ -478,16 +469,14 @@ TEST_F(Batch, InterruptStopsTheChildrenAndLeavesNoWorkingFolder)
     EXPECT_FALSE(report.files.count("sub/hang.v3d"));
 }
 
-TEST_F(Batch, MemoryLimitFailsTheFileThatPassesIt)
-{
+TEST_F(Batch, MemoryLimitFailsTheFileThatPassesIt) {
     SKIP_WITHOUT_POSIX("an address-space limit");
     if (underMemoryChecker())
         GTEST_SKIP() << "a memory checker's own reservations count against the limit";
     // A VOR file of a million vertices takes far more than 64 MiB to read
     // (the program itself starts in less than 40).
     std::string big = "{\"shapes\": [{\"vertices\": [";
-    for (int i = 0; i < 1000000; ++i)
-        big += (i ? ",[" : "[") + std::to_string(i) + ",0,0]";
+    for (int i = 0; i < 1000000; ++i) big += (i ? ",[" : "[") + std::to_string(i) + ",0,0]";
     big += "]}]}";
     const std::string folder = dir.file("big");
     fs::create_directories(folder);
@@ -495,8 +484,8 @@ TEST_F(Batch, MemoryLimitFailsTheFileThatPassesIt)
     ASSERT_EQ(run({"--quiet", "convert", dir.file("big.json"), folder + "/big.v3d"}).status, 0);
     fs::copy_file(FILTERHOST_EXAMPLE, folder + "/small.json");
     const std::string reportPath = dir.file("report.jsonl");
-    ProgramResult result = run({"batch", folder, out, "--to", "v3d", "--memory", "64M",
-                                "--report", reportPath});
+    ProgramResult result =
+        run({"batch", folder, out, "--to", "v3d", "--memory", "64M", "--report", reportPath});
     EXPECT_EQ(result.status, 1) << result.err;
     Report report = readReport(reportPath, folder);
     EXPECT_EQ(report.files["small.json"]["status"], "ok") << report.files["small.json"].dump();
@@ -510,8 +499,7 @@ TEST_F(Batch, MemoryLimitFailsTheFileThatPassesIt)
     EXPECT_FALSE(holdsWorkFolder(out));
 }
 
-TEST(InfoSummary, TotalsOfEachInput)
-{
+TEST(InfoSummary, TotalsOfEachInput) {
     TemporaryDirectory dir;
     const std::string cut = dir.file("cut.v3d");
     const std::string vor = dir.file("good.v3d");
@@ -523,12 +511,15 @@ TEST(InfoSummary, TotalsOfEachInput)
               std::string(FILTERHOST_EXAMPLE) +
                   ": 4 shapes, 2 groups, 16 vertices, 13 faces, 1 patch, 1 material, 0 images, box "
                   "(-1, -1, -1) to (1, 2.2, 1)\n" +
-                  cut + ": 1 shape, 0 groups, 8 vertices, 6 faces, 0 patches, 0 materials, 0 images, "
-                        "box (-1, -1, -1) to (1, 1, 1)\n" +
-                  vor + ": 3 shapes, 0 groups, 13 vertices, 12 faces, 1 patch, 0 materials, 0 images, "
-                        "box (-1, -1, -1) to (1, 2, 1)\n");
-    EXPECT_EQ(result.err, "filterhost: " + cut +
-                              ": damaged at byte 300: file cut short (0 shapes kept whole, 1 in part)\n");
+                  cut +
+                  ": 1 shape, 0 groups, 8 vertices, 6 faces, 0 patches, 0 materials, 0 images, "
+                  "box (-1, -1, -1) to (1, 1, 1)\n" +
+                  vor +
+                  ": 3 shapes, 0 groups, 13 vertices, 12 faces, 1 patch, 0 materials, 0 images, "
+                  "box (-1, -1, -1) to (1, 2, 1)\n");
+    EXPECT_EQ(result.err,
+              "filterhost: " + cut +
+                  ": damaged at byte 300: file cut short (0 shapes kept whole, 1 in part)\n");
 
     result = run({"info", "--summary", "--json", cut, dir.file("missing.v3d")});
     EXPECT_EQ(result.status, 1);
@@ -543,6 +534,6 @@ TEST(InfoSummary, TotalsOfEachInput)
     EXPECT_THAT(second["message"].get<std::string>(), HasSubstr("cannot read"));
 }
 
-#endif // FILTERHOST_HAVE_PLUGINS
+#endif  // FILTERHOST_HAVE_PLUGINS
 
-} // namespace
+}  // namespace

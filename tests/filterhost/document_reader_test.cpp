@@ -16,22 +16,17 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-std::string readText(const std::string &text, SceneData &scene)
-{
+std::string readText(const std::string &text, SceneData &scene) {
     return readSceneDocumentText(text, ".", scene);
 }
 
-std::string problemOf(const std::string &text)
-{
+std::string problemOf(const std::string &text) {
     SceneData scene;
     return readText(text, scene);
 }
 
 // A shape document around one shape object.
-std::string oneShape(const std::string &shape)
-{
-    return R"({"shapes": [)" + shape + "]}";
-}
+std::string oneShape(const std::string &shape) { return R"({"shapes": [)" + shape + "]}"; }
 
 const std::string kTriangle = R"("vertices": [[0,0,0],[1,0,0],[0,1,0]])";
 const std::string kPatchHead = R"({"kind": "patch", "patch": {"nu": 2, "nv": 2, )";
@@ -46,8 +41,7 @@ void PrintTo(const InvalidCase &c, std::ostream *os) { *os << c.label; }
 
 class InvalidDocument : public ::testing::TestWithParam<InvalidCase> {};
 
-TEST_P(InvalidDocument, IsRefusedWithItsPlace)
-{
+TEST_P(InvalidDocument, IsRefusedWithItsPlace) {
     EXPECT_EQ(problemOf(GetParam().document), GetParam().message);
 }
 
@@ -66,12 +60,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "view[2]: expected 3 numbers, found 2"},
         InvalidCase{"FloatOutOfRange", oneShape(R"({"position": [1e39, 0, 0]})"),
                     "shapes[0].position[0]: number out of range"},
-        InvalidCase{"FloatRoundingPastTheLargest", oneShape(R"({"position": [0, -3.4028236e38, 0]})"),
+        InvalidCase{"FloatRoundingPastTheLargest",
+                    oneShape(R"({"position": [0, -3.4028236e38, 0]})"),
                     "shapes[0].position[1]: number out of range"},
         InvalidCase{"UnknownShapeKey", oneShape(R"({"colr": [1,2,3]})"),
                     "shapes[0].colr: unknown key"},
-        InvalidCase{"UnknownKind", oneShape(R"({"kind": "cone"})"),
-                    "shapes[0].kind: unknown kind \"cone\" (mesh, patch, group, generated or none)"},
+        InvalidCase{
+            "UnknownKind", oneShape(R"({"kind": "cone"})"),
+            "shapes[0].kind: unknown kind \"cone\" (mesh, patch, group, generated or none)"},
         InvalidCase{"NameNotText", oneShape(R"({"name": 3})"),
                     "shapes[0].name: expected a string, found a number"},
         InvalidCase{"NameWithNul", oneShape(R"({"name": "a\u0000b"})"),
@@ -99,8 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "shapes[0].faces[1]: vertex index 9 out of range (3 vertices)"},
         InvalidCase{"FaceIndexNegative", oneShape("{" + kTriangle + R"(, "faces": [[0,-1,2]]})"),
                     "shapes[0].faces[0]: negative vertex index -1"},
-        InvalidCase{"FaceIndexNotInteger",
-                    oneShape("{" + kTriangle + R"(, "faces": [[0,"1",2]]})"),
+        InvalidCase{"FaceIndexNotInteger", oneShape("{" + kTriangle + R"(, "faces": [[0,"1",2]]})"),
                     "shapes[0].faces[0]: expected an integer, found a string"},
         InvalidCase{"FaceWithoutVertices", oneShape(R"({"faces": [[0,1,2]]})"),
                     "shapes[0].faces[0]: vertex index 0 out of range (0 vertices)"},
@@ -112,9 +107,11 @@ INSTANTIATE_TEST_SUITE_P(
                     "shapes[0].vertices: a group holds no geometry of its own"},
         InvalidCase{"ChildrenOfMesh", oneShape(R"({"children": []})"),
                     "shapes[0].children: only a group has children"},
-        InvalidCase{"ChildFault",
-                    oneShape(R"({"kind": "group", "children": [{}, {"kind": "group", "children": [{"colour": 1}]}]})"),
-                    "shapes[0].children[1].children[0].colour: expected an array, found a number"},
+        InvalidCase{
+            "ChildFault",
+            oneShape(
+                R"({"kind": "group", "children": [{}, {"kind": "group", "children": [{"colour": 1}]}]})"),
+            "shapes[0].children[1].children[0].colour: expected an array, found a number"},
         InvalidCase{"PatchDataOnMesh", oneShape(R"({"patch": {}})"),
                     "shapes[0].patch: only a patch shape holds patch data"},
         InvalidCase{"PatchWithoutData", oneShape(R"({"kind": "patch"})"),
@@ -123,50 +120,66 @@ INSTANTIATE_TEST_SUITE_P(
                     "shapes[0].vertices: a patch is given by \"patch\" only"},
         InvalidCase{"PatchMissingCount", oneShape(R"({"kind": "patch", "patch": {"nu": 2}})"),
                     "shapes[0].patch: missing \"nv\""},
-        InvalidCase{"PatchCountNegative",
-                    oneShape(R"({"kind": "patch", "patch": {"nu": -1, "nv": 2, "u_knots": [], "v_knots": [], "points": []}})"),
-                    "shapes[0].patch.nu: -1 out of range (0 to 16777216)"},
-        InvalidCase{"PatchNoKnots",
-                    oneShape(R"({"kind": "patch", "patch": {"nu": 0, "nv": 2, "u_knots": [], "v_knots": [0,0,1], "points": []}})"),
-                    "shapes[0].patch.u_knots: 0 knots for 0 points, need at least 1"},
-        InvalidCase{"PatchTooFewKnots",
-                    oneShape(kPatchHead + R"("u_knots": [0,1], "v_knots": [0,0,1,1], "points": []}})"),
-                    "shapes[0].patch.u_knots: 2 knots for 2 points, need at least 3"},
+        InvalidCase{
+            "PatchCountNegative",
+            oneShape(
+                R"({"kind": "patch", "patch": {"nu": -1, "nv": 2, "u_knots": [], "v_knots": [], "points": []}})"),
+            "shapes[0].patch.nu: -1 out of range (0 to 16777216)"},
+        InvalidCase{
+            "PatchNoKnots",
+            oneShape(
+                R"({"kind": "patch", "patch": {"nu": 0, "nv": 2, "u_knots": [], "v_knots": [0,0,1], "points": []}})"),
+            "shapes[0].patch.u_knots: 0 knots for 0 points, need at least 1"},
+        InvalidCase{
+            "PatchTooFewKnots",
+            oneShape(kPatchHead + R"("u_knots": [0,1], "v_knots": [0,0,1,1], "points": []}})"),
+            "shapes[0].patch.u_knots: 2 knots for 2 points, need at least 3"},
         InvalidCase{"NumberAsOtherString", oneShape(R"({"position": [0, "nan", 0]})"),
                     "shapes[0].position[1]: expected a number, found a string"},
         InvalidCase{"KnotAsOtherString",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,"inf",1], "v_knots": [0,0,1,1], "points": []}})"),
+                    oneShape(kPatchHead +
+                             R"("u_knots": [0,0,"inf",1], "v_knots": [0,0,1,1], "points": []}})"),
                     "shapes[0].patch.u_knots[2]: expected a number, found a string"},
-        InvalidCase{"PatchPointCount",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1]]}})"),
-                    "shapes[0].patch.points: 3 control points, expected 4 (nu x nv)"},
-        InvalidCase{"PatchPointWithoutWeight",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0],[0,1,0,1],[1,1,0,1]]}})"),
-                    "shapes[0].patch.points[1]: expected 4 numbers, found 3"},
-        InvalidCase{"PatchParamsTooShort",
-                    oneShape(kPatchHead + R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1],[1,1,0,1]], "params": [1]}})"),
-                    "shapes[0].patch.params: expected 2 integers, found 1"},
-        InvalidCase{"PatchParamsOutside",
-                    oneShape(R"({"kind": "patch", "params": [1, 2], "patch": {"nu": 2, "nv": 2, "u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1],[1,1,0,1]]}})"),
-                    "shapes[0].params: a patch keeps its parameters in \"patch\""}),
-    [](const ::testing::TestParamInfo<InvalidCase> &info) { return std::string(info.param.label); });
+        InvalidCase{
+            "PatchPointCount",
+            oneShape(
+                kPatchHead +
+                R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1]]}})"),
+            "shapes[0].patch.points: 3 control points, expected 4 (nu x nv)"},
+        InvalidCase{
+            "PatchPointWithoutWeight",
+            oneShape(
+                kPatchHead +
+                R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0],[0,1,0,1],[1,1,0,1]]}})"),
+            "shapes[0].patch.points[1]: expected 4 numbers, found 3"},
+        InvalidCase{
+            "PatchParamsTooShort",
+            oneShape(
+                kPatchHead +
+                R"("u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1],[1,1,0,1]], "params": [1]}})"),
+            "shapes[0].patch.params: expected 2 integers, found 1"},
+        InvalidCase{
+            "PatchParamsOutside",
+            oneShape(
+                R"({"kind": "patch", "params": [1, 2], "patch": {"nu": 2, "nv": 2, "u_knots": [0,0,1,1], "v_knots": [0,0,1,1], "points": [[0,0,0,1],[1,0,0,1],[0,1,0,1],[1,1,0,1]]}})"),
+            "shapes[0].params: a patch keeps its parameters in \"patch\""}),
+    [](const ::testing::TestParamInfo<InvalidCase> &info) {
+        return std::string(info.param.label);
+    });
 
-TEST(DocumentReader, ParseErrorGivesLineAndColumn)
-{
+TEST(DocumentReader, ParseErrorGivesLineAndColumn) {
     std::string problem = problemOf("{\n  \"shapes\": [}\n");
     EXPECT_THAT(problem, StartsWith("parse error at line 2, column"));
 }
 
-TEST(DocumentReader, RefusesAbsurdJsonNesting)
-{
+TEST(DocumentReader, RefusesAbsurdJsonNesting) {
     std::string deep = "{\"shapes\": " + std::string(1000, '[') + std::string(1000, ']') + "}";
     EXPECT_EQ(problemOf(deep), "document nested deeper than 512 levels");
 }
 
 // The nesting counts the arrays and objects open at once, not brackets in
 // names (an escaped quote does not end a name).
-TEST(DocumentReader, NestingCountsOpenValuesOnly)
-{
+TEST(DocumentReader, NestingCountsOpenValuesOnly) {
     const std::string kDeep = "document nested deeper than 512 levels";
     auto nested = [](int levels) {
         return "{\"shapes\": " + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
@@ -182,16 +195,13 @@ TEST(DocumentReader, NestingCountsOpenValuesOnly)
 }
 
 // Builds groups nested `levels` deep, the innermost holding one mesh.
-std::string nestedGroups(int levels)
-{
+std::string nestedGroups(int levels) {
     std::string text = "{}";
-    for (int i = 0; i < levels; ++i)
-        text = R"({"kind": "group", "children": [)" + text + "]}";
+    for (int i = 0; i < levels; ++i) text = R"({"kind": "group", "children": [)" + text + "]}";
     return oneShape(text);
 }
 
-TEST(DocumentReader, LimitsGroupNesting)
-{
+TEST(DocumentReader, LimitsGroupNesting) {
     EXPECT_EQ(problemOf(nestedGroups(kMaxGroupDepth - 1)), "");
     std::string problem = problemOf(nestedGroups(kMaxGroupDepth));
     EXPECT_THAT(problem, StartsWith("shapes[0].children[0]"));
@@ -207,8 +217,7 @@ void PrintTo(const StatusCase &c, std::ostream *os) { *os << c.shape; }
 
 class DocumentStatus : public ::testing::TestWithParam<StatusCase> {};
 
-TEST_P(DocumentStatus, FollowsKindAndFlags)
-{
+TEST_P(DocumentStatus, FollowsKindAndFlags) {
     SceneData scene;
     ASSERT_EQ(readText(oneShape(GetParam().shape), scene), "");
     ASSERT_EQ(scene.shapes.size(), 1u);
@@ -228,12 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                       StatusCase{R"({"status": 12292})", 0x3004}));
 
 class DocumentBuild : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { standin::reset(); }
     void TearDown() override { standin::reset(); }
 
-    std::vector<HostShape *> build(const std::string &text)
-    {
+    std::vector<HostShape *> build(const std::string &text) {
         SceneData scene;
         std::string problem = readText(text, scene);
         EXPECT_EQ(problem, "");
@@ -242,8 +250,7 @@ protected:
     }
 };
 
-TEST_F(DocumentBuild, MeshCarriesEveryField)
-{
+TEST_F(DocumentBuild, MeshCarriesEveryField) {
     auto shapes = build(oneShape(R"({
         "name": "Wedge", "colour": [10, 20, 30], "position": [1, 2, 3],
         "smoothed": true, "smoothing": {"flags": 32, "value": 7},
@@ -275,8 +282,7 @@ TEST_F(DocumentBuild, MeshCarriesEveryField)
     EXPECT_EQ(standin::materialStamp(&shape), "Brass");
 }
 
-TEST_F(DocumentBuild, PlainShapeHasNoColourRenderOrMaterial)
-{
+TEST_F(DocumentBuild, PlainShapeHasNoColourRenderOrMaterial) {
     auto shapes = build(oneShape("{}"));
     ASSERT_EQ(shapes.size(), 1u);
     EXPECT_EQ(shapes[0]->hasColour, 0);
@@ -285,8 +291,7 @@ TEST_F(DocumentBuild, PlainShapeHasNoColourRenderOrMaterial)
     EXPECT_EQ(shapes[0]->vertexCount, 0);
 }
 
-TEST_F(DocumentBuild, PatchRecordInRowsByU)
-{
+TEST_F(DocumentBuild, PatchRecordInRowsByU) {
     auto shapes = build(oneShape(R"({"kind": "patch", "patch": {"nu": 3, "nv": 2,
         "u_knots": [0,0,0,1,1,1], "v_knots": [0,0,1,1],
         "points": [[0,0,0,1],[0,1,0,1],[1,0,0,0.5],[1,1,0,0.5],[2,0,0,1],[2,1,0,2]]}})"));
@@ -298,18 +303,17 @@ TEST_F(DocumentBuild, PatchRecordInRowsByU)
     EXPECT_EQ(shape.patch->nv, 2);
     EXPECT_EQ(shape.patch->degreeU, 2);
     EXPECT_EQ(shape.patch->degreeV, 1);
-    EXPECT_FLOAT_EQ(shape.patch->points[1][3], 1.0f);   // point (1, 1): y
+    EXPECT_FLOAT_EQ(shape.patch->points[1][3], 1.0f);  // point (1, 1): y
     EXPECT_DOUBLE_EQ(shape.patch->weights[1][0], 0.5);
     EXPECT_DOUBLE_EQ(shape.patch->weights[2][1], 2.0);
-    EXPECT_EQ(shape.shapeParam1, kDefaultPatchParam);   // no "params" given
+    EXPECT_EQ(shape.shapeParam1, kDefaultPatchParam);  // no "params" given
     EXPECT_EQ(shape.shapeParam2, kDefaultPatchParam);
 }
 
 // What the host holds is accepted as it is: faces of any corner count,
 // non-finite numbers by their names, patches with decreasing knots, weights
 // of 0 or below, degree 0 and no points in a direction.
-TEST_F(DocumentBuild, ShapesAsTheHostHoldsThem)
-{
+TEST_F(DocumentBuild, ShapesAsTheHostHoldsThem) {
     auto shapes = build(R"({"shapes": [
         {"vertices": [[0,"NaN",0],["Infinity",0,"-Infinity"],[0,1,0]],
          "faces": [[], [0], [0,1], [0,1,2]]},
@@ -349,8 +353,7 @@ TEST_F(DocumentBuild, ShapesAsTheHostHoldsThem)
     }
 }
 
-TEST_F(DocumentBuild, GroupsLinkTheirChildrenInOrder)
-{
+TEST_F(DocumentBuild, GroupsLinkTheirChildrenInOrder) {
     auto shapes = build(oneShape(R"({"kind": "group", "name": "G", "children": [
         {"name": "A"}, {"kind": "group", "name": "H", "children": [{"name": "B"}]}, {"name": "C"}]})"));
     ASSERT_EQ(shapes.size(), 1u);
@@ -366,8 +369,7 @@ TEST_F(DocumentBuild, GroupsLinkTheirChildrenInOrder)
     EXPECT_EQ(a->nextSibling->nextSibling->nextSibling, nullptr);
 }
 
-TEST_F(DocumentBuild, ViewIsSetOnlyWhenGiven)
-{
+TEST_F(DocumentBuild, ViewIsSetOnlyWhenGiven) {
     HostView before = standin::view();
     build(R"({"shapes": []})");
     EXPECT_FLOAT_EQ(standin::view().eye[2], before.eye[2]);
@@ -378,10 +380,9 @@ TEST_F(DocumentBuild, ViewIsSetOnlyWhenGiven)
     EXPECT_FLOAT_EQ(view.up[2], 1.0f);
 }
 
-TEST(DocumentReader, MaterialSectionsAreAccepted)
-{
+TEST(DocumentReader, MaterialSectionsAreAccepted) {
     EXPECT_EQ(problemOf(R"({"materials": [], "images": [], "image_detail": 1})"), "");
 }
 
-} // namespace
-} // namespace filterhost
+}  // namespace
+}  // namespace filterhost

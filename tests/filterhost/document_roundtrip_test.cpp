@@ -11,13 +11,12 @@ namespace filterhost {
 namespace {
 
 class DocumentRoundTrip : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { standin::reset(); }
     void TearDown() override { standin::reset(); }
 
     // Reads `text`, builds the host scene, and writes the scene back.
-    nlohmann::json throughHost(const std::string &text)
-    {
+    nlohmann::json throughHost(const std::string &text) {
         SceneData scene;
         EXPECT_EQ(readSceneDocumentText(text, ".", scene), "");
         buildHostScene(scene);
@@ -25,8 +24,7 @@ protected:
     }
 };
 
-TEST_F(DocumentRoundTrip, ExampleSurvivesWriteAndRead)
-{
+TEST_F(DocumentRoundTrip, ExampleSurvivesWriteAndRead) {
     std::string example = readFileBytes(FILTERHOST_EXAMPLE);
     ASSERT_FALSE(example.empty());
     nlohmann::json first = throughHost(example);
@@ -44,15 +42,13 @@ TEST_F(DocumentRoundTrip, ExampleSurvivesWriteAndRead)
     EXPECT_EQ(first["shapes"][2]["patch"]["params"], original["shapes"][2]["patch"]["params"]);
 }
 
-TEST_F(DocumentRoundTrip, DefaultsAreLeftOutButNameAndKindStay)
-{
+TEST_F(DocumentRoundTrip, DefaultsAreLeftOutButNameAndKindStay) {
     nlohmann::json document = throughHost(R"({"shapes": [{}]})");
     nlohmann::json expected = {{"name", ""}, {"kind", "mesh"}};
     EXPECT_EQ(document["shapes"][0], expected);
 }
 
-TEST_F(DocumentRoundTrip, OddStatusIsWrittenRaw)
-{
+TEST_F(DocumentRoundTrip, OddStatusIsWrittenRaw) {
     nlohmann::json document = throughHost(R"({"shapes": [{"status": 12292}, {"status": 8196}]})");
     EXPECT_EQ(document["shapes"][0]["kind"], "mesh");
     EXPECT_EQ(document["shapes"][0]["status"], 12292);
@@ -62,17 +58,14 @@ TEST_F(DocumentRoundTrip, OddStatusIsWrittenRaw)
     EXPECT_EQ(throughHost(document.dump()), document);
 }
 
-TEST_F(DocumentRoundTrip, FloatsKeepTheirShortestForm)
-{
-    nlohmann::json document =
-        throughHost(R"({"shapes": [{"vertices": [[0.1, -2.5, 1e-7]]}]})");
+TEST_F(DocumentRoundTrip, FloatsKeepTheirShortestForm) {
+    nlohmann::json document = throughHost(R"({"shapes": [{"vertices": [[0.1, -2.5, 1e-7]]}]})");
     EXPECT_EQ(document["shapes"][0]["vertices"][0].dump(), "[0.1,-2.5,1e-07]");
 }
 
 // Non-finite numbers are written by their names, and everything the host
 // holds reads back the same.
-TEST_F(DocumentRoundTrip, HostOnlyValuesAreWrittenSoTheyReadBack)
-{
+TEST_F(DocumentRoundTrip, HostOnlyValuesAreWrittenSoTheyReadBack) {
     const std::string text = R"({"shapes": [
         {"vertices": [[0,"NaN",0],["Infinity",0,"-Infinity"],[3.4028234663852886e38,-1e-45,0]],
          "faces": [[], [1], [0,1]]},
@@ -95,5 +88,5 @@ TEST_F(DocumentRoundTrip, HostOnlyValuesAreWrittenSoTheyReadBack)
     EXPECT_EQ(formatDocument(throughHost(written)), written);
 }
 
-} // namespace
-} // namespace filterhost
+}  // namespace
+}  // namespace filterhost

@@ -15,42 +15,37 @@
 
 namespace {
 
-using ::testing::HasSubstr;
 using nlohmann::json;
+using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
-ProgramResult run(std::vector<std::string> arguments)
-{
+ProgramResult run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR});
     return runFilterhostProgram(arguments);
 }
 
 // A gzip-compressed copy of a file.
-bool writeGzipCopy(const std::string &from, const std::string &to)
-{
+bool writeGzipCopy(const std::string &from, const std::string &to) {
     const std::string bytes = readFileBytes(from);
     gzFile file = gzopen(to.c_str(), "wb");
-    if (file == nullptr)
-        return false;
-    const bool written = bytes.empty() || gzwrite(file, bytes.data(), unsigned(bytes.size())) ==
-                                              int(bytes.size());
+    if (file == nullptr) return false;
+    const bool written =
+        bytes.empty() || gzwrite(file, bytes.data(), unsigned(bytes.size())) == int(bytes.size());
     return gzclose(file) == Z_OK && written;
 }
 
 class EndToEnd : public ::testing::Test {
-protected:
+   protected:
     TemporaryDirectory dir;
 
-    json infoJson(const std::string &path)
-    {
+    json infoJson(const std::string &path) {
         ProgramResult result = run({"info", "--json", path});
         EXPECT_EQ(result.status, 0) << result.err;
         return json::parse(result.out);
     }
 };
 
-TEST_F(EndToEnd, VorRoundTripKeepsGeometryAndColours)
-{
+TEST_F(EndToEnd, VorRoundTripKeepsGeometryAndColours) {
     std::string vor = dir.file("scene.v3d");
     ProgramResult result = run({"--quiet", "convert", FILTERHOST_EXAMPLE, vor});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -64,8 +59,7 @@ TEST_F(EndToEnd, VorRoundTripKeepsGeometryAndColours)
     const json &cube = back["shapes"][0];
     const json &pyramid = back["shapes"][1];
     const json &patch = back["shapes"][2];
-    for (const json &shape : back["shapes"])
-        EXPECT_EQ(shape["name"], "Shape");
+    for (const json &shape : back["shapes"]) EXPECT_EQ(shape["name"], "Shape");
     EXPECT_EQ(cube["kind"], "mesh");
     EXPECT_EQ(cube["colour"], original["shapes"][0]["colour"]);
     EXPECT_EQ(cube["vertices"], original["shapes"][0]["vertices"]);
@@ -95,8 +89,7 @@ TEST_F(EndToEnd, VorRoundTripKeepsGeometryAndColours)
 // streams as they were) and names them, so the VOR file written from the
 // document carries the same images; a document written into another folder
 // names its images by paths that reach the same files.
-TEST_F(EndToEnd, DocumentsKeepTheirImagesWhereverTheyAreWritten)
-{
+TEST_F(EndToEnd, DocumentsKeepTheirImagesWhereverTheyAreWritten) {
     const std::string examples = FILTERHOST_EXAMPLES_DIR;
     const std::string first = dir.file("first.v3d");
     ASSERT_EQ(run({"convert", examples + "/textured.json", first}).status, 0);
@@ -109,7 +102,8 @@ TEST_F(EndToEnd, DocumentsKeepTheirImagesWhereverTheyAreWritten)
     EXPECT_EQ(written["images"][0]["file"], "scene.images/Shape.jpg");
     const std::string image = readFileBytes(dir.file("sub/scene.images/Shape.jpg"));
     ASSERT_GT(image.size(), 4u);
-    EXPECT_NE(readFileBytes(first).find(image), std::string::npos) << "the stream of the MAPP chunk";
+    EXPECT_NE(readFileBytes(first).find(image), std::string::npos)
+        << "the stream of the MAPP chunk";
 
     // Moved on into another folder, read back and exported: the same images.
     const std::string moved = dir.file("sub/deeper/moved.json");
@@ -127,8 +121,7 @@ TEST_F(EndToEnd, DocumentsKeepTheirImagesWhereverTheyAreWritten)
     EXPECT_EQ(result.err, "") << "the image is found";
 }
 
-TEST_F(EndToEnd, ShapesArgumentChoosesWhatIsExported)
-{
+TEST_F(EndToEnd, ShapesArgumentChoosesWhatIsExported) {
     std::string vor = dir.file("cube.v3d");
     ASSERT_EQ(run({"convert", FILTERHOST_EXAMPLE, vor, "--shapes", "Cube"}).status, 0);
     json back = infoJson(vor);
@@ -143,8 +136,7 @@ TEST_F(EndToEnd, ShapesArgumentChoosesWhatIsExported)
     EXPECT_EQ(result.err, "filterhost: no shapes were read from " + empty + "\n");
 }
 
-TEST_F(EndToEnd, CinemaFileOpenWalksItAndBuildsNothing)
-{
+TEST_F(EndToEnd, CinemaFileOpenWalksItAndBuildsNothing) {
     std::string c4d = dir.file("scene.c4d");
     ProgramResult result = run({"convert", FILTERHOST_EXAMPLE, c4d});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -154,22 +146,20 @@ TEST_F(EndToEnd, CinemaFileOpenWalksItAndBuildsNothing)
           std::vector<std::string>{"convert", c4d, dir.file("back.json")}}) {
         result = run(command);
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.err, "filterhost: " + c4d +
-                                  ": the Cinema4D filter reads no shapes from .c4d files\n");
+        EXPECT_EQ(result.err,
+                  "filterhost: " + c4d + ": the Cinema4D filter reads no shapes from .c4d files\n");
     }
     EXPECT_THAT(run({"info", c4d}).out, HasSubstr("0 shapes:"));
 }
 
-TEST_F(EndToEnd, FiltersAreListedWithTheirAbilities)
-{
+TEST_F(EndToEnd, FiltersAreListedWithTheirAbilities) {
     ProgramResult result = run({"filters"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_THAT(result.out, HasSubstr("RADedurar    VOR      .v3d   import,export\n"));
     EXPECT_THAT(result.out, HasSubstr(" .c4d   export\n"));
 }
 
-TEST_F(EndToEnd, ResourceIsWrittenByteForByte)
-{
+TEST_F(EndToEnd, ResourceIsWrittenByteForByte) {
     ProgramResult result = run({"filters", "--resource", "RADedurar"});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
@@ -182,8 +172,7 @@ TEST_F(EndToEnd, ResourceIsWrittenByteForByte)
     EXPECT_THAT(result.err, HasSubstr("no filter is named \"Nothing\""));
 }
 
-TEST_F(EndToEnd, FailedExportReportsTheHostAlert)
-{
+TEST_F(EndToEnd, FailedExportReportsTheHostAlert) {
     SKIP_WITHOUT_POSIX("a link to /dev/full");
     std::string full = dir.file("full.v3d");
     std::filesystem::create_symlink("/dev/full", full);
@@ -198,8 +187,7 @@ TEST_F(EndToEnd, FailedExportReportsTheHostAlert)
     EXPECT_FALSE(std::filesystem::exists(missing));
 }
 
-TEST_F(EndToEnd, UnreadableFilterInputFailsBeforeTheFilterRuns)
-{
+TEST_F(EndToEnd, UnreadableFilterInputFailsBeforeTheFilterRuns) {
     std::string folder = dir.file("folder.v3d");
     std::filesystem::create_directory(folder);
     for (const std::string &path : {dir.file("absent.v3d"), folder}) {
@@ -210,8 +198,7 @@ TEST_F(EndToEnd, UnreadableFilterInputFailsBeforeTheFilterRuns)
     }
 }
 
-TEST_F(EndToEnd, PluginDirectoryComesFromTheEnvironmentUnlessGiven)
-{
+TEST_F(EndToEnd, PluginDirectoryComesFromTheEnvironmentUnlessGiven) {
     TemporaryDirectory empty;
     testplatform::setEnvironment("FILTERHOST_PLUGINS", FILTERHOST_PLUGIN_DIR);
     ProgramResult fromEnvironment = runFilterhostProgram({"filters"});
@@ -223,6 +210,6 @@ TEST_F(EndToEnd, PluginDirectoryComesFromTheEnvironmentUnlessGiven)
     EXPECT_THAT(overridden.err, HasSubstr("no plug-ins found"));
 }
 
-} // namespace
+}  // namespace
 
-#endif // FILTERHOST_HAVE_PLUGINS
+#endif  // FILTERHOST_HAVE_PLUGINS

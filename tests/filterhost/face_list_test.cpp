@@ -15,24 +15,19 @@ namespace {
 
 const std::vector<std::vector<int32_t>> kFaces = {{}, {0}, {0, 1}, {0, 1, 2}, {3, 2, 1, 0}, {}};
 
-FaceList listOf(const std::vector<std::vector<int32_t>> &faces)
-{
+FaceList listOf(const std::vector<std::vector<int32_t>> &faces) {
     FaceList list;
-    for (const auto &face : faces)
-        list.add(FaceList::Face(face.data(), face.size()));
+    for (const auto &face : faces) list.add(FaceList::Face(face.data(), face.size()));
     return list;
 }
 
-std::vector<std::vector<int32_t>> facesOf(const FaceList &list)
-{
+std::vector<std::vector<int32_t>> facesOf(const FaceList &list) {
     std::vector<std::vector<int32_t>> faces;
-    for (FaceList::Face face : list)
-        faces.emplace_back(face.begin(), face.end());
+    for (FaceList::Face face : list) faces.emplace_back(face.begin(), face.end());
     return faces;
 }
 
-TEST(FaceList, FacesOfEveryCornerCountReadBackInOrder)
-{
+TEST(FaceList, FacesOfEveryCornerCountReadBackInOrder) {
     const FaceList list = listOf(kFaces);
     EXPECT_EQ(list.size(), kFaces.size());
     EXPECT_EQ(list.corners(), 10u);
@@ -45,8 +40,7 @@ TEST(FaceList, FacesOfEveryCornerCountReadBackInOrder)
     // A corner at a time gives the same list.
     FaceList built;
     for (const auto &face : kFaces) {
-        for (int32_t index : face)
-            built.addCorner(index);
+        for (int32_t index : face) built.addCorner(index);
         built.endFace();
     }
     EXPECT_EQ(built, list);
@@ -55,15 +49,14 @@ TEST(FaceList, FacesOfEveryCornerCountReadBackInOrder)
 }
 
 class FaceListHost : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { standin::reset(); }
     void TearDown() override { standin::reset(); }
 };
 
 // The host's face list holds each face's corner count, then its indices;
 // the capture takes back exactly the faces built.
-TEST_F(FaceListHost, HostFaceListHoldsTheFacesWordForWordAndCapturesBack)
-{
+TEST_F(FaceListHost, HostFaceListHoldsTheFacesWordForWordAndCapturesBack) {
     SceneData scene;
     ShapeData shape;
     shape.name = "mesh";
@@ -86,21 +79,20 @@ TEST_F(FaceListHost, HostFaceListHoldsTheFacesWordForWordAndCapturesBack)
 
 // A face whose corner count runs past the list ends the capture there: the
 // faces before it are kept.
-TEST_F(FaceListHost, CaptureStopsAtAFaceRunningPastTheList)
-{
+TEST_F(FaceListHost, CaptureStopsAtAFaceRunningPastTheList) {
     HostShape *host = standin::newShape(HOST_STATUS_MESH, "cut");
     standin::setMesh(host, {0, 0, 0, 1, 0, 0, 1, 1, 0}, {{0, 1, 2}, {2, 1, 0}});
     standin::appendTopLevel(host);
-    host->faceList[4] = 9; // the second face's count: past the 8 words
+    host->faceList[4] = 9;  // the second face's count: past the 8 words
     EXPECT_EQ(facesOf(captureHostScene().shapes.at(0).faces),
               (std::vector<std::vector<int32_t>>{{0, 1, 2}}));
     EXPECT_EQ(captureShape(*host, 1, CaptureArrays::CountsOnly).meshCounts,
               (std::array<size_t, 2>{3, 1}));
-    host->faceList[0] = -1; // a negative count ends the walk at once
+    host->faceList[0] = -1;  // a negative count ends the walk at once
     EXPECT_EQ(captureShape(*host, 1, CaptureArrays::CountsOnly).meshCounts,
               (std::array<size_t, 2>{3, 0}));
     EXPECT_TRUE(captureHostScene().shapes.at(0).faces.empty());
 }
 
-} // namespace
-} // namespace filterhost
+}  // namespace
+}  // namespace filterhost

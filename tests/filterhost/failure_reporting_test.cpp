@@ -28,21 +28,18 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
 
-ProgramResult run(std::vector<std::string> arguments)
-{
+ProgramResult run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet"});
     return runFilterhostProgram(arguments);
 }
 
-std::vector<std::string> pluginArguments(std::vector<std::string> arguments)
-{
+std::vector<std::string> pluginArguments(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet"});
     return arguments;
 }
 
 // The files a directory holds, by name.
-std::vector<std::string> namesIn(const std::string &directory)
-{
+std::vector<std::string> namesIn(const std::string &directory) {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(directory))
         names.push_back(entry.path().filename().string());
@@ -53,43 +50,43 @@ std::vector<std::string> namesIn(const std::string &directory)
 // ---- VOR bytes, big-endian ------------------------------------------------
 
 class Vor {
-public:
-    Vor &tag(const char *text) { bytes_.append(text, 4); return *this; }
-    Vor &i32(int32_t value)
-    {
+   public:
+    Vor &tag(const char *text) {
+        bytes_.append(text, 4);
+        return *this;
+    }
+    Vor &i32(int32_t value) {
         for (int shift = 24; shift >= 0; shift -= 8)
             bytes_.push_back(char((uint32_t(value) >> shift) & 0xFF));
         return *this;
     }
-    Vor &f32(float value)
-    {
+    Vor &f32(float value) {
         int32_t bits;
         std::memcpy(&bits, &value, 4);
         return i32(bits);
     }
     Vor &header() { return tag("AVOR").i32(1); }
-    Vor &view()
-    {
+    Vor &view() {
         tag("VIEW");
-        for (int i = 0; i < 9; ++i)
-            f32(float(i % 3 == 1));
+        for (int i = 0; i < 9; ++i) f32(float(i % 3 == 1));
         return *this;
     }
     Vor &colour() { return tag("COLR").i32(0x102030FF); }
     // A triangle whose one face has the given indices.
-    Vor &triangle(int32_t a = 0, int32_t b = 1, int32_t c = 2)
-    {
+    Vor &triangle(int32_t a = 0, int32_t b = 1, int32_t c = 2) {
         tag("GEOM").i32(64).i32(3).i32(1).i32(4).i32(0);
-        for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f})
-            f32(v);
+        for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) f32(v);
         return i32(3).i32(a).i32(b).i32(c);
     }
     Vor &shape() { return tag("SHAP").colour().triangle().tag("ESHA"); }
-    Vor &cut(std::size_t bytes) { bytes_.resize(bytes_.size() - bytes); return *this; }
+    Vor &cut(std::size_t bytes) {
+        bytes_.resize(bytes_.size() - bytes);
+        return *this;
+    }
     std::size_t size() const { return bytes_.size(); }
     const std::string &bytes() const { return bytes_; }
 
-private:
+   private:
     std::string bytes_;
 };
 
@@ -98,15 +95,13 @@ private:
 // byte 152 and belongs to the second shape, so two shapes are kept.
 constexpr std::size_t kFaultAt = 152;
 
-Vor twoShapesSoFar()
-{
+Vor twoShapesSoFar() {
     Vor v;
     v.header().view().shape().tag("SHAP").colour();
     return v;
 }
 
-std::string gzip(const std::string &bytes)
-{
+std::string gzip(const std::string &bytes) {
     std::string compressed(compressBound(uLong(bytes.size())) + 64, '\0');
     z_stream stream{};
     deflateInit2(&stream, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -122,12 +117,10 @@ std::string gzip(const std::string &bytes)
 
 // Many whole shapes (each 92 bytes) then a trailer; compressed, the stream
 // is damaged two thirds of the way in, well after its first 16000 bytes.
-std::string damagedGzip()
-{
+std::string damagedGzip() {
     Vor v;
     v.header().view();
-    for (int i = 0; i < 3000; ++i)
-        v.tag("SHAP").colour().triangle(0, 1, i % 3).tag("ESHA");
+    for (int i = 0; i < 3000; ++i) v.tag("SHAP").colour().triangle(0, 1, i % 3).tag("ESHA");
     std::string compressed = gzip(v.tag("EOF ").bytes());
     for (std::size_t i = compressed.size() * 2 / 3; i < compressed.size() * 2 / 3 + 16; ++i)
         compressed[i] = char(compressed[i] ^ 0x5A);
@@ -138,27 +131,26 @@ struct DamagedCase {
     const char *label;
     const char *fileName;
     std::string bytes;
-    std::string message;   // after "filterhost: PATH: "
-    int shapesKept;        // -1: not checked exactly (only that some were)
+    std::string message;  // after "filterhost: PATH: "
+    int shapesKept;       // -1: not checked exactly (only that some were)
 };
 
 void PrintTo(const DamagedCase &c, std::ostream *os) { *os << c.label; }
 
-std::string at(std::size_t offset, const std::string &reason, int kept)
-{
-    return "damaged at byte " + std::to_string(offset) + ": " + reason + " (" + std::to_string(kept) +
-           (kept == 1 ? " shape kept)" : " shapes kept)");
+std::string at(std::size_t offset, const std::string &reason, int kept) {
+    return "damaged at byte " + std::to_string(offset) + ": " + reason + " (" +
+           std::to_string(kept) + (kept == 1 ? " shape kept)" : " shapes kept)");
 }
 
 // The record at fault reaches the scene too, kept in part.
-std::string inPart(std::size_t offset, const std::string &reason, int whole)
-{
+std::string inPart(std::size_t offset, const std::string &reason, int whole) {
     return "damaged at byte " + std::to_string(offset) + ": " + reason + " (" +
            std::to_string(whole) + (whole == 1 ? " shape" : " shapes") + " kept whole, 1 in part)";
 }
 
 const DamagedCase kDamagedCases[] = {
-    {"BadFaceIndex", "scene.v3d", twoShapesSoFar().triangle(0, 1, 3).tag("ESHA").tag("EOF ").bytes(),
+    {"BadFaceIndex", "scene.v3d",
+     twoShapesSoFar().triangle(0, 1, 3).tag("ESHA").tag("EOF ").bytes(),
      inPart(kFaultAt, "GEOM: face list does not fit the vertices", 1), 2},
     {"CutInsideMesh", "scene.v3d", twoShapesSoFar().triangle().cut(10).bytes(),
      inPart(kFaultAt, "GEOM: data end inside the chunk", 1), 2},
@@ -176,7 +168,8 @@ const DamagedCase kDamagedCases[] = {
     {"CutInsideAnimation", "scene.v3d",
      Vor().header().view().tag("ANIM").i32(1).i32(2).tag("MOVE").i32(0).bytes(),
      at(48, "ANIM: data end inside the chunk", 0), 0},
-    {"CutBeforeShapeEnd", "scene.v3d", twoShapesSoFar().bytes(), inPart(kFaultAt, "file cut short", 1), 2},
+    {"CutBeforeShapeEnd", "scene.v3d", twoShapesSoFar().bytes(),
+     inPart(kFaultAt, "file cut short", 1), 2},
     {"CutBeforeTrailer", "scene.v3d", Vor().header().view().shape().bytes(),
      at(140, "file cut short", 1), 1},
     {"ForeignFile", "notes.v3d", "These are my notes, not a scene.\n", "not a VOR file", 0},
@@ -187,22 +180,19 @@ const DamagedCase kDamagedCases[] = {
 };
 
 class DamagedInput : public ::testing::TestWithParam<DamagedCase> {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         input = dir.file(GetParam().fileName);
         writeFileBytes(input, GetParam().bytes);
     }
-    void expectMessage(const std::string &err, const std::string &prefix)
-    {
+    void expectMessage(const std::string &err, const std::string &prefix) {
         const std::string expected = "filterhost: " + prefix + input + ": " + GetParam().message;
         if (GetParam().shapesKept >= 0)
             EXPECT_EQ(err, expected + "\n");
         else
             EXPECT_THAT(err, StartsWith(expected));
     }
-    int shapesIn(const std::string &document)
-    {
+    int shapesIn(const std::string &document) {
         return int(nlohmann::json::parse(readFileBytes(document))["shapes"].size());
     }
 
@@ -210,8 +200,7 @@ protected:
     std::string input;
 };
 
-TEST_P(DamagedInput, ConvertFailsAndWritesNothing)
-{
+TEST_P(DamagedInput, ConvertFailsAndWritesNothing) {
     ProgramResult result = run({"convert", input, dir.file("out.json")});
     EXPECT_EQ(result.status, 1);
     expectMessage(result.err, "");
@@ -219,8 +208,7 @@ TEST_P(DamagedInput, ConvertFailsAndWritesNothing)
     EXPECT_EQ(namesIn(dir.path).size(), 1u) << "a temporary file was left";
 }
 
-TEST_P(DamagedInput, SalvageWritesWhatWasKeptWithAWarning)
-{
+TEST_P(DamagedInput, SalvageWritesWhatWasKeptWithAWarning) {
     ProgramResult result = run({"convert", "--salvage", input, dir.file("out.json")});
     if (GetParam().shapesKept == 0) {
         // Nothing at all kept: nothing to salvage, and nothing written.
@@ -239,14 +227,14 @@ TEST_P(DamagedInput, SalvageWritesWhatWasKeptWithAWarning)
         EXPECT_GT(shapesIn(dir.file("out.json")), 100) << "the shapes before the damage are lost";
 }
 
-TEST_P(DamagedInput, InfoPrintsWhatWasKeptThenFails)
-{
+TEST_P(DamagedInput, InfoPrintsWhatWasKeptThenFails) {
     ProgramResult result = run({"info", input});
     EXPECT_EQ(result.status, 1);
     expectMessage(result.err, "");
     if (GetParam().shapesKept >= 0) {
         const int n = GetParam().shapesKept;
-        EXPECT_THAT(result.out, HasSubstr("\n" + std::to_string(n) + (n == 1 ? " shape:" : " shapes:")));
+        EXPECT_THAT(result.out,
+                    HasSubstr("\n" + std::to_string(n) + (n == 1 ? " shape:" : " shapes:")));
     }
 }
 
@@ -255,8 +243,7 @@ INSTANTIATE_TEST_SUITE_P(Inputs, DamagedInput, ::testing::ValuesIn(kDamagedCases
                              return std::string(info.param.label);
                          });
 
-TEST(DamagedInputs, EveryDamagedInputIsNamedAndTheGoodOnesStillRead)
-{
+TEST(DamagedInputs, EveryDamagedInputIsNamedAndTheGoodOnesStillRead) {
     TemporaryDirectory dir;
     std::string good = dir.file("good.v3d"), bad = dir.file("bad.v3d");
     writeFileBytes(good, Vor().header().view().shape().tag("EOF ").bytes());
@@ -265,12 +252,12 @@ TEST(DamagedInputs, EveryDamagedInputIsNamedAndTheGoodOnesStillRead)
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.out, HasSubstr("\n5 shapes:"));
     const std::string line = "filterhost: " + bad + ": " +
-                             inPart(kFaultAt, "GEOM: face list does not fit the vertices", 1) + "\n";
+                             inPart(kFaultAt, "GEOM: face list does not fit the vertices", 1) +
+                             "\n";
     EXPECT_EQ(result.err, line + line);
 }
 
-TEST(DamagedInputs, WellFormedFileWithoutShapesIsANotice)
-{
+TEST(DamagedInputs, WellFormedFileWithoutShapesIsANotice) {
     TemporaryDirectory dir;
     std::string empty = dir.file("empty.v3d");
     writeFileBytes(empty, Vor().header().view().tag("EOF ").bytes());
@@ -282,12 +269,19 @@ TEST(DamagedInputs, WellFormedFileWithoutShapesIsANotice)
 
 // Damage the records' grammar passes over is still said at its byte: one
 // flipped bit in "SHAP" ends the records there.
-TEST(DamagedInputs, StrayTopLevelTagIsDamageAtItsByte)
-{
+TEST(DamagedInputs, StrayTopLevelTagIsDamageAtItsByte) {
     TemporaryDirectory dir;
     const std::string input = dir.file("flipped.v3d");
-    writeFileBytes(input, Vor().header().view().shape().tag("XHAP").colour().triangle().tag("ESHA")
-                              .tag("EOF ").bytes());
+    writeFileBytes(input, Vor()
+                              .header()
+                              .view()
+                              .shape()
+                              .tag("XHAP")
+                              .colour()
+                              .triangle()
+                              .tag("ESHA")
+                              .tag("EOF ")
+                              .bytes());
     const std::string message =
         input + ": damaged at byte 140: \"XHAP\" where a shape record or the end should stand\n";
     ProgramResult info = run({"info", input});
@@ -302,14 +296,12 @@ TEST(DamagedInputs, StrayTopLevelTagIsDamageAtItsByte)
 
 // A mesh cut short keeps its vertices and the complete faces among them;
 // info marks the shape kept in part.
-TEST(DamagedInputs, MeshCutShortKeepsItsVerticesAndCompleteFaces)
-{
+TEST(DamagedInputs, MeshCutShortKeepsItsVerticesAndCompleteFaces) {
     TemporaryDirectory dir;
     const std::string input = dir.file("cut.v3d");
     Vor v = twoShapesSoFar();
     v.tag("GEOM").i32(16 + 12 * 4 + 4 * 8).i32(4).i32(2).i32(8).i32(0);
-    for (int i = 0; i < 12; ++i)
-        v.f32(float(i));
+    for (int i = 0; i < 12; ++i) v.f32(float(i));
     v.i32(3).i32(0).i32(1).i32(2).i32(3).i32(1);
     writeFileBytes(input, v.bytes());
     ProgramResult result = run({"info", input});
@@ -319,8 +311,7 @@ TEST(DamagedInputs, MeshCutShortKeepsItsVerticesAndCompleteFaces)
                               inPart(kFaultAt, "GEOM: data end inside the chunk", 1) + "\n");
 }
 
-TEST(DamagedInputs, SalvageKeepsTheGoodInputsAndFailsOnlyWhenNothingWasKept)
-{
+TEST(DamagedInputs, SalvageKeepsTheGoodInputsAndFailsOnlyWhenNothingWasKept) {
     TemporaryDirectory dir;
     const std::string good = dir.file("good.v3d"), empty = dir.file("empty.v3d");
     writeFileBytes(good, Vor().header().view().shape().tag("EOF ").bytes());
@@ -331,7 +322,8 @@ TEST(DamagedInputs, SalvageKeepsTheGoodInputsAndFailsOnlyWhenNothingWasKept)
     EXPECT_TRUE(fs::exists(dir.file("out.json")));
     // Shapes without geometry are nothing to salvage either.
     const std::string hollow = dir.file("hollow.v3d");
-    writeFileBytes(hollow, Vor().header().view().tag("SHAP").colour().tag("ESHA").tag("SHAP").bytes());
+    writeFileBytes(hollow,
+                   Vor().header().view().tag("SHAP").colour().tag("ESHA").tag("SHAP").bytes());
     result = run({"convert", "--salvage", hollow, dir.file("hollow.json")});
     EXPECT_EQ(result.status, 1);
     EXPECT_THAT(result.err, HasSubstr("; nothing was kept to salvage, nothing written\n"));
@@ -339,29 +331,26 @@ TEST(DamagedInputs, SalvageKeepsTheGoodInputsAndFailsOnlyWhenNothingWasKept)
 }
 
 // What the filter warns of reaches the user with the file it came from.
-TEST(DamagedInputs, FilterWarningsNameTheirFile)
-{
+TEST(DamagedInputs, FilterWarningsNameTheirFile) {
     TemporaryDirectory dir;
     const std::string input = dir.file("odd.v3d");
     Vor v;
     v.header().view().tag("SHAP").tag("PADS").tag("MAPP");
-    for (int i = 0; i < 20; ++i)
-        v.i32(0);
+    for (int i = 0; i < 20; ++i) v.i32(0);
     v.i32(4).tag("JUNK").tag("PADS").colour().triangle().tag("ESHA").tag("EOF ");
     writeFileBytes(input, v.bytes());
     ProgramResult result = run({"convert", input, dir.file("out.json")});
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "filterhost: warning: " + input +
                               ": image texture of material \"Shape\": the JPEG data do not decode\n"
-                              "filterhost: warning: " + input +
-                              ": 2 unknown tags inside shape records passed over\n");
+                              "filterhost: warning: " +
+                              input + ": 2 unknown tags inside shape records passed over\n");
 }
 
 // ---- memory --------------------------------------------------------------
 
 // A document of `shapes` grids of n x n vertices.
-std::string gridDocument(int n, int shapes)
-{
+std::string gridDocument(int n, int shapes) {
     std::ostringstream out;
     out << "{\"shapes\": [";
     for (int s = 0; s < shapes; ++s) {
@@ -380,9 +369,8 @@ std::string gridDocument(int n, int shapes)
 }
 
 class LargeScene : public ::testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
+   protected:
+    static void SetUpTestSuite() {
         folder = new TemporaryDirectory;
         document = folder->file("large.json");
         writeFileBytes(document, gridDocument(150, 8));
@@ -402,16 +390,15 @@ std::string LargeScene::document, LargeScene::vor;
 
 // Under an address-space limit every conversion either succeeds or says that
 // memory ran out, exits 1 and leaves no file: never an abort.
-TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort)
-{
+TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort) {
     SKIP_WITHOUT_POSIX("an address-space limit (setrlimit)");
-    if (underMemoryChecker())
-        GTEST_SKIP() << "an address-space limit measures the checker here";
+    if (underMemoryChecker()) GTEST_SKIP() << "an address-space limit measures the checker here";
     int outOfMemory = 0, done = 0;
     for (const std::string &input : {document, vor}) {
         for (const char *extension : {".v3d", ".json", ".c4d"}) {
             for (long long megabytes = 30; megabytes <= 270; megabytes += 40) {
-                SCOPED_TRACE(input + " to " + extension + " in " + std::to_string(megabytes) + " MB");
+                SCOPED_TRACE(input + " to " + extension + " in " + std::to_string(megabytes) +
+                             " MB");
                 const std::string out = dir.file(std::string("out") + extension);
                 ProgramResult result =
                     runFilterhostLimited(pluginArguments({"convert", input, out}),
@@ -436,17 +423,16 @@ TEST_F(LargeScene, AddressSpaceLimitIsReportedNeverAnAbort)
 
 // A PNG of width x height black RGB pixels (a few hundred kilobytes for
 // hundreds of megabytes of pixels).
-std::string blackPng(uint32_t width, uint32_t height)
-{
+std::string blackPng(uint32_t width, uint32_t height) {
     const auto word = [](std::string &out, uint32_t value) {
-        for (int shift = 24; shift >= 0; shift -= 8)
-            out.push_back(char((value >> shift) & 0xff));
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(char((value >> shift) & 0xff));
     };
     const auto chunk = [&](std::string &out, const char *type, const std::string &data) {
         word(out, uint32_t(data.size()));
         const std::string body = std::string(type, 4) + data;
         out += body;
-        word(out, uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
+        word(out,
+             uint32_t(crc32(0, reinterpret_cast<const Bytef *>(body.data()), uInt(body.size()))));
     };
     std::string header;
     word(header, width);
@@ -478,14 +464,13 @@ std::string blackPng(uint32_t width, uint32_t height)
 // An image that cannot be loaded for lack of memory is named in a warning,
 // and the output fails (exit 1, nothing written), through another format's
 // writer as through the filter's export; a missing image stays a warning.
-TEST(ImageOutOfMemory, FailsTheOutputInEveryWriter)
-{
+TEST(ImageOutOfMemory, FailsTheOutputInEveryWriter) {
     SKIP_WITHOUT_POSIX("an address-space limit (setrlimit), the other formats' writers");
-    if (underMemoryChecker())
-        GTEST_SKIP() << "an address-space limit measures the checker here";
+    if (underMemoryChecker()) GTEST_SKIP() << "an address-space limit measures the checker here";
     TemporaryDirectory dir;
-    writeFileBytes(dir.file("big.png"), blackPng(12000, 12000)); // 432 MB of pixels
-    nlohmann::json scene = nlohmann::json::parse(readFileBytes(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json"));
+    writeFileBytes(dir.file("big.png"), blackPng(12000, 12000));  // 432 MB of pixels
+    nlohmann::json scene = nlohmann::json::parse(
+        readFileBytes(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json"));
     scene["images"][0]["file"] = "big.png";
     writeFileBytes(dir.file("big.json"), scene.dump());
     scene["images"][0]["file"] = "missing.png";
@@ -493,20 +478,21 @@ TEST(ImageOutOfMemory, FailsTheOutputInEveryWriter)
     for (const char *extension : {".obj", ".v3d"}) {
         SCOPED_TRACE(extension);
         const std::string out = dir.file(std::string("out") + extension);
-        ProgramResult result = runFilterhostLimited(pluginArguments({"convert", dir.file("big.json"), out}),
-                                                    ProgramLimits{400LL << 20, -1, -1});
+        ProgramResult result =
+            runFilterhostLimited(pluginArguments({"convert", dir.file("big.json"), out}),
+                                 ProgramLimits{400LL << 20, -1, -1});
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_THAT(result.err, HasSubstr("warning: image \"checker\": cannot read"));
         EXPECT_THAT(result.err, HasSubstr(out + ": out of memory"));
-        EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"big.json", "big.png", "missing.json"}));
+        EXPECT_EQ(namesIn(dir.path),
+                  (std::vector<std::string>{"big.json", "big.png", "missing.json"}));
 
         result = runFilterhostLimited(pluginArguments({"convert", dir.file("missing.json"), out}),
                                       ProgramLimits{-1, -1, -1});
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_THAT(result.err, HasSubstr("missing.png (written without pixels)"));
         for (const std::string &name : namesIn(dir.path))
-            if (name.starts_with("out"))
-                fs::remove(dir.file(name));
+            if (name.starts_with("out")) fs::remove(dir.file(name));
     }
 }
 
@@ -515,8 +501,7 @@ TEST(ImageOutOfMemory, FailsTheOutputInEveryWriter)
 class SignalDuringExport : public LargeScene,
                            public ::testing::WithParamInterface<testplatform::SignalCase> {};
 
-TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
-{
+TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal) {
     SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
     const int signal = GetParam().number;
     const std::string out = dir.file("out.v3d");
@@ -531,14 +516,12 @@ TEST_P(SignalDuringExport, RemovesTheTemporaryFileAndExitsWith128PlusTheSignal)
         std::vector<std::string> names;
         for (int wait = 0; wait < 100000 && names.empty(); ++wait) {
             names = namesIn(dir.path);
-            if (names.empty())
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            if (names.empty()) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         const bool held = testplatform::holdProgram(pid);
         names = namesIn(dir.path);
         const bool underWay = held && names.size() == 1 && names[0] != "out.v3d";
-        if (underWay)
-            testplatform::sendSignal(pid, signal);
+        if (underWay) testplatform::sendSignal(pid, signal);
         testplatform::releaseProgram(pid);
         const int status = finishProgram(pid);
         if (!underWay) {
@@ -561,13 +544,12 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringExport,
 // The VOR filter's JPEG temporary lives in filterhost's private folder in
 // $TMPDIR: a signal while it exists removes it with the folder.
 class SignalDuringImageExport : public ::testing::TestWithParam<testplatform::SignalCase> {
-protected:
+   protected:
     // A 2048 x 2048 image for the scene, rendered once.
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         images = new TemporaryDirectory;
-        runFilterhostProgram({"texture", images->file("checker.png"), "--size", "2048x2048",
-                              "--pattern", "7"});
+        runFilterhostProgram(
+            {"texture", images->file("checker.png"), "--size", "2048x2048", "--pattern", "7"});
     }
     static void TearDownTestSuite() { delete images; }
     static TemporaryDirectory *images;
@@ -575,14 +557,14 @@ protected:
 
 TemporaryDirectory *SignalDuringImageExport::images = nullptr;
 
-TEST_P(SignalDuringImageExport, RemovesTheJpegTemporaryAndItsFolder)
-{
+TEST_P(SignalDuringImageExport, RemovesTheJpegTemporaryAndItsFolder) {
     SKIP_WITHOUT_POSIX("signals sent to another process (kill)");
     const int signal = GetParam().number;
     TemporaryDirectory dir;
     const std::string temporaries = dir.file("tmp");
     fs::create_directory(temporaries);
-    fs::copy_file(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json", dir.file("textured.json"));
+    fs::copy_file(std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json",
+                  dir.file("textured.json"));
     ASSERT_TRUE(fs::exists(images->file("checker.png")));
     fs::copy_file(images->file("checker.png"), dir.file("checker.png"));
     const char *saved = std::getenv("TMPDIR");
@@ -592,8 +574,7 @@ TEST_P(SignalDuringImageExport, RemovesTheJpegTemporaryAndItsFolder)
     // A file inside the private folder is the JPEG temporary.
     auto jpegTemporaryExists = [&] {
         for (const auto &folder : fs::directory_iterator(temporaries))
-            if (fs::is_directory(folder.path()) && !fs::is_empty(folder.path()))
-                return true;
+            if (fs::is_directory(folder.path()) && !fs::is_empty(folder.path())) return true;
         return false;
     };
     bool tried = false;
@@ -607,15 +588,13 @@ TEST_P(SignalDuringImageExport, RemovesTheJpegTemporaryAndItsFolder)
             seen = jpegTemporaryExists();
         const bool held = testplatform::holdProgram(pid);
         tried = held && jpegTemporaryExists();
-        if (tried)
-            testplatform::sendSignal(pid, signal);
+        if (tried) testplatform::sendSignal(pid, signal);
         testplatform::releaseProgram(pid);
         status = finishProgram(pid);
         fs::remove(out);
     }
     testplatform::setEnvironment("TMPDIR", saved ? savedValue.c_str() : nullptr);
-    if (!tried)
-        GTEST_SKIP() << "the JPEG temporary was never seen";
+    if (!tried) GTEST_SKIP() << "the JPEG temporary was never seen";
     EXPECT_EQ(status, 128 + signal);
     EXPECT_TRUE(namesIn(temporaries).empty()) << "the signal left the JPEG temporary";
 }
@@ -626,25 +605,21 @@ INSTANTIATE_TEST_SUITE_P(Signals, SignalDuringImageExport,
                              return std::string(info.param.name);
                          });
 
-TEST(Signals, ClosedPipeEndsTheProgramQuietly)
-{
+TEST(Signals, ClosedPipeEndsTheProgramQuietly) {
     SKIP_WITHOUT_POSIX("SIGPIPE");
     int ends[2];
     ASSERT_TRUE(testplatform::makePipe(ends));
     close(ends[0]);
-    ProgramResult result =
-        runFilterhostLimited(pluginArguments({"info", "--json", FILTERHOST_EXAMPLE}),
-                             ProgramLimits{-1, -1, ends[1]});
+    ProgramResult result = runFilterhostLimited(
+        pluginArguments({"info", "--json", FILTERHOST_EXAMPLE}), ProgramLimits{-1, -1, ends[1]});
     close(ends[1]);
     EXPECT_EQ(result.status, 128 + testplatform::kBrokenPipeSignal);
     EXPECT_EQ(result.err, "");
 }
 
-TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile)
-{
+TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile) {
     SKIP_WITHOUT_POSIX("a file-size limit (setrlimit)");
-    if (underValgrind())
-        GTEST_SKIP() << "the limit would cut the checker's own log";
+    if (underValgrind()) GTEST_SKIP() << "the limit would cut the checker's own log";
     TemporaryDirectory dir;
     for (const char *extension : {".v3d", ".c4d", ".json"}) {
         SCOPED_TRACE(extension);
@@ -655,15 +630,15 @@ TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile)
         if (std::string(extension) == ".json")
             EXPECT_EQ(result.err, "filterhost: cannot write " + out + ": File too large\n");
         else
-            EXPECT_EQ(result.err, "filterhost: " + out + ": alert 5635: The file could not be written.\n");
+            EXPECT_EQ(result.err,
+                      "filterhost: " + out + ": alert 5635: The file could not be written.\n");
         EXPECT_TRUE(namesIn(dir.path).empty());
     }
 }
 
 // ---- outputs --------------------------------------------------------------
 
-TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead)
-{
+TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead) {
     SKIP_WITHOUT_POSIX("symbolic links");
     TemporaryDirectory dir;
     const std::string a = dir.file("a.json"), b = dir.file("b.json");
@@ -682,8 +657,7 @@ TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead)
     EXPECT_EQ(result.status, 0) << result.err;
 }
 
-TEST(Outputs, ReplacedFileKeepsItsModeAndALinkStaysALink)
-{
+TEST(Outputs, ReplacedFileKeepsItsModeAndALinkStaysALink) {
     SKIP_WITHOUT_POSIX("permission bits and symbolic links");
     TemporaryDirectory dir;
     for (const char *extension : {".json", ".v3d"}) {
@@ -716,7 +690,7 @@ TEST(Outputs, ReplacedFileKeepsItsModeAndALinkStaysALink)
 
 struct RefusedPath {
     const char *label;
-    std::vector<std::string> arguments;   // PATH stands for the bad path
+    std::vector<std::string> arguments;  // PATH stands for the bad path
     std::string badPath;
     std::string reason;
 };
@@ -725,8 +699,7 @@ void PrintTo(const RefusedPath &c, std::ostream *os) { *os << c.label; }
 
 class RefusedPathTest : public ::testing::TestWithParam<RefusedPath> {};
 
-TEST_P(RefusedPathTest, IsAUsageErrorAndWritesNothing)
-{
+TEST_P(RefusedPathTest, IsAUsageErrorAndWritesNothing) {
     if (GetParam().badPath.find('\\') != std::string::npos)
         SKIP_WITHOUT_POSIX("a backslash that does not separate folders");
     TemporaryDirectory dir;
@@ -734,8 +707,7 @@ TEST_P(RefusedPathTest, IsAUsageErrorAndWritesNothing)
     fs::current_path(dir.path);
     std::vector<std::string> arguments = GetParam().arguments;
     for (std::string &argument : arguments)
-        if (argument == "PATH")
-            argument = GetParam().badPath;
+        if (argument == "PATH") argument = GetParam().badPath;
     writeFileBytes("in.v3d", "");
     ProgramResult result = run(arguments);
     fs::current_path(previous);
@@ -750,18 +722,24 @@ const std::string kBackslash =
 INSTANTIATE_TEST_SUITE_P(
     Outputs, RefusedPathTest,
     ::testing::Values(
-        RefusedPath{"BackslashInOutput", {"convert", FILTERHOST_EXAMPLE, "PATH"}, "sub\\x.v3d", kBackslash},
-        RefusedPath{"BackslashInDocumentOutput", {"convert", FILTERHOST_EXAMPLE, "PATH"}, "sub\\x.json",
+        RefusedPath{
+            "BackslashInOutput", {"convert", FILTERHOST_EXAMPLE, "PATH"}, "sub\\x.v3d", kBackslash},
+        RefusedPath{"BackslashInDocumentOutput",
+                    {"convert", FILTERHOST_EXAMPLE, "PATH"},
+                    "sub\\x.json",
                     kBackslash},
         RefusedPath{"BackslashInInput", {"info", "PATH"}, "sub\\in.v3d", kBackslash},
-        RefusedPath{"TextureOverAScene", {"texture", "PATH"}, "scene.v3d",
+        RefusedPath{"TextureOverAScene",
+                    {"texture", "PATH"},
+                    "scene.v3d",
                     "the texture is written as a PNG image; give a name ending in .png"}),
-    [](const ::testing::TestParamInfo<RefusedPath> &info) { return std::string(info.param.label); });
+    [](const ::testing::TestParamInfo<RefusedPath> &info) {
+        return std::string(info.param.label);
+    });
 
 // ---- warnings --------------------------------------------------------------
 
-TEST(Warnings, UnreadableImageAndUndefinedMaterialAreNamed)
-{
+TEST(Warnings, UnreadableImageAndUndefinedMaterialAreNamed) {
     TemporaryDirectory dir;
     writeFileBytes(dir.file("scene.json"), R"({
       "images": [{"name": "wood", "file": "textures/wood.png"}],
@@ -772,17 +750,17 @@ TEST(Warnings, UnreadableImageAndUndefinedMaterialAreNamed)
       ]})");
     ProgramResult result = run({"convert", dir.file("scene.json"), dir.file("out.v3d")});
     EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err,
-              "filterhost: warning: shape \"Chair\": material \"Pine\" is not defined by any document\n"
-              "filterhost: warning: image \"wood\": cannot read " +
-                  (fs::path(dir.path) / "textures/wood.png").string() + " (written without pixels)\n");
+    EXPECT_EQ(
+        result.err,
+        "filterhost: warning: shape \"Chair\": material \"Pine\" is not defined by any document\n"
+        "filterhost: warning: image \"wood\": cannot read " +
+            (fs::path(dir.path) / "textures/wood.png").string() + " (written without pixels)\n");
     EXPECT_TRUE(fs::exists(dir.file("out.v3d")));
 }
 
 // ---- conventions of the command line --------------------------------------
 
-TEST(CommandLineConventions, VersionNamesTheLibrariesAndPlugins)
-{
+TEST(CommandLineConventions, VersionNamesTheLibrariesAndPlugins) {
     for (const char *word : {"--version", "version"}) {
         SCOPED_TRACE(word);
         ProgramResult result = run({word});
@@ -795,11 +773,13 @@ TEST(CommandLineConventions, VersionNamesTheLibrariesAndPlugins)
     }
 }
 
-TEST(CommandLineConventions, EveryLineOfAUsageErrorCarriesThePrefix)
-{
-    for (const std::vector<std::string> &arguments :
-         {std::vector<std::string>{"convert"}, {"info"}, {"explode"}, {"info", "--colour", "a.json"},
-          {"--plugins"}, {"texture", "x.png", "--size", "0x0"}}) {
+TEST(CommandLineConventions, EveryLineOfAUsageErrorCarriesThePrefix) {
+    for (const std::vector<std::string> &arguments : {std::vector<std::string>{"convert"},
+                                                      {"info"},
+                                                      {"explode"},
+                                                      {"info", "--colour", "a.json"},
+                                                      {"--plugins"},
+                                                      {"texture", "x.png", "--size", "0x0"}}) {
         ProgramResult result = run(arguments);
         SCOPED_TRACE(arguments.front() + " " + result.err);
         EXPECT_EQ(result.status, 2);
@@ -810,6 +790,6 @@ TEST(CommandLineConventions, EveryLineOfAUsageErrorCarriesThePrefix)
     }
 }
 
-} // namespace
+}  // namespace
 
-#endif // FILTERHOST_HAVE_PLUGINS
+#endif  // FILTERHOST_HAVE_PLUGINS

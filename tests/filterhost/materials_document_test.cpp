@@ -19,17 +19,15 @@ namespace {
 using nlohmann::json;
 
 class MaterialsDocument : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { standin::reset(); }
     void TearDown() override { standin::reset(); }
 
-    static std::string read(const std::string &text, const std::string &folder = ".")
-    {
+    static std::string read(const std::string &text, const std::string &folder = ".") {
         SceneData scene;
         return readSceneDocumentText(text, folder, scene);
     }
-    static json written()
-    {
+    static json written() {
         json document = json::object();
         writeDocumentMaterials(document);
         return document;
@@ -79,8 +77,7 @@ const char *kEveryValue = R"({
   ]
 })";
 
-TEST_F(MaterialsDocument, EveryValueGoesInAndComesBack)
-{
+TEST_F(MaterialsDocument, EveryValueGoesInAndComesBack) {
     ASSERT_EQ(read(kEveryValue), "");
     const json expected = json::parse(kEveryValue);
     EXPECT_EQ(written(), expected);
@@ -98,8 +95,7 @@ TEST_F(MaterialsDocument, EveryValueGoesInAndComesBack)
 // What a document leaves out keeps the library's defaults; a procedural
 // texture without "colormap" keeps its copy of the default map, and the
 // default image detail is not written.
-TEST_F(MaterialsDocument, OmittedValuesKeepTheDefaults)
-{
+TEST_F(MaterialsDocument, OmittedValuesKeepTheDefaults) {
     ASSERT_EQ(read(R"({"materials": [{"name": "plain"},
                       {"name": "pattern", "textures": [{"mapping": {"texture2d": {}}}]}]})"),
               "");
@@ -117,14 +113,10 @@ TEST_F(MaterialsDocument, OmittedValuesKeepTheDefaults)
     EXPECT_EQ(texture["mapping"]["sample_flags"], 64);
     const json &pattern = texture["mapping"]["texture2d"];
     EXPECT_EQ(pattern["pattern_scale"], 10);
-    EXPECT_EQ(pattern["colormap"].size(),
-              size_t(rt_colormap_count(library()->default_colormap)));
+    EXPECT_EQ(pattern["colormap"].size(), size_t(rt_colormap_count(library()->default_colormap)));
 }
 
-TEST_F(MaterialsDocument, NothingWrittenForAnEmptyLibrary)
-{
-    EXPECT_EQ(written(), json::object());
-}
+TEST_F(MaterialsDocument, NothingWrittenForAnEmptyLibrary) { EXPECT_EQ(written(), json::object()); }
 
 struct FaultCase {
     const char *name;
@@ -137,22 +129,19 @@ class MaterialsDocumentFault : public MaterialsDocument,
 
 // The first material is sound; the fault lies later, and nothing of the
 // document reaches the library.
-TEST_P(MaterialsDocumentFault, IsNamedWithItsPlaceAndChangesNothing)
-{
+TEST_P(MaterialsDocumentFault, IsNamedWithItsPlaceAndChangesNothing) {
     EXPECT_EQ(read(GetParam().document), GetParam().message);
     EXPECT_EQ(materialCount(), 0);
     EXPECT_EQ(rt_foreach_image(library(), nullptr, nullptr), 0);
     EXPECT_EQ(library()->image_detail, 1.0f);
 }
 
-std::string withSecond(const std::string &material)
-{
+std::string withSecond(const std::string &material) {
     return R"({"image_detail": 2, "images": [{"name": "i"}], "materials": [{"name": "ok"}, )" +
            material + "]}";
 }
 
-std::string texture(const std::string &body)
-{
+std::string texture(const std::string &body) {
     return withSecond(R"({"name": "m", "textures": [)" + body + "]}");
 }
 
@@ -191,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EntryWithoutPosition",
                   texture(R"({"mapping": {"texture2d": {"colormap": [{"colour": [1, 1, 1]}]}}})"),
                   "materials[1].textures[0].mapping.texture2d.colormap[0].position: missing"},
-        FaultCase{"SolidKeyIn2d", texture(R"({"mapping": {"texture2d": {"solid_scale": [1, 1, 1]}}})"),
+        FaultCase{"SolidKeyIn2d",
+                  texture(R"({"mapping": {"texture2d": {"solid_scale": [1, 1, 1]}}})"),
                   "materials[1].textures[0].mapping.texture2d.solid_scale: unknown key"},
         FaultCase{"Texture3dScale", texture(R"({"texture3d": {"solid_offset": [1, 2]}})"),
                   "materials[1].textures[0].texture3d.solid_offset: expected 3 numbers, found 2"},
@@ -205,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "images[0].reload_on_detail: expected true or false, found a number"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(MaterialsDocument, ListsAreBounded)
-{
+TEST_F(MaterialsDocument, ListsAreBounded) {
     json entries = json::array();
     for (int i = 0; i < 257; ++i)
         entries.push_back({{"position", i / 256.0}, {"colour", {0, 0, 0}}});
@@ -216,8 +205,7 @@ TEST_F(MaterialsDocument, ListsAreBounded)
     EXPECT_EQ(read(document.dump()),
               "materials[0].textures[0].mapping.texture2d.colormap: 257 entries, at most 256");
     json textures = json::array();
-    for (int i = 0; i < 1001; ++i)
-        textures.push_back(json::object());
+    for (int i = 0; i < 1001; ++i) textures.push_back(json::object());
     document = {{"materials", {{{"name", "m"}, {"textures", textures}}}}};
     EXPECT_EQ(read(document.dump()), "materials[0].textures: 1001 entries, at most 1000");
     EXPECT_EQ(materialCount(), 0);
@@ -225,8 +213,7 @@ TEST_F(MaterialsDocument, ListsAreBounded)
 
 // A second document naming a material or image already in the scene is
 // refused rather than renamed away from the shapes that name it.
-TEST_F(MaterialsDocument, NamesAlreadyInTheSceneAreRefused)
-{
+TEST_F(MaterialsDocument, NamesAlreadyInTheSceneAreRefused) {
     ASSERT_EQ(read(R"({"images": [{"name": "i"}], "materials": [{"name": "m"}]})"), "");
     EXPECT_EQ(read(R"({"materials": [{"name": "m"}]})"),
               "materials[0].name: a material named \"m\" is already in the scene");
@@ -234,8 +221,7 @@ TEST_F(MaterialsDocument, NamesAlreadyInTheSceneAreRefused)
               "images[0].name: an image named \"i\" is already in the scene");
 }
 
-TEST_F(MaterialsDocument, ImageFilesAreLookedForBesideTheDocument)
-{
+TEST_F(MaterialsDocument, ImageFilesAreLookedForBesideTheDocument) {
     const std::string first = "/data/first";
     ASSERT_EQ(read(R"({"images": [{"name": "a", "file": "a.png"},
                                   {"name": "b", "file": "/abs/b.png"}]})",
@@ -252,25 +238,23 @@ TEST_F(MaterialsDocument, ImageFilesAreLookedForBesideTheDocument)
 }
 
 // A document read from the current directory still claims it.
-TEST_F(MaterialsDocument, DocumentInTheCurrentDirectory)
-{
+TEST_F(MaterialsDocument, DocumentInTheCurrentDirectory) {
     ASSERT_EQ(read(R"({"images": [{"name": "a", "file": "a.png"}]})", ""), "");
     EXPECT_EQ(standin::imageFolder(), ".");
 }
 
 // Shapes name their material; the stamp is what the export looks up.
-TEST_F(MaterialsDocument, ShapesNameTheirMaterial)
-{
+TEST_F(MaterialsDocument, ShapesNameTheirMaterial) {
     SceneData scene;
-    ASSERT_EQ(readSceneDocumentText(
-                  R"({"materials": [{"name": "wood"}], "shapes": [{"material": "wood"}]})", ".",
-                  scene),
-              "");
+    ASSERT_EQ(
+        readSceneDocumentText(
+            R"({"materials": [{"name": "wood"}], "shapes": [{"material": "wood"}]})", ".", scene),
+        "");
     buildHostScene(scene);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     EXPECT_NE(rt_material_find(library(), standin::materialStamp(standin::topLevel()[0]).c_str()),
               nullptr);
 }
 
-} // namespace
-} // namespace filterhost
+}  // namespace
+}  // namespace filterhost

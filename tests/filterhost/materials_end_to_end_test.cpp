@@ -17,19 +17,17 @@ using nlohmann::json;
 const std::string kTexturedExample =
     (std::filesystem::path(FILTERHOST_EXAMPLE).parent_path() / "textured.json").string();
 
-ProgramResult run(std::vector<std::string> arguments)
-{
+ProgramResult run(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--plugins", FILTERHOST_PLUGIN_DIR});
     return runFilterhostProgram(arguments);
 }
 
 class TexturedEndToEnd : public ::testing::Test {
-protected:
+   protected:
     TemporaryDirectory dir;
 };
 
-TEST_F(TexturedEndToEnd, ReadsBackAsItWasWritten)
-{
+TEST_F(TexturedEndToEnd, ReadsBackAsItWasWritten) {
     ProgramResult result = run({"info", "--json", kTexturedExample});
     ASSERT_EQ(result.status, 0) << result.err;
     json document = json::parse(result.out);
@@ -42,8 +40,7 @@ TEST_F(TexturedEndToEnd, ReadsBackAsItWasWritten)
 // Both textures come back as new materials named after the imported shape:
 // the image texture with the decoded pixels, the procedural texture with
 // its colour map following the default map's entries.
-TEST_F(TexturedEndToEnd, VorCarriesTheImageAndTheProceduralTexture)
-{
+TEST_F(TexturedEndToEnd, VorCarriesTheImageAndTheProceduralTexture) {
     const std::string vor = dir.file("textured.v3d");
     ProgramResult result = run({"--quiet", "convert", kTexturedExample, vor});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -89,6 +86,6 @@ TEST_F(TexturedEndToEnd, VorCarriesTheImageAndTheProceduralTexture)
     EXPECT_EQ(pattern["colormap"].size(), 2 + given.size());
 }
 
-} // namespace
+}  // namespace
 
-#endif // FILTERHOST_HAVE_PLUGINS
+#endif  // FILTERHOST_HAVE_PLUGINS

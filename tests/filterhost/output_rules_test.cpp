@@ -14,8 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> namesIn(const std::string &folder)
-{
+std::vector<std::string> namesIn(const std::string &folder) {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -24,12 +23,11 @@ std::vector<std::string> namesIn(const std::string &folder)
 }
 
 class OutputRules : public ::testing::Test {
-protected:
+   protected:
     TemporaryDirectory dir;
 };
 
-TEST_F(OutputRules, ALinkWhoseTargetHoldsABackslashIsRefused)
-{
+TEST_F(OutputRules, ALinkWhoseTargetHoldsABackslashIsRefused) {
     SKIP_WITHOUT_POSIX("symbolic links");
     const std::string link = dir.file("out.json");
     fs::create_symlink("sub\\scene.json", link);
@@ -41,8 +39,7 @@ TEST_F(OutputRules, ALinkWhoseTargetHoldsABackslashIsRefused)
     EXPECT_EQ(namesIn(dir.path), std::vector<std::string>{"out.json"});
 }
 
-TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
-{
+TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed) {
     SKIP_WITHOUT_POSIX("symbolic links and file owners");
     const std::string shared = dir.file("shared");
     fs::create_directory(shared);
@@ -65,8 +62,7 @@ TEST_F(OutputRules, ALinkOfAnotherUserInAStickyFolderIsNotFollowed)
     EXPECT_NE(readFileBytes(victim), "kept");
 }
 
-TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
-{
+TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt) {
     SKIP_WITHOUT_POSIX("permission bits and a child process");
     if (underValgrind())
         GTEST_SKIP() << "the program run as another user cannot write the checker's logs";
@@ -76,8 +72,7 @@ TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
     fs::permissions(out, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     const std::string err = dir.file("err.txt");
     const int status = testplatform::runInChild([&] {
-        if (!testplatform::dropSuperuser())
-            return 99;
+        if (!testplatform::dropSuperuser()) return 99;
         return testplatform::runProgram({FILTERHOST_EXE, "convert", FILTERHOST_EXAMPLE, out},
                                         "/dev/null", err);
     });
@@ -87,13 +82,12 @@ TEST_F(OutputRules, AReadOnlyOutputIsRefusedAsCpRefusesIt)
     EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"err.txt", "out.json"}));
 }
 
-TEST_F(OutputRules, NamesAsLongAsTheSystemAllowsAreWritten)
-{
+TEST_F(OutputRules, NamesAsLongAsTheSystemAllowsAreWritten) {
     SKIP_WITHOUT_POSIX("names of 255 bytes (Windows limits a whole path to 260)");
     for (size_t length : {249u, 250u, 254u, 255u}) {
         const std::string name = std::string(length - 5, 'n') + ".json";
         const std::string out = dir.file(name);
-        for (int time = 0; time < 2; ++time) { // made, then replaced
+        for (int time = 0; time < 2; ++time) {  // made, then replaced
             ProgramResult run = runFilterhostProgram({"convert", FILTERHOST_EXAMPLE, out});
             EXPECT_EQ(run.status, 0) << length << ": " << run.err;
         }
@@ -104,8 +98,7 @@ TEST_F(OutputRules, NamesAsLongAsTheSystemAllowsAreWritten)
 
 // A group of many members is built a step per member (appending each by a
 // walk of the list took minutes for a few hundred thousand).
-TEST_F(OutputRules, AGroupOfAHundredThousandMembersReadsWhole)
-{
+TEST_F(OutputRules, AGroupOfAHundredThousandMembersReadsWhole) {
     constexpr int kMembers = 100000;
     std::string document = R"({"shapes":[{"name":"G","kind":"group","children":[)";
     for (int i = 0; i < kMembers; ++i)
@@ -125,4 +118,4 @@ TEST_F(OutputRules, AGroupOfAHundredThousandMembersReadsWhole)
     EXPECT_LT(written.find("\"m99998\""), written.find("\"m99999\"")) << "members out of order";
 }
 
-} // namespace
+}  // namespace

@@ -24,15 +24,13 @@ using Vector = std::array<double, 3>;
 struct Picture {
     int width = 0, height = 0;
     std::vector<unsigned char> rgba;
-    std::array<int, 3> at(int x, int y) const
-    {
+    std::array<int, 3> at(int x, int y) const {
         const size_t i = (size_t(y) * size_t(width) + size_t(x)) * 4;
         return {rgba[i], rgba[i + 1], rgba[i + 2]};
     }
 };
 
-Picture decode(const std::string &path)
-{
+Picture decode(const std::string &path) {
     Picture picture;
     int channels = 0;
     unsigned char *data = stbi_load(path.c_str(), &picture.width, &picture.height, &channels, 4);
@@ -46,8 +44,7 @@ Picture decode(const std::string &path)
 }
 
 // A cube of side 2 about the origin, coloured, optionally hidden.
-std::string cubeDocument(const std::string &extra, bool hidden = false)
-{
+std::string cubeDocument(const std::string &extra, bool hidden = false) {
     return std::string(R"({)") + extra + R"("shapes": [{"name": "Cube", "kind": "mesh",)" +
            (hidden ? R"("hidden": true,)" : "") +
            R"("colour": [200, 160, 40],
@@ -57,12 +54,10 @@ std::string cubeDocument(const std::string &extra, bool hidden = false)
 
 Vector minus(const Vector &a, const Vector &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 double dot(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-Vector cross(const Vector &a, const Vector &b)
-{
+Vector cross(const Vector &a, const Vector &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
-Vector unit(const Vector &a)
-{
+Vector unit(const Vector &a) {
     const double l = std::sqrt(dot(a, a));
     return {a[0] / l, a[1] / l, a[2] / l};
 }
@@ -70,26 +65,23 @@ Vector unit(const Vector &a)
 // A pinhole camera as the command's: vertical field of view, square pixels.
 struct Camera {
     Vector eye, right, up, forward;
-    double focal; // pixels
+    double focal;  // pixels
     int width, height;
     Camera(Vector e, Vector target, Vector u, double fieldOfView, int w, int h)
-        : eye(e), width(w), height(h)
-    {
+        : eye(e), width(w), height(h) {
         forward = unit(minus(target, eye));
         right = unit(cross(forward, u));
         up = cross(right, forward);
         focal = (h / 2.0) / std::tan(fieldOfView * std::numbers::pi / 360.0);
     }
     // The pixel a point falls on (x to the right, y down).
-    std::array<double, 2> project(const Vector &p) const
-    {
+    std::array<double, 2> project(const Vector &p) const {
         const Vector d = minus(p, eye);
         const double z = dot(d, forward);
         return {width / 2.0 + focal * dot(d, right) / z, height / 2.0 - focal * dot(d, up) / z};
     }
     // The shade the lighting rule gives a face of this normal and colour.
-    std::array<int, 3> shade(const Vector &normal, const std::array<int, 3> &colour) const
-    {
+    std::array<int, 3> shade(const Vector &normal, const std::array<int, 3> &colour) const {
         Vector n{dot(normal, right), dot(normal, up), -dot(normal, forward)};
         const Vector key{filterhost::kKey[0], filterhost::kKey[1], filterhost::kKey[2]};
         const Vector fill{filterhost::kFill[0], filterhost::kFill[1], filterhost::kFill[2]};
@@ -103,32 +95,27 @@ struct Camera {
 };
 
 void expectNear(const std::array<int, 3> &seen, const std::array<int, 3> &wanted,
-                const std::string &where)
-{
+                const std::string &where) {
     for (int c = 0; c < 3; ++c)
         EXPECT_NEAR(seen[size_t(c)], wanted[size_t(c)], 2) << where << " channel " << c;
 }
 
 // Every pixel is the background.
-void expectBackgroundOnly(const Picture &picture, const std::array<int, 3> &background)
-{
+void expectBackgroundOnly(const Picture &picture, const std::array<int, 3> &background) {
     int others = 0;
     for (int y = 0; y < picture.height; ++y)
-        for (int x = 0; x < picture.width; ++x)
-            others += picture.at(x, y) != background;
+        for (int x = 0; x < picture.width; ++x) others += picture.at(x, y) != background;
     EXPECT_EQ(others, 0);
 }
 
 class Render : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
 #ifndef FILTERHOST_HAVE_RENDER
         GTEST_SKIP() << "this build has no renderer";
 #endif
     }
-    ProgramResult render(const std::string &document, std::vector<std::string> options)
-    {
+    ProgramResult render(const std::string &document, std::vector<std::string> options) {
         writeFileBytes(dir.file("scene.json"), document);
         std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR, "render",
                                            dir.file("scene.json"), out};
@@ -139,8 +126,7 @@ protected:
     std::string out = dir.file("picture.png");
 };
 
-TEST_F(Render, CubeFromKnownViewHasItsFacesShadesAndTheBackgroundAroundIt)
-{
+TEST_F(Render, CubeFromKnownViewHasItsFacesShadesAndTheBackgroundAroundIt) {
     const Vector eye{5, 4, 3};
     ProgramResult result = render(cubeDocument(""), {"--view", "5,4,3,0,0,0,0,1,0", "--size",
                                                      "240x200", "--background", "#102030"});
@@ -167,8 +153,8 @@ TEST_F(Render, CubeFromKnownViewHasItsFacesShadesAndTheBackgroundAroundIt)
     // the anti-aliased edges, nothing is drawn.
     double low[2] = {1e9, 1e9}, high[2] = {-1e9, -1e9};
     for (int corner = 0; corner < 8; ++corner) {
-        auto p = camera.project({corner & 1 ? 1.0 : -1.0, corner & 2 ? 1.0 : -1.0,
-                                 corner & 4 ? 1.0 : -1.0});
+        auto p = camera.project(
+            {corner & 1 ? 1.0 : -1.0, corner & 2 ? 1.0 : -1.0, corner & 4 ? 1.0 : -1.0});
         for (int k = 0; k < 2; ++k) {
             low[k] = std::min(low[k], p[size_t(k)]);
             high[k] = std::max(high[k], p[size_t(k)]);
@@ -193,8 +179,7 @@ TEST_F(Render, CubeFromKnownViewHasItsFacesShadesAndTheBackgroundAroundIt)
     EXPECT_GT(between, 0);
 }
 
-TEST_F(Render, AutoFramesADocumentWithoutViewAndFileTakesTheHostsView)
-{
+TEST_F(Render, AutoFramesADocumentWithoutViewAndFileTakesTheHostsView) {
     // No view in the document: the framing view from the front-right-top
     // corner fills most of the picture and sees three faces.
     ASSERT_EQ(render(cubeDocument(""), {"--size", "100x100"}).status, 0);
@@ -202,8 +187,7 @@ TEST_F(Render, AutoFramesADocumentWithoutViewAndFileTakesTheHostsView)
     const std::array<int, 3> background{48, 48, 48};
     int covered = 0;
     for (int y = 0; y < 100; ++y)
-        for (int x = 0; x < 100; ++x)
-            covered += framed.at(x, y) != background;
+        for (int x = 0; x < 100; ++x) covered += framed.at(x, y) != background;
     EXPECT_GT(covered, 100 * 100 / 3);
     EXPECT_EQ(framed.at(0, 0), background);
     EXPECT_EQ(framed.at(99, 99), background);
@@ -213,10 +197,10 @@ TEST_F(Render, AutoFramesADocumentWithoutViewAndFileTakesTheHostsView)
 
     // A document's view that no camera can take (the eye on the target)
     // is passed over for the same framing view.
-    ASSERT_EQ(render(cubeDocument(R"("view": [[1, 1, 1], [1, 1, 1], [0, 1, 0]],)"),
-                     {"--size", "100x100"})
-                  .status,
-              0);
+    ASSERT_EQ(
+        render(cubeDocument(R"("view": [[1, 1, 1], [1, 1, 1], [0, 1, 0]],)"), {"--size", "100x100"})
+            .status,
+        0);
     EXPECT_EQ(decode(out).rgba, framed.rgba);
 
     // --view file: the host's view (from 10 along z): the front face only.
@@ -235,8 +219,7 @@ TEST_F(Render, AutoFramesADocumentWithoutViewAndFileTakesTheHostsView)
     expectNear(decode(out).at(50, 50), above.shade({0, 1, 0}, {200, 160, 40}), "top face");
 }
 
-TEST_F(Render, EmptyScenesAndHiddenShapesGiveTheBackgroundOnly)
-{
+TEST_F(Render, EmptyScenesAndHiddenShapesGiveTheBackgroundOnly) {
     const std::vector<std::pair<const char *, std::string>> documents{
         {"no shapes", R"({"shapes": []})"},
         {"hidden cube", cubeDocument("", true)},
@@ -253,8 +236,7 @@ TEST_F(Render, EmptyScenesAndHiddenShapesGiveTheBackgroundOnly)
     }
 }
 
-TEST_F(Render, PatchesAreDrawnThroughTheHostsTessellation)
-{
+TEST_F(Render, PatchesAreDrawnThroughTheHostsTessellation) {
     const std::string patch = R"({"shapes": [{"name": "Quarter cylinder", "kind": "patch",
       "colour": [40, 80, 220], "patch": {"nu": 3, "nv": 2, "u_knots": [0, 0, 0, 1, 1, 1],
       "v_knots": [0, 0, 1, 1], "points": [[1, 0, 0, 1], [1, 2, 0, 1], [1, 0, 1, 0.70710678],
@@ -272,8 +254,7 @@ TEST_F(Render, PatchesAreDrawnThroughTheHostsTessellation)
 
 // A sphere of radius 1 as a mesh of quads and triangles: `rings` bands by
 // `segments` around the y axis.
-std::string sphereDocument(bool smoothed)
-{
+std::string sphereDocument(bool smoothed) {
     const int rings = 12, segments = 24;
     std::string vertices, faces;
     auto vertex = [&](double x, double y, double z) {
@@ -283,8 +264,10 @@ std::string sphereDocument(bool smoothed)
     vertex(0, 1, 0);
     for (int r = 1; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
-            const double theta = std::numbers::pi * r / rings, phi = 2 * std::numbers::pi * s / segments;
-            vertex(std::sin(theta) * std::cos(phi), std::cos(theta), -std::sin(theta) * std::sin(phi));
+            const double theta = std::numbers::pi * r / rings,
+                         phi = 2 * std::numbers::pi * s / segments;
+            vertex(std::sin(theta) * std::cos(phi), std::cos(theta),
+                   -std::sin(theta) * std::sin(phi));
         }
     vertex(0, -1, 0);
     auto at = [&](int r, int s) { return 1 + (r - 1) * segments + (s % segments); };
@@ -308,8 +291,7 @@ std::string sphereDocument(bool smoothed)
 
 // The largest change of slope of the red channel along the middle row
 // within the sphere's disc, away from its rim: a facet's edge is a kink.
-int largestKink(const Picture &picture, const Camera &camera)
-{
+int largestKink(const Picture &picture, const Camera &camera) {
     const int y = picture.height / 2;
     const double rim = camera.project({1, 0, 0})[0] - picture.width / 2.0;
     int kink = 0;
@@ -319,8 +301,7 @@ int largestKink(const Picture &picture, const Camera &camera)
     return kink;
 }
 
-TEST_F(Render, ASmoothedSphereShadesWithoutFacetsAndAFlatOneWithThem)
-{
+TEST_F(Render, ASmoothedSphereShadesWithoutFacetsAndAFlatOneWithThem) {
     const Camera camera({0, 0, 5}, {0, 0, 0}, {0, 1, 0}, 45.0, 200, 200);
     const std::vector<std::string> options{"--size", "200x200", "--view", "0,0,5,0,0,0,0,1,0"};
     ASSERT_EQ(render(sphereDocument(true), options).status, 0);
@@ -334,13 +315,18 @@ TEST_F(Render, ASmoothedSphereShadesWithoutFacetsAndAFlatOneWithThem)
     expectNear(smooth.at(100, 100), camera.shade({0, 0, 1}, {230, 230, 230}), "middle");
 }
 
-TEST_F(Render, TheCheckerFloorOfTheTexturedExampleShowsAlternatingSquares)
-{
+TEST_F(Render, TheCheckerFloorOfTheTexturedExampleShowsAlternatingSquares) {
     // From above: the floor (4 by 4, the checker image repeated twice each
     // way, four squares to a repeat) around the plinth.
-    std::vector<std::string> arguments{"--plugins", FILTERHOST_PLUGIN_DIR, "render",
-                                       std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json", out,
-                                       "--size", "200x200", "--view", "0,10,0,0,0,0,0,0,-1"};
+    std::vector<std::string> arguments{"--plugins",
+                                       FILTERHOST_PLUGIN_DIR,
+                                       "render",
+                                       std::string(FILTERHOST_EXAMPLES_DIR) + "/textured.json",
+                                       out,
+                                       "--size",
+                                       "200x200",
+                                       "--view",
+                                       "0,10,0,0,0,0,0,0,-1"};
     ProgramResult result = runFilterhostProgram(arguments);
     ASSERT_EQ(result.status, 0) << result.err;
     const Picture picture = decode(out);
@@ -355,7 +341,8 @@ TEST_F(Render, TheCheckerFloorOfTheTexturedExampleShowsAlternatingSquares)
             SCOPED_TRACE("z " + std::to_string(z) + " square " + std::to_string(i));
             int apart = 0, alike = 0;
             for (int c = 0; c < 3; ++c) {
-                apart += std::abs(squares[size_t(i)][size_t(c)] - squares[size_t(i + 1)][size_t(c)]);
+                apart +=
+                    std::abs(squares[size_t(i)][size_t(c)] - squares[size_t(i + 1)][size_t(c)]);
                 if (i + 2 < 8)
                     alike = std::max(alike, std::abs(squares[size_t(i)][size_t(c)] -
                                                      squares[size_t(i + 2)][size_t(c)]));
@@ -366,21 +353,21 @@ TEST_F(Render, TheCheckerFloorOfTheTexturedExampleShowsAlternatingSquares)
     }
 }
 
-TEST_F(Render, AVorFileDrawsAsTheDocumentItWasWrittenFrom)
-{
+TEST_F(Render, AVorFileDrawsAsTheDocumentItWasWrittenFrom) {
     // The example's shapes through the VOR filter and back, from the same
     // view: the same picture (hidden shapes are left out of both, groups'
     // leaves drawn alike, colours and patches kept).
     const std::string example = FILTERHOST_EXAMPLE, v3d = dir.file("scene.v3d");
-    ASSERT_EQ(runFilterhostProgram({"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "convert",
-                                    example, v3d})
+    ASSERT_EQ(runFilterhostProgram(
+                  {"--plugins", FILTERHOST_PLUGIN_DIR, "--quiet", "convert", example, v3d})
                   .status,
               0);
     for (const std::string &input : {example, v3d}) {
-        const std::string picture = dir.file(std::filesystem::path(input).filename().string() + ".png");
-        ProgramResult result = runFilterhostProgram(
-            {"--plugins", FILTERHOST_PLUGIN_DIR, "render", input, picture, "--size", "120x90",
-             "--view", "4,3,12,0,0.5,0,0,1,0"});
+        const std::string picture =
+            dir.file(std::filesystem::path(input).filename().string() + ".png");
+        ProgramResult result =
+            runFilterhostProgram({"--plugins", FILTERHOST_PLUGIN_DIR, "render", input, picture,
+                                  "--size", "120x90", "--view", "4,3,12,0,0.5,0,0,1,0"});
         ASSERT_EQ(result.status, 0) << result.err;
     }
     const Picture fromDocument = decode(dir.file("scene.json.png"));
@@ -392,13 +379,11 @@ TEST_F(Render, AVorFileDrawsAsTheDocumentItWasWrittenFrom)
     EXPECT_EQ(differ, 0);
     int drawn = 0;
     for (int y = 0; y < 90; ++y)
-        for (int x = 0; x < 120; ++x)
-            drawn += fromVor.at(x, y) != std::array<int, 3>{48, 48, 48};
+        for (int x = 0; x < 120; ++x) drawn += fromVor.at(x, y) != std::array<int, 3>{48, 48, 48};
     EXPECT_GT(drawn, 120 * 90 / 40);
 }
 
-TEST_F(Render, BadOptionsAreUsageErrorsThatWriteNothing)
-{
+TEST_F(Render, BadOptionsAreUsageErrorsThatWriteNothing) {
     const std::vector<std::pair<std::vector<std::string>, const char *>> cases{
         {{"--size", "0x10"}, "out of range"},
         {{"--size", "10x0"}, "out of range"},
@@ -430,8 +415,7 @@ TEST_F(Render, BadOptionsAreUsageErrorsThatWriteNothing)
     }
 }
 
-TEST_F(Render, AFailedRenderKeepsTheOldPicture)
-{
+TEST_F(Render, AFailedRenderKeepsTheOldPicture) {
     writeFileBytes(out, "old picture");
     ProgramResult result = runFilterhostProgram(
         {"--plugins", FILTERHOST_PLUGIN_DIR, "render", dir.file("missing.json"), out});
@@ -447,8 +431,7 @@ TEST_F(Render, AFailedRenderKeepsTheOldPicture)
 }
 
 #ifndef FILTERHOST_HAVE_RENDER
-TEST(RenderUnavailable, SaysTheCommandIsNotAvailable)
-{
+TEST(RenderUnavailable, SaysTheCommandIsNotAvailable) {
     TemporaryDirectory dir;
     writeFileBytes(dir.file("scene.json"), R"({"shapes": []})");
     ProgramResult result = runFilterhostProgram(
@@ -459,4 +442,4 @@ TEST(RenderUnavailable, SaysTheCommandIsNotAvailable)
 }
 #endif
 
-} // namespace
+}  // namespace

@@ -8,8 +8,7 @@
 
 #include "test_platform.h"
 
-ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments)
-{
+ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments) {
     TemporaryDirectory capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::vector<std::string> words{FILTERHOST_EXE};
@@ -21,8 +20,7 @@ ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments)
     return result;
 }
 
-bool underMemoryChecker()
-{
+bool underMemoryChecker() {
 #if defined(__SANITIZE_ADDRESS__)
     return true;
 #elif defined(__has_feature)
@@ -33,32 +31,26 @@ bool underMemoryChecker()
     return underValgrind();
 }
 
-bool underValgrind()
-{
+bool underValgrind() {
     const char *preload = std::getenv("LD_PRELOAD");
     return preload && std::string(preload).find("vgpreload") != std::string::npos;
 }
 
-TemporaryDirectory::TemporaryDirectory()
-{
+TemporaryDirectory::TemporaryDirectory() {
     std::string pattern = (testplatform::temporaryFolder() / "filterhost-test-XXXXXX").string();
     path = testplatform::makeTemporaryDirectory(pattern);
 }
 
-TemporaryDirectory::~TemporaryDirectory()
-{
+TemporaryDirectory::~TemporaryDirectory() {
     std::error_code ignored;
-    if (!path.empty())
-        std::filesystem::remove_all(path, ignored);
+    if (!path.empty()) std::filesystem::remove_all(path, ignored);
 }
 
-std::string readFileBytes(const std::string &path)
-{
+std::string readFileBytes(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-void writeFileBytes(const std::string &path, const std::string &bytes)
-{
+void writeFileBytes(const std::string &path, const std::string &bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }

@@ -7,9 +7,9 @@
 #include <vector>
 
 struct ProgramResult {
-    int status = -1;     // exit status, -1 when it did not exit normally
-    std::string out;     // standard output
-    std::string err;     // standard error
+    int status = -1;  // exit status, -1 when it did not exit normally
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // Runs FILTERHOST_EXE with `arguments` (standard input from /dev/null).
@@ -17,10 +17,10 @@ ProgramResult runFilterhostProgram(const std::vector<std::string> &arguments);
 
 // How the program is started for the tests of limits and signals.
 struct ProgramLimits {
-    long long addressSpace = -1;   // RLIMIT_AS in bytes, -1: as inherited
-    long long fileSize = -1;       // RLIMIT_FSIZE in bytes, -1: as inherited
-    int standardOutput = -1;       // a descriptor for standard output, -1: captured
-    int standardError = -1;        // a descriptor for standard error, -1: captured
+    long long addressSpace = -1;  // RLIMIT_AS in bytes, -1: as inherited
+    long long fileSize = -1;      // RLIMIT_FSIZE in bytes, -1: as inherited
+    int standardOutput = -1;      // a descriptor for standard output, -1: captured
+    int standardError = -1;       // a descriptor for standard error, -1: captured
 };
 
 // Like runFilterhostProgram, in a child with the limits set and every signal
@@ -52,4 +52,4 @@ struct TemporaryDirectory {
 std::string readFileBytes(const std::string &path);
 void writeFileBytes(const std::string &path, const std::string &bytes);
 
-#endif // FILTERHOST_TESTS_RUN_PROGRAM_H
+#endif  // FILTERHOST_TESTS_RUN_PROGRAM_H

@@ -11,11 +11,9 @@
 
 namespace {
 
-std::vector<char *> argumentVector(std::vector<std::string> &words)
-{
+std::vector<char *> argumentVector(std::vector<std::string> &words) {
     std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
+    for (std::string &word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     return argv;
 }
@@ -23,10 +21,8 @@ std::vector<char *> argumentVector(std::vector<std::string> &words)
 // In the child: default signal dispositions, the limits, the descriptors,
 // then the program.  Never returns.
 [[noreturn]] void becomeProgram(std::vector<std::string> words, const ProgramLimits &limits,
-                                int out, int err)
-{
-    for (int signal = 1; signal < NSIG; ++signal)
-        std::signal(signal, SIG_DFL);
+                                int out, int err) {
+    for (int signal = 1; signal < NSIG; ++signal) std::signal(signal, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -47,20 +43,16 @@ std::vector<char *> argumentVector(std::vector<std::string> &words)
     _exit(127);
 }
 
-int statusOf(int status)
-{
-    if (WIFEXITED(status))
-        return WEXITSTATUS(status);
-    if (WIFSIGNALED(status))
-        return 128 + WTERMSIG(status);
+int statusOf(int status) {
+    if (WIFEXITED(status)) return WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 ProgramResult runFilterhostLimited(const std::vector<std::string> &arguments,
-                                   const ProgramLimits &limits)
-{
+                                   const ProgramLimits &limits) {
     TemporaryDirectory capture;
     std::string outPath = capture.file("out"), errPath = capture.file("err");
     std::vector<std::string> words{FILTERHOST_EXE};
@@ -73,35 +65,27 @@ ProgramResult runFilterhostLimited(const std::vector<std::string> &arguments,
                   : open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     ProgramResult result;
     pid_t pid = fork();
-    if (pid == 0)
-        becomeProgram(words, limits, out, err);
-    if (limits.standardOutput < 0)
-        close(out);
-    if (limits.standardError < 0)
-        close(err);
+    if (pid == 0) becomeProgram(words, limits, out, err);
+    if (limits.standardOutput < 0) close(out);
+    if (limits.standardError < 0) close(err);
     result.status = pid > 0 ? finishProgram(pid) : -1;
     result.out = readFileBytes(outPath);
     result.err = readFileBytes(errPath);
     return result;
 }
 
-int startFilterhostProgram(const std::vector<std::string> &arguments)
-{
+int startFilterhostProgram(const std::vector<std::string> &arguments) {
     std::vector<std::string> words{FILTERHOST_EXE};
     words.insert(words.end(), arguments.begin(), arguments.end());
     int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
     pid_t pid = fork();
-    if (pid == 0)
-        becomeProgram(words, ProgramLimits{}, null, null);
+    if (pid == 0) becomeProgram(words, ProgramLimits{}, null, null);
     close(null);
     return pid;
 }
 
-int finishProgram(int pid)
-{
+int finishProgram(int pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid)
-        return -1;
+    if (waitpid(pid, &status, 0) != pid) return -1;
     return statusOf(status);
 }
-

@@ -3,8 +3,7 @@
 // and these say the program did not run.
 #include "run_program.h"
 
-ProgramResult runFilterhostLimited(const std::vector<std::string> &, const ProgramLimits &)
-{
+ProgramResult runFilterhostLimited(const std::vector<std::string> &, const ProgramLimits &) {
     return {};
 }
 

@@ -22,24 +22,21 @@ using ::testing::HasSubstr;
 
 // A material library installed as the current window's for one test.
 class HostLibrary : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         library = rt_scene_new();
         ASSERT_NE(library, nullptr);
         previous = gWindow->materialLibrary;
         gWindow->materialLibrary = library;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gWindow->materialLibrary = previous;
         rt_scene_free(&library);
     }
 
     // Renders the settings through the whole command into a PNG and
     // decodes it.
-    std::vector<unsigned char> runAndDecode(filterhost::TextureSettings settings)
-    {
+    std::vector<unsigned char> runAndDecode(filterhost::TextureSettings settings) {
         settings.output = dir.file("out.png");
         filterhost::runTexture(settings);
         int width = 0, height = 0, channels = 0;
@@ -48,8 +45,7 @@ protected:
         EXPECT_EQ(width, settings.width);
         EXPECT_EQ(height, settings.height);
         std::vector<unsigned char> pixels;
-        if (data)
-            pixels.assign(data, data + size_t(width) * size_t(height) * 4);
+        if (data) pixels.assign(data, data + size_t(width) * size_t(height) * 4);
         stbi_image_free(data);
         return pixels;
     }
@@ -59,8 +55,7 @@ protected:
     TemporaryDirectory dir;
 };
 
-TEST_F(HostLibrary, TakesTheLibrarysDefaultColourMap)
-{
+TEST_F(HostLibrary, TakesTheLibrarysDefaultColourMap) {
     rt_colormap *map = library->default_colormap;
     ASSERT_NE(map, nullptr);
     rt_colormap_clear(map);
@@ -78,8 +73,7 @@ TEST_F(HostLibrary, TakesTheLibrarysDefaultColourMap)
             << "pixel " << i / 4;
 }
 
-TEST_F(HostLibrary, LeavesTheRegistriesAsTheyWere)
-{
+TEST_F(HostLibrary, LeavesTheRegistriesAsTheyWere) {
     rt_material_get(library, "Chrome");
     rt_colormap_get(library, "Sunset");
     int materials = rt_foreach_material(library, nullptr, nullptr);
@@ -96,8 +90,7 @@ TEST_F(HostLibrary, LeavesTheRegistriesAsTheyWere)
     EXPECT_EQ(rt_colormap_count(library->default_colormap), 2) << "the default map is untouched";
 }
 
-TEST_F(HostLibrary, ConfigureSetsEveryFieldAndTheColourMap)
-{
+TEST_F(HostLibrary, ConfigureSetsEveryFieldAndTheColourMap) {
     rt_texture2d *texture = rt_texture2d_new(library);
     ASSERT_NE(texture, nullptr);
     filterhost::TextureSettings settings;
@@ -112,12 +105,12 @@ TEST_F(HostLibrary, ConfigureSetsEveryFieldAndTheColourMap)
 
     int32_t pattern = 0;
     float scale = 0, turbulence = 0, detail = 0, bias = 0, gain = 0;
-    EXPECT_EQ(rt_texture2d_interface(
-                  texture, RT_GET | RT_TEXTURE2D_PATTERN, &pattern,
-                  RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &scale, RT_GET | RT_TEXTURE2D_TURBULENCE,
-                  &turbulence, RT_GET | RT_TEXTURE2D_DETAIL, &detail, RT_GET | RT_TEXTURE2D_BIAS,
-                  &bias, RT_GET | RT_TEXTURE2D_GAIN, &gain, RT_END),
-              0);
+    EXPECT_EQ(
+        rt_texture2d_interface(
+            texture, RT_GET | RT_TEXTURE2D_PATTERN, &pattern, RT_GET | RT_TEXTURE2D_PATTERN_SCALE,
+            &scale, RT_GET | RT_TEXTURE2D_TURBULENCE, &turbulence, RT_GET | RT_TEXTURE2D_DETAIL,
+            &detail, RT_GET | RT_TEXTURE2D_BIAS, &bias, RT_GET | RT_TEXTURE2D_GAIN, &gain, RT_END),
+        0);
     EXPECT_EQ(pattern, 17);
     EXPECT_EQ(scale, 2.5f);
     EXPECT_EQ(turbulence, 0.125f);
@@ -139,13 +132,11 @@ TEST_F(HostLibrary, ConfigureSetsEveryFieldAndTheColourMap)
 }
 
 // Refuses the one allocation the size of a 64 x 64 image.
-void *refuseImages(size_t count, size_t size)
-{
+void *refuseImages(size_t count, size_t size) {
     return count * size == 64 * 64 * 4 ? nullptr : calloc(count, size);
 }
 
-TEST_F(HostLibrary, ImageTheLibraryCannotAllocateFailsWithOne)
-{
+TEST_F(HostLibrary, ImageTheLibraryCannotAllocateFailsWithOne) {
     filterhost::TextureSettings settings;
     settings.width = 64;
     settings.height = 64;
@@ -162,8 +153,7 @@ TEST_F(HostLibrary, ImageTheLibraryCannotAllocateFailsWithOne)
     EXPECT_TRUE(std::filesystem::is_empty(dir.path));
 }
 
-TEST(TextureEncode, MismatchedPixelCountFails)
-{
+TEST(TextureEncode, MismatchedPixelCountFails) {
     try {
         filterhost::encodePng(std::vector<unsigned char>(15), 2, 2);
         ADD_FAILURE() << "no failure";
@@ -173,4 +163,4 @@ TEST(TextureEncode, MismatchedPixelCountFails)
     }
 }
 
-} // namespace
+}  // namespace

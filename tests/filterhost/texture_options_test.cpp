@@ -17,16 +17,14 @@ using filterhost::TextureArguments;
 using filterhost::TextureSettings;
 using ::testing::HasSubstr;
 
-TextureArguments writingOutPng()
-{
+TextureArguments writingOutPng() {
     TextureArguments arguments;
     arguments.output = "out.png";
     return arguments;
 }
 
 // The usage error that `run` throws; fails the test when it throws none.
-CommandFailure usageFailure(const std::function<void()> &run)
-{
+CommandFailure usageFailure(const std::function<void()> &run) {
     try {
         run();
     } catch (const CommandFailure &failure) {
@@ -36,8 +34,7 @@ CommandFailure usageFailure(const std::function<void()> &run)
     return {};
 }
 
-TEST(TextureOptions, DefaultsLeaveTheTextureAsItIs)
-{
+TEST(TextureOptions, DefaultsLeaveTheTextureAsItIs) {
     TextureSettings settings = filterhost::parseTextureArguments(writingOutPng());
     EXPECT_EQ(settings.output, "out.png");
     EXPECT_FALSE(settings.pattern || settings.scale || settings.turbulence || settings.detail ||
@@ -58,8 +55,7 @@ void PrintTo(const GoodCase &c, std::ostream *os) { *os << c.label; }
 
 class TextureOptionAccepted : public ::testing::TestWithParam<GoodCase> {};
 
-TEST_P(TextureOptionAccepted, GivesTheSetting)
-{
+TEST_P(TextureOptionAccepted, GivesTheSetting) {
     TextureArguments arguments = writingOutPng();
     arguments.*GetParam().option = GetParam().text;
     GetParam().check(filterhost::parseTextureArguments(arguments));
@@ -67,51 +63,51 @@ TEST_P(TextureOptionAccepted, GivesTheSetting)
 
 INSTANTIATE_TEST_SUITE_P(
     Texture, TextureOptionAccepted,
-    ::testing::Values(
-        GoodCase{"PatternNumber", &TextureArguments::pattern, "18",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.pattern, 18); }},
-        // Numbers the library renders flat are still its patterns to choose.
-        GoodCase{"PatternNegative", &TextureArguments::pattern, "-4",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.pattern, -4); }},
-        GoodCase{"ScaleExponent", &TextureArguments::scale, "2.5e2",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.scale, 250.0); }},
-        GoodCase{"TurbulenceNegative", &TextureArguments::turbulence, "-0.75",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.turbulence, -0.75); }},
-        GoodCase{"DetailLimit", &TextureArguments::detail, "32",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.detail, 32.0); }},
-        GoodCase{"DetailZero", &TextureArguments::detail, "0",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.detail, 0.0); }},
-        GoodCase{"BiasZero", &TextureArguments::bias, "0",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.bias, 0.0); }},
-        GoodCase{"GainOne", &TextureArguments::gain, "1",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.gain, 1.0); }},
-        GoodCase{"SizeSmallest", &TextureArguments::size, "2x2",
-                 [](const TextureSettings &s) {
-                     EXPECT_EQ(s.width, 2);
-                     EXPECT_EQ(s.height, 2);
-                 }},
-        GoodCase{"SizeLargestUpperCaseCross", &TextureArguments::size, "8192X8192",
-                 [](const TextureSettings &s) {
-                     EXPECT_EQ(s.width, 8192);
-                     EXPECT_EQ(s.height, 8192);
-                 }},
-        GoodCase{"SizeNotSquare", &TextureArguments::size, "128x64",
-                 [](const TextureSettings &s) {
-                     EXPECT_EQ(s.width, 128);
-                     EXPECT_EQ(s.height, 64);
-                 }},
-        GoodCase{"ModeTwo", &TextureArguments::mode, "2",
-                 [](const TextureSettings &s) { EXPECT_EQ(s.mode, 2); }},
-        GoodCase{"ColormapEmpty", &TextureArguments::colormap, "",
-                 [](const TextureSettings &s) {
-                     ASSERT_TRUE(s.colormap);
-                     EXPECT_TRUE(s.colormap->empty());
-                 }},
-        GoodCase{"ColormapTwoEntries", &TextureArguments::colormap, "0:#000000,1:#ffffff",
-                 [](const TextureSettings &s) {
-                     ASSERT_TRUE(s.colormap);
-                     EXPECT_EQ(s.colormap->size(), 2u);
-                 }}),
+    ::testing::Values(GoodCase{"PatternNumber", &TextureArguments::pattern, "18",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.pattern, 18); }},
+                      // Numbers the library renders flat are still its patterns to choose.
+                      GoodCase{"PatternNegative", &TextureArguments::pattern, "-4",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.pattern, -4); }},
+                      GoodCase{"ScaleExponent", &TextureArguments::scale, "2.5e2",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.scale, 250.0); }},
+                      GoodCase{"TurbulenceNegative", &TextureArguments::turbulence, "-0.75",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.turbulence, -0.75); }},
+                      GoodCase{"DetailLimit", &TextureArguments::detail, "32",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.detail, 32.0); }},
+                      GoodCase{"DetailZero", &TextureArguments::detail, "0",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.detail, 0.0); }},
+                      GoodCase{"BiasZero", &TextureArguments::bias, "0",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.bias, 0.0); }},
+                      GoodCase{"GainOne", &TextureArguments::gain, "1",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.gain, 1.0); }},
+                      GoodCase{"SizeSmallest", &TextureArguments::size, "2x2",
+                               [](const TextureSettings &s) {
+                                   EXPECT_EQ(s.width, 2);
+                                   EXPECT_EQ(s.height, 2);
+                               }},
+                      GoodCase{"SizeLargestUpperCaseCross", &TextureArguments::size, "8192X8192",
+                               [](const TextureSettings &s) {
+                                   EXPECT_EQ(s.width, 8192);
+                                   EXPECT_EQ(s.height, 8192);
+                               }},
+                      GoodCase{"SizeNotSquare", &TextureArguments::size, "128x64",
+                               [](const TextureSettings &s) {
+                                   EXPECT_EQ(s.width, 128);
+                                   EXPECT_EQ(s.height, 64);
+                               }},
+                      GoodCase{"ModeTwo", &TextureArguments::mode, "2",
+                               [](const TextureSettings &s) { EXPECT_EQ(s.mode, 2); }},
+                      GoodCase{"ColormapEmpty", &TextureArguments::colormap, "",
+                               [](const TextureSettings &s) {
+                                   ASSERT_TRUE(s.colormap);
+                                   EXPECT_TRUE(s.colormap->empty());
+                               }},
+                      GoodCase{"ColormapTwoEntries", &TextureArguments::colormap,
+                               "0:#000000,1:#ffffff",
+                               [](const TextureSettings &s) {
+                                   ASSERT_TRUE(s.colormap);
+                                   EXPECT_EQ(s.colormap->size(), 2u);
+                               }}),
     [](const ::testing::TestParamInfo<GoodCase> &info) { return std::string(info.param.label); });
 
 struct BadCase {
@@ -125,12 +121,10 @@ void PrintTo(const BadCase &c, std::ostream *os) { *os << c.label; }
 
 class TextureOptionRefused : public ::testing::TestWithParam<BadCase> {};
 
-TEST_P(TextureOptionRefused, IsAUsageError)
-{
+TEST_P(TextureOptionRefused, IsAUsageError) {
     TextureArguments arguments = writingOutPng();
     arguments.*GetParam().option = GetParam().text;
-    CommandFailure failure =
-        usageFailure([&] { filterhost::parseTextureArguments(arguments); });
+    CommandFailure failure = usageFailure([&] { filterhost::parseTextureArguments(arguments); });
     EXPECT_EQ(failure.status, filterhost::kExitUsage);
     EXPECT_THAT(failure.message, HasSubstr(GetParam().message));
 }
@@ -176,8 +170,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "--colormap: entry 2 \"0.5:#12345\": colour must be #RRGGBB"}),
     [](const ::testing::TestParamInfo<BadCase> &info) { return std::string(info.param.label); });
 
-TEST(TextureOptions, OutputIsRequired)
-{
+TEST(TextureOptions, OutputIsRequired) {
     CommandFailure failure = usageFailure([] { filterhost::parseTextureArguments({}); });
     EXPECT_EQ(failure.status, filterhost::kExitUsage);
     EXPECT_THAT(failure.message, HasSubstr("give the output file"));
@@ -186,12 +179,11 @@ TEST(TextureOptions, OutputIsRequired)
 // ---------------------------------------------------------------------------
 // Colour maps
 
-TEST(TextureColormap, EntriesKeepTheirFieldsAndOrder)
-{
+TEST(TextureColormap, EntriesKeepTheirFieldsAndOrder) {
     // Entries stay in the order given; the library sorts them by position.
-    std::vector<ColormapEntry> entries =
-        filterhost::parseColormap("1:#FF8000, 0.25 : #00ff7f : 0.5 : hold,-0.5:#0a0B0c:1:linear,"
-                                  "0.5:#000000:0:2,0.75:#000000:0:1");
+    std::vector<ColormapEntry> entries = filterhost::parseColormap(
+        "1:#FF8000, 0.25 : #00ff7f : 0.5 : hold,-0.5:#0a0B0c:1:linear,"
+        "0.5:#000000:0:2,0.75:#000000:0:1");
     ASSERT_EQ(entries.size(), 5u);
     EXPECT_EQ(entries[3].interpolation, 2);
     EXPECT_EQ(entries[4].interpolation, 1);
@@ -215,17 +207,14 @@ TEST(TextureColormap, EntriesKeepTheirFieldsAndOrder)
     EXPECT_EQ(entries[2].interpolation, 1);
 }
 
-TEST(TextureColormap, BlankListHasNoEntries)
-{
+TEST(TextureColormap, BlankListHasNoEntries) {
     EXPECT_TRUE(filterhost::parseColormap("").empty());
     EXPECT_TRUE(filterhost::parseColormap("  ").empty());
 }
 
-TEST(TextureColormap, HoldsAsManyEntriesAsTheLibrary)
-{
+TEST(TextureColormap, HoldsAsManyEntriesAsTheLibrary) {
     std::string text;
-    for (int i = 0; i < 256; ++i)
-        text += (i ? "," : "") + std::to_string(i / 255.0) + ":#102030";
+    for (int i = 0; i < 256; ++i) text += (i ? "," : "") + std::to_string(i / 255.0) + ":#102030";
     EXPECT_EQ(filterhost::parseColormap(text).size(), 256u);
     CommandFailure failure = usageFailure([&] { filterhost::parseColormap(text + ",1:#000000"); });
     EXPECT_EQ(failure.status, filterhost::kExitUsage);
@@ -242,8 +231,7 @@ void PrintTo(const ColormapCase &c, std::ostream *os) { *os << c.label; }
 
 class TextureColormapRefused : public ::testing::TestWithParam<ColormapCase> {};
 
-TEST_P(TextureColormapRefused, NamesTheEntry)
-{
+TEST_P(TextureColormapRefused, NamesTheEntry) {
     CommandFailure failure = usageFailure([&] { filterhost::parseColormap(GetParam().text); });
     EXPECT_EQ(failure.status, filterhost::kExitUsage);
     EXPECT_EQ(failure.message, GetParam().message);
@@ -283,12 +271,11 @@ INSTANTIATE_TEST_SUITE_P(
         ColormapCase{"InterpolationOtherNumber", "0:#000000:1:3",
                      "--colormap: entry 1 \"0:#000000:1:3\": interpolation must be linear "
                      "(1) or hold (2)"},
-        ColormapCase{"TrailingComma", "0:#000000,",
-                     "--colormap: entry 2 \"\": entry is empty"},
+        ColormapCase{"TrailingComma", "0:#000000,", "--colormap: entry 2 \"\": entry is empty"},
         ColormapCase{"DoubleComma", "0:#000000,,1:#ffffff",
                      "--colormap: entry 2 \"\": entry is empty"}),
     [](const ::testing::TestParamInfo<ColormapCase> &info) {
         return std::string(info.param.label);
     });
 
-} // namespace
+}  // namespace

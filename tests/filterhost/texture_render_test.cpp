@@ -26,8 +26,7 @@ struct DecodedImage {
     std::vector<unsigned char> pixels;
 };
 
-DecodedImage decodePng(const std::string &path)
-{
+DecodedImage decodePng(const std::string &path) {
     DecodedImage image;
     unsigned char *data = stbi_load(path.c_str(), &image.width, &image.height, &image.channels, 4);
     if (!data) {
@@ -61,14 +60,14 @@ struct SceneDeleter {
 };
 
 // What the render token gives for the case's texture in a fresh scene.
-std::vector<unsigned char> referencePixels(const RenderCase &c)
-{
+std::vector<unsigned char> referencePixels(const RenderCase &c) {
     std::unique_ptr<rt_scene, SceneDeleter> scene(rt_scene_new());
     rt_texture2d *texture = rt_texture2d_new(scene.get());
     for (auto [token, value] : c.fields) {
-        int unknown = token == RT_TEXTURE2D_PATTERN
-            ? rt_texture2d_interface(texture, RT_TEXTURE2D_PATTERN, int32_t(value), RT_END)
-            : rt_texture2d_interface(texture, token, value, RT_END);
+        int unknown =
+            token == RT_TEXTURE2D_PATTERN
+                ? rt_texture2d_interface(texture, RT_TEXTURE2D_PATTERN, int32_t(value), RT_END)
+                : rt_texture2d_interface(texture, token, value, RT_END);
         EXPECT_EQ(unknown, 0) << "token " << token;
     }
     if (c.colormap) {
@@ -84,8 +83,7 @@ std::vector<unsigned char> referencePixels(const RenderCase &c)
                                      int32_t(c.height), int32_t(c.mode), &pixels, RT_END),
               0);
     std::vector<unsigned char> result;
-    if (pixels)
-        result.assign(pixels, pixels + size_t(c.width) * size_t(c.height) * 4);
+    if (pixels) result.assign(pixels, pixels + size_t(c.width) * size_t(c.height) * 4);
     rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END);
     rt_texture2d_free(&texture);
     return result;
@@ -93,8 +91,7 @@ std::vector<unsigned char> referencePixels(const RenderCase &c)
 
 class TextureRender : public ::testing::TestWithParam<RenderCase> {};
 
-TEST_P(TextureRender, PngHoldsTheRenderedPixels)
-{
+TEST_P(TextureRender, PngHoldsTheRenderedPixels) {
     const RenderCase &c = GetParam();
     TemporaryDirectory dir;
     std::string output = dir.file("texture.png");
@@ -132,13 +129,18 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"CheckerWithColourMap",
                    {"--pattern", "3", "--scale", "40", "--size", "64x32", "--colormap",
                     "0:#000080,0.5:#ffff00:0.5:hold,1:#ff0000:0.25"},
-                   64, 32, 1, {{RT_TEXTURE2D_PATTERN, 3}, {RT_TEXTURE2D_PATTERN_SCALE, 40}},
+                   64,
+                   32,
+                   1,
+                   {{RT_TEXTURE2D_PATTERN, 3}, {RT_TEXTURE2D_PATTERN_SCALE, 40}},
                    kThreeColours},
         RenderCase{"RingsEveryField",
                    {"--pattern", "1", "--scale", "25", "--turbulence", "0.6", "--detail", "6",
                     "--bias", "0.3", "--gain", "0.7", "--size", "48x40", "--colormap",
                     "1:#ff0000:0.25,0:#000080,0.5:#ffff00:0.5:hold"},
-                   48, 40, 1,
+                   48,
+                   40,
+                   1,
                    {{RT_TEXTURE2D_PATTERN, 1},
                     {RT_TEXTURE2D_PATTERN_SCALE, 25},
                     {RT_TEXTURE2D_TURBULENCE, 0.6},
@@ -149,23 +151,31 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"ModeTwoHasNoAlpha",
                    {"--pattern", "9", "--mode", "2", "--size", "20x30", "--colormap",
                     "0:#102030:0.5,1:#f0e0d0:0.75"},
-                   20, 30, 2, {{RT_TEXTURE2D_PATTERN, 9}},
+                   20,
+                   30,
+                   2,
+                   {{RT_TEXTURE2D_PATTERN, 9}},
                    std::vector<Entry>{{0.0f, 16 / 255.0f, 32 / 255.0f, 48 / 255.0f, 0.5f, 1},
                                       {1.0f, 240 / 255.0f, 224 / 255.0f, 208 / 255.0f, 0.75f, 1}}},
         RenderCase{"SineColourPerChannel",
-                   {"--pattern", "15", "--scale", "12", "--size", "2x2"}, 2, 2, 1,
-                   {{RT_TEXTURE2D_PATTERN, 15}, {RT_TEXTURE2D_PATTERN_SCALE, 12}}, std::nullopt},
+                   {"--pattern", "15", "--scale", "12", "--size", "2x2"},
+                   2,
+                   2,
+                   1,
+                   {{RT_TEXTURE2D_PATTERN, 15}, {RT_TEXTURE2D_PATTERN_SCALE, 12}},
+                   std::nullopt},
         RenderCase{"BricksTurbulenceOff",
                    {"--pattern", "18", "--turbulence", "0", "--scale", "8", "--size", "33x17"},
-                   33, 17, 1,
+                   33,
+                   17,
+                   1,
                    {{RT_TEXTURE2D_PATTERN, 18},
                     {RT_TEXTURE2D_TURBULENCE, 0},
                     {RT_TEXTURE2D_PATTERN_SCALE, 8}},
                    std::nullopt}),
     [](const ::testing::TestParamInfo<RenderCase> &info) { return std::string(info.param.label); });
 
-TEST(TextureRender, DefaultColourMapIsTheScenesGreyRamp)
-{
+TEST(TextureRender, DefaultColourMapIsTheScenesGreyRamp) {
     // Without --colormap the texture keeps its copy of the scene's default
     // map, a black-to-white ramp: every pixel is an opaque grey.
     TemporaryDirectory dir;
@@ -184,8 +194,7 @@ TEST(TextureRender, DefaultColourMapIsTheScenesGreyRamp)
     EXPECT_GT(greys.size(), 10u) << "bands run through many greys";
 }
 
-TEST(TextureRender, EmptyColourMapShowsThePatternValueAsGrey)
-{
+TEST(TextureRender, EmptyColourMapShowsThePatternValueAsGrey) {
     // An empty map shows the value itself; the flat pattern's value is 0.5.
     TemporaryDirectory dir;
     std::string output = dir.file("flat.png");
@@ -196,14 +205,13 @@ TEST(TextureRender, EmptyColourMapShowsThePatternValueAsGrey)
     DecodedImage image = decodePng(output);
     ASSERT_EQ(image.pixels.size(), 8u * 8u * 4u);
     for (size_t i = 0; i < image.pixels.size(); i += 4)
-        ASSERT_EQ(std::vector<unsigned char>(image.pixels.begin() + i,
-                                             image.pixels.begin() + i + 4),
-                  (std::vector<unsigned char>{128, 128, 128, 255}))
+        ASSERT_EQ(
+            std::vector<unsigned char>(image.pixels.begin() + i, image.pixels.begin() + i + 4),
+            (std::vector<unsigned char>{128, 128, 128, 255}))
             << "pixel " << i / 4;
 }
 
-TEST(TextureRender, ReplacesAnExistingOutput)
-{
+TEST(TextureRender, ReplacesAnExistingOutput) {
     TemporaryDirectory dir;
     std::string output = dir.file("old.png");
     writeFileBytes(output, "not a picture");
@@ -216,8 +224,7 @@ TEST(TextureRender, ReplacesAnExistingOutput)
 // ---------------------------------------------------------------------------
 // Failures
 
-std::set<std::string> listing(const std::string &directory)
-{
+std::set<std::string> listing(const std::string &directory) {
     std::set<std::string> names;
     for (const auto &entry : std::filesystem::recursive_directory_iterator(directory))
         names.insert(entry.path().string());
@@ -234,8 +241,7 @@ void PrintTo(const UnwritableCase &c, std::ostream *os) { *os << c.label; }
 
 class TextureUnwritable : public ::testing::TestWithParam<UnwritableCase> {};
 
-TEST_P(TextureUnwritable, FailsWithOneAndLeavesNothing)
-{
+TEST_P(TextureUnwritable, FailsWithOneAndLeavesNothing) {
     TemporaryDirectory dir;
     std::filesystem::create_directory(dir.file("folder.png"));
     writeFileBytes(dir.file("plain"), "x");
@@ -250,21 +256,18 @@ TEST_P(TextureUnwritable, FailsWithOneAndLeavesNothing)
 
 INSTANTIATE_TEST_SUITE_P(
     Texture, TextureUnwritable,
-    ::testing::Values(UnwritableCase{"MissingDirectory", "absent/out.png",
-                                     "No such file or directory"},
-                      UnwritableCase{"OutputIsADirectory", "folder.png", "Is a directory"},
-                      // Windows reports a file standing for a folder as missing.
-                      UnwritableCase{"ParentIsAFile", "plain/out.png",
-                                     testplatform::kPosix ? "Not a directory"
-                                                          : "No such file or directory"}),
+    ::testing::Values(
+        UnwritableCase{"MissingDirectory", "absent/out.png", "No such file or directory"},
+        UnwritableCase{"OutputIsADirectory", "folder.png", "Is a directory"},
+        // Windows reports a file standing for a folder as missing.
+        UnwritableCase{"ParentIsAFile", "plain/out.png",
+                       testplatform::kPosix ? "Not a directory" : "No such file or directory"}),
     [](const ::testing::TestParamInfo<UnwritableCase> &info) {
         return std::string(info.param.label);
     });
 
-TEST(TextureRender, FullDeviceFailsWithOne)
-{
-    if (!std::filesystem::exists("/dev/full"))
-        GTEST_SKIP() << "no /dev/full";
+TEST(TextureRender, FullDeviceFailsWithOne) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     TemporaryDirectory dir;
     const std::string full = dir.file("full.png");
     std::filesystem::create_symlink("/dev/full", full);
@@ -283,8 +286,7 @@ void PrintTo(const UsageCase &c, std::ostream *os) { *os << c.label; }
 
 class TextureUsage : public ::testing::TestWithParam<UsageCase> {};
 
-TEST_P(TextureUsage, FailsWithTwoAndWritesNothing)
-{
+TEST_P(TextureUsage, FailsWithTwoAndWritesNothing) {
     TemporaryDirectory dir;
     std::vector<std::string> arguments{"texture", dir.file("out.png")};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
@@ -307,11 +309,10 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"UnknownOption", {"--colour", "#ffffff"}, "--colour"}),
     [](const ::testing::TestParamInfo<UsageCase> &info) { return std::string(info.param.label); });
 
-TEST(TextureUsage, OutputIsRequired)
-{
+TEST(TextureUsage, OutputIsRequired) {
     ProgramResult result = runFilterhostProgram({"texture", "--pattern", "3"});
     EXPECT_EQ(result.status, 2);
     EXPECT_THAT(result.err, HasSubstr("output"));
 }
 
-} // namespace
+}  // namespace

@@ -20,7 +20,7 @@ namespace {
 using standin::Argument;
 
 class MinimalPlugin : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         standin::reset();
         standin::setQuiet(true);
@@ -65,7 +65,8 @@ TEST_F(MinimalPlugin, WritesEveryShapeThroughTheSharedExport) {
     // The count patched in at the end, the names in the array's order.
     std::string expected("MINI\0\0\0\2", 8);
     for (HostShape *shape : standin::topLevel())
-        expected += std::string("\0\0\0", 3) + char(std::strlen(shape->shapeName)) + shape->shapeName;
+        expected +=
+            std::string("\0\0\0", 3) + char(std::strlen(shape->shapeName)) + shape->shapeName;
     expected += "END ";
     EXPECT_EQ(bytes, expected);
     // The wait dialog went up for two shapes and came down.

@@ -52,21 +52,21 @@ TEST_P(Patches, LandOnTheBytesTheyReplace) {
     }
     std::vector<unsigned char> expected;
     for (uint32_t i = 0; i < c.count; ++i)
-        for (int shift = 24; shift >= 0; shift -= 8) expected.push_back(static_cast<unsigned char>(i >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            expected.push_back(static_cast<unsigned char>(i >> shift));
     for (int64_t i = 0; i < 4; ++i) expected[static_cast<size_t>(c.offset + i)] = 0xFF;
     expected.insert(expected.end(), {0x01, 0x02});
     EXPECT_EQ(contents(file), expected);
     std::fclose(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputStream, Patches,
-    ::testing::Values(PatchCase{"StillBuffered", 4096, 100, 28},
-                      PatchCase{"AlreadyInTheFile", 64, 100, 12},
-                      PatchCase{"StraddlingTheFlush", 64, 100, 62},
-                      PatchCase{"InTheLastFlushedBlock", 64, 33, 124},
-                      PatchCase{"AtTheStartOfTheBuffer", 64, 20, 64}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(OutputStream, Patches,
+                         ::testing::Values(PatchCase{"StillBuffered", 4096, 100, 28},
+                                           PatchCase{"AlreadyInTheFile", 64, 100, 12},
+                                           PatchCase{"StraddlingTheFlush", 64, 100, 62},
+                                           PatchCase{"InTheLastFlushedBlock", 64, 33, 124},
+                                           PatchCase{"AtTheStartOfTheBuffer", 64, 20, 64}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 // Puts words 0 .. count-1, goes back to byte `offset`, then puts `again`
 // words 0x40000000 + i: the file holds the first words up to the offset,
@@ -95,13 +95,14 @@ TEST_P(Rewinds, DropWhatCameAfterTheOffset) {
         EXPECT_EQ(out.position(), c.offset);
         for (uint32_t i = 0; i < c.again; ++i) out.putWord(0x40000000u + i);
         const unsigned char ones[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        out.patch(0, ones, sizeof ones); // patches still land where they belong
+        out.patch(0, ones, sizeof ones);  // patches still land where they belong
         EXPECT_TRUE(out.flush());
         EXPECT_FALSE(out.failed());
     }
     std::vector<unsigned char> expected;
     for (uint32_t i = 0; i < c.count; ++i)
-        for (int shift = 24; shift >= 0; shift -= 8) expected.push_back(static_cast<unsigned char>(i >> shift));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            expected.push_back(static_cast<unsigned char>(i >> shift));
     expected.resize(static_cast<std::size_t>(c.offset));
     for (uint32_t i = 0; i < c.again; ++i)
         for (int shift = 24; shift >= 0; shift -= 8)
@@ -111,14 +112,14 @@ TEST_P(Rewinds, DropWhatCameAfterTheOffset) {
     std::fclose(file);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OutputStream, Rewinds,
-    ::testing::Values(RewindCase{"StillBuffered", 4096, 100, 40, 10},
-                      RewindCase{"IntoTheFile", 64, 100, 40, 100},
-                      RewindCase{"IntoTheFileWrittenOverExactly", 64, 100, 40, 90},
-                      RewindCase{"ToTheStart", 64, 50, 0, 60},
-                      RewindCase{"ToWhereItStands", 64, 30, 120, 5}),
-    [](const auto &info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(OutputStream, Rewinds,
+                         ::testing::Values(RewindCase{"StillBuffered", 4096, 100, 40, 10},
+                                           RewindCase{"IntoTheFile", 64, 100, 40, 100},
+                                           RewindCase{"IntoTheFileWrittenOverExactly", 64, 100, 40,
+                                                      90},
+                                           RewindCase{"ToTheStart", 64, 50, 0, 60},
+                                           RewindCase{"ToWhereItStands", 64, 30, 120, 5}),
+                         [](const auto &info) { return std::string(info.param.label); });
 
 TEST(OutputStream, RunsLongerThanTheBufferArriveWhole) {
     std::FILE *file = testplatform::scratchFile();
@@ -173,4 +174,4 @@ TEST(OutputStream, FullDeviceFailsAndStaysFailed) {
     std::fclose(file);
 }
 
-} // namespace
+}  // namespace

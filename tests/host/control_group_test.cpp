@@ -14,24 +14,21 @@ namespace fs = std::filesystem;
 using standin::platform::controlGroupHeadroom;
 
 class ControlGroup : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         root = testplatform::makeTemporaryDirectory(
             (testplatform::temporaryFolder() / "cgroup-test-XXXXXX").string());
         ASSERT_FALSE(root.empty());
     }
     void TearDown() override { fs::remove_all(root); }
-    void write(const std::string &file, const std::string &text)
-    {
+    void write(const std::string &file, const std::string &text) {
         fs::create_directories(fs::path(root + file).parent_path());
         std::ofstream(root + file) << text << "\n";
     }
     std::string root;
 };
 
-TEST_F(ControlGroup, VersionTwoTakesTheLeastHeadroomOfTheGroupAndItsParents)
-{
+TEST_F(ControlGroup, VersionTwoTakesTheLeastHeadroomOfTheGroupAndItsParents) {
     write("/user/job/memory.max", "max");
     write("/user/job/memory.current", "100");
     write("/user/memory.max", "1000");
@@ -39,24 +36,22 @@ TEST_F(ControlGroup, VersionTwoTakesTheLeastHeadroomOfTheGroupAndItsParents)
     EXPECT_EQ(controlGroupHeadroom(root, "0::/user/job\n"), 600u);
     write("/user/job/memory.max", "300");
     EXPECT_EQ(controlGroupHeadroom(root, "0::/user/job\n"), 200u);
-    write("/user/job/memory.current", "500"); // over its limit: nothing left
+    write("/user/job/memory.current", "500");  // over its limit: nothing left
     EXPECT_EQ(controlGroupHeadroom(root, "0::/user/job\n"), 0u);
 }
 
-TEST_F(ControlGroup, VersionOneReadsTheMemoryController)
-{
+TEST_F(ControlGroup, VersionOneReadsTheMemoryController) {
     write("/memory/box/memory.limit_in_bytes", "2147483648");
     write("/memory/box/memory.usage_in_bytes", "1073741824");
-    write("/memory/memory.limit_in_bytes", "9223372036854771712"); // unlimited
+    write("/memory/memory.limit_in_bytes", "9223372036854771712");  // unlimited
     EXPECT_EQ(controlGroupHeadroom(root, "5:devices:/\n4:memory:/box\n1:cpu:/\n0::/\n"),
               1073741824u);
 }
 
-TEST_F(ControlGroup, NoLimitIsNone)
-{
+TEST_F(ControlGroup, NoLimitIsNone) {
     write("/memory.max", "max");
     for (const char *membership : {"0::/\n", "", "garbage\n", "4:memory:/missing\n"})
         EXPECT_FALSE(controlGroupHeadroom(root, membership).has_value()) << membership;
 }
 
-} // namespace
+}  // namespace

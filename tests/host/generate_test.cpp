@@ -9,7 +9,7 @@ void doubleX(float *vector, int32_t mode) {
     if (mode == 1) vector[0] *= 2.0f;
 }
 
-} // namespace
+}  // namespace
 
 using GenerateTest = HostTest;
 
@@ -103,7 +103,7 @@ standin::Registration registrationWith(const char *x, const char *y, const char 
     return registration;
 }
 
-} // namespace
+}  // namespace
 
 // Where nothing changes the vertices the mesh is the shape's own arrays;
 // where the transform or the smoothing option asks for it, a copy with each
@@ -119,7 +119,7 @@ TEST_F(GenerateTest, OwnArraysWhereNothingChangesThemElseATransformedCopy) {
         const char *name;
         standin::Registration registration;
         int32_t options;
-        std::size_t signallingAt; // the float replaced by a signalling NaN; 0: none
+        std::size_t signallingAt;  // the float replaced by a signalling NaN; 0: none
         bool borrowed;
         int32_t vertexCount = 4;  // past the first four: more vertices no face names
     };
@@ -127,11 +127,14 @@ TEST_F(GenerateTest, OwnArraysWhereNothingChangesThemElseATransformedCopy) {
         {"identity", registrationWith("X", "Y", "Z", 1.0), 0x80, 0, true},
         {"identity_smoothed", registrationWith("X", "Y", "Z", 1.0), 0x1184, 0, false},
         {"identity_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x80, 4, false},
-        {"identity_smoothed_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x1184, 4, false},
-        {"identity_smoothed_many_vertices", registrationWith("X", "Y", "Z", 1.0), 0x1184, 0, false, 5000},
-        {"identity_smoothed_signalling_nan_far_on", registrationWith("X", "Y", "Z", 1.0), 0x1184, 14000,
-         false, 5000},
-        {"identity_signalling_nan_far_on", registrationWith("X", "Y", "Z", 1.0), 0x80, 9000, false, 5000},
+        {"identity_smoothed_signalling_nan", registrationWith("X", "Y", "Z", 1.0), 0x1184, 4,
+         false},
+        {"identity_smoothed_many_vertices", registrationWith("X", "Y", "Z", 1.0), 0x1184, 0, false,
+         5000},
+        {"identity_smoothed_signalling_nan_far_on", registrationWith("X", "Y", "Z", 1.0), 0x1184,
+         14000, false, 5000},
+        {"identity_signalling_nan_far_on", registrationWith("X", "Y", "Z", 1.0), 0x80, 9000, false,
+         5000},
         {"swapped_axes", registrationWith("Y", "-X", "Z", 1.0), 0x80, 0, false},
         {"scaled", registrationWith("X", "Y", "Z", 2.5), 0x80, 0, false},
     };
@@ -151,7 +154,8 @@ TEST_F(GenerateTest, OwnArraysWhereNothingChangesThemElseATransformedCopy) {
         ASSERT_EQ(mesh->vertexCount, c.vertexCount);
         EXPECT_EQ(mesh->vertices == shape->vertices, c.borrowed);
         EXPECT_TRUE(sameBits(mesh->vertices, expected.data(), expected.size()));
-        EXPECT_TRUE(sameBits(shape->vertices, vertices.data(), vertices.size())) << "the shape is untouched";
+        EXPECT_TRUE(sameBits(shape->vertices, vertices.data(), vertices.size()))
+            << "the shape is untouched";
         ASSERT_EQ(mesh->faceListLength, 8);
         EXPECT_EQ(std::vector<int32_t>(mesh->faceList, mesh->faceList + 8),
                   (std::vector<int32_t>{3, 0, 1, 2, 3, 0, 2, 3}));

@@ -8,7 +8,7 @@
 #include "host/standin.h"
 
 class HostTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         standin::reset();
         standin::setQuiet(true);

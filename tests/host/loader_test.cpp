@@ -17,7 +17,7 @@ std::string readFile(const std::string &path) {
     return text.str();
 }
 
-} // namespace
+}  // namespace
 
 using LoaderTest = HostTest;
 
@@ -56,12 +56,14 @@ TEST_P(LoadFailureTest, ReportsWhy) {
     if (std::string(GetParam().file) == "text" TEST_MODULE_SUFFIX) std::remove(path.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Plugins, LoadFailureTest,
-    ::testing::Values(LoadFailure{"missing" TEST_MODULE_SUFFIX, "not a plug-in"},
-                      LoadFailure{"text" TEST_MODULE_SUFFIX, "not a plug-in"},
-                      LoadFailure{"no_resource_filter" TEST_MODULE_SUFFIX, "no registration resource"},
-                      LoadFailure{"bad_registration_filter" TEST_MODULE_SUFFIX, "bad registration"}));
+INSTANTIATE_TEST_SUITE_P(Plugins, LoadFailureTest,
+                         ::testing::Values(LoadFailure{"missing" TEST_MODULE_SUFFIX,
+                                                       "not a plug-in"},
+                                           LoadFailure{"text" TEST_MODULE_SUFFIX, "not a plug-in"},
+                                           LoadFailure{"no_resource_filter" TEST_MODULE_SUFFIX,
+                                                       "no registration resource"},
+                                           LoadFailure{"bad_registration_filter" TEST_MODULE_SUFFIX,
+                                                       "bad registration"}));
 
 TEST_F(LoaderTest, LoadsEveryPluginOfADirectoryInNameOrder) {
     std::string error;

@@ -123,7 +123,8 @@ TEST_P(MemoryBadSizeTest, NegativeOrOverflowingSizesGiveNull) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, MemoryBadSizeTest,
                          ::testing::Values(BadSize{-1, 4}, BadSize{4, -1}, BadSize{INT32_MIN, 1},
-                                           BadSize{INT32_MAX, INT32_MAX}, BadSize{INT32_MAX, 2}, BadSize{65536, 65536}));
+                                           BadSize{INT32_MAX, INT32_MAX}, BadSize{INT32_MAX, 2},
+                                           BadSize{65536, 65536}));
 
 TEST_F(MemoryTest, TextsAreHostBlocks) {
     char *text = standin::newText("path/to/file");
@@ -143,7 +144,7 @@ TEST_F(MemoryTest, RequestsThatCannotBeSatisfiedAreRecorded) {
     EXPECT_EQ(AllocSafe(INT32_MAX, 2), nullptr);
     EXPECT_EQ(standin::allocationFailures(), before + 3);
     Free(block);
-#ifndef __SANITIZE_ADDRESS__ // where a request that large stops the program
+#ifndef __SANITIZE_ADDRESS__  // where a request that large stops the program
     // The material library's hooks are the host's from the start.
     EXPECT_EQ(rt_allocate(SIZE_MAX / 2, 8), nullptr);
     EXPECT_EQ(rt_resize(nullptr, SIZE_MAX / 2), nullptr);
@@ -163,7 +164,7 @@ TEST_F(MemoryTest, DiagnosticTextsAreKeptInOrderUntilReset) {
 // ---- byte accounting and the memory limit ---------------------------------
 
 class MemoryLimitTest : public HostTest {
-protected:
+   protected:
     void TearDown() override {
         standin::setMemoryLimit(0);
         HostTest::TearDown();

@@ -12,8 +12,8 @@ namespace {
 
 struct MeshCase {
     const char *name;
-    std::vector<float> vertices;   // 3 floats each
-    std::vector<int32_t> faceList; // packed as in the shape
+    std::vector<float> vertices;    // 3 floats each
+    std::vector<int32_t> faceList;  // packed as in the shape
     int32_t faceCount;
 };
 
@@ -147,7 +147,8 @@ std::vector<float> randomVertices(std::mt19937 &random, int32_t count) {
 
 // Faces of 0 to 7 corners over random vertices (repeats and out-of-order
 // indices included), a few of them naming vertices that do not exist.
-MeshCase randomMesh(const char *name, uint32_t seed, int32_t vertices, int32_t faces, bool badIndices) {
+MeshCase randomMesh(const char *name, uint32_t seed, int32_t vertices, int32_t faces,
+                    bool badIndices) {
     std::mt19937 random(seed);
     MeshCase c{name, randomVertices(random, vertices), {}, faces};
     std::uniform_int_distribution<int32_t> corners(0, 7), index(0, vertices - 1), odds(0, 99);
@@ -155,7 +156,8 @@ MeshCase randomMesh(const char *name, uint32_t seed, int32_t vertices, int32_t f
         const int32_t n = corners(random);
         c.faceList.push_back(n);
         for (int32_t k = 0; k < n; ++k)
-            c.faceList.push_back(badIndices && odds(random) == 0 ? vertices + index(random) : index(random));
+            c.faceList.push_back(badIndices && odds(random) == 0 ? vertices + index(random)
+                                                                 : index(random));
     }
     return c;
 }
@@ -207,14 +209,16 @@ MeshCase crowdedThenSparse(const char *name) {
         for (int32_t word : {3, i, i + 1, i + 2}) c.faceList.push_back(word);
     std::uniform_int_distribution<int32_t> high(2000, 2999);
     for (int32_t f = 0; f < 2500; ++f)
-        for (int32_t word : {3, high(random), high(random), high(random)}) c.faceList.push_back(word);
+        for (int32_t word : {3, high(random), high(random), high(random)})
+            c.faceList.push_back(word);
     c.faceCount = 5000 + 1000 + 2500;
     return c;
 }
 
 // A grid of triangles changed at two thirds of its face list: `word`
 // written over the corner count there, or only the faces before it counted.
-MeshCase gridChangedAtTwoThirds(const char *name, int32_t word, bool countOnlyBefore, int32_t corner = 0) {
+MeshCase gridChangedAtTwoThirds(const char *name, int32_t word, bool countOnlyBefore,
+                                int32_t corner = 0) {
     MeshCase c = shuffledGrid(name, 60);
     const int32_t face = c.faceCount * 2 / 3;
     if (countOnlyBefore)
@@ -245,8 +249,14 @@ std::vector<MeshCase> meshCases() {
         {"empty", {}, {}, 0},
         {"vertices_without_faces", square, {}, 0},
         {"triangle", {0, 0, 0, 1, 0, 0, 0, 1, 0}, {3, 0, 1, 2}, 1},
-        {"every_corner_count", square, {0, 1, 4, 2, 3, 1, 3, 2, 1, 0, 4, 0, 1, 2, 3, 5, 4, 3, 2, 1, 0}, 6},
-        {"repeated_edges_and_faces", square, {3, 0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 4, 0, 0, 1, 1}, 4},
+        {"every_corner_count",
+         square,
+         {0, 1, 4, 2, 3, 1, 3, 2, 1, 0, 4, 0, 1, 2, 3, 5, 4, 3, 2, 1, 0},
+         6},
+        {"repeated_edges_and_faces",
+         square,
+         {3, 0, 1, 2, 3, 0, 1, 2, 3, 2, 1, 0, 4, 0, 0, 1, 1},
+         4},
         {"out_of_order_indices", square, {4, 4, 2, 0, 3, 3, 1, 4, 3}, 2},
         {"index_out_of_range_skipped", square, {3, 0, 1, 9, 3, 0, -1, 2, 3, 2, 3, 4}, 3},
         {"negative_corner_count_ends", square, {3, 0, 1, 2, -1, 3, 2, 3, 4}, 3},
@@ -284,7 +294,7 @@ void PrintTo(const BuildRoute &route, std::ostream *out) { *out << route.name; }
 
 class MeshBuildTest : public HostTest,
                       public ::testing::WithParamInterface<std::tuple<MeshCase, BuildRoute>> {
-protected:
+   protected:
     void SetUp() override {
         HostTest::SetUp();
         // Several threads for every mesh, however small, or one for all.
@@ -302,7 +312,8 @@ TEST_P(MeshBuildTest, ImportBuildMatchesTheReference) {
     Project_GEN3D(shape);
     EXPECT_EQ(standin::edges(shape), referenceEdges(c));
     EXPECT_EQ(standin::edgeCount(shape), static_cast<int32_t>(referenceEdges(c).size() / 2));
-    EXPECT_TRUE(sameRecords(recordsOf(shape, shape->vertexCount), referenceRecords(c, shape->vertexCount)))
+    EXPECT_TRUE(
+        sameRecords(recordsOf(shape, shape->vertexCount), referenceRecords(c, shape->vertexCount)))
         << "vertex records differ";
     standin::freeShape(shape);
 }
@@ -323,13 +334,14 @@ TEST_P(MeshBuildTest, EdgesAloneAndRecordsAloneMatchTheReference) {
     standin::freeShape(shape);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Meshes, MeshBuildTest,
-    ::testing::Combine(::testing::ValuesIn(meshCases()),
-                       ::testing::Values(BuildRoute{"one_thread", 1}, BuildRoute{"three_threads", 3},
-                                         BuildRoute{"eight_threads", 8})),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
+INSTANTIATE_TEST_SUITE_P(Meshes, MeshBuildTest,
+                         ::testing::Combine(::testing::ValuesIn(meshCases()),
+                                            ::testing::Values(BuildRoute{"one_thread", 1},
+                                                              BuildRoute{"three_threads", 3},
+                                                              BuildRoute{"eight_threads", 8})),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param).name) + "_" +
+                                    std::get<1>(info.param).name;
+                         });
 
-} // namespace
+}  // namespace

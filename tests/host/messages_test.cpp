@@ -77,7 +77,7 @@ TEST_F(MessagesTest, ProgressBarOnATerminalIsRedrawnAtMostTenTimesASecond) {
     dup2(savedError, 2);
     close(savedError);
     standin::setQuiet(true);
-    close(terminal); // the reader then sees the end
+    close(terminal);  // the reader then sees the end
     reader.join();
     close(master);
     const auto redraws = std::count(drawn.begin(), drawn.end(), '\r');

@@ -13,7 +13,7 @@ struct SurfacelessPatch {
     const char *name;
     int32_t nu, nv;
     std::vector<double> uKnots, vKnots;
-    std::vector<float> weights; // one per control point, rows by u
+    std::vector<float> weights;  // one per control point, rows by u
 };
 
 class SurfacelessPatchTest : public HostTest,
@@ -41,18 +41,22 @@ const std::vector<float> kUnitWeights = {1, 1, 1, 1};
 
 INSTANTIATE_TEST_SUITE_P(
     Patches, SurfacelessPatchTest,
-    ::testing::Values(
-        SurfacelessPatch{"degree_zero_in_u", 2, 2, {0, 1, 2}, kLinear, kUnitWeights},
-        SurfacelessPatch{"degree_zero_in_v", 2, 2, kLinear, {0, 1, 2}, kUnitWeights},
-        SurfacelessPatch{"zero_weight", 2, 2, kLinear, kLinear, {1, 0, 1, 1}},
-        SurfacelessPatch{"negative_weight", 2, 2, kLinear, kLinear, {1, 1, -0.5f, 1}},
-        SurfacelessPatch{"weights_cancel", 2, 2, kLinear, kLinear, {1, -1, -1, 1}},
-        SurfacelessPatch{"not_finite_weight", 2, 2, kLinear, kLinear,
-                         {1, 1, 1, std::numeric_limits<float>::infinity()}},
-        SurfacelessPatch{"nan_weight", 2, 2, kLinear, kLinear, {1, NAN, 1, 1}},
-        SurfacelessPatch{"no_points_in_u", 0, 2, {0}, kLinear, {}},
-        SurfacelessPatch{"no_points_in_v", 3, 0, {0, 0, 0.5, 1, 1}, {7}, {}},
-        SurfacelessPatch{"decreasing_knots", 2, 2, {0, 1, 0.5, 1}, kLinear, kUnitWeights}),
+    ::testing::Values(SurfacelessPatch{"degree_zero_in_u", 2, 2, {0, 1, 2}, kLinear, kUnitWeights},
+                      SurfacelessPatch{"degree_zero_in_v", 2, 2, kLinear, {0, 1, 2}, kUnitWeights},
+                      SurfacelessPatch{"zero_weight", 2, 2, kLinear, kLinear, {1, 0, 1, 1}},
+                      SurfacelessPatch{"negative_weight", 2, 2, kLinear, kLinear, {1, 1, -0.5f, 1}},
+                      SurfacelessPatch{"weights_cancel", 2, 2, kLinear, kLinear, {1, -1, -1, 1}},
+                      SurfacelessPatch{"not_finite_weight",
+                                       2,
+                                       2,
+                                       kLinear,
+                                       kLinear,
+                                       {1, 1, 1, std::numeric_limits<float>::infinity()}},
+                      SurfacelessPatch{"nan_weight", 2, 2, kLinear, kLinear, {1, NAN, 1, 1}},
+                      SurfacelessPatch{"no_points_in_u", 0, 2, {0}, kLinear, {}},
+                      SurfacelessPatch{"no_points_in_v", 3, 0, {0, 0, 0.5, 1, 1}, {7}, {}},
+                      SurfacelessPatch{
+                          "decreasing_knots", 2, 2, {0, 1, 0.5, 1}, kLinear, kUnitWeights}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // A negative face count is no faces wherever the host walks them: no
@@ -77,4 +81,4 @@ TEST_F(HostTest, NegativeFaceCountWalksNoFaces) {
     standin::freeShape(shape);
 }
 
-} // namespace
+}  // namespace

@@ -21,8 +21,8 @@ TEST_F(ProtocolTest, TextValueIsAFreshCopyOwnedByTheCaller) {
 
 TEST_F(ProtocolTest, ArrayValueIsANewArrayAlsoWhenEmpty) {
     HostShape *shape = standin::newShape(HOST_STATUS_MESH, "s");
-    HostArgList *list = standin::newArgList({{"shapes", HOST_ARG_ARRAY, "", {shape, shape}},
-                                             {"none", HOST_ARG_ARRAY, "", {}}});
+    HostArgList *list = standin::newArgList(
+        {{"shapes", HOST_ARG_ARRAY, "", {shape, shape}}, {"none", HOST_ARG_ARRAY, "", {}}});
     HostProtoResult *result = _TRUN_protoGetResult(list);
     HostShape **shapes = nullptr;
     HostShape **none = nullptr;

@@ -34,7 +34,7 @@ HostShape *importedPatch() {
     return shape;
 }
 
-} // namespace
+}  // namespace
 
 using SceneTest = HostTest;
 
@@ -121,7 +121,7 @@ TEST_F(SceneTest, RenderParametersOnlyWhenGiven) {
 TEST_F(SceneTest, WindowAndTargetContextExist) {
     ASSERT_NE(gWindow, nullptr);
     ASSERT_NE(gTargetContext, nullptr);
-    EXPECT_NE(gWindow->materialLibrary, nullptr); // made at start-up, remade by reset()
+    EXPECT_NE(gWindow->materialLibrary, nullptr);  // made at start-up, remade by reset()
     EXPECT_NE(gTargetContext->identifier, 0);
 }
 

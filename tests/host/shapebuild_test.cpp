@@ -9,8 +9,8 @@ namespace {
 const std::vector<float> kCubeVertices = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0,
                                           0, 0, 1, 1, 0, 1, 1, 1, 1, 0, 1, 1};
 // Outward-facing (counter-clockwise seen from outside).
-const std::vector<std::vector<int32_t>> kCubeFaces = {
-    {0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
+const std::vector<std::vector<int32_t>> kCubeFaces = {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4},
+                                                      {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}};
 
 struct Record {
     float normal[3];
@@ -19,11 +19,12 @@ struct Record {
 
 Record recordOf(const HostShape *shape, int32_t vertex) {
     Record record;
-    std::memcpy(&record, static_cast<const unsigned char *>(shape->vertexRecords) + 20 * vertex, 20);
+    std::memcpy(&record, static_cast<const unsigned char *>(shape->vertexRecords) + 20 * vertex,
+                20);
     return record;
 }
 
-} // namespace
+}  // namespace
 
 using ShapeBuildTest = HostTest;
 
@@ -64,17 +65,16 @@ TEST_P(EdgeTest, EachUndirectedEdgeOnce) {
 
 INSTANTIATE_TEST_SUITE_P(
     Meshes, EdgeTest,
-    ::testing::Values(
-        EdgeCase{"triangle", 3, {3, 0, 1, 2}, 1, 3},
-        EdgeCase{"shared_edge", 4, {3, 0, 1, 2, 3, 0, 2, 3}, 2, 5},
-        EdgeCase{"opposite_winding", 4, {3, 0, 1, 2, 3, 2, 1, 3}, 2, 5},
-        EdgeCase{"out_of_range_face_skipped", 3, {3, 0, 1, 2, 3, 0, 1, 9}, 2, 3},
-        EdgeCase{"negative_index_skipped", 3, {3, 0, -1, 2, 3, 0, 1, 2}, 2, 3},
-        EdgeCase{"face_past_the_list", 3, {3, 0, 1, 2, 7, 0, 1}, 2, 3},
-        EdgeCase{"negative_count_ends", 3, {-2, 0, 1, 2}, 1, 0},
-        EdgeCase{"empty_faces", 3, {0, 0, 3, 0, 1, 2}, 3, 3},
-        EdgeCase{"degenerate_corner", 3, {3, 0, 0, 1}, 1, 1},
-        EdgeCase{"face_count_limits_the_walk", 4, {3, 0, 1, 2, 3, 0, 2, 3}, 1, 3}),
+    ::testing::Values(EdgeCase{"triangle", 3, {3, 0, 1, 2}, 1, 3},
+                      EdgeCase{"shared_edge", 4, {3, 0, 1, 2, 3, 0, 2, 3}, 2, 5},
+                      EdgeCase{"opposite_winding", 4, {3, 0, 1, 2, 3, 2, 1, 3}, 2, 5},
+                      EdgeCase{"out_of_range_face_skipped", 3, {3, 0, 1, 2, 3, 0, 1, 9}, 2, 3},
+                      EdgeCase{"negative_index_skipped", 3, {3, 0, -1, 2, 3, 0, 1, 2}, 2, 3},
+                      EdgeCase{"face_past_the_list", 3, {3, 0, 1, 2, 7, 0, 1}, 2, 3},
+                      EdgeCase{"negative_count_ends", 3, {-2, 0, 1, 2}, 1, 0},
+                      EdgeCase{"empty_faces", 3, {0, 0, 3, 0, 1, 2}, 3, 3},
+                      EdgeCase{"degenerate_corner", 3, {3, 0, 0, 1}, 1, 1},
+                      EdgeCase{"face_count_limits_the_walk", 4, {3, 0, 1, 2, 3, 0, 2, 3}, 1, 3}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(ShapeBuildTest, CubeHasTwelveEdgesAndOutwardCornerNormals) {
@@ -173,11 +173,13 @@ TEST_F(ShapeBuildTest, FlatMeshGivesThePackedFaceListAndRefusesEndsThatDoNotFit)
     standin::setMesh(perFace, square, {{0, 1, 2}, {}, {0, 2, 3}});
     standin::setMesh(flat, square, std::vector<uint32_t>{3, 3, 6}, {0, 1, 2, 0, 2, 3});
     ASSERT_EQ(flat->faceListLength, perFace->faceListLength);
-    EXPECT_EQ(std::memcmp(flat->faceList, perFace->faceList, 4 * std::size_t(flat->faceListLength)), 0);
+    EXPECT_EQ(std::memcmp(flat->faceList, perFace->faceList, 4 * std::size_t(flat->faceListLength)),
+              0);
     EXPECT_EQ(standin::edges(flat), standin::edges(perFace));
 
-    for (const std::vector<uint32_t> &ends : {std::vector<uint32_t>{3, 2, 6}, std::vector<uint32_t>{3, 5},
-                                              std::vector<uint32_t>{3, 7}}) {
+    for (const std::vector<uint32_t> &ends :
+         {std::vector<uint32_t>{3, 2, 6}, std::vector<uint32_t>{3, 5},
+          std::vector<uint32_t>{3, 7}}) {
         HostShape *shape = Init_GEN3D(8192, 0);
         standin::setMesh(shape, square, ends, {0, 1, 2, 0, 2, 3});
         EXPECT_EQ(shape->faceList, nullptr) << ends[1];

@@ -18,7 +18,7 @@ const std::string kProbe = std::string(HOST_TEST_PLUGIN_DIR) + "/probe_filter" T
 // A host test with the host strict, or not, and a fresh scene context made
 // in that mode.
 class StrictTest : public HostTest, public ::testing::WithParamInterface<bool> {
-protected:
+   protected:
     void SetUp() override {
         before_ = standin::strictHost();
         standin::setStrictHost(GetParam());
@@ -175,4 +175,4 @@ TEST(StrictSceneContext, AWritePastItsListedFieldsIsCaught) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, StrictTest, ::testing::Bool(), modeName);
 
-} // namespace
+}  // namespace

@@ -26,7 +26,7 @@ const float *vertexAt(const GeneratedMesh *mesh, int32_t columns, int32_t a, int
     return mesh->vertices + 3 * (a * columns + b);
 }
 
-} // namespace
+}  // namespace
 
 using TessellateTest = HostTest;
 
@@ -56,11 +56,9 @@ TEST_F(TessellateTest, BilinearPatchMeetsItsCornersAndInterpolates) {
 TEST_F(TessellateTest, RationalQuadraticQuarterCircleLiesOnTheCircle) {
     const float w = static_cast<float>(std::sqrt(0.5));
     // u: the quarter arc from (1,0) to (0,1); v: extruded from z = 0 to 1.
-    HostShape *shape = patchShape(3, 2, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1},
-                                  {1, 0, 0, 1, 1, 0, 1, 1,
-                                   1, 1, 0, w, 1, 1, 1, w,
-                                   0, 1, 0, 1, 0, 1, 1, 1},
-                                  16, 1);
+    HostShape *shape =
+        patchShape(3, 2, {0, 0, 0, 1, 1, 1}, {0, 0, 1, 1},
+                   {1, 0, 0, 1, 1, 0, 1, 1, 1, 1, 0, w, 1, 1, 1, w, 0, 1, 0, 1, 0, 1, 1, 1}, 16, 1);
     GeneratedMesh *mesh = standin::tessellate(shape, nullptr);
     ASSERT_NE(mesh, nullptr);
     ASSERT_EQ(mesh->vertexCount, 17 * 2);
@@ -78,10 +76,8 @@ TEST_F(TessellateTest, RationalQuadraticQuarterCircleLiesOnTheCircle) {
 TEST_F(TessellateTest, StepsPerSpanAndEmptySpans) {
     // Degree 1 in u over knots 0 0 0.5 0.5 1 1: spans [0,0.5], (empty), [0.5,1].
     HostShape *shape = patchShape(4, 2, {0, 0, 0.5, 0.5, 1, 1}, {0, 0, 1, 1},
-                                  {0, 0, 0, 1, 0, 1, 0, 1,
-                                   1, 0, 0, 1, 1, 1, 0, 1,
-                                   5, 0, 0, 1, 5, 1, 0, 1,
-                                   6, 0, 0, 1, 6, 1, 0, 1},
+                                  {0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1,
+                                   5, 0, 0, 1, 5, 1, 0, 1, 6, 0, 0, 1, 6, 1, 0, 1},
                                   2, 3);
     GeneratedMesh *mesh = Generate_New(shape, 0x80, nullptr);
     ASSERT_NE(mesh, nullptr);
@@ -170,20 +166,22 @@ std::vector<double> clampedKnots(int32_t points, int32_t degree) {
 std::vector<float> flatNet(int32_t nu, int32_t nv) {
     std::vector<float> points;
     for (int32_t i = 0; i < nu; ++i)
-        for (int32_t j = 0; j < nv; ++j) points.insert(points.end(), {float(i), float(j), 0.0f, 1.0f});
+        for (int32_t j = 0; j < nv; ++j)
+            points.insert(points.end(), {float(i), float(j), 0.0f, 1.0f});
     return points;
 }
 
 constexpr long long kMostVertices = 1LL << 20;
 constexpr long long kMostTerms = 1LL << 26;
 
-} // namespace
+}  // namespace
 
 TEST_F(TessellateTest, HighDegreePatchAskingForSixteenMillionVerticesIsThinnedToTheBudget) {
     // Degree 32 both ways, 4 spans each, 1000 steps a span: 4001 x 4001
     // samples asked for, each vertex summing 33 x 33 control points.
     const int32_t n = 36, degree = 32;
-    HostShape *shape = patchShape(n, n, clampedKnots(n, degree), clampedKnots(n, degree), flatNet(n, n), 1000, 1000);
+    HostShape *shape = patchShape(n, n, clampedKnots(n, degree), clampedKnots(n, degree),
+                                  flatNet(n, n), 1000, 1000);
     GeneratedMesh *mesh = standin::tessellate(shape, nullptr);
     ASSERT_NE(mesh, nullptr);
     const long long vertices = mesh->vertexCount;
@@ -193,7 +191,8 @@ TEST_F(TessellateTest, HighDegreePatchAskingForSixteenMillionVerticesIsThinnedTo
     EXPECT_GT(side, 200) << "no coarser than the budget needs";
     EXPECT_EQ(mesh->faceCount, (side - 1) * (side - 1));
     // The range's ends stay: a clamped patch meets its corner points.
-    const float *first = vertexAt(mesh, side, 0, 0), *last = vertexAt(mesh, side, side - 1, side - 1);
+    const float *first = vertexAt(mesh, side, 0, 0),
+                *last = vertexAt(mesh, side, side - 1, side - 1);
     EXPECT_NEAR(first[0], 0.0, 1e-4);
     EXPECT_NEAR(first[1], 0.0, 1e-4);
     EXPECT_NEAR(last[0], n - 1, 1e-3);
@@ -261,7 +260,9 @@ TEST_F(TessellateTest, ThinnedGridStillFollowsTheSurface) {
 TEST_F(TessellateTest, ScenePatchesShareOneBudgetInAnOutput) {
     // One span each way, 1000 steps: 1001 x 1001 samples, within one patch's
     // budget.
-    const auto bigPatch = [] { return patchShape(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, flatNet(2, 2), 1000, 1000); };
+    const auto bigPatch = [] {
+        return patchShape(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1}, flatNet(2, 2), 1000, 1000);
+    };
     const auto vertices = [](HostShape *shape) {
         GeneratedMesh *mesh = Generate_New(shape, 0, nullptr);
         EXPECT_NE(mesh, nullptr);

@@ -22,8 +22,7 @@ struct Counts {
     long long meshes = 0, vertices = 0, faces = 0;
 };
 
-void addNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent, Counts &counts)
-{
+void addNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent, Counts &counts) {
     const aiMatrix4x4 transform = parent * node.mTransformation;
     for (unsigned m = 0; m < node.mNumMeshes; ++m) {
         const aiMesh &mesh = *scene.mMeshes[node.mMeshes[m]];
@@ -31,8 +30,7 @@ void addNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent
         long long faces = 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace &face = mesh.mFaces[f];
-            if (face.mNumIndices < 3)
-                continue;
+            if (face.mNumIndices < 3) continue;
             std::vector<aiVector3D> corners;
             for (unsigned k = 0; k < face.mNumIndices; ++k)
                 corners.push_back(transform * mesh.mVertices[face.mIndices[k]]);
@@ -54,10 +52,9 @@ void addNode(const aiScene &scene, const aiNode &node, const aiMatrix4x4 &parent
         addNode(scene, *node.mChildren[c], transform, counts);
 }
 
-} // namespace
+}  // namespace
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: assimp_counts MODEL\n");
         return 2;

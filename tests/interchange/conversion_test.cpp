@@ -19,25 +19,23 @@ using nlohmann::json;
 
 const std::string kExamples = std::string(FILTERHOST_SOURCE_DIR) + "/examples";
 
-bool contains(const std::string &text, const std::string &part)
-{
+bool contains(const std::string &text, const std::string &part) {
     return text.find(part) != std::string::npos;
 }
 
 class Conversion : public ::testing::Test {
-protected:
+   protected:
     TemporaryDirectory dir;
 };
 
 // A scene Assimp writes itself: node "Left" (one mesh, moved by 10 in x),
 // node "Pair" holding two meshes and a child node "Inner" (one mesh, turned
 // by its parent's scale of 2), a red material.
-std::string writeNodeScene(const std::string &path)
-{
+std::string writeNodeScene(const std::string &path) {
     aiScene scene;
     scene.mRootNode = new aiNode("root");
     scene.mNumMaterials = 1;
-    scene.mMaterials = new aiMaterial *[1]{new aiMaterial};
+    scene.mMaterials = new aiMaterial *[1] { new aiMaterial };
     const aiColor4D red(1, 0, 0, 1);
     scene.mMaterials[0]->AddProperty(&red, 1, AI_MATKEY_COLOR_DIFFUSE);
     scene.mNumMeshes = 4;
@@ -73,8 +71,7 @@ std::string writeNodeScene(const std::string &path)
     return "";
 }
 
-TEST_F(Conversion, NodesBecomeGroupsAndTransformsMoveVertices)
-{
+TEST_F(Conversion, NodesBecomeGroupsAndTransformsMoveVertices) {
     const std::string model = dir.file("nodes.dae");
     ASSERT_EQ(writeNodeScene(model), "");
     std::string err;
@@ -96,8 +93,7 @@ TEST_F(Conversion, NodesBecomeGroupsAndTransformsMoveVertices)
     EXPECT_EQ(members[2]["vertices"][2], json::parse("[0, 2, 6]")) << "scaled by the parent";
 }
 
-TEST_F(Conversion, PointsAndLinesAreLeftOutWithAWarning)
-{
+TEST_F(Conversion, PointsAndLinesAreLeftOutWithAWarning) {
     const std::string model = dir.file("mixed.obj");
     writeFileBytes(model, "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\np 4\np 3\nl 1 4\nf 1 2 3\n");
     ProgramResult result = filterhost({"info", model});
@@ -109,11 +105,11 @@ TEST_F(Conversion, PointsAndLinesAreLeftOutWithAWarning)
 
 // A point cloud is nothing a mesh filter can hold: the reading fails, also
 // when what was kept is to be salvaged.
-TEST_F(Conversion, PointsWithoutFacesAreRefused)
-{
+TEST_F(Conversion, PointsWithoutFacesAreRefused) {
     const std::string model = dir.file("cloud.ply");
-    writeFileBytes(model, "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
-                          "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
+    writeFileBytes(model,
+                   "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\n"
+                   "property float y\nproperty float z\nend_header\n0 0 0\n1 0 0\n0 1 0\n");
     const std::string message =
         "filterhost: " + model + ": 3 points and no faces: nothing a mesh filter can hold\n";
     for (const std::vector<std::string> &command :
@@ -127,14 +123,14 @@ TEST_F(Conversion, PointsWithoutFacesAreRefused)
 }
 
 // Vertices at one position are joined, so faces share their edges.
-TEST_F(Conversion, VerticesAtOnePositionAreJoined)
-{
+TEST_F(Conversion, VerticesAtOnePositionAreJoined) {
     const std::string model = dir.file("quads.stl");
-    writeFileBytes(model, "solid s\n"
-                          "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 1 1 0\n"
-                          "endloop\nendfacet\n"
-                          "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 1 0\nvertex 0 1 0\n"
-                          "endloop\nendfacet\nendsolid s\n");
+    writeFileBytes(model,
+                   "solid s\n"
+                   "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 1 1 0\n"
+                   "endloop\nendfacet\n"
+                   "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 1 0\nvertex 0 1 0\n"
+                   "endloop\nendfacet\nendsolid s\n");
     json scene = sceneOf({model});
     ASSERT_EQ(scene["shapes"].size(), 1u);
     EXPECT_EQ(scene["shapes"][0]["vertices"].size(), 4u);
@@ -142,8 +138,7 @@ TEST_F(Conversion, VerticesAtOnePositionAreJoined)
 }
 
 // OBJ -> VOR -> OBJ: the same vertices (float32) and faces, shape by shape.
-TEST_F(Conversion, ObjThroughVorKeepsVerticesAndFaces)
-{
+TEST_F(Conversion, ObjThroughVorKeepsVerticesAndFaces) {
     const std::string model = std::string(FILTERHOST_MODELS_DIR) + "/OBJ/spider.obj";
     if (!fs::exists(model))
         GTEST_SKIP() << model << " is missing: install the assimp-testmodels package";
@@ -161,14 +156,11 @@ TEST_F(Conversion, ObjThroughVorKeepsVerticesAndFaces)
 }
 
 // Width and height from a PNG's header.
-std::pair<uint32_t, uint32_t> pngSize(const std::string &bytes)
-{
-    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
-        return {0, 0};
+std::pair<uint32_t, uint32_t> pngSize(const std::string &bytes) {
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return {0, 0};
     auto be = [&](size_t at) {
         uint32_t v = 0;
-        for (size_t k = 0; k < 4; ++k)
-            v = (v << 8) | uint8_t(bytes[at + k]);
+        for (size_t k = 0; k < 4; ++k) v = (v << 8) | uint8_t(bytes[at + k]);
         return v;
     };
     return {be(16), be(20)};
@@ -176,12 +168,12 @@ std::pair<uint32_t, uint32_t> pngSize(const std::string &bytes)
 
 // A textured OBJ keeps its image through the VOR file (as embedded JPEG)
 // and back out (as that JPEG stream beside the new OBJ).
-TEST_F(Conversion, TexturedObjKeepsItsImageThroughVor)
-{
+TEST_F(Conversion, TexturedObjKeepsItsImageThroughVor) {
     fs::copy_file(kExamples + "/checker.png", dir.file("checker.png"));
     writeFileBytes(dir.file("tile.mtl"), "newmtl tiles\nKd 0.8 0.7 0.6\nmap_Kd checker.png\n");
-    writeFileBytes(dir.file("tile.obj"), "mtllib tile.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
-                                         "usemtl tiles\nf 1 2 3 4\n");
+    writeFileBytes(dir.file("tile.obj"),
+                   "mtllib tile.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+                   "usemtl tiles\nf 1 2 3 4\n");
     ProgramResult result = filterhost({"convert", dir.file("tile.obj"), dir.file("tile.v3d")});
     ASSERT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.err, "");
@@ -203,15 +195,14 @@ TEST_F(Conversion, TexturedObjKeepsItsImageThroughVor)
     const std::string back = readFileBytes(dir.file("out/" + image));
     EXPECT_NE(vor.find(back), std::string::npos) << image << " is the file's JPEG stream";
     int width = 0, height = 0, components = 0;
-    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const stbi_uc *>(back.data()), int(back.size()),
-                                      &width, &height, &components))
+    ASSERT_TRUE(stbi_info_from_memory(reinterpret_cast<const stbi_uc *>(back.data()),
+                                      int(back.size()), &width, &height, &components))
         << image;
     EXPECT_EQ(std::make_pair(unsigned(width), unsigned(height)), pngSize(original)) << image;
     EXPECT_NE(pngSize(original).first, 0u);
 }
 
-TEST_F(Conversion, ForcedFormatsReadAndWriteWhateverTheExtension)
-{
+TEST_F(Conversion, ForcedFormatsReadAndWriteWhateverTheExtension) {
     writeFileBytes(dir.file("model.txt"), "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
     ProgramResult result = filterhost(
         {"convert", "--from", "obj", "--to", ".ply", dir.file("model.txt"), dir.file("out.dat")});
@@ -224,18 +215,16 @@ TEST_F(Conversion, ForcedFormatsReadAndWriteWhateverTheExtension)
     EXPECT_TRUE(contains(result.err, "unknown file type")) << result.err;
 }
 
-TEST_F(Conversion, LibraryErrorsNameTheFile)
-{
+TEST_F(Conversion, LibraryErrorsNameTheFile) {
     writeFileBytes(dir.file("bad.obj"), "v 0 0 0\nf 1 2 9\n");
     ProgramResult result = filterhost({"convert", dir.file("bad.obj"), dir.file("out.v3d")});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "filterhost: " + dir.file("bad.obj") +
-                              ": OBJ: vertex index out of range\n");
+    EXPECT_EQ(result.err,
+              "filterhost: " + dir.file("bad.obj") + ": OBJ: vertex index out of range\n");
     EXPECT_FALSE(fs::exists(dir.file("out.v3d")));
 }
 
-TEST_F(Conversion, FiltersListTheFormatsUnderTheirOwnHeading)
-{
+TEST_F(Conversion, FiltersListTheFormatsUnderTheirOwnHeading) {
     ProgramResult result = filterhost({"filters"});
     ASSERT_EQ(result.status, 0) << result.err;
     const size_t heading = result.out.find("Other formats (through Assimp):");
@@ -249,8 +238,7 @@ TEST_F(Conversion, FiltersListTheFormatsUnderTheirOwnHeading)
 
 // Groups come back as groups with their names; hidden shapes are left out;
 // the patch comes out through the host's tessellation.
-TEST_F(Conversion, WrittenNodesFollowTheGroups)
-{
+TEST_F(Conversion, WrittenNodesFollowTheGroups) {
     ProgramResult result =
         filterhost({"convert", kExamples + "/scene.json", dir.file("scene.gltf")});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -282,8 +270,7 @@ struct GltfCase {
 
 class GltfOutput : public Conversion, public ::testing::WithParamInterface<GltfCase> {};
 
-TEST_P(GltfOutput, PassesTheValidator)
-{
+TEST_P(GltfOutput, PassesTheValidator) {
     if (validatorFolder().empty())
         GTEST_SKIP() << "the glTF validator is not installed (scripts/install-gltf-validator.sh)";
     const std::string out = dir.file(GetParam().output);
@@ -293,20 +280,19 @@ TEST_P(GltfOutput, PassesTheValidator)
     EXPECT_TRUE(validation.passed) << validation.report;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Examples, GltfOutput,
-    ::testing::Values(GltfCase{"scene.json", "scene.gltf"}, GltfCase{"scene.json", "scene.glb"},
-                      GltfCase{"textured.json", "textured.gltf"},
-                      GltfCase{"textured.json", "textured.glb"}),
-    [](const auto &info) {
-        std::string name = info.param.output;
-        name[name.find('.')] = '_';
-        return name;
-    });
+INSTANTIATE_TEST_SUITE_P(Examples, GltfOutput,
+                         ::testing::Values(GltfCase{"scene.json", "scene.gltf"},
+                                           GltfCase{"scene.json", "scene.glb"},
+                                           GltfCase{"textured.json", "textured.gltf"},
+                                           GltfCase{"textured.json", "textured.glb"}),
+                         [](const auto &info) {
+                             std::string name = info.param.output;
+                             name[name.find('.')] = '_';
+                             return name;
+                         });
 
 // The image of a textured scene goes beside a .gltf and into a .glb.
-TEST_F(Conversion, ImagesGoBesideOrInside)
-{
+TEST_F(Conversion, ImagesGoBesideOrInside) {
     ASSERT_EQ(filterhost({"convert", kExamples + "/textured.json", dir.file("t.gltf")}).status, 0);
     EXPECT_TRUE(fs::exists(dir.file("t_checker.png")));
     ASSERT_EQ(filterhost({"convert", kExamples + "/textured.json", dir.file("g.glb")}).status, 0);
@@ -316,8 +302,7 @@ TEST_F(Conversion, ImagesGoBesideOrInside)
 
 // An embedded image holds pixels but no file: a document written from the
 // model writes it beside itself and names it.
-TEST_F(Conversion, EmbeddedImagesGoBesideAWrittenDocument)
-{
+TEST_F(Conversion, EmbeddedImagesGoBesideAWrittenDocument) {
     ASSERT_EQ(filterhost({"convert", kExamples + "/textured.json", dir.file("g.glb")}).status, 0);
     ProgramResult result = filterhost({"convert", dir.file("g.glb"), dir.file("doc.json")});
     ASSERT_EQ(result.status, 0) << result.err;
@@ -328,14 +313,13 @@ TEST_F(Conversion, EmbeddedImagesGoBesideAWrittenDocument)
     EXPECT_EQ(result.err, "") << "the image is read back";
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
 // A scene document of `count` bilinear patches of 1001 x 1001 samples each
 // (as many as one patch may have), the last one inside a group.
-std::string patchScene(const std::string &path, int count)
-{
+std::string patchScene(const std::string &path, int count) {
     json shapes = json::array();
     for (int i = 0; i < count; ++i) {
         json patch = {{"name", "P" + std::to_string(i)},
@@ -358,28 +342,27 @@ std::string patchScene(const std::string &path, int count)
 }
 
 // The vertex count a PLY file's header gives, -1 when it has none.
-long long plyVertices(const std::string &path)
-{
+long long plyVertices(const std::string &path) {
     const std::string head = readFileBytes(path).substr(0, 512);
     const auto at = head.find("element vertex ");
     return at == std::string::npos ? -1 : std::stoll(head.substr(at + 15));
 }
 
-} // namespace
+}  // namespace
 
 // The tessellation budget (2^20 vertices) holds for the whole scene in every
 // output: ten patches that each ask for the most one may have give at most
 // the budget together, through another format's writer as through a
 // filter's export (a patch alone keeping its grid is checked in the host's
 // own tests).
-TEST_F(Conversion, PatchesShareOneTessellationBudgetForTheWholeScene)
-{
+TEST_F(Conversion, PatchesShareOneTessellationBudgetForTheWholeScene) {
     if (underValgrind())
         GTEST_SKIP() << "a million vertices through every writer take too long there";
     constexpr long long kBudget = 1LL << 20;
     const std::string one = patchScene(dir.file("one.json"), 1);
     const std::string ten = patchScene(dir.file("ten.json"), 10);
-    for (const auto &[scene, output] : {std::pair{ten, "ten.ply"}, std::pair{ten, "ten.c4d"}, std::pair{one, "one.c4d"}}) {
+    for (const auto &[scene, output] :
+         {std::pair{ten, "ten.ply"}, std::pair{ten, "ten.c4d"}, std::pair{one, "one.c4d"}}) {
         const ProgramResult result = filterhost({"convert", scene, dir.file(output)});
         ASSERT_EQ(result.status, 0) << output << ": " << result.err;
     }
@@ -388,6 +371,7 @@ TEST_F(Conversion, PatchesShareOneTessellationBudgetForTheWholeScene)
     EXPECT_GE(together, kBudget * 9 / 10) << "no coarser than the budget needs";
     // The filter's export grows with its meshes: ten patches cost about what
     // one does, not ten times as much.
-    const auto oneBytes = fs::file_size(dir.file("one.c4d")), tenBytes = fs::file_size(dir.file("ten.c4d"));
+    const auto oneBytes = fs::file_size(dir.file("one.c4d")),
+               tenBytes = fs::file_size(dir.file("ten.c4d"));
     EXPECT_LE(tenBytes, oneBytes * 11 / 10) << oneBytes << " then " << tenBytes;
 }

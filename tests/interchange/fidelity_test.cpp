@@ -21,14 +21,13 @@ using nlohmann::json;
 const std::string kExamples = std::string(FILTERHOST_SOURCE_DIR) + "/examples";
 
 class Fidelity : public ::testing::Test {
-protected:
+   protected:
     TemporaryDirectory dir;
 
     // Converts `input` to `output` in the folder; the output passes the
     // validator when it is glTF and the validator is installed.
     void convert(const std::string &input, const std::string &output,
-                 std::vector<std::string> options = {})
-    {
+                 std::vector<std::string> options = {}) {
         std::vector<std::string> arguments{"convert"};
         arguments.insert(arguments.end(), options.begin(), options.end());
         arguments.insert(arguments.end(), {input, dir.file(output)});
@@ -38,31 +37,28 @@ protected:
         if ((extension == ".glb" || extension == ".gltf") && !validatorFolder().empty()) {
             const Validation validation = validateGltf({dir.file(output)});
             EXPECT_TRUE(validation.passed) << validation.report;
-            EXPECT_EQ(validation.report.find(" 0 errors, 0 warnings"), validation.report.find(" 0 errors"))
+            EXPECT_EQ(validation.report.find(" 0 errors, 0 warnings"),
+                      validation.report.find(" 0 errors"))
                 << validation.report;
         }
     }
 
-    std::string document(const std::string &name, const json &scene)
-    {
+    std::string document(const std::string &name, const json &scene) {
         const std::string path = dir.file(name);
         writeFileBytes(path, scene.dump());
         return path;
     }
 };
 
-const aiScene *read(Assimp::Importer &importer, const std::string &path)
-{
+const aiScene *read(Assimp::Importer &importer, const std::string &path) {
     const aiScene *scene = importer.ReadFile(path, 0);
     EXPECT_NE(scene, nullptr) << importer.GetErrorString();
     return scene;
 }
 
-const aiMesh *meshNamed(const aiScene *scene, const std::string &name)
-{
+const aiMesh *meshNamed(const aiScene *scene, const std::string &name) {
     for (unsigned m = 0; scene && m < scene->mNumMeshes; ++m)
-        if (name == scene->mMeshes[m]->mName.C_Str())
-            return scene->mMeshes[m];
+        if (name == scene->mMeshes[m]->mName.C_Str()) return scene->mMeshes[m];
     ADD_FAILURE() << "no mesh " << name;
     return nullptr;
 }
@@ -72,13 +68,11 @@ struct Area {
     double area = 0;
     int against = 0;
 };
-Area areaOf(const aiMesh &mesh, const aiVector3D &side)
-{
+Area areaOf(const aiMesh &mesh, const aiVector3D &side) {
     Area out;
     for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
         const aiFace &face = mesh.mFaces[f];
-        if (face.mNumIndices != 3)
-            continue;
+        if (face.mNumIndices != 3) continue;
         const aiVector3D a = mesh.mVertices[face.mIndices[0]], b = mesh.mVertices[face.mIndices[1]],
                          c = mesh.mVertices[face.mIndices[2]];
         const aiVector3D n = (b - a) ^ (c - a);
@@ -91,8 +85,7 @@ Area areaOf(const aiMesh &mesh, const aiVector3D &side)
 // The checkerboard floor: coordinates from 0 to 2 both ways (repeat 2)
 // along the axes that lie in it, sampled with wrapping over the checker
 // image; every vertex has a unit normal straight up.
-TEST_F(Fidelity, TexturedFloorSpansItsRepeats)
-{
+TEST_F(Fidelity, TexturedFloorSpansItsRepeats) {
     convert(kExamples + "/textured.json", "textured.glb");
     Assimp::Importer importer;
     const aiScene *scene = read(importer, dir.file("textured.glb"));
@@ -128,11 +121,10 @@ TEST_F(Fidelity, TexturedFloorSpansItsRepeats)
 
 // The L hexagon through formats of triangles: area 3, facing +z; formats
 // of polygons keep its six corners.
-TEST_F(Fidelity, ConcavePolygonsKeepTheirArea)
-{
-    const std::string hexagon = document(
-        "hexagon.json",
-        json::parse(R"({"shapes":[{"name":"L","vertices":[[2,0,0],[2,1,0],[1,1,0],[1,2,0],
+TEST_F(Fidelity, ConcavePolygonsKeepTheirArea) {
+    const std::string hexagon =
+        document("hexagon.json",
+                 json::parse(R"({"shapes":[{"name":"L","vertices":[[2,0,0],[2,1,0],[1,1,0],[1,2,0],
                        [0,2,0],[0,0,0]],"faces":[[0,1,2,3,4,5]]}]})"));
     for (const char *output : {"l.glb", "l.gltf", "l.stl"}) {
         convert(hexagon, output);
@@ -162,11 +154,9 @@ TEST_F(Fidelity, ConcavePolygonsKeepTheirArea)
 
 // The test models' concave ring (one polygon that walks round its hole)
 // keeps the area of its outline, not a filled disc.
-TEST_F(Fidelity, TheTestModelsConcaveRingKeepsItsArea)
-{
+TEST_F(Fidelity, TheTestModelsConcaveRingKeepsItsArea) {
     const std::string model = std::string(FILTERHOST_MODELS_DIR) + "/OBJ/concave_polygon.obj";
-    if (!fs::exists(model))
-        GTEST_SKIP() << model << " is not installed (assimp-testmodels)";
+    if (!fs::exists(model)) GTEST_SKIP() << model << " is not installed (assimp-testmodels)";
     Assimp::Importer source;
     const aiScene *original = read(source, model);
     ASSERT_NE(original, nullptr);
@@ -206,8 +196,7 @@ TEST_F(Fidelity, TheTestModelsConcaveRingKeepsItsArea)
 // smoothed is flat whatever its angle.  The quarter cylinder patch leaves
 // with its surface's normals (square to its axis, on the side its
 // triangles face).
-TEST_F(Fidelity, NormalsFollowTheHostsSmoothing)
-{
+TEST_F(Fidelity, NormalsFollowTheHostsSmoothing) {
     const json cube = json::parse(R"({"vertices":[[0,0,0],[1,0,0],[1,1,0],[0,1,0],[0,0,1],
         [1,0,1],[1,1,1],[0,1,1]],"faces":[[0,3,2,1],[4,5,6,7],[0,1,5,4],[2,3,7,6],[1,2,6,5],
         [0,4,7,3]]})");
@@ -218,9 +207,8 @@ TEST_F(Fidelity, NormalsFollowTheHostsSmoothing)
         bool edges;
     };
     json scene = {{"shapes", json::array()}};
-    const std::vector<Case> cases = {{"Sharp", true, 30, true},
-                                     {"Round", true, 120, false},
-                                     {"Flat", false, 120, true}};
+    const std::vector<Case> cases = {
+        {"Sharp", true, 30, true}, {"Round", true, 120, false}, {"Flat", false, 120, true}};
     for (const Case &c : cases) {
         json shape = cube;
         shape["name"] = c.name;
@@ -281,15 +269,14 @@ TEST_F(Fidelity, NormalsFollowTheHostsSmoothing)
 
 // Images keep the bytes they came in: the spider's JPEG files inside the
 // .glb (as image/jpeg) and beside a .gltf; the example's PNG the same PNG.
-TEST_F(Fidelity, ImagesKeepTheirBytes)
-{
+TEST_F(Fidelity, ImagesKeepTheirBytes) {
     const std::string folder = std::string(FILTERHOST_MODELS_DIR) + "/OBJ";
     if (!fs::exists(folder + "/spider.obj"))
         GTEST_SKIP() << folder << "/spider.obj is not installed (assimp-testmodels)";
     convert(folder + "/spider.obj", "spider.glb");
     const std::string glb = readFileBytes(dir.file("spider.glb"));
-    for (const char *image : {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg",
-                              "wal67ar_small.jpg"}) {
+    for (const char *image :
+         {"SpiderTex.jpg", "drkwood2.jpg", "engineflare1.jpg", "wal67ar_small.jpg"}) {
         const std::string original = readFileBytes(folder + "/" + image);
         ASSERT_FALSE(original.empty()) << image;
         EXPECT_NE(glb.find(original), std::string::npos) << image << " unchanged in the .glb";
@@ -303,14 +290,14 @@ TEST_F(Fidelity, ImagesKeepTheirBytes)
               readFileBytes(folder + "/SpiderTex.jpg"));
 
     convert(kExamples + "/textured.json", "textured.glb");
-    EXPECT_NE(readFileBytes(dir.file("textured.glb")).find(readFileBytes(kExamples + "/checker.png")),
-              std::string::npos);
+    EXPECT_NE(
+        readFileBytes(dir.file("textured.glb")).find(readFileBytes(kExamples + "/checker.png")),
+        std::string::npos);
 }
 
 // Images embedded in a VOR file ("MAPP" chunks) leave a .glb as the JPEG
 // streams the file holds, not decoded and encoded again.
-TEST_F(Fidelity, VorImagesLeaveAsTheirStreams)
-{
+TEST_F(Fidelity, VorImagesLeaveAsTheirStreams) {
     const std::string folder = std::string(FILTERHOST_MODELS_DIR) + "/OBJ";
     if (!fs::exists(folder + "/spider.obj"))
         GTEST_SKIP() << folder << "/spider.obj is not installed (assimp-testmodels)";
@@ -337,8 +324,7 @@ TEST_F(Fidelity, VorImagesLeaveAsTheirStreams)
 // for its values at the bake size, baked once for the two shapes that use
 // it; a solid texture leaves as vertex colours (COLOR_0) from its colour
 // map.
-TEST_F(Fidelity, ProceduralTexturesLeaveBaked)
-{
+TEST_F(Fidelity, ProceduralTexturesLeaveBaked) {
     const json scene = json::parse(R"({
       "materials": [
         {"name": "Tiles", "textures": [{"target": 1, "mapping": {"projection": 1,
@@ -362,10 +348,9 @@ TEST_F(Fidelity, ProceduralTexturesLeaveBaked)
          "faces": [[0,1,2,3]]}
       ]})");
     const std::string input = document("procedural.json", scene);
-    ProgramResult rendered =
-        filterhost({"texture", dir.file("expected.png"), "--pattern", "3", "--scale", "10",
-                    "--turbulence", "0.6", "--detail", "5", "--size", "64x64", "--colormap",
-                    "0:#333366,1:#ffcc99:1:hold"});
+    ProgramResult rendered = filterhost(
+        {"texture", dir.file("expected.png"), "--pattern", "3", "--scale", "10", "--turbulence",
+         "0.6", "--detail", "5", "--size", "64x64", "--colormap", "0:#333366,1:#ffcc99:1:hold"});
     ASSERT_EQ(rendered.status, 0) << rendered.err;
     const std::string expected = readFileBytes(dir.file("expected.png"));
 
@@ -386,9 +371,9 @@ TEST_F(Fidelity, ProceduralTexturesLeaveBaked)
         ASSERT_NE(mesh, nullptr);
         EXPECT_TRUE(mesh->HasTextureCoords(0)) << name;
         aiString path;
-        EXPECT_EQ(back->mMaterials[mesh->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0,
-                                                                      &path),
-                  AI_SUCCESS)
+        EXPECT_EQ(
+            back->mMaterials[mesh->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &path),
+            AI_SUCCESS)
             << name;
     }
     const aiMesh *solid = meshNamed(back, "C");
@@ -408,13 +393,13 @@ TEST_F(Fidelity, ProceduralTexturesLeaveBaked)
 // Between two formats of the library the normals, texture coordinates and
 // vertex colours of the input reach the output unchanged; into a VOR or
 // Cinema 4D file one warning says what is lost.
-TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
-{
+TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues) {
     const std::string model = dir.file("model.obj");
-    writeFileBytes(model, "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 0\n"
-                          "vt 0.1 0.2\nvt 0.9 0.2\nvt 0.8 0.7\nvt 0.15 0.95\n"
-                          "vn 0.6 0 0.8\nvn 0 0.6 0.8\nvn 0 0 1\nvn -0.6 0 0.8\n"
-                          "f 1/1/1 2/2/2 3/3/3 4/4/4\n");
+    writeFileBytes(model,
+                   "v 0 0 0 1 0 0\nv 1 0 0 0 1 0\nv 1 1 0 0 0 1\nv 0 1 0 1 1 0\n"
+                   "vt 0.1 0.2\nvt 0.9 0.2\nvt 0.8 0.7\nvt 0.15 0.95\n"
+                   "vn 0.6 0 0.8\nvn 0 0.6 0.8\nvn 0 0 1\nvn -0.6 0 0.8\n"
+                   "f 1/1/1 2/2/2 3/3/3 4/4/4\n");
     Assimp::Importer source;
     const aiScene *original = read(source, model);
     ASSERT_TRUE(original && original->mNumMeshes == 1);
@@ -432,8 +417,7 @@ TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
         for (unsigned i = 0; i < in.mNumVertices; ++i) {
             bool found = false;
             for (unsigned j = 0; j < out.mNumVertices && !found; ++j) {
-                if ((out.mVertices[j] - in.mVertices[i]).Length() > 1e-6f)
-                    continue;
+                if ((out.mVertices[j] - in.mVertices[i]).Length() > 1e-6f) continue;
                 found = true;
                 EXPECT_NEAR((out.mNormals[j] - in.mNormals[i]).Length(), 0, 1e-6) << output;
                 if (out.HasTextureCoords(0)) {
@@ -459,11 +443,11 @@ TEST_F(Fidelity, ConversionsBetweenOtherFormatsKeepCornerValues)
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.err, "filterhost: warning: " + model +
                                   ": texture coordinates, normals, vertex colours are not kept "
-                                  "in " + extension + " files\n");
+                                  "in " +
+                                  extension + " files\n");
     }
-    ProgramResult plain =
-        filterhost({"convert", kExamples + "/scene.json", dir.file("scene.v3d")});
+    ProgramResult plain = filterhost({"convert", kExamples + "/scene.json", dir.file("scene.v3d")});
     EXPECT_EQ(plain.err, "") << "a document carries none";
 }
 
-} // namespace
+}  // namespace

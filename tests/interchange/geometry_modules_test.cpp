@@ -20,10 +20,8 @@ using filterhost::operator-;
 struct Mesh {
     std::vector<float> positions;
     PolygonMesh mesh;
-    Mesh(std::vector<std::array<float, 3>> points, std::vector<std::vector<int32_t>> faces)
-    {
-        for (const auto &p : points)
-            positions.insert(positions.end(), p.begin(), p.end());
+    Mesh(std::vector<std::array<float, 3>> points, std::vector<std::vector<int32_t>> faces) {
+        for (const auto &p : points) positions.insert(positions.end(), p.begin(), p.end());
         mesh.positions = positions.data();
         mesh.vertexCount = int32_t(points.size());
         for (const auto &face : faces) {
@@ -36,12 +34,11 @@ struct Mesh {
 struct Triangulated {
     double area = 0;
     int triangles = 0;
-    int againstNormal = 0; // triangles facing away from the expected side
+    int againstNormal = 0;  // triangles facing away from the expected side
     int withoutArea = 0;
 };
 
-Triangulated triangulate(const Mesh &m, const Vector3 &side)
-{
+Triangulated triangulate(const Mesh &m, const Vector3 &side) {
     std::vector<uint32_t> triangles;
     filterhost::triangulateFace(m.mesh, 0, triangles);
     Triangulated out;
@@ -59,8 +56,7 @@ Triangulated triangulate(const Mesh &m, const Vector3 &side)
     return out;
 }
 
-TEST(Triangulation, ConcavePolygonsKeepTheirAreaAndWinding)
-{
+TEST(Triangulation, ConcavePolygonsKeepTheirAreaAndWinding) {
     struct Case {
         const char *name;
         std::vector<std::array<float, 3>> points;
@@ -69,32 +65,61 @@ TEST(Triangulation, ConcavePolygonsKeepTheirAreaAndWinding)
         int triangles;
     };
     const std::vector<Case> cases = {
-        {"L hexagon", {{2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}}, 3,
-         {0, 0, 1}, 4},
-        {"L hexagon clockwise", {{0, 0, 0}, {0, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}, {2, 0, 0}},
-         3, {0, 0, -1}, 4},
+        {"L hexagon",
+         {{2, 0, 0}, {2, 1, 0}, {1, 1, 0}, {1, 2, 0}, {0, 2, 0}, {0, 0, 0}},
+         3,
+         {0, 0, 1},
+         4},
+        {"L hexagon clockwise",
+         {{0, 0, 0}, {0, 2, 0}, {1, 2, 0}, {1, 1, 0}, {2, 1, 0}, {2, 0, 0}},
+         3,
+         {0, 0, -1},
+         4},
         // A 4 x 4 square with a 2 x 2 hole, joined to it by a bridge edge
         // walked both ways (as OBJ writers give a ring).
         {"ring with a hole",
-         {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0},
-          {3, 1, 0}, {1, 1, 0}},
-         12, {0, 0, 1}, 8},
+         {{0, 0, 0},
+          {4, 0, 0},
+          {4, 4, 0},
+          {0, 4, 0},
+          {0, 0, 0},
+          {1, 1, 0},
+          {1, 3, 0},
+          {3, 3, 0},
+          {3, 1, 0},
+          {1, 1, 0}},
+         12,
+         {0, 0, 1},
+         8},
         {"star in the y-z plane",
          {{0, 0, 0}, {0, 2, 1}, {0, 4, 0}, {0, 3, 2}, {0, 4, 4}, {0, 2, 3}, {0, 0, 4}, {0, 1, 2}},
-         8, {1, 0, 0}, 6},
-        {"repeated corner", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, 1,
-         {0, 0, 1}, 2},
-        {"collinear corners", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}}, 2,
-         {0, 0, 1}, 3},
+         8,
+         {1, 0, 0},
+         6},
+        {"repeated corner",
+         {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+         1,
+         {0, 0, 1},
+         2},
+        {"collinear corners",
+         {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}},
+         2,
+         {0, 0, 1},
+         3},
         {"far from the origin",
-         {{1e6f + 2, 1e6f, 5}, {1e6f + 2, 1e6f + 1, 5}, {1e6f + 1, 1e6f + 1, 5},
-          {1e6f + 1, 1e6f + 2, 5}, {1e6f, 1e6f + 2, 5}, {1e6f, 1e6f, 5}},
-         3, {0, 0, 1}, 4},
+         {{1e6f + 2, 1e6f, 5},
+          {1e6f + 2, 1e6f + 1, 5},
+          {1e6f + 1, 1e6f + 1, 5},
+          {1e6f + 1, 1e6f + 2, 5},
+          {1e6f, 1e6f + 2, 5},
+          {1e6f, 1e6f, 5}},
+         3,
+         {0, 0, 1},
+         4},
     };
     for (const Case &c : cases) {
         std::vector<int32_t> face(c.points.size());
-        for (size_t i = 0; i < face.size(); ++i)
-            face[i] = int32_t(i);
+        for (size_t i = 0; i < face.size(); ++i) face[i] = int32_t(i);
         const Triangulated t = triangulate(Mesh(c.points, {face}), c.side);
         EXPECT_NEAR(t.area, c.area, 1e-6 * c.area) << c.name;
         EXPECT_EQ(t.triangles, c.triangles) << c.name;
@@ -103,35 +128,30 @@ TEST(Triangulation, ConcavePolygonsKeepTheirAreaAndWinding)
     }
 }
 
-TEST(Triangulation, PolygonsWithoutAreaGiveNoTriangles)
-{
+TEST(Triangulation, PolygonsWithoutAreaGiveNoTriangles) {
     for (const auto &points : std::vector<std::vector<std::array<float, 3>>>{
              {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
              {{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {1, 1, 1}},
              {{3, 3, 3}, {3, 3, 3}, {3, 3, 3}, {3, 3, 3}},
              {{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}}}) {
         std::vector<int32_t> face(points.size());
-        for (size_t i = 0; i < face.size(); ++i)
-            face[i] = int32_t(i);
+        for (size_t i = 0; i < face.size(); ++i) face[i] = int32_t(i);
         EXPECT_EQ(triangulate(Mesh(points, {face}), {0, 0, 1}).triangles, 0);
     }
 }
 
 // A bent quad (one corner lifted) is cut in its best-fit plane: both
 // triangles face the side of its mean normal, covering its outline.
-TEST(Triangulation, NonPlanarPolygonsInTheirBestFitPlane)
-{
-    const Triangulated t =
-        triangulate(Mesh({{0, 0, 0}, {2, 0, 0}, {2, 2, 0.5f}, {0, 2, 0}}, {{0, 1, 2, 3}}),
-                    {0, 0, 1});
+TEST(Triangulation, NonPlanarPolygonsInTheirBestFitPlane) {
+    const Triangulated t = triangulate(
+        Mesh({{0, 0, 0}, {2, 0, 0}, {2, 2, 0.5f}, {0, 2, 0}}, {{0, 1, 2, 3}}), {0, 0, 1});
     EXPECT_EQ(t.triangles, 2);
     EXPECT_EQ(t.againstNormal, 0);
     EXPECT_GT(t.area, 4.0);
     EXPECT_LT(t.area, 4.2);
 }
 
-filterhost::TextureFrame frame(int32_t projection)
-{
+filterhost::TextureFrame frame(int32_t projection) {
     filterhost::TextureFrame f;
     f.projection = projection;
     return f;
@@ -140,21 +160,18 @@ filterhost::TextureFrame frame(int32_t projection)
 // One face per point (a point with two neighbours making a triangle that
 // nothing else shares), so each corner shows its own vertex's coordinates.
 std::array<float, 2> projected(const filterhost::TextureFrame &f,
-                               std::vector<std::array<float, 3>> points, size_t which)
-{
+                               std::vector<std::array<float, 3>> points, size_t which) {
     std::vector<int32_t> face(points.size());
-    for (size_t i = 0; i < face.size(); ++i)
-        face[i] = int32_t(i);
+    for (size_t i = 0; i < face.size(); ++i) face[i] = int32_t(i);
     Mesh m(points, {face});
     return filterhost::projectCorners(f, m.mesh)[which];
 }
 
-TEST(Projection, PointsOfKnownCoordinates)
-{
+TEST(Projection, PointsOfKnownCoordinates) {
     struct Case {
         const char *name;
         filterhost::TextureFrame frame;
-        std::vector<std::array<float, 3>> points; // a face; the last corner is checked
+        std::vector<std::array<float, 3>> points;  // a face; the last corner is checked
         std::array<float, 2> expected;
     };
     filterhost::TextureFrame floor = frame(filterhost::kPlanar);
@@ -172,33 +189,50 @@ TEST(Projection, PointsOfKnownCoordinates)
     const std::vector<Case> cases = {
         // Planar: over the shape's extent along u and v.
         {"planar", frame(1), {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {1, 0, 5}}, {0.75f, 0.5f}},
-        {"planar along a floor's axes", floor, {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}},
+        {"planar along a floor's axes",
+         floor,
+         {{-2, 0, -2}, {2, 0, -2}, {2, 0, 2}, {-2, 0, 2}},
          {0, 0}},
-        {"planar along a floor's axes, far corner", floor,
-         {{-2, 0, 2}, {2, 0, 2}, {-2, 0, -2}, {2, 0, -2}}, {2, 2}},
-        {"scale and offset", transformed, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {1, 2, 0}},
+        {"planar along a floor's axes, far corner",
+         floor,
+         {{-2, 0, 2}, {2, 0, 2}, {-2, 0, -2}, {2, 0, -2}},
+         {2, 2}},
+        {"scale and offset",
+         transformed,
+         {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {1, 2, 0}},
          {0.25f * 2 + 0.25f, 0.5f * 3 + 0.5f}},
-        {"rotation by 90 degrees", rotated, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {4, 0, 0}},
-         {0, 1}},
-        {"unknown numbers are planar", unknown, {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {1, 0, 5}},
+        {"rotation by 90 degrees", rotated, {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {4, 0, 0}}, {0, 1}},
+        {"unknown numbers are planar",
+         unknown,
+         {{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {1, 0, 5}},
          {0.75f, 0.5f}},
         // Cylindrical: the angle around w from -x (0) through -y, +x (0.5),
         // +y; the height over the extent along w.
         {"cylindrical at +x", frame(2), {{0, 1, 0}, {-1, 0, 4}, {1, 0, 1}}, {0.5f, 0.25f}},
         {"cylindrical at +y", frame(2), {{1, 0, 0}, {0, -1, 4}, {0, 1, 2}}, {0.75f, 0.5f}},
         {"cylindrical at -y", frame(2), {{1, 0, 0}, {0, 1, 4}, {0, -1, 4}}, {0.25f, 1}},
-        {"cylindrical around a moved origin", moved, {{11, 0, 0}, {11, 0, 4}, {10, -1, 4}},
+        {"cylindrical around a moved origin",
+         moved,
+         {{11, 0, 0}, {11, 0, 4}, {10, -1, 4}},
          {0.25f, 1}},
         // Spherical: the same angle; latitude from the -w pole (0) to +w (1).
         {"spherical on the equator", frame(3), {{0, 1, 0}, {0, -1, 0}, {1, 0, 0}}, {0.5f, 0.5f}},
-        {"spherical at 45 degrees up", frame(3), {{1, 0, 0}, {0, -1, 0}, {0, 1, 1}},
+        {"spherical at 45 degrees up",
+         frame(3),
+         {{1, 0, 0}, {0, -1, 0}, {0, 1, 1}},
          {0.75f, 0.75f}},
         // Box: the plane of the face's dominant axis.
-        {"box, face across w", frame(4), {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0.5f, 1.5f, 0}},
+        {"box, face across w",
+         frame(4),
+         {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0.5f, 1.5f, 0}},
          {0.25f, 0.75f}},
-        {"box, face across u", frame(4), {{1, 0, 0}, {1, 2, 0}, {1, 2, 4}, {1, 0.5f, 1}},
+        {"box, face across u",
+         frame(4),
+         {{1, 0, 0}, {1, 2, 0}, {1, 2, 4}, {1, 0.5f, 1}},
          {0.25f, 0.25f}},
-        {"box, face across v", frame(4), {{0, 1, 0}, {0, 1, 2}, {4, 1, 2}, {1, 1, 0.5f}},
+        {"box, face across v",
+         frame(4),
+         {{0, 1, 0}, {0, 1, 2}, {4, 1, 2}, {1, 1, 0.5f}},
          {0.25f, 0.25f}},
     };
     for (const Case &c : cases) {
@@ -211,8 +245,7 @@ TEST(Projection, PointsOfKnownCoordinates)
 // A face across the seam (-x) gets coordinates that run on past it rather
 // than back across the whole texture; the vertices on the seam get one
 // value on each side of it.
-TEST(Projection, SeamsSplitRatherThanSmear)
-{
+TEST(Projection, SeamsSplitRatherThanSmear) {
     std::vector<std::array<float, 3>> ring;
     const int sides = 8;
     for (int i = 0; i < sides; ++i) {
@@ -234,42 +267,37 @@ TEST(Projection, SeamsSplitRatherThanSmear)
                 low = std::min(low, uv[k][0]);
                 high = std::max(high, uv[k][0]);
             }
-            EXPECT_NEAR(high - low, 1.0 / sides, 1e-5) << "face " << f << ", projection "
-                                                       << projection;
+            EXPECT_NEAR(high - low, 1.0 / sides, 1e-5)
+                << "face " << f << ", projection " << projection;
         }
     }
 }
 
 // A pole of the sphere takes the angle of the face's other corners.
-TEST(Projection, PolesTakeTheirFacesAngle)
-{
+TEST(Projection, PolesTakeTheirFacesAngle) {
     const auto uv = projected(frame(3), {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}}, 2);
     EXPECT_NEAR(uv[0], (0.75f + 0.5f) / 2, 1e-5);
     EXPECT_NEAR(uv[1], 1.0f, 1e-5);
 }
 
-Mesh cube()
-{
-    return Mesh({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1},
-                 {0, 1, 1}},
-                {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5},
-                 {0, 4, 7, 3}});
+Mesh cube() {
+    return Mesh(
+        {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+        {{0, 3, 2, 1}, {4, 5, 6, 7}, {0, 1, 5, 4}, {2, 3, 7, 6}, {1, 2, 6, 5}, {0, 4, 7, 3}});
 }
 
-std::array<float, 3> faceNormal(const PolygonMesh &mesh, size_t face)
-{
+std::array<float, 3> faceNormal(const PolygonMesh &mesh, size_t face) {
     Vector3 n = filterhost::newellNormal(mesh, face);
     const double l = std::sqrt(filterhost::dot(n, n));
     return {float(n[0] / l), float(n[1] / l), float(n[2] / l)};
 }
 
-TEST(Normals, SmoothedShapesSplitAtEdgesSharperThanTheirAngle)
-{
+TEST(Normals, SmoothedShapesSplitAtEdgesSharperThanTheirAngle) {
     Mesh m = cube();
     struct Case {
         bool smooth;
         double angle;
-        bool faceNormals; // else the mean of the three faces at each corner
+        bool faceNormals;  // else the mean of the three faces at each corner
     };
     for (const Case &c : {Case{false, 30, true}, Case{true, 30, true}, Case{true, 89, true},
                           Case{true, 91, false}}) {
@@ -294,8 +322,7 @@ TEST(Normals, SmoothedShapesSplitAtEdgesSharperThanTheirAngle)
 
 // Faces without area get a unit normal all the same: their vertices'
 // other faces', else +z.
-TEST(Normals, FacesWithoutAreaStillGetUnitNormals)
-{
+TEST(Normals, FacesWithoutAreaStillGetUnitNormals) {
     Mesh m({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}, {5, 5, 5}},
            {{0, 1, 2}, {0, 1, 3}, {4, 4, 4}});
     for (bool smooth : {false, true}) {
@@ -305,4 +332,4 @@ TEST(Normals, FacesWithoutAreaStillGetUnitNormals)
     }
 }
 
-} // namespace
+}  // namespace

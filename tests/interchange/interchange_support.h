@@ -14,7 +14,7 @@
 #include "run_program.h"
 
 struct Counts {
-    int64_t shapes = 0; // mesh shapes (leaves with faces)
+    int64_t shapes = 0;  // mesh shapes (leaves with faces)
     int64_t vertices = 0;
     int64_t faces = 0;
     bool operator==(const Counts &) const = default;
@@ -48,4 +48,4 @@ struct Validation {
 };
 Validation validateGltf(const std::vector<std::string> &files);
 
-#endif // TESTS_INTERCHANGE_SUPPORT_H
+#endif  // TESTS_INTERCHANGE_SUPPORT_H

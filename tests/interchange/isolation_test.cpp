@@ -16,20 +16,18 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kExamples = std::string(FILTERHOST_SOURCE_DIR) + "/examples";
-const std::string kKept = std::string(FILTERHOST_SOURCE_DIR) + "/tests/robustness/inputs/interchange";
+const std::string kKept =
+    std::string(FILTERHOST_SOURCE_DIR) + "/tests/robustness/inputs/interchange";
 
-std::vector<fs::path> keptInputs()
-{
+std::vector<fs::path> keptInputs() {
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(kKept))
-        if (entry.is_regular_file())
-            files.push_back(entry.path());
+        if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }
 
-std::vector<std::string> entriesOf(const std::string &folder)
-{
+std::vector<std::string> entriesOf(const std::string &folder) {
     std::vector<std::string> names;
     for (const auto &entry : fs::directory_iterator(folder))
         names.push_back(entry.path().filename().string());
@@ -40,8 +38,7 @@ class KeptModel : public ::testing::TestWithParam<fs::path> {};
 
 // crash-*: a segmentation fault in the reader; memory-*: it takes more than
 // its 2 GiB; slow-*: it runs for minutes (here cut at one second).
-TEST_P(KeptModel, EndsInItsMessageAndWritesNothing)
-{
+TEST_P(KeptModel, EndsInItsMessageAndWritesNothing) {
     const fs::path input = GetParam();
     const std::string name = input.filename().string();
     const std::string kind = name.substr(0, name.find('-'));
@@ -67,19 +64,16 @@ TEST_P(KeptModel, EndsInItsMessageAndWritesNothing)
     EXPECT_TRUE(entriesOf(dir.path).empty());
 }
 
-std::string inputName(const ::testing::TestParamInfo<fs::path> &info)
-{
+std::string inputName(const ::testing::TestParamInfo<fs::path> &info) {
     std::string name = info.param.filename().string();
     for (char &c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c)))
-            c = '_';
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kept, KeptModel, ::testing::ValuesIn(keptInputs()), inputName);
 
-TEST(Isolation, AReaderThatWaitsForeverIsCutAtTheTimeLimit)
-{
+TEST(Isolation, AReaderThatWaitsForeverIsCutAtTheTimeLimit) {
     // A pipe named like a model: the reader blocks opening it, with no
     // processor time spent, until the wall-clock limit ends it.
     TemporaryDirectory dir;
@@ -87,14 +81,13 @@ TEST(Isolation, AReaderThatWaitsForeverIsCutAtTheTimeLimit)
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     ProgramResult run = filterhost({"info", "--quiet", "--time-limit", "0.3", fifo});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "filterhost: " + fifo + ": the .obj reader failed (took longer than 0.3 s)\n");
+    EXPECT_EQ(run.err,
+              "filterhost: " + fifo + ": the .obj reader failed (took longer than 0.3 s)\n");
 }
 
-TEST(Isolation, TheMemoryLimitIsAnOption)
-{
+TEST(Isolation, TheMemoryLimitIsAnOption) {
     const std::string model = std::string(FILTERHOST_MODELS_DIR) + "/invalid/OutOfMemory.off";
-    if (!fs::exists(model))
-        GTEST_SKIP() << model << " is not installed";
+    if (!fs::exists(model)) GTEST_SKIP() << model << " is not installed";
     ProgramResult run = filterhost({"info", "--quiet", "--memory", "256M", model});
     EXPECT_EQ(run.status, 1);
     if (!underMemoryChecker()) {
@@ -111,44 +104,44 @@ TEST(Isolation, TheMemoryLimitIsAnOption)
 // A program that runs under a lower address-space limit than the reader's
 // own (as batch runs each conversion under its share) still reads other
 // formats: the reader keeps the lower limit and says so when it runs out.
-TEST(Isolation, ALowerLimitOfTheProgramStaysTheReadersLimit)
-{
+TEST(Isolation, ALowerLimitOfTheProgramStaysTheReadersLimit) {
     if (underMemoryChecker())
         GTEST_SKIP() << "a memory checker's own reservations count against the limit";
     TemporaryDirectory dir;
     const std::string src = dir.file("src");
     fs::create_directory(src);
     writeFileBytes(src + "/tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-    ProgramResult run = filterhost({"batch", "--quiet", src, dir.file("out"), "--to", "glb",
-                                    "--memory", "1G", "--jobs", "1"});
+    ProgramResult run = filterhost(
+        {"batch", "--quiet", src, dir.file("out"), "--to", "glb", "--memory", "1G", "--jobs", "1"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(dir.file("out/tri.glb")));
 
     const std::string model = std::string(FILTERHOST_MODELS_DIR) + "/invalid/OutOfMemory.off";
-    if (!fs::exists(model))
-        return;
+    if (!fs::exists(model)) return;
     fs::copy_file(model, src + "/huge.off");
-    run = filterhost({"batch", "--quiet", src, dir.file("out"), "--to", "glb", "--memory", "1G",
-                      "--jobs", "1"});
+    run = filterhost(
+        {"batch", "--quiet", src, dir.file("out"), "--to", "glb", "--memory", "1G", "--jobs", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("huge.off: failed: the .off reader failed (ran out of its "),
               std::string::npos)
         << run.err;
 }
 
-TEST(Isolation, MalformedLimitsAreUsageErrors)
-{
+TEST(Isolation, MalformedLimitsAreUsageErrors) {
     struct Case {
         std::vector<std::string> options;
         std::string message;
     };
     const std::vector<Case> cases = {
         {{"--memory", "lots"},
-         "filterhost: --memory: \"lots\" is not a size of 16M or more (such as 512M, 2G, 1.5GiB)\n"},
+         "filterhost: --memory: \"lots\" is not a size of 16M or more (such as 512M, 2G, "
+         "1.5GiB)\n"},
         {{"--memory", "1M"},
          "filterhost: --memory: \"1M\" is not a size of 16M or more (such as 512M, 2G, 1.5GiB)\n"},
-        {{"--time-limit", "0"}, "filterhost: --time-limit: \"0\" is not a number of seconds above 0\n"},
-        {{"--time-limit", "5s"}, "filterhost: --time-limit: \"5s\" is not a number of seconds above 0\n"},
+        {{"--time-limit", "0"},
+         "filterhost: --time-limit: \"0\" is not a number of seconds above 0\n"},
+        {{"--time-limit", "5s"},
+         "filterhost: --time-limit: \"5s\" is not a number of seconds above 0\n"},
     };
     for (const Case &c : cases) {
         std::vector<std::string> arguments = {"info", "x.obj"};
@@ -164,9 +157,8 @@ TEST(Isolation, MalformedLimitsAreUsageErrors)
 // models/model.obj (one textured triangle) whose material file and texture
 // are given; secret/photo.png beside the models' folder.
 class ModelReach : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         models = dir.file("models");
         secret = dir.file("secret");
         fs::create_directories(models);
@@ -174,26 +166,26 @@ protected:
         ProgramResult texture = filterhost({"texture", secret + "/photo.png", "--size", "8x8"});
         ASSERT_EQ(texture.status, 0) << texture.err;
     }
-    std::string model(const std::string &mtllib, const std::string &mtl)
-    {
+    std::string model(const std::string &mtllib, const std::string &mtl) {
         const std::string path = models + "/model.obj";
-        writeFileBytes(path, "mtllib " + mtllib + "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\n"
-                             "vt 0 1\nusemtl Skin\nf 1/1 2/2 3/3\n");
-        if (!mtl.empty())
-            writeFileBytes(models + "/model.mtl", mtl);
+        writeFileBytes(path, "mtllib " + mtllib +
+                                 "\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\n"
+                                 "vt 0 1\nusemtl Skin\nf 1/1 2/2 3/3\n");
+        if (!mtl.empty()) writeFileBytes(models + "/model.mtl", mtl);
         return path;
     }
     TemporaryDirectory dir;
     std::string models, secret;
 };
 
-TEST_F(ModelReach, ATextureOutsideTheModelsFolderIsPassedOverUnlessAllowed)
-{
-    const std::string obj = model("model.mtl", "newmtl Skin\nKd 1 0 0\nmap_Kd ../secret/photo.png\n");
+TEST_F(ModelReach, ATextureOutsideTheModelsFolderIsPassedOverUnlessAllowed) {
+    const std::string obj =
+        model("model.mtl", "newmtl Skin\nKd 1 0 0\nmap_Kd ../secret/photo.png\n");
     const std::string out = dir.file("out.glb");
     ProgramResult run = filterhost({"convert", "--quiet", obj, out});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("warning: " + obj + ": texture \"../secret/photo.png\": the file is "
+    EXPECT_NE(run.err.find("warning: " + obj +
+                           ": texture \"../secret/photo.png\": the file is "
                            "outside the model's folder and is passed over"),
               std::string::npos)
         << run.err;
@@ -204,8 +196,7 @@ TEST_F(ModelReach, ATextureOutsideTheModelsFolderIsPassedOverUnlessAllowed)
     EXPECT_NE(readFileBytes(out).find("image/png"), std::string::npos);
 }
 
-TEST_F(ModelReach, MaterialFilesOutsideTheFolderOrNotRegularArePassedOver)
-{
+TEST_F(ModelReach, MaterialFilesOutsideTheFolderOrNotRegularArePassedOver) {
     writeFileBytes(secret + "/model.mtl", "newmtl Skin\nKd 1 0 0\n");
     const std::string outside = model("../secret/model.mtl", "");
     ProgramResult run = filterhost({"info", "--quiet", outside});
@@ -226,12 +217,11 @@ TEST_F(ModelReach, MaterialFilesOutsideTheFolderOrNotRegularArePassedOver)
 
 // ---- what a writer writes -----------------------------------------------------
 
-TEST(Writing, AFailingWriterReplacesNothing)
-{
+TEST(Writing, AFailingWriterReplacesNothing) {
     TemporaryDirectory dir;
     const std::string out = dir.file("out.obj");
     writeFileBytes(out, "old obj");
-    fs::create_directory(dir.file("out.mtl")); // the material file cannot be written
+    fs::create_directory(dir.file("out.mtl"));  // the material file cannot be written
     ProgramResult run = filterhost({"convert", "--quiet", kExamples + "/scene.json", out});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err.rfind("filterhost: cannot write " + dir.file("out.mtl") + ": ", 0), 0u)
@@ -240,8 +230,7 @@ TEST(Writing, AFailingWriterReplacesNothing)
     EXPECT_EQ(entriesOf(dir.path).size(), 2u) << "a temporary file was left";
 }
 
-TEST(Writing, AFileBesideTheOutputNeverReplacesAnInput)
-{
+TEST(Writing, AFileBesideTheOutputNeverReplacesAnInput) {
     // a.obj's materials are in b.mtl; writing b.obj would make a new b.mtl.
     TemporaryDirectory dir;
     const std::string a = dir.file("a.obj"), b = dir.file("b.obj"), mtl = dir.file("b.mtl");
@@ -255,8 +244,7 @@ TEST(Writing, AFileBesideTheOutputNeverReplacesAnInput)
     EXPECT_EQ(entriesOf(dir.path).size(), 2u);
 }
 
-TEST(Writing, FormatsWhoseWriterFailsTheRoundTripAreNotOffered)
-{
+TEST(Writing, FormatsWhoseWriterFailsTheRoundTripAreNotOffered) {
     ProgramResult filters = filterhost({"filters"});
     EXPECT_EQ(filters.out.find(".pbrt"), std::string::npos);
     EXPECT_EQ(filters.out.find("Assimp JSON"), std::string::npos);
@@ -266,8 +254,7 @@ TEST(Writing, FormatsWhoseWriterFailsTheRoundTripAreNotOffered)
     EXPECT_TRUE(entriesOf(dir.path).empty());
 }
 
-TEST(Writing, ThreeMfIsWrittenThroughATemporaryFolderNotAtTheTarget)
-{
+TEST(Writing, ThreeMfIsWrittenThroughATemporaryFolderNotAtTheTarget) {
     TemporaryDirectory dir;
     const std::string out = dir.file("out.3mf");
     ProgramResult run = filterhost({"convert", "--quiet", kExamples + "/scene.json", out});
@@ -279,8 +266,7 @@ TEST(Writing, ThreeMfIsWrittenThroughATemporaryFolderNotAtTheTarget)
 }
 
 // Many shapes of one name get node names ".1", ".2", ... a step each.
-TEST(Writing, TwentyThousandShapesOfOneNameGetDistinctNodeNames)
-{
+TEST(Writing, TwentyThousandShapesOfOneNameGetDistinctNodeNames) {
     constexpr int kShapes = 20000;
     std::string document = R"({"shapes":[)";
     for (int i = 0; i < kShapes; ++i)
@@ -298,8 +284,7 @@ TEST(Writing, TwentyThousandShapesOfOneNameGetDistinctNodeNames)
     std::function<void(const nlohmann::json &)> collect = [&](const nlohmann::json &shapes) {
         for (const auto &shape : shapes) {
             names.insert(shape.value("name", ""));
-            if (shape.contains("children"))
-                collect(shape["children"]);
+            if (shape.contains("children")) collect(shape["children"]);
         }
     };
     collect(scene["shapes"]);
@@ -309,10 +294,9 @@ TEST(Writing, TwentyThousandShapesOfOneNameGetDistinctNodeNames)
 
 // An image that cannot be loaded is a warning naming it, as in the VOR
 // export, and the file is written without its pixels.
-TEST(Writing, AnImageThatCannotBeLoadedIsAWarning)
-{
+TEST(Writing, AnImageThatCannotBeLoadedIsAWarning) {
     TemporaryDirectory dir;
-    fs::copy_file(kExamples + "/textured.json", dir.file("textured.json")); // not its checker.png
+    fs::copy_file(kExamples + "/textured.json", dir.file("textured.json"));  // not its checker.png
     for (const char *extension : {".glb", ".obj", ".v3d"}) {
         const std::string out = dir.file(std::string("out") + extension);
         ProgramResult run = filterhost({"convert", "--quiet", dir.file("textured.json"), out});
@@ -324,4 +308,4 @@ TEST(Writing, AnImageThatCannotBeLoadedIsAWarning)
     }
 }
 
-} // namespace
+}  // namespace

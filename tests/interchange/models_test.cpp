@@ -22,31 +22,30 @@ namespace {
 namespace fs = std::filesystem;
 
 const char *const kSample[] = {
-    "3DS/fels.3ds",          "Collada/duck.dae", "FBX/spider.fbx",
-    "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb", "OBJ/box.obj",
-    "PLY/cube.ply",          "STL/Wuson.stl",    "X/test_cube_text.x",
+    "3DS/fels.3ds",   "Collada/duck.dae",
+    "FBX/spider.fbx", "glTF2/BoxTextured-glTF-Binary/BoxTextured.glb",
+    "OBJ/box.obj",    "PLY/cube.ply",
+    "STL/Wuson.stl",  "X/test_cube_text.x",
 };
 
 // Files of the package that are not models (textures, licences, shaders).
-bool isModelFile(const fs::path &file)
-{
-    static const char *const skipped[] = {".png", ".jpg",  ".jpeg", ".bmp", ".tga", ".dds",
-                                          ".txt", ".mtl",  ".bin",  ".glsl", ".frag",
-                                          ".vert", ".gif", ".pcx",  ".tif", ".psd",
-                                          ".md",  ".pdf",  ".skeleton", ".material"};
+bool isModelFile(const fs::path &file) {
+    static const char *const skipped[] = {".png",  ".jpg",  ".jpeg", ".bmp",      ".tga",
+                                          ".dds",  ".txt",  ".mtl",  ".bin",      ".glsl",
+                                          ".frag", ".vert", ".gif",  ".pcx",      ".tif",
+                                          ".psd",  ".md",   ".pdf",  ".skeleton", ".material"};
     std::string extension = file.extension().string();
     std::transform(extension.begin(), extension.end(), extension.begin(), ::tolower);
-    if (extension.empty())
-        return false;
+    if (extension.empty()) return false;
     return std::none_of(std::begin(skipped), std::end(skipped),
                         [&](const char *s) { return extension == s; });
 }
 
-std::vector<std::string> models()
-{
+std::vector<std::string> models() {
     const fs::path root = FILTERHOST_MODELS_DIR;
     std::vector<std::string> list;
-    if (const char *choice = std::getenv("FILTERHOST_MODELS"); choice && std::string(choice) == "sample")
+    if (const char *choice = std::getenv("FILTERHOST_MODELS");
+        choice && std::string(choice) == "sample")
         return {std::begin(kSample), std::end(kSample)};
     std::error_code error;
     if (fs::is_directory(root, error))
@@ -54,15 +53,13 @@ std::vector<std::string> models()
             if (entry.is_regular_file() && isModelFile(entry.path()))
                 list.push_back(fs::relative(entry.path(), root).string());
     std::sort(list.begin(), list.end());
-    if (list.empty())
-        list.push_back("(none)");
+    if (list.empty()) list.push_back("(none)");
     return list;
 }
 
 class Model : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(Model, ConvertsWithAssimpsCounts)
-{
+TEST_P(Model, ConvertsWithAssimpsCounts) {
     const fs::path root = FILTERHOST_MODELS_DIR;
     if (!fs::is_directory(root))
         GTEST_SKIP() << root << " is missing: install the assimp-testmodels package";
@@ -73,8 +70,7 @@ TEST_P(Model, ConvertsWithAssimpsCounts)
     ASSERT_TRUE(fs::exists(model)) << model;
     std::string why;
     const std::optional<Counts> expected = assimpCounts(model, &why);
-    if (!expected)
-        GTEST_SKIP() << "Assimp itself does not read it: " << why;
+    if (!expected) GTEST_SKIP() << "Assimp itself does not read it: " << why;
 
     TemporaryDirectory dir;
     nlohmann::json read = sceneOf({model}, &why);
@@ -110,14 +106,12 @@ TEST_P(Model, ConvertsWithAssimpsCounts)
     EXPECT_TRUE(validation.passed) << validation.report;
 }
 
-std::string testName(const ::testing::TestParamInfo<std::string> &info)
-{
+std::string testName(const ::testing::TestParamInfo<std::string> &info) {
     std::string name;
-    for (char c : info.param)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    for (char c : info.param) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name + "_" + std::to_string(info.index);
 }
 
 INSTANTIATE_TEST_SUITE_P(TestModels, Model, ::testing::ValuesIn(models()), testName);
 
-} // namespace
+}  // namespace

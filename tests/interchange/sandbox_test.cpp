@@ -34,16 +34,14 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-bool underValgrind()
-{
+bool underValgrind() {
     const char *preload = std::getenv("LD_PRELOAD");
     return preload && std::string(preload).find("vgpreload") != std::string::npos;
 }
 
 // The failure of the run, or "" when it gave a result.
 std::string failureOf(const std::function<void(std::string &)> &work,
-                      sandbox::Access access = sandbox::Access::ReadOnly)
-{
+                      sandbox::Access access = sandbox::Access::ReadOnly) {
     try {
         sandbox::run("model.ply", "the .ply reader", access, work);
     } catch (const filterhost::CommandFailure &failure) {
@@ -54,28 +52,26 @@ std::string failureOf(const std::function<void(std::string &)> &work,
 }
 
 class Sandbox : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { saved_ = sandbox::limits(); }
     void TearDown() override { sandbox::limits() = saved_; }
     sandbox::Limits saved_;
 };
 
-TEST_F(Sandbox, HandsBackTheWholeResult)
-{
+TEST_F(Sandbox, HandsBackTheWholeResult) {
     ASSERT_TRUE(sandbox::isolates());
-    const std::string result = sandbox::run("m", "w", sandbox::Access::ReadOnly, [](std::string &out) {
-        out.resize(std::size_t(9) << 20);
-        for (std::size_t i = 0; i < out.size(); ++i)
-            out[i] = char(i * 7 + i / 4096);
-    });
+    const std::string result =
+        sandbox::run("m", "w", sandbox::Access::ReadOnly, [](std::string &out) {
+            out.resize(std::size_t(9) << 20);
+            for (std::size_t i = 0; i < out.size(); ++i) out[i] = char(i * 7 + i / 4096);
+        });
     ASSERT_EQ(result.size(), std::size_t(9) << 20);
     for (std::size_t i = 0; i < result.size(); i += 4093)
         ASSERT_EQ(result[i], char(i * 7 + i / 4096)) << i;
     EXPECT_EQ(sandbox::run("m", "w", sandbox::Access::ReadOnly, [](std::string &) {}), "");
 }
 
-TEST_F(Sandbox, EachEndingIsAFailureNamingTheFileAndTheWork)
-{
+TEST_F(Sandbox, EachEndingIsAFailureNamingTheFileAndTheWork) {
     sandbox::limits().seconds = 0.5;
     struct Case {
         const char *name;
@@ -87,21 +83,25 @@ TEST_F(Sandbox, EachEndingIsAFailureNamingTheFileAndTheWork)
          "model.ply: the .ply reader failed (crashed with signal 11)"},
         {"abort", [](std::string &) { std::abort(); },
          "model.ply: the .ply reader failed (aborted (signal 6))"},
-        {"busy", [](std::string &) { for (unsigned long i = 0;; ++i) asm volatile("" : "+r"(i)); },
+        {"busy",
+         [](std::string &) {
+             for (unsigned long i = 0;; ++i) asm volatile("" : "+r"(i));
+         },
          "model.ply: the .ply reader failed (took longer than 0.5 s)"},
-        {"blocked", [](std::string &) { for (;;) ::pause(); },
+        {"blocked",
+         [](std::string &) {
+             for (;;) ::pause();
+         },
          "model.ply: the .ply reader failed (took longer than 0.5 s)"},
         {"exception", [](std::string &) { throw std::length_error("basic_string::append"); },
          "model.ply: the .ply reader failed (stopped on the exception \"basic_string::append\")"},
         {"own failure", [](std::string &) { filterhost::fail("model.ply: OBJ: bad face"); },
          "model.ply: OBJ: bad face"},
     };
-    for (const Case &c : cases)
-        EXPECT_EQ(failureOf(c.work), c.message) << c.name;
+    for (const Case &c : cases) EXPECT_EQ(failureOf(c.work), c.message) << c.name;
 }
 
-TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut)
-{
+TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut) {
     if (kAddressSanitizer || underValgrind())
         GTEST_SKIP() << "a memory checker's allocator takes the address space its own way";
     sandbox::limits().memoryBytes = uint64_t{64} << 20;
@@ -109,15 +109,12 @@ TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut)
               "model.ply: the .ply reader failed (ran out of its 64 MiB)");
     // Within the limit, memory the program already held does not count.
     std::vector<char> held(std::size_t(96) << 20, 'y');
-    EXPECT_EQ(failureOf([&](std::string &out) {
-                  out.assign(std::size_t(32) << 20, held[12345]);
-              }),
+    EXPECT_EQ(failureOf([&](std::string &out) { out.assign(std::size_t(32) << 20, held[12345]); }),
               "");
 }
 
 // What the filter refuses: each call's errno in the child, 0 when allowed.
-std::string refusals(sandbox::Access access, const std::string &folder)
-{
+std::string refusals(sandbox::Access access, const std::string &folder) {
     return sandbox::run("m", "w", access, [&](std::string &out) {
         auto note = [&](const char *what, bool failed) {
             out += std::string(what) + "=" + (failed ? std::strerror(errno) : "allowed") + ";";
@@ -125,11 +122,9 @@ std::string refusals(sandbox::Access access, const std::string &folder)
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         note("socket", fd < 0);
         const pid_t child = ::fork();
-        if (child == 0)
-            ::_exit(0);
+        if (child == 0) ::_exit(0);
         note("fork", child < 0);
-        if (child > 0)
-            ::waitpid(child, nullptr, 0);
+        if (child > 0) ::waitpid(child, nullptr, 0);
         // valgrind cannot go on in a process whose execve failed.
         if (!underValgrind()) {
             char *const argv[] = {const_cast<char *>("/bin/true"), nullptr};
@@ -138,34 +133,31 @@ std::string refusals(sandbox::Access access, const std::string &folder)
         note("kill", ::kill(::getppid(), 0) != 0);
         fd = ::open((folder + "/made").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         note("create", fd < 0);
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         fd = ::open((folder + "/present").c_str(), O_RDONLY | O_CLOEXEC);
         note("read", fd < 0);
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
     });
 }
 
-TEST_F(Sandbox, NoNetworkNoProgramsNoProcessesAndReadingOnlyReads)
-{
+TEST_F(Sandbox, NoNetworkNoProgramsNoProcessesAndReadingOnlyReads) {
     char pattern[] = "/tmp/sandbox-test-XXXXXX";
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     const std::string folder = pattern;
     ASSERT_EQ(std::system(("touch " + folder + "/present").c_str()), 0);
-    const std::string common = std::string("socket=Permission denied;fork=Operation not permitted;") +
-                               (underValgrind() ? "" : "exec=Operation not permitted;") +
-                               "kill=Operation not permitted;";
+    const std::string common =
+        std::string("socket=Permission denied;fork=Operation not permitted;") +
+        (underValgrind() ? "" : "exec=Operation not permitted;") + "kill=Operation not permitted;";
     EXPECT_EQ(refusals(sandbox::Access::ReadOnly, folder),
               common + "create=Permission denied;read=allowed;");
     EXPECT_FALSE(std::filesystem::exists(folder + "/made"));
-    EXPECT_EQ(refusals(sandbox::Access::ReadWrite, folder), common + "create=allowed;read=allowed;");
+    EXPECT_EQ(refusals(sandbox::Access::ReadWrite, folder),
+              common + "create=allowed;read=allowed;");
     EXPECT_TRUE(std::filesystem::exists(folder + "/made"));
     std::filesystem::remove_all(folder);
 }
 
-TEST(SandboxLimits, SizesParseAndRead)
-{
+TEST(SandboxLimits, SizesParseAndRead) {
     EXPECT_EQ(sandbox::parseSize("2G"), uint64_t{2} << 30);
     EXPECT_EQ(sandbox::parseSize("2GiB"), uint64_t{2} << 30);
     EXPECT_EQ(sandbox::parseSize("512M"), uint64_t{512} << 20);
@@ -179,4 +171,4 @@ TEST(SandboxLimits, SizesParseAndRead)
     EXPECT_EQ(sandbox::describeSize(1000), "1000 bytes");
 }
 
-} // namespace
+}  // namespace

@@ -24,8 +24,7 @@ struct Folder {
     std::string file(const std::string &name) const { return path + "/" + name; }
 };
 
-void writeText(const std::string &path, const std::string &text)
-{
+void writeText(const std::string &path, const std::string &text) {
     std::ofstream(path, std::ios::binary) << text;
 }
 
@@ -34,14 +33,12 @@ struct Scene {
     ~Scene() { filterhost_scene_free(scene); }
 };
 
-std::vector<uint32_t> sizesOf(const filterhost_shape *shape)
-{
+std::vector<uint32_t> sizesOf(const filterhost_shape *shape) {
     const uint32_t *sizes = filterhost_shape_face_sizes(shape);
     return {sizes, sizes + filterhost_shape_face_count(shape)};
 }
 
-TEST(LibraryRead, WalksTheShapesOfADocument)
-{
+TEST(LibraryRead, WalksTheShapesOfADocument) {
     Scene read;
     ASSERT_EQ(filterhost_read(FILTERHOST_EXAMPLE, nullptr, &read.scene), FILTERHOST_OK)
         << filterhost_messages();
@@ -55,11 +52,13 @@ TEST(LibraryRead, WalksTheShapesOfADocument)
     EXPECT_EQ(std::vector<int>(rgb, rgb + 3), (std::vector<int>{200, 40, 40}));
     EXPECT_STREQ(filterhost_shape_material(cube), "Red plastic");
     ASSERT_EQ(filterhost_shape_vertex_count(cube), 8u);
-    EXPECT_EQ(std::vector<float>(filterhost_shape_vertices(cube), filterhost_shape_vertices(cube) + 3),
-              (std::vector<float>{-1, -1, -1}));
+    EXPECT_EQ(
+        std::vector<float>(filterhost_shape_vertices(cube), filterhost_shape_vertices(cube) + 3),
+        (std::vector<float>{-1, -1, -1}));
     EXPECT_EQ(sizesOf(cube), std::vector<uint32_t>(6, 4));
     ASSERT_EQ(filterhost_shape_face_index_count(cube), 24u);
-    EXPECT_EQ(std::vector<int32_t>(filterhost_shape_face_indices(cube), filterhost_shape_face_indices(cube) + 4),
+    EXPECT_EQ(std::vector<int32_t>(filterhost_shape_face_indices(cube),
+                                   filterhost_shape_face_indices(cube) + 4),
               (std::vector<int32_t>{0, 3, 2, 1}));
 
     const filterhost_shape *group = filterhost_scene_shape(read.scene, 1);
@@ -74,16 +73,15 @@ TEST(LibraryRead, WalksTheShapesOfADocument)
 // A triangle and a quad, written and read back in each format.
 class LibraryWrite : public ::testing::TestWithParam<const char *> {};
 
-TEST_P(LibraryWrite, ShapesComeBackFromTheFile)
-{
+TEST_P(LibraryWrite, ShapesComeBackFromTheFile) {
     Folder folder;
     Scene scene{filterhost_scene_new()};
     const float vertices[] = {0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0};
     const uint32_t sizes[] = {3, 4};
     const int32_t indices[] = {0, 1, 2, 0, 1, 2, 3};
     const uint8_t colour[] = {10, 20, 30};
-    ASSERT_EQ(filterhost_scene_add_mesh(scene.scene, "Plate", vertices, 4, sizes, 2, indices, colour,
-                                        nullptr),
+    ASSERT_EQ(filterhost_scene_add_mesh(scene.scene, "Plate", vertices, 4, sizes, 2, indices,
+                                        colour, nullptr),
               FILTERHOST_OK);
     const std::string output = folder.file(std::string("plate") + GetParam());
     ASSERT_EQ(filterhost_write(scene.scene, output.c_str(), nullptr), FILTERHOST_OK)
@@ -113,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, LibraryWrite, ::testing::Values(".json", ".v3d
 INSTANTIATE_TEST_SUITE_P(Formats, LibraryWrite, ::testing::Values(".json", ".v3d"));
 #endif
 
-TEST(LibraryConvert, KeepsWhatTheFormatsKeep)
-{
+TEST(LibraryConvert, KeepsWhatTheFormatsKeep) {
     Folder folder;
     const std::string vor = folder.file("scene.v3d");
     const std::string back = folder.file("back.json");
@@ -140,24 +137,22 @@ TEST(LibraryConvert, KeepsWhatTheFormatsKeep)
 struct Failure {
     const char *label;
     int status;
-    std::string message;   // part of the messages; "@" stands for the folder
+    std::string message;  // part of the messages; "@" stands for the folder
 };
 
 void PrintTo(const Failure &failure, std::ostream *os) { *os << failure.label; }
 
 class LibraryFailure : public ::testing::TestWithParam<Failure> {};
 
-std::string replaceAt(std::string text, const std::string &folder)
-{
-    for (std::size_t at; (at = text.find('@')) != std::string::npos;)
-        text.replace(at, 1, folder);
+std::string replaceAt(std::string text, const std::string &folder) {
+    for (std::size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, folder);
     return text;
 }
 
-TEST_P(LibraryFailure, GivesTheCommandsStatusAndMessage)
-{
+TEST_P(LibraryFailure, GivesTheCommandsStatusAndMessage) {
     Folder folder;
-    writeText(folder.file("bad.json"), R"({"shapes": [{"vertices": [[0,0,0]], "faces": [[0,0,4]]}]})");
+    writeText(folder.file("bad.json"),
+              R"({"shapes": [{"vertices": [[0,0,0]], "faces": [[0,0,4]]}]})");
     writeText(folder.file("short.v3d"), "AVOR");
     const std::string label = GetParam().label;
     int status = -1;
@@ -171,7 +166,8 @@ TEST_P(LibraryFailure, GivesTheCommandsStatusAndMessage)
     else if (label == "NotAVorFile")
         status = filterhost_read(folder.file("short.v3d").c_str(), nullptr, &read.scene);
     else if (label == "OutputIsInput")
-        status = filterhost_convert(folder.file("bad.json").c_str(), folder.file("bad.json").c_str(), nullptr);
+        status = filterhost_convert(folder.file("bad.json").c_str(),
+                                    folder.file("bad.json").c_str(), nullptr);
     else if (label == "NoPlugins") {
         filterhost_options options{folder.path.c_str(), nullptr, nullptr};
         status = filterhost_read(folder.file("short.v3d").c_str(), &options, &read.scene);
@@ -188,7 +184,8 @@ TEST_P(LibraryFailure, GivesTheCommandsStatusAndMessage)
 INSTANTIATE_TEST_SUITE_P(
     Library, LibraryFailure,
     ::testing::Values(
-        Failure{"Missing", FILTERHOST_FAILED, "cannot read @/absent.json: No such file or directory\n"},
+        Failure{"Missing", FILTERHOST_FAILED,
+                "cannot read @/absent.json: No such file or directory\n"},
         Failure{"UnknownKind", FILTERHOST_USAGE,
                 "@/scene.xyz: unknown file type (no filter reads this extension)"},
         Failure{"InvalidDocument", FILTERHOST_FAILED,
@@ -199,8 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
         Failure{"UnwritableFolder", FILTERHOST_FAILED, "cannot write @/no/such/out.json: "}),
     [](const ::testing::TestParamInfo<Failure> &info) { return std::string(info.param.label); });
 
-TEST(LibraryMessages, WarningsOfACallThatSucceeds)
-{
+TEST(LibraryMessages, WarningsOfACallThatSucceeds) {
     Folder folder;
     writeText(folder.file("a.json"),
               R"({"shapes": [{"name": "A", "vertices": [[0,0,0]], "material": "Pine"}]})");
@@ -211,8 +207,7 @@ TEST(LibraryMessages, WarningsOfACallThatSucceeds)
     EXPECT_STREQ(filterhost_shape_material(filterhost_scene_shape(read.scene, 0)), "Pine");
 }
 
-TEST(LibraryMessages, AreTheCallingThreadsOwn)
-{
+TEST(LibraryMessages, AreTheCallingThreadsOwn) {
     Scene read;
     EXPECT_EQ(filterhost_read("absent.json", nullptr, &read.scene), FILTERHOST_FAILED);
     std::thread other([] {
@@ -224,15 +219,14 @@ TEST(LibraryMessages, AreTheCallingThreadsOwn)
     EXPECT_THAT(filterhost_messages(), HasSubstr("cannot read absent.json"));
 }
 
-TEST(LibraryScene, RefusesMeshesADocumentCouldNotHold)
-{
+TEST(LibraryScene, RefusesMeshesADocumentCouldNotHold) {
     Scene scene{filterhost_scene_new()};
     const float vertices[] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
     const uint32_t sizes[] = {3};
     const int32_t outOfRange[] = {0, 1, 3};
     const int32_t negative[] = {0, -1, 2};
-    EXPECT_EQ(filterhost_scene_add_mesh(scene.scene, "T", vertices, 3, sizes, 1, outOfRange, nullptr,
-                                        nullptr),
+    EXPECT_EQ(filterhost_scene_add_mesh(scene.scene, "T", vertices, 3, sizes, 1, outOfRange,
+                                        nullptr, nullptr),
               FILTERHOST_USAGE);
     EXPECT_STREQ(filterhost_messages(), "shape \"T\": vertex index out of range\n");
     EXPECT_EQ(filterhost_scene_add_mesh(scene.scene, "T", vertices, 3, sizes, 1, negative, nullptr,
@@ -249,4 +243,4 @@ TEST(LibraryScene, RefusesMeshesADocumentCouldNotHold)
     EXPECT_STREQ(filterhost_version(), FILTERHOST_VERSION_TEXT);
 }
 
-} // namespace
+}  // namespace

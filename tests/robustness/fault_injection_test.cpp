@@ -19,30 +19,26 @@ long gLibraryCalls = 0;      // allocate and resize calls so far
 long gLibraryCountdown = 0;  // the call that fails (1 = the next), 0: none
 long gLibraryLive = 0;       // blocks handed out and not yet released
 
-bool libraryCallFails()
-{
+bool libraryCallFails() {
     ++gLibraryCalls;
     return gLibraryCountdown != 0 && --gLibraryCountdown == 0;
 }
 
-void *countingAllocate(size_t count, size_t size)
-{
+void *countingAllocate(size_t count, size_t size) {
     if (libraryCallFails()) return nullptr;
     void *block = std::calloc(count ? count : 1, size ? size : 1);
     if (block) ++gLibraryLive;
     return block;
 }
 
-void *countingResize(void *block, size_t size)
-{
+void *countingResize(void *block, size_t size) {
     if (libraryCallFails()) return nullptr;
     void *moved = std::realloc(block, size ? size : 1);
     if (moved && !block) ++gLibraryLive;
     return moved;
 }
 
-void countingRelease(void *block)
-{
+void countingRelease(void *block) {
     if (block) --gLibraryLive;
     std::free(block);
 }
@@ -54,10 +50,10 @@ struct FaultSource {
     long (*calls)();
 };
 
-const FaultSource kHostAllocations{
-    "host", [](long k) { standin::failAllocationAt(k); }, [] { return standin::allocationCalls(); }};
-const FaultSource kLibraryHooks{
-    "library", [](long k) { gLibraryCountdown = k; }, [] { return gLibraryCalls; }};
+const FaultSource kHostAllocations{"host", [](long k) { standin::failAllocationAt(k); },
+                                   [] { return standin::allocationCalls(); }};
+const FaultSource kLibraryHooks{"library", [](long k) { gLibraryCountdown = k; },
+                                [] { return gLibraryCalls; }};
 
 // Whether the loaded plug-ins share this program's copy of the material
 // library (and so its memory hooks).  On Windows vorplug.dll carries its
@@ -69,17 +65,15 @@ constexpr bool kPluginsShareTheLibrary = true;
 #endif
 
 struct FaultCase {
-    const char *extension;   // the filter
+    const char *extension;  // the filter
     const FaultSource *source;
 };
 
-void PrintTo(const FaultCase &c, std::ostream *out)
-{
+void PrintTo(const FaultCase &c, std::ostream *out) {
     *out << c.extension << " with " << c.source->name << " faults";
 }
 
-std::string caseName(const ::testing::TestParamInfo<FaultCase> &info)
-{
+std::string caseName(const ::testing::TestParamInfo<FaultCase> &info) {
     return std::string(info.param.extension + 1) + "_" + info.param.source->name;
 }
 
@@ -99,37 +93,38 @@ struct MaterialSummary {
     std::vector<std::string> stamps;
 };
 
-MaterialSummary summariseMaterials()
-{
+MaterialSummary summariseMaterials() {
     MaterialSummary summary;
     rt_scene *scene = gWindow->materialLibrary;
-    rt_foreach_material(scene, [](rt_scene *, rt_material *material, void *user) {
-        char name[RT_NAME_SIZE] = {};
-        void *block = nullptr;
-        uint32_t size = 0;
-        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_GET | RT_MATERIAL_BLOCK,
-                              &block, &size, RT_END);
-        auto *records = static_cast<std::map<std::string, Bytes> *>(user);
-        (*records)[name] = Bytes(static_cast<uint8_t *>(block), static_cast<uint8_t *>(block) + size);
-        rt_release(block);
-    }, &summary.records);
+    rt_foreach_material(
+        scene,
+        [](rt_scene *, rt_material *material, void *user) {
+            char name[RT_NAME_SIZE] = {};
+            void *block = nullptr;
+            uint32_t size = 0;
+            rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name,
+                                  RT_GET | RT_MATERIAL_BLOCK, &block, &size, RT_END);
+            auto *records = static_cast<std::map<std::string, Bytes> *>(user);
+            (*records)[name] =
+                Bytes(static_cast<uint8_t *>(block), static_cast<uint8_t *>(block) + size);
+            rt_release(block);
+        },
+        &summary.records);
     for (HostShape *shape : standin::topLevel())
         summary.stamps.push_back(standin::materialStamp(shape));
     return summary;
 }
 
-constexpr long kMostCalls = 200000; // far beyond any command of the example
+constexpr long kMostCalls = 200000;  // far beyond any command of the example
 
 // A filter fixture whose library allocations go through the counting hooks.
 class CountingHooksFixture : public FilterFixture {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         rt_set_memory_hooks(countingAllocate, countingResize, countingRelease);
         FilterFixture::SetUp();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         FilterFixture::TearDown();
         gLibraryCountdown = 0;
         standin::installLibraryHooks();
@@ -138,22 +133,19 @@ protected:
 
 class AllocationFaults : public CountingHooksFixture,
                          public ::testing::WithParamInterface<FaultCase> {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         if (!kPluginsShareTheLibrary && GetParam().source == &kLibraryHooks)
             GTEST_SKIP() << "the plug-in's own copy of the material library does not "
                             "allocate through this program's hooks";
         CountingHooksFixture::SetUp();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         CountingHooksFixture::TearDown();
         standin::failAllocationAt(0);
     }
     // The library's blocks balance, where all of them are counted here.
-    static void expectLibraryBalanced(const FaultRun &r)
-    {
+    static void expectLibraryBalanced(const FaultRun &r) {
         if (kPluginsShareTheLibrary) {
             EXPECT_EQ(r.libraryAfter, r.libraryBefore) << "library blocks leaked";
         }
@@ -163,8 +155,7 @@ protected:
     // `releaseScene` empties the host scene afterwards (the import's shapes
     // belong to it) before the blocks are counted.
     FaultRun runWithFault(long k, const std::string &keyword, const std::string &path,
-                          bool releaseScene)
-    {
+                          bool releaseScene) {
         FaultRun r;
         r.hostBefore = standin::liveBlocks();
         r.libraryBefore = gLibraryLive;
@@ -188,8 +179,7 @@ protected:
     MaterialSummary materialsAfterImport_;
 };
 
-TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
-{
+TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation) {
     const std::string out = dir_.file(std::string("out") + GetParam().extension);
     loadExample();
     ASSERT_EQ(run(GetParam().extension, "save", out), 0);
@@ -229,8 +219,7 @@ TEST_P(AllocationFaults, ExportFailsCleanlyAtEveryAllocation)
     }
 }
 
-TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
-{
+TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation) {
     const std::string file = dir_.file(std::string("in") + GetParam().extension);
     loadExample();
     ASSERT_EQ(run(GetParam().extension, "save", file), 0);
@@ -282,9 +271,8 @@ TEST_P(AllocationFaults, ImportKeepsWhatItCompletedAtEveryAllocation)
 
 class ReportedAllocationFaults : public FilterFixture,
                                  public ::testing::WithParamInterface<const char *> {
-protected:
-    void TearDown() override
-    {
+   protected:
+    void TearDown() override {
         standin::failAllocationAt(0);
         FilterFixture::TearDown();
     }
@@ -293,8 +281,7 @@ protected:
 // Every host allocation of an import failing in turn: whenever the fault is
 // reached the input is reported as out of memory with the shapes it kept
 // (or, when the filter could not start, the command fails so).
-TEST_P(ReportedAllocationFaults, ImportThatRanShortIsReportedWithWhatItKept)
-{
+TEST_P(ReportedAllocationFaults, ImportThatRanShortIsReportedWithWhatItKept) {
     const std::string file = dir_.file(std::string("in") + GetParam());
     loadExample();
     ASSERT_EQ(run(GetParam(), "save", file), 0);
@@ -329,8 +316,7 @@ TEST_P(ReportedAllocationFaults, ImportThatRanShortIsReportedWithWhatItKept)
 
 // Every host allocation of an export failing in turn: the conversion fails
 // (out of memory, or the filter's alert) and leaves no file.
-TEST_P(ReportedAllocationFaults, ExportThatRanShortWritesNothing)
-{
+TEST_P(ReportedAllocationFaults, ExportThatRanShortWritesNothing) {
     const std::string out = dir_.file(std::string("out") + GetParam());
     long k = 1;
     for (; k < kMostCalls; ++k) {
@@ -357,8 +343,7 @@ TEST_P(ReportedAllocationFaults, ExportThatRanShortWritesNothing)
         EXPECT_FALSE(fs::exists(out));
         EXPECT_EQ(std::distance(fs::directory_iterator(dir_.path()), fs::directory_iterator()), 0)
             << "a temporary file was left";
-        if (HasFailure())
-            break;
+        if (HasFailure()) break;
     }
     EXPECT_GT(k, 1);
 }
@@ -373,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(Filters, ReportedAllocationFaults, ::testing::Values(".
 // One record of the example and the block token of its kind.
 struct SavedRecord {
     const char *name;
-    void (*save)(void **block, uint32_t *size); // through the get form of the token
+    void (*save)(void **block, uint32_t *size);  // through the get form of the token
 };
 
 const SavedRecord kSavedRecords[] = {
@@ -399,16 +384,12 @@ const SavedRecord kSavedRecords[] = {
      }},
 };
 
-void PrintTo(const SavedRecord &record, std::ostream *out)
-{
-    *out << record.name;
-}
+void PrintTo(const SavedRecord &record, std::ostream *out) { *out << record.name; }
 
 class RecordSaveFaults : public CountingHooksFixture,
                          public ::testing::WithParamInterface<SavedRecord> {};
 
-TEST_P(RecordSaveFaults, SaveHandsBackNoBlockWhenMemoryRunsShort)
-{
+TEST_P(RecordSaveFaults, SaveHandsBackNoBlockWhenMemoryRunsShort) {
     loadExample();
     void *block = nullptr;
     uint32_t size = 0;
@@ -459,5 +440,5 @@ INSTANTIATE_TEST_SUITE_P(Filters, AllocationFaults,
                                            FaultCase{".c4d", &kLibraryHooks}),
                          caseName);
 
-} // namespace
-} // namespace robustness
+}  // namespace
+}  // namespace robustness

@@ -14,16 +14,13 @@ namespace {
 
 class OutputFailure : public FilterFixture, public ::testing::WithParamInterface<const char *> {};
 
-std::string extensionName(const ::testing::TestParamInfo<const char *> &info)
-{
+std::string extensionName(const ::testing::TestParamInfo<const char *> &info) {
     return info.param + 1;
 }
 
-TEST_P(OutputFailure, ExportToAFullDeviceIsReported)
-{
+TEST_P(OutputFailure, ExportToAFullDeviceIsReported) {
     struct stat device {};
-    if (stat("/dev/full", &device) != 0)
-        GTEST_SKIP() << "no /dev/full here";
+    if (stat("/dev/full", &device) != 0) GTEST_SKIP() << "no /dev/full here";
     loadExample();
     ASSERT_EQ(run(GetParam(), "save", "/dev/full"), 0);
     EXPECT_TRUE(hasAlert(kExportFailedAlert));
@@ -37,8 +34,7 @@ TEST_P(OutputFailure, ExportToAFullDeviceIsReported)
 constexpr int kAlerted = 8;
 constexpr int kFileLeft = 16;
 
-TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile)
-{
+TEST_P(OutputFailure, ExportPastAFileSizeLimitIsReportedAndLeavesNoFile) {
     SKIP_WITHOUT_POSIX("a file-size limit (setrlimit) in a child process (fork)");
     const std::string reference = dir_.file(std::string("whole") + GetParam());
     loadExample();
@@ -69,18 +65,14 @@ INSTANTIATE_TEST_SUITE_P(Filters, OutputFailure, ::testing::Values(".v3d", ".c4d
 
 // Sets an environment variable for the length of a test.
 class ScopedVariable {
-public:
-    ScopedVariable(const char *name, const char *value) : name_(name)
-    {
+   public:
+    ScopedVariable(const char *name, const char *value) : name_(name) {
         if (const char *old = std::getenv(name)) old_ = old, hadOld_ = true;
         testplatform::setEnvironment(name, value);
     }
-    ~ScopedVariable()
-    {
-        testplatform::setEnvironment(name_, hadOld_ ? old_.c_str() : nullptr);
-    }
+    ~ScopedVariable() { testplatform::setEnvironment(name_, hadOld_ ? old_.c_str() : nullptr); }
 
-private:
+   private:
     const char *name_;
     std::string old_;
     bool hadOld_ = false;
@@ -103,16 +95,12 @@ const UnusableFolder kUnusableFolders[] = {
     {"MissingFolder", [](const ScratchDir &dir) { return dir.file("missing/deeper"); }},
 };
 
-void PrintTo(const UnusableFolder &folder, std::ostream *out)
-{
-    *out << folder.name;
-}
+void PrintTo(const UnusableFolder &folder, std::ostream *out) { *out << folder.name; }
 
 class UnusableTemporaryFolder : public FilterFixture,
                                 public ::testing::WithParamInterface<UnusableFolder> {};
 
-TEST_P(UnusableTemporaryFolder, ExportSaysSoAndWritesAReadableFile)
-{
+TEST_P(UnusableTemporaryFolder, ExportSaysSoAndWritesAReadableFile) {
     const std::string whole = dir_.file("whole.v3d");
     loadExample();
     ASSERT_EQ(run(".v3d", "save", whole), 0);
@@ -147,5 +135,5 @@ INSTANTIATE_TEST_SUITE_P(Folders, UnusableTemporaryFolder, ::testing::ValuesIn(k
                              return std::string(info.param.name);
                          });
 
-} // namespace
-} // namespace robustness
+}  // namespace
+}  // namespace robustness

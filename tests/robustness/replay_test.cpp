@@ -23,8 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> keptInputs()
-{
+std::vector<fs::path> keptInputs() {
     std::vector<fs::path> files;
     std::stringstream directories(REPLAY_DIRECTORIES);
     std::string directory;
@@ -37,16 +36,14 @@ std::vector<fs::path> keptInputs()
     return files;
 }
 
-std::vector<uint8_t> readBytes(const fs::path &path)
-{
+std::vector<uint8_t> readBytes(const fs::path &path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 class KeptInput : public ::testing::TestWithParam<fs::path> {};
 
-TEST_P(KeptInput, ReplaysWithoutFault)
-{
+TEST_P(KeptInput, ReplaysWithoutFault) {
     std::vector<uint8_t> bytes = readBytes(GetParam());
     // An exact-size heap copy, as the fuzzer hands it over, so that a read
     // past the end shows under AddressSanitizer.
@@ -55,10 +52,9 @@ TEST_P(KeptInput, ReplaysWithoutFault)
     EXPECT_EQ(REPLAY_ENTRY(copy.get(), bytes.size()), 0);
 }
 
-std::string inputName(const ::testing::TestParamInfo<fs::path> &info)
-{
-    std::string name = info.param.parent_path().filename().string() + "_" +
-                       info.param.filename().string();
+std::string inputName(const ::testing::TestParamInfo<fs::path> &info) {
+    std::string name =
+        info.param.parent_path().filename().string() + "_" + info.param.filename().string();
     for (char &c : name)
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return name + "_" + std::to_string(info.index);
@@ -67,4 +63,4 @@ std::string inputName(const ::testing::TestParamInfo<fs::path> &info)
 INSTANTIATE_TEST_SUITE_P(Inputs, KeptInput, ::testing::ValuesIn(keptInputs()), inputName);
 GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(KeptInput);
 
-} // namespace
+}  // namespace

@@ -17,8 +17,7 @@ class TruncatedInput : public FilterFixture {};
 
 // The saved block of one material of the example (its library is the
 // host's window library once the example is loaded).
-Bytes savedMaterial(const char *name)
-{
+Bytes savedMaterial(const char *name) {
     rt_material *material = rt_material_find(gWindow->materialLibrary, name);
     if (!material) return {};
     void *block = nullptr;
@@ -30,8 +29,7 @@ Bytes savedMaterial(const char *name)
     return bytes;
 }
 
-TEST_F(TruncatedInput, EveryPrefixOfASavedMaterialLoadsWithinItsBlock)
-{
+TEST_F(TruncatedInput, EveryPrefixOfASavedMaterialLoadsWithinItsBlock) {
     loadExample();
     rt_scene *scene = gWindow->materialLibrary;
     for (const char *name : {"Checker tiles", "Marble"}) {
@@ -59,8 +57,7 @@ TEST_F(TruncatedInput, EveryPrefixOfASavedMaterialLoadsWithinItsBlock)
     }
 }
 
-TEST_F(TruncatedInput, EveryPrefixOfATexturedSceneFileKeepsWhatItHolds)
-{
+TEST_F(TruncatedInput, EveryPrefixOfATexturedSceneFileKeepsWhatItHolds) {
     const std::string whole = dir_.file("whole.v3d");
     loadExample();
     ASSERT_EQ(run(".v3d", "save", whole), 0);
@@ -86,5 +83,5 @@ TEST_F(TruncatedInput, EveryPrefixOfATexturedSceneFileKeepsWhatItHolds)
     }
 }
 
-} // namespace
-} // namespace robustness
+}  // namespace
+}  // namespace robustness

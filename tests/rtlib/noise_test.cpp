@@ -153,8 +153,10 @@ TEST(Noise, RepeatsEvery4096Units) {
 
 TEST(Noise, IsFiniteForExtremeCoordinates) {
     const float nan = std::nanf("");
-    const float points[][3] = {{1e30f, -1e30f, 3e9f}, {-20000.5f, 0.0f, 0.0f},
-                               {nan, 0.0f, 1.0f},     {INFINITY, -INFINITY, 0.0f}};
+    const float points[][3] = {{1e30f, -1e30f, 3e9f},
+                               {-20000.5f, 0.0f, 0.0f},
+                               {nan, 0.0f, 1.0f},
+                               {INFINITY, -INFINITY, 0.0f}};
     for (const auto &p : points) {
         const float n = rt_noise(p);
         EXPECT_TRUE(std::isfinite(n));

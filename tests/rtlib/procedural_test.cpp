@@ -12,7 +12,7 @@ namespace {
 using namespace records_test;
 
 class Procedural : public SceneTest {
-protected:
+   protected:
     void SetUp() override {
         SceneTest::SetUp();
         texture = rt_texture2d_new(scene);
@@ -34,14 +34,12 @@ protected:
     }
     std::vector<unsigned char> render(int width, int height, int mode) {
         unsigned char *pixels = nullptr;
-        EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, width,
-                                         height, mode, &pixels, RT_END),
+        EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, width, height, mode, &pixels,
+                                         RT_END),
                   0);
         std::vector<unsigned char> out;
         if (pixels) out.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
-        EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels,
-                                         RT_END),
-                  0);
+        EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END), 0);
         EXPECT_EQ(pixels, nullptr);
         return out;
     }
@@ -100,7 +98,8 @@ TEST_F(Procedural, TurbulenceDisturbsThePoint) {
     rt_noise_vector(p, n);
     float d[3];
     for (int c = 0; c < 3; ++c) d[c] = 0.5f * n[c] + 0.5f * p[c];
-    const float expected = (std::sin(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * 10.0f) + 1) / 2;
+    const float expected =
+        (std::sin(std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]) * 10.0f) + 1) / 2;
     EXPECT_NEAR(valueAt(0.3f, 0.4f, 0.0f), expected, 2e-6f);
     EXPECT_NE(expected, plain);
 }
@@ -126,39 +125,36 @@ class Remap : public Procedural, public ::testing::WithParamInterface<RemapCase>
 TEST_P(Remap, BiasAndGainReshapeTheValue) {
     const RemapCase &c = GetParam();
     texture->pattern = 4;
-    ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, double(c.bias),
-                                     RT_TEXTURE2D_GAIN, double(c.gain), RT_END),
+    ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, double(c.bias), RT_TEXTURE2D_GAIN,
+                                     double(c.gain), RT_END),
               0);
     EXPECT_NEAR(valueAt(0, 0, wFor(c.in)), c.out, 1e-4f * std::max(c.out, 0.1f));
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, Remap,
-                         ::testing::Values(RemapCase{0.5f, 0.5f, 0.3f, 0.3f},
-                                           RemapCase{0.25f, 0.5f, 0.5f, 0.25f},
-                                           RemapCase{0.5f, 0.25f, 0.25f, 0.125f},
-                                           RemapCase{0.5f, 0.25f, 0.75f, 0.875f},
-                                           RemapCase{0.5f, 0.25f, 0.5f, 0.5f},
-                                           RemapCase{0.75f, 0.5f, 0.0f, 0.0f},
-                                           RemapCase{0.75f, 0.5f, 1.0f, 1.0f},
-                                           // Near 0 and 1 as the formulas give them.
-                                           RemapCase{0.0001f, 0.5f, 0.5f, 0.0001f},
-                                           RemapCase{0.5f, 0.999f, 0.001f, 0.33345f}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, Remap,
+    ::testing::Values(RemapCase{0.5f, 0.5f, 0.3f, 0.3f}, RemapCase{0.25f, 0.5f, 0.5f, 0.25f},
+                      RemapCase{0.5f, 0.25f, 0.25f, 0.125f}, RemapCase{0.5f, 0.25f, 0.75f, 0.875f},
+                      RemapCase{0.5f, 0.25f, 0.5f, 0.5f}, RemapCase{0.75f, 0.5f, 0.0f, 0.0f},
+                      RemapCase{0.75f, 0.5f, 1.0f, 1.0f},
+                      // Near 0 and 1 as the formulas give them.
+                      RemapCase{0.0001f, 0.5f, 0.5f, 0.0001f},
+                      RemapCase{0.5f, 0.999f, 0.001f, 0.33345f}));
 
 TEST_F(Procedural, DerivedCoefficientsFollowBiasAndGain) {
-  ASSERT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, 0.25,
-                                   RT_TEXTURE2D_GAIN, 0.2, RT_END),
-            0);
-  EXPECT_FLOAT_EQ(texture->derived[0], 2.0f - 4.0f);
-  EXPECT_FLOAT_EQ(texture->derived[1], 4.0f - 1.0f);
-  EXPECT_FLOAT_EQ(texture->derived[2], 4.0f - 10.0f);
-  EXPECT_FLOAT_EQ(texture->derived[3], 5.0f - 2.0f);
-  rt_texture2d *copy = rt_texture2d_duplicate(texture);
-  EXPECT_EQ(std::memcmp(copy->derived, texture->derived, sizeof copy->derived),
-            0);
-  rt_texture2d_free(&copy);
-  rt_texture2d *fresh = rt_texture2d_new(scene);
-  EXPECT_EQ(fresh->derived[1], 1.0f);  // bias 0.5
-  rt_texture2d_free(&fresh);
+    ASSERT_EQ(
+        rt_texture2d_interface(texture, RT_TEXTURE2D_BIAS, 0.25, RT_TEXTURE2D_GAIN, 0.2, RT_END),
+        0);
+    EXPECT_FLOAT_EQ(texture->derived[0], 2.0f - 4.0f);
+    EXPECT_FLOAT_EQ(texture->derived[1], 4.0f - 1.0f);
+    EXPECT_FLOAT_EQ(texture->derived[2], 4.0f - 10.0f);
+    EXPECT_FLOAT_EQ(texture->derived[3], 5.0f - 2.0f);
+    rt_texture2d *copy = rt_texture2d_duplicate(texture);
+    EXPECT_EQ(std::memcmp(copy->derived, texture->derived, sizeof copy->derived), 0);
+    rt_texture2d_free(&copy);
+    rt_texture2d *fresh = rt_texture2d_new(scene);
+    EXPECT_EQ(fresh->derived[1], 1.0f);  // bias 0.5
+    rt_texture2d_free(&fresh);
 }
 
 TEST_F(Procedural, RemapsStayFiniteAtAndBeyondTheirLimits) {
@@ -194,12 +190,16 @@ TEST_F(Procedural, EmptyColormapRendersUniformGrey) {
 
 TEST_F(Procedural, HoldKeepsAnEntrysColourUpToTheNext) {
     texture->pattern = 4;
-    setEntries(texture->colormap,
-               {{1, 0, 0, 0.0f, 1, RT_INTERP_HOLD}, {0, 1, 0, 0.5f, 0.5f, 1}, {0, 0, 1, 1.0f, 0, 1}});
+    setEntries(
+        texture->colormap,
+        {{1, 0, 0, 0.0f, 1, RT_INTERP_HOLD}, {0, 1, 0, 0.5f, 0.5f, 1}, {0, 0, 1, 1.0f, 0, 1}});
     struct {
         float value, r, g, b, alpha;
-    } cases[] = {{0.25f, 1, 0, 0, 1}, {0.49f, 1, 0, 0, 1}, {0.5f, 0, 1, 0, 0.5f},
-                 {0.75f, 0, 0.5f, 0.5f, 0.25f}, {1.0f, 0, 0, 1, 0}};
+    } cases[] = {{0.25f, 1, 0, 0, 1},
+                 {0.49f, 1, 0, 0, 1},
+                 {0.5f, 0, 1, 0, 0.5f},
+                 {0.75f, 0, 0.5f, 0.5f, 0.25f},
+                 {1.0f, 0, 0, 1, 0}};
     for (const auto &c : cases) {
         float colour[3], alpha = 0.5f;
         rt_texture2d_eval(texture, 0, 0, wFor(c.value), colour, &alpha);
@@ -317,8 +317,8 @@ TEST_P(RenderToken, AllocatesOnlyForAValidRequest) {
     const RenderRequest &r = GetParam();
     unsigned char sentinel = 0;
     unsigned char *pixels = &sentinel;
-    EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, r.width,
-                                     r.height, r.mode, &pixels, RT_END),
+    EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, r.width, r.height, r.mode,
+                                     &pixels, RT_END),
               0);
     if (!r.renders) {
         EXPECT_EQ(pixels, &sentinel);
@@ -326,22 +326,20 @@ TEST_P(RenderToken, AllocatesOnlyForAValidRequest) {
     }
     ASSERT_NE(pixels, &sentinel);
     ASSERT_NE(pixels, nullptr);
-    for (int i = 0; i < r.width * r.height; ++i) EXPECT_EQ(pixels[i * 4 + 3], r.mode == 1 ? 255 : 0);
-    EXPECT_EQ(rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_RELEASE,
-                                     &pixels, RT_END),
-              0);
+    for (int i = 0; i < r.width * r.height; ++i)
+        EXPECT_EQ(pixels[i * 4 + 3], r.mode == 1 ? 255 : 0);
+    EXPECT_EQ(rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_RELEASE, &pixels, RT_END), 0);
     EXPECT_EQ(pixels, nullptr);
-    EXPECT_EQ(
-        rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END),
-        0)
+    EXPECT_EQ(rt_texture2d_interface(texture, RT_TEXTURE2D_RELEASE, &pixels, RT_END), 0)
         << "releasing null is harmless";
 }
 
-INSTANTIATE_TEST_SUITE_P(Requests, RenderToken,
-                         ::testing::Values(RenderRequest{2, 2, 2, true}, RenderRequest{3, 2, 1, true},
-                                           RenderRequest{1, 5, 1, false}, RenderRequest{5, 1, 1, false},
-                                           RenderRequest{0, 0, 1, false}, RenderRequest{-4, 8, 2, false},
-                                           RenderRequest{4, 4, 3, false}, RenderRequest{4, 4, 0, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Requests, RenderToken,
+    ::testing::Values(RenderRequest{2, 2, 2, true}, RenderRequest{3, 2, 1, true},
+                      RenderRequest{1, 5, 1, false}, RenderRequest{5, 1, 1, false},
+                      RenderRequest{0, 0, 1, false}, RenderRequest{-4, 8, 2, false},
+                      RenderRequest{4, 4, 3, false}, RenderRequest{4, 4, 0, false}));
 
 TEST_F(Procedural, RenderSamplesTheUnitSquareRowByRow) {
     texture->pattern = 8;  // sawtooth shells of |(u, v, 0)| * s / 10

@@ -7,7 +7,7 @@ namespace {
 using namespace records_test;
 
 class ColormapRecord : public SceneTest {
-protected:
+   protected:
     Bytes save(rt_colormap *map) {
         void *block = nullptr;
         uint32_t size = 0;
@@ -55,7 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         std::vector<Entry>{{1, 0, 0, 0, 1, 1}, {0, 1, 0, 0.5f, 0.5f, 2}, {0, 0, 1, 1, 0, 1}},
         std::vector<Entry>{{0, 0, 1, 1, 0, 1}, {0, 1, 0, 0.5f, 0.5f, 2}, {1, 0, 0, 0, 1, 1}},
-        std::vector<Entry>{{0.5f, 0, 0, 0.5f, 1, 1}, {0, 0.5f, 0, 0.5f, 1, 1}, {0, 0, 0.5f, 0.2f, 1, 7}}));
+        std::vector<Entry>{
+            {0.5f, 0, 0, 0.5f, 1, 1}, {0, 0.5f, 0, 0.5f, 1, 1}, {0, 0, 0.5f, 0.2f, 1, 7}}));
 
 TEST_F(ColormapRecord, GrowsASmallMapToExactlyTheCount) {
     rt_colormap *source = rt_colormap_new(scene);
@@ -92,8 +93,7 @@ struct BadColormap {
     const char *message;
 };
 
-class ColormapDamage : public ColormapRecord,
-                       public ::testing::WithParamInterface<BadColormap> {};
+class ColormapDamage : public ColormapRecord, public ::testing::WithParamInterface<BadColormap> {};
 
 TEST_P(ColormapDamage, IsRefusedAndTheMapUnchanged) {
     const BadColormap &d = GetParam();

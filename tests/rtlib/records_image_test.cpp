@@ -8,7 +8,7 @@ namespace {
 using namespace records_test;
 
 class ImageRecord : public SceneTest {
-protected:
+   protected:
     Bytes save(rt_image *image) {
         void *block = nullptr;
         uint32_t size = 0;
@@ -80,8 +80,7 @@ struct ImageDamage {
     const char *message;
 };
 
-class ImageRecordDamage : public ImageRecord,
-                          public ::testing::WithParamInterface<ImageDamage> {};
+class ImageRecordDamage : public ImageRecord, public ::testing::WithParamInterface<ImageDamage> {};
 
 TEST_P(ImageRecordDamage, FailsAndLeavesTheImageUntouched) {
     const ImageDamage &d = GetParam();
@@ -109,14 +108,14 @@ TEST_P(ImageRecordDamage, FailsAndLeavesTheImageUntouched) {
 
 INSTANTIATE_TEST_SUITE_P(
     Blocks, ImageRecordDamage,
-    ::testing::Values(
-        ImageDamage{"version", 0, 2, 0, "unknown image version 2\n"},
-        ImageDamage{"overlong_name", 2, 68, 0, "bad string in image record\n"},
-        ImageDamage{"unterminated_file", 10, 4, 0, "bad string in image record\n"},
-        ImageDamage{"negative_length", 10, 0xfffffff0u, 0, "bad string in image record\n"},
-        ImageDamage{"name_cut", SIZE_MAX, 0, 8, "truncated image record\n"},
-        ImageDamage{"end_word_cut", SIZE_MAX, 0, 29, "truncated image record\n"},
-        ImageDamage{"version_cut", SIZE_MAX, 0, 1, "truncated image record\n"}),
+    ::testing::Values(ImageDamage{"version", 0, 2, 0, "unknown image version 2\n"},
+                      ImageDamage{"overlong_name", 2, 68, 0, "bad string in image record\n"},
+                      ImageDamage{"unterminated_file", 10, 4, 0, "bad string in image record\n"},
+                      ImageDamage{"negative_length", 10, 0xfffffff0u, 0,
+                                  "bad string in image record\n"},
+                      ImageDamage{"name_cut", SIZE_MAX, 0, 8, "truncated image record\n"},
+                      ImageDamage{"end_word_cut", SIZE_MAX, 0, 29, "truncated image record\n"},
+                      ImageDamage{"version_cut", SIZE_MAX, 0, 1, "truncated image record\n"}),
     [](const auto &info) { return std::string(info.param.what); });
 
 }  // namespace

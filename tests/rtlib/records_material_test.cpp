@@ -10,7 +10,7 @@ namespace {
 using namespace records_test;
 
 class MaterialRecord : public SceneTest {
-protected:
+   protected:
     Bytes save(rt_material *m, int expected = 0) {
         void *block = reinterpret_cast<void *>(1);
         uint32_t size = 77;
@@ -82,9 +82,9 @@ TEST_F(MaterialRecord, WithoutTexturesIs122BytesReportedAs124) {
     const Bytes b = save(m);
     ASSERT_EQ(b.size(), 124u);
     EXPECT_EQ(versionAt(b, 0), 1u);
-    EXPECT_EQ(floatAt(b, 2), 1.0f);   // diffuse red
+    EXPECT_EQ(floatAt(b, 2), 1.0f);     // diffuse red
     EXPECT_EQ(floatAt(b, 50), 120.0f);  // specular exponent
-    EXPECT_EQ(intAt(b, 118), 0);      // closing flag word
+    EXPECT_EQ(intAt(b, 118), 0);        // closing flag word
     EXPECT_EQ(b[122], 0);
     EXPECT_EQ(b[123], 0);
     rt_material_free(&m);
@@ -98,17 +98,28 @@ TEST_F(MaterialRecord, PlacesEveryAttributeAtItsOffset) {
         float *field;
     };
     const Slot slots[] = {
-        {2, &m->diffuse_colour[0]},       {6, &m->diffuse_colour[1]},
-        {10, &m->diffuse_colour[2]},      {14, &m->aux_colour[0]},
-        {22, &m->aux_colour[2]},          {26, &m->ambient_colour[0]},
-        {34, &m->ambient_colour[2]},      {38, &m->ambient},
-        {42, &m->diffuse},                {46, &m->specular},
-        {50, &m->specular_exponent},      {54, &m->specular_colour[0]},
-        {62, &m->specular_colour[2]},     {66, &m->specular_mix},
-        {70, &m->specular_threshold},     {78, &m->transmission_colour[0]},
-        {86, &m->transmission_colour[2]}, {94, &m->reflection_colour[0]},
-        {102, &m->reflection_colour[2]},  {106, &m->refraction_index},
-        {110, &m->shadow_cast},           {114, &m->shadow_receive},
+        {2, &m->diffuse_colour[0]},
+        {6, &m->diffuse_colour[1]},
+        {10, &m->diffuse_colour[2]},
+        {14, &m->aux_colour[0]},
+        {22, &m->aux_colour[2]},
+        {26, &m->ambient_colour[0]},
+        {34, &m->ambient_colour[2]},
+        {38, &m->ambient},
+        {42, &m->diffuse},
+        {46, &m->specular},
+        {50, &m->specular_exponent},
+        {54, &m->specular_colour[0]},
+        {62, &m->specular_colour[2]},
+        {66, &m->specular_mix},
+        {70, &m->specular_threshold},
+        {78, &m->transmission_colour[0]},
+        {86, &m->transmission_colour[2]},
+        {94, &m->reflection_colour[0]},
+        {102, &m->reflection_colour[2]},
+        {106, &m->refraction_index},
+        {110, &m->shadow_cast},
+        {114, &m->shadow_receive},
     };
     float value = 0.5f;
     for (const Slot &s : slots) *s.field = (value += 1.0f);
@@ -139,24 +150,23 @@ TEST_F(MaterialRecord, WoodMappingExampleHasTheDocumentedLayout) {
     EXPECT_EQ(intAt(b, 198), 64);      // sample flags
     EXPECT_EQ(floatAt(b, 202), 1.0f);  // uv scale
     EXPECT_EQ(intAt(b, 222), 8);       // image name length
-    EXPECT_EQ(Bytes(b.begin() + 226, b.begin() + 234),
-              (Bytes{0x77, 0x6f, 0x6f, 0x64, 0, 0, 0, 0}));
-    EXPECT_EQ(intAt(b, 234), 1);       // a texture2d follows
-    EXPECT_EQ(versionAt(b, 238), 1u);  // texture2d record
-    EXPECT_EQ(intAt(b, 240), 1);       // pattern
+    EXPECT_EQ(Bytes(b.begin() + 226, b.begin() + 234), (Bytes{0x77, 0x6f, 0x6f, 0x64, 0, 0, 0, 0}));
+    EXPECT_EQ(intAt(b, 234), 1);        // a texture2d follows
+    EXPECT_EQ(versionAt(b, 238), 1u);   // texture2d record
+    EXPECT_EQ(intAt(b, 240), 1);        // pattern
     EXPECT_EQ(floatAt(b, 244), 10.0f);  // pattern scale
     for (size_t i = 264; i < 300; ++i) EXPECT_EQ(b[i], 0) << "reserved byte " << i;
-    EXPECT_EQ(versionAt(b, 300), 1u);  // colour map record
-    EXPECT_EQ(intAt(b, 302), 2);       // entries
+    EXPECT_EQ(versionAt(b, 300), 1u);            // colour map record
+    EXPECT_EQ(intAt(b, 302), 2);                 // entries
     EXPECT_EQ(floatAt(b, 306 + 24 + 12), 1.0f);  // second entry's position
-    EXPECT_EQ(intAt(b, 354), 0);       // colour map end word
-    EXPECT_EQ(intAt(b, 358), 0);       // texture2d end word
-    EXPECT_EQ(intAt(b, 362), 1);       // repeat counts follow
+    EXPECT_EQ(intAt(b, 354), 0);                 // colour map end word
+    EXPECT_EQ(intAt(b, 358), 0);                 // texture2d end word
+    EXPECT_EQ(intAt(b, 362), 1);                 // repeat counts follow
     EXPECT_EQ(floatAt(b, 366), 1.0f);
     EXPECT_EQ(floatAt(b, 370), 1.0f);
-    EXPECT_EQ(intAt(b, 374), 0);       // mapping end word
-    EXPECT_EQ(intAt(b, 378), 0);       // texture end word
-    EXPECT_EQ(intAt(b, 382), 0);       // no more textures
+    EXPECT_EQ(intAt(b, 374), 0);  // mapping end word
+    EXPECT_EQ(intAt(b, 378), 0);  // texture end word
+    EXPECT_EQ(intAt(b, 382), 0);  // no more textures
     EXPECT_EQ(b[386], 0);
     EXPECT_EQ(b[387], 0);
     rt_material_free(&m);
@@ -184,9 +194,10 @@ void expectSameColormap(const rt_colormap *a, const rt_colormap *b) {
 void expectSameMaterial(const rt_material *a, const rt_material *b) {
     // The stored attributes run from diffuse_colour to shading_model and
     // from shadow_cast to refraction_index, around aux_values.
-    EXPECT_EQ(std::memcmp(a->diffuse_colour, b->diffuse_colour,
-                          offsetof(rt_material, aux_values) - offsetof(rt_material, diffuse_colour)),
-              0);
+    EXPECT_EQ(
+        std::memcmp(a->diffuse_colour, b->diffuse_colour,
+                    offsetof(rt_material, aux_values) - offsetof(rt_material, diffuse_colour)),
+        0);
     EXPECT_EQ(std::memcmp(&a->shadow_cast, &b->shadow_cast,
                           offsetof(rt_material, textures) - offsetof(rt_material, shadow_cast)),
               0);

@@ -81,14 +81,14 @@ TEST(StreamPut, EncodesEveryItemBigEndian) {
     rt_stream_put_end(s.get());
     rt_stream_put_reserved(s.get(), 3);
     const std::vector<unsigned char> expected = {
-        0x00, 0x01,                                            // version
-        0xff, 0xff, 0xff, 0xfe,                                // -2
-        0x3f, 0x80, 0x00, 0x00,                                // 1.0
+        0x00, 0x01,                                                  // version
+        0xff, 0xff, 0xff, 0xfe,                                      // -2
+        0x3f, 0x80, 0x00, 0x00,                                      // 1.0
         0xc0, 0x00, 0x00, 0x00, 0x3f, 0x00, 0x00, 0x00, 0, 0, 0, 0,  // vector
-        0x3e, 0x80, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00,        // pair
-        0, 0, 0, 1,                                            // flag
-        0, 0, 0, 0,                                            // end
-        0, 0, 0};                                              // reserved
+        0x3e, 0x80, 0x00, 0x00, 0x40, 0x40, 0x00, 0x00,              // pair
+        0,    0,    0,    1,                                         // flag
+        0,    0,    0,    0,                                         // end
+        0,    0,    0};                                              // reserved
     EXPECT_EQ(written(s.get()), expected);
 }
 
@@ -127,8 +127,7 @@ std::vector<unsigned char> paddedBytes(const std::string &text) {
 
 INSTANTIATE_TEST_SUITE_P(
     Strings, StreamString,
-    ::testing::Values(StringCase{"", {0, 0, 0, 0}},
-                      StringCase{"a", {0, 0, 0, 4, 0x61, 0, 0, 0}},
+    ::testing::Values(StringCase{"", {0, 0, 0, 0}}, StringCase{"a", {0, 0, 0, 4, 0x61, 0, 0, 0}},
                       StringCase{"abc", {0, 0, 0, 4, 0x61, 0x62, 0x63, 0}},
                       StringCase{"abcd", {0, 0, 0, 8, 0x61, 0x62, 0x63, 0x64, 0, 0, 0, 0}},
                       StringCase{std::string(63, 'n'), paddedBytes(std::string(63, 'n'))}));
@@ -161,8 +160,7 @@ TEST_P(StreamBadString, IsRefusedAndTheFieldKept) {
 INSTANTIATE_TEST_SUITE_P(
     Strings, StreamBadString,
     ::testing::Values(
-        BadString{"length cut", {0, 0, 0}, -1},
-        BadString{"bytes cut", {0, 0, 0, 8, 'a', 0}, -1},
+        BadString{"length cut", {0, 0, 0}, -1}, BadString{"bytes cut", {0, 0, 0, 8, 'a', 0}, -1},
         BadString{"longer than the field", {0, 0, 0, 12, 'a', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, -2},
         BadString{"negative", {0xff, 0xff, 0xff, 0xfc}, -2},
         BadString{"no terminator", {0, 0, 0, 4, 'a', 'b', 'c', 'd'}, -2}),

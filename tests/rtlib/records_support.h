@@ -19,7 +19,7 @@ namespace records_test {
 using Bytes = std::vector<unsigned char>;
 
 class SceneTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         scene = rt_scene_new();
         ASSERT_NE(scene, nullptr);
@@ -32,8 +32,9 @@ protected:
 // Takes a saved block: copies it out and releases it.
 inline Bytes takeBlock(void *block, uint32_t size) {
     Bytes bytes;
-    if (block) bytes.assign(static_cast<unsigned char *>(block),
-                            static_cast<unsigned char *>(block) + size);
+    if (block)
+        bytes.assign(static_cast<unsigned char *>(block),
+                     static_cast<unsigned char *>(block) + size);
     rt_release(block);
     return bytes;
 }

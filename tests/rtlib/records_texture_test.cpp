@@ -46,9 +46,9 @@ TEST_F(TextureRecords, Texture3dWithEmptyColormapIs76Bytes) {
     ASSERT_EQ(rt_write_texture3d(out.s, t3), 0);
     const Bytes b = out.bytes();
     ASSERT_EQ(b.size(), 76u);
-    EXPECT_EQ(floatAt(b, 26), 4.0f);    // solid_scale x
-    EXPECT_EQ(floatAt(b, 58), 90.0f);   // solid_rotation z
-    EXPECT_EQ(versionAt(b, 62), 1u);    // colour map record
+    EXPECT_EQ(floatAt(b, 26), 4.0f);   // solid_scale x
+    EXPECT_EQ(floatAt(b, 58), 90.0f);  // solid_rotation z
+    EXPECT_EQ(versionAt(b, 62), 1u);   // colour map record
     EXPECT_EQ(intAt(b, 64), 0);
     EXPECT_EQ(intAt(b, 72), 0);
     rt_texture3d_free(&t3);
@@ -93,9 +93,9 @@ TEST_F(TextureRecords, MappingWithoutNameOrTexture2dIs102Bytes) {
     const Bytes b = out.bytes();
     ASSERT_EQ(b.size(), 102u);
     EXPECT_EQ(out.s->capacity, 108u) << "reserves 102 + 4 for the empty name";
-    EXPECT_EQ(intAt(b, 78), 0);   // empty name
-    EXPECT_EQ(intAt(b, 82), 0);   // no texture2d
-    EXPECT_EQ(intAt(b, 86), 1);   // repeat block follows
+    EXPECT_EQ(intAt(b, 78), 0);  // empty name
+    EXPECT_EQ(intAt(b, 82), 0);  // no texture2d
+    EXPECT_EQ(intAt(b, 86), 1);  // repeat block follows
     EXPECT_EQ(floatAt(b, 90), 1.0f);
     EXPECT_EQ(floatAt(b, 94), 1.0f);
     EXPECT_EQ(intAt(b, 98), 0);

@@ -9,31 +9,26 @@
 
 #include "host/standin.h"
 
-inline std::vector<std::string> hostShouldHear(std::vector<std::string> lines)
-{
+inline std::vector<std::string> hostShouldHear(std::vector<std::string> lines) {
     return standin::strictHost() ? std::vector<std::string>{} : lines;
 }
 
 // Whether the host offers its optional services (a test of what they do
 // is skipped under a strict host).
-inline bool hostOffersServices()
-{
-    return !standin::strictHost();
-}
+inline bool hostOffersServices() { return !standin::strictHost(); }
 
 // The host strict, or not, for the life of the guard; then as it was.
 class StrictHostFor {
-public:
-    explicit StrictHostFor(bool strict) : before_(standin::strictHost())
-    {
+   public:
+    explicit StrictHostFor(bool strict) : before_(standin::strictHost()) {
         standin::setStrictHost(strict);
     }
     ~StrictHostFor() { standin::setStrictHost(before_); }
     StrictHostFor(const StrictHostFor &) = delete;
     StrictHostFor &operator=(const StrictHostFor &) = delete;
 
-private:
+   private:
     bool before_;
 };
 
-#endif // TESTS_SUPPORT_HOST_SAID_H
+#endif  // TESTS_SUPPORT_HOST_SAID_H

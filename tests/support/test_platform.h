@@ -63,14 +63,14 @@ bool takeLinkBack(const std::string &link);
 // Lowers this process's file-size limit while it lives, writes past it
 // failing as on a full disk (POSIX only; on Windows `active()` is false).
 class FileSizeLimit {
-public:
+   public:
     explicit FileSizeLimit(long long bytes);
     ~FileSizeLimit();
     FileSizeLimit(const FileSizeLimit &) = delete;
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
     bool active() const { return active_; }
 
-private:
+   private:
     bool active_ = false;
     unsigned long long saved_[2] = {0, 0};
     void (*previousHandler_)(int) = nullptr;
@@ -117,12 +117,12 @@ bool openPseudoTerminal(int &master, int &terminal);
 // wrote to the descriptor it is given (empty on failure).  POSIX only.
 std::string outputOfChild(const std::function<void(int fd)> &body);
 
-} // namespace testplatform
+}  // namespace testplatform
 
-#define SKIP_WITHOUT_POSIX(what)                                                        \
-    do {                                                                                \
-        if (!testplatform::kPosix)                                                      \
-            GTEST_SKIP() << "needs " << (what) << ", which only POSIX systems have";    \
+#define SKIP_WITHOUT_POSIX(what)                                                     \
+    do {                                                                             \
+        if (!testplatform::kPosix)                                                   \
+            GTEST_SKIP() << "needs " << (what) << ", which only POSIX systems have"; \
     } while (0)
 
-#endif // TESTS_SUPPORT_TEST_PLATFORM_H
+#endif  // TESTS_SUPPORT_TEST_PLATFORM_H

@@ -10,16 +10,14 @@
 #include "shell/filter_state.h"
 
 class CommandFixture : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         startBlocks_ = standin::liveBlocks();
         state_ = FilterState{};
         gFilterState = &state_;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gFilterState = nullptr;
         standin::reset();
         EXPECT_EQ(standin::liveBlocks(), startBlocks_);
@@ -29,4 +27,4 @@ protected:
     long startBlocks_ = 0;
 };
 
-#endif // TESTS_VORPLUG_COMMAND_FIXTURE_H
+#endif  // TESTS_VORPLUG_COMMAND_FIXTURE_H

@@ -14,30 +14,25 @@
 namespace {
 
 class ExportTest : public CommandFixture {
-protected:
-    void TearDown() override
-    {
-        for (HostShape *shape : loose_)
-            standin::freeShape(shape);
+   protected:
+    void TearDown() override {
+        for (HostShape *shape : loose_) standin::freeShape(shape);
         CommandFixture::TearDown();
     }
 
     // A shape kept outside the scene, freed at the end of the test.
-    HostShape *shape(uint32_t status, uint8_t red = 1)
-    {
+    HostShape *shape(uint32_t status, uint8_t red = 1) {
         HostShape *s = standin::newShape(status, "s");
         s->shapeColour[0] = red;
         loose_.push_back(s);
         return s;
     }
-    HostShape *triangleShape(uint32_t status = HOST_STATUS_MESH, uint8_t red = 1)
-    {
+    HostShape *triangleShape(uint32_t status = HOST_STATUS_MESH, uint8_t red = 1) {
         HostShape *s = shape(status, red);
         standin::setMesh(s, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
         return s;
     }
-    HostShape *patchShape(uint32_t status, uint8_t red = 1)
-    {
+    HostShape *patchShape(uint32_t status, uint8_t red = 1) {
         HostShape *s = shape(status, red);
         std::vector<float> points;
         for (int k = 0; k < 4; ++k)
@@ -48,16 +43,13 @@ protected:
     }
 
     // Exports into a fresh file and returns its bytes.
-    Bytes exportShapes(const std::vector<HostShape *> &shapes, bool *ok = nullptr)
-    {
+    Bytes exportShapes(const std::vector<HostShape *> &shapes, bool *ok = nullptr) {
         std::string path = dir_.file("out.v3d");
         bool result = exportTo(shapes, path);
-        if (ok)
-            *ok = result;
+        if (ok) *ok = result;
         return readFileBytes(path);
     }
-    bool exportTo(const std::vector<HostShape *> &shapes, const std::string &path)
-    {
+    bool exportTo(const std::vector<HostShape *> &shapes, const std::string &path) {
         HostShape **array = standin::newArray(shapes);
         char *text = standin::newText(path);
         bool result = exportScene(&state_, array, text);
@@ -73,8 +65,7 @@ protected:
 // Offset of the first shape record: header 8, view 40.
 constexpr std::size_t kFirstRecord = 8 + 40;
 
-TEST_F(ExportTest, EmptyArrayWritesHeaderViewAndTrailer)
-{
+TEST_F(ExportTest, EmptyArrayWritesHeaderViewAndTrailer) {
     standin::setView(HostView{{1, 2, 3}, {4, 5, 6}, {7, 8, 9}, 30});
     bool ok = false;
     Bytes bytes = exportShapes({}, &ok);
@@ -83,8 +74,7 @@ TEST_F(ExportTest, EmptyArrayWritesHeaderViewAndTrailer)
     ASSERT_EQ(bytes.size(), kFirstRecord + 4);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
     ByteReader r(bytes, 12);
-    for (int i = 1; i <= 9; ++i)
-        EXPECT_EQ(r.f32(), float(i));
+    for (int i = 1; i <= 9; ++i) EXPECT_EQ(r.f32(), float(i));
     EXPECT_EQ(r.tag(), "EOF ");
 
     auto events = standin::waitEvents();
@@ -93,8 +83,7 @@ TEST_F(ExportTest, EmptyArrayWritesHeaderViewAndTrailer)
     EXPECT_EQ(events[1].kind, standin::WaitEvent::Close);
 }
 
-TEST_F(ExportTest, SingleTriangleRecordBytes)
-{
+TEST_F(ExportTest, SingleTriangleRecordBytes) {
     Bytes bytes = exportShapes({triangleShape(HOST_STATUS_MESH, 255)});
     ByteReader r(bytes, kFirstRecord);
     EXPECT_EQ(r.tag(), "SHAP");
@@ -105,12 +94,10 @@ TEST_F(ExportTest, SingleTriangleRecordBytes)
     EXPECT_EQ(r.i32(), 3);
     EXPECT_EQ(r.i32(), 1);
     EXPECT_EQ(r.i32(), 4);
-    EXPECT_EQ(r.i32(), 0); // not smoothed
+    EXPECT_EQ(r.i32(), 0);  // not smoothed
     const float xyz[9] = {0, 0, 0, 1, 0, 0, 0, 1, 0};
-    for (float c : xyz)
-        EXPECT_EQ(r.f32(), c);
-    for (int32_t w : {3, 0, 1, 2})
-        EXPECT_EQ(r.i32(), w);
+    for (float c : xyz) EXPECT_EQ(r.f32(), c);
+    for (int32_t w : {3, 0, 1, 2}) EXPECT_EQ(r.i32(), w);
     EXPECT_EQ(r.tag(), "ESHA");
     EXPECT_EQ(r.tag(), "EOF ");
     EXPECT_EQ(r.remaining(), 0u);
@@ -118,8 +105,7 @@ TEST_F(ExportTest, SingleTriangleRecordBytes)
     EXPECT_EQ(68u, 4u * 4 + 36 + 16);
 }
 
-TEST_F(ExportTest, EmptyMeshAndZeroCornerFace)
-{
+TEST_F(ExportTest, EmptyMeshAndZeroCornerFace) {
     HostShape *empty = shape(HOST_STATUS_MESH);
     HostShape *lone = shape(HOST_STATUS_MESH);
     standin::setMesh(lone, {0, 0, 0}, {{}, {0}});
@@ -132,18 +118,17 @@ TEST_F(ExportTest, EmptyMeshAndZeroCornerFace)
     EXPECT_EQ(r.i32(), 0);
     EXPECT_EQ(r.i32(), 0);
     EXPECT_EQ(r.tag(), "ESHA");
-    r.skip(12); // SHAP COLR ....
+    r.skip(12);  // SHAP COLR ....
     EXPECT_EQ(r.tag(), "GEOM");
     EXPECT_EQ(r.i32(), 16 + 12 + 4 * 3);
     EXPECT_EQ(r.i32(), 1);
     EXPECT_EQ(r.i32(), 2);
-    EXPECT_EQ(r.i32(), 3); // a face of 0 corners takes one word
+    EXPECT_EQ(r.i32(), 3);  // a face of 0 corners takes one word
 }
 
 // A face count that the packed list cannot hold is written as the faces that
 // fit, so the file always walks.
-TEST_F(ExportTest, FacesThatDoNotFitTheListAreNotCounted)
-{
+TEST_F(ExportTest, FacesThatDoNotFitTheListAreNotCounted) {
     HostShape *s = triangleShape();
     s->faceCount = 3;
     Bytes bytes = exportShapes({s});
@@ -165,18 +150,15 @@ struct ColourCase {
 
 class ColourTest : public ExportTest, public ::testing::WithParamInterface<ColourCase> {};
 
-TEST_P(ColourTest, ColourChunkBytes)
-{
+TEST_P(ColourTest, ColourChunkBytes) {
     const ColourCase &c = GetParam();
     HostShape *s = triangleShape();
     std::copy(c.own, c.own + 3, s->shapeColour);
-    if (c.render)
-        standin::setRender(s, c.renderRgb[0], c.renderRgb[1], c.renderRgb[2], 0);
+    if (c.render) standin::setRender(s, c.renderRgb[0], c.renderRgb[1], c.renderRgb[2], 0);
     Bytes bytes = exportShapes({s});
     ByteReader r(bytes, kFirstRecord + 4);
     ASSERT_EQ(r.tag(), "COLR");
-    for (uint8_t b : c.expected)
-        EXPECT_EQ(r.byte(), b);
+    for (uint8_t b : c.expected) EXPECT_EQ(r.byte(), b);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -189,8 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
         ColourCase{"RenderOutOfRangeHeld", true, {300, -5, 254.9f}, {}, {255, 0, 254, 0xFF}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ExportTest, EveryWholeRenderValueSurvives)
-{
+TEST_F(ExportTest, EveryWholeRenderValueSurvives) {
     for (int v = 0; v < 256; ++v) {
         HostShape *s = triangleShape();
         standin::setRender(s, float(v), float(v), float(v), 0);
@@ -200,12 +181,11 @@ TEST_F(ExportTest, EveryWholeRenderValueSurvives)
 }
 
 // Red byte of every shape record in file order, and the geometry tag of each.
-std::vector<std::pair<int, std::string>> records(const Bytes &bytes)
-{
+std::vector<std::pair<int, std::string>> records(const Bytes &bytes) {
     std::vector<std::pair<int, std::string>> out;
     ByteReader r(bytes, kFirstRecord);
     while (r.tag() == "SHAP") {
-        r.tag(); // COLR
+        r.tag();  // COLR
         int red = r.byte();
         r.skip(3);
         std::string geometry = r.tag();
@@ -224,8 +204,7 @@ std::vector<std::pair<int, std::string>> records(const Bytes &bytes)
     return out;
 }
 
-TEST_F(ExportTest, GroupsAreFlattenedDepthFirst)
-{
+TEST_F(ExportTest, GroupsAreFlattenedDepthFirst) {
     HostShape *outer = shape(HOST_STATUS_GROUP);
     HostShape *inner = standin::newShape(HOST_STATUS_GROUP, "inner");
     standin::appendChild(outer, inner);
@@ -253,8 +232,7 @@ TEST_F(ExportTest, GroupsAreFlattenedDepthFirst)
     EXPECT_EQ(records(bytes), expected);
     // One dialog step per array entry, not per written shape.
     int steps = 0;
-    for (const auto &e : standin::waitEvents())
-        steps += e.kind == standin::WaitEvent::Step;
+    for (const auto &e : standin::waitEvents()) steps += e.kind == standin::WaitEvent::Step;
     EXPECT_EQ(steps, 3);
 }
 
@@ -262,13 +240,12 @@ struct StatusCase {
     const char *name;
     uint32_t status;
     bool withPatch;
-    const char *written; // geometry tag, or "" for no record
+    const char *written;  // geometry tag, or "" for no record
 };
 
 class StatusTest : public ExportTest, public ::testing::WithParamInterface<StatusCase> {};
 
-TEST_P(StatusTest, StatusBitsChooseTheRecord)
-{
+TEST_P(StatusTest, StatusBitsChooseTheRecord) {
     const StatusCase &c = GetParam();
     HostShape *s = c.withPatch ? patchShape(c.status, 7) : triangleShape(c.status, 7);
     Bytes bytes = exportShapes({s});
@@ -284,20 +261,19 @@ TEST_P(StatusTest, StatusBitsChooseTheRecord)
 
 INSTANTIATE_TEST_SUITE_P(
     Walk, StatusTest,
-    ::testing::Values(StatusCase{"Mesh", HOST_STATUS_MESH, false, "GEOM"},
-                      StatusCase{"Hidden", HOST_STATUS_MESH | HOST_STATUS_HIDDEN, false, ""},
-                      StatusCase{"GeneratedOnly", HOST_STATUS_GENERATED | HOST_STATUS_MESH, false, ""},
-                      StatusCase{"NoGeometryBits", 0, false, ""},
-                      StatusCase{"PatchWithoutMeshBit", HOST_STATUS_PATCH, true, "GEOM"},
-                      StatusCase{"NurbsPatch", HOST_STATUS_PATCH | HOST_STATUS_MESH, true, "NURB"},
-                      StatusCase{"GeneratedPatch",
-                                 HOST_STATUS_PATCH | HOST_STATUS_MESH | HOST_STATUS_GENERATED, true,
-                                 ""}),
+    ::testing::Values(
+        StatusCase{"Mesh", HOST_STATUS_MESH, false, "GEOM"},
+        StatusCase{"Hidden", HOST_STATUS_MESH | HOST_STATUS_HIDDEN, false, ""},
+        StatusCase{"GeneratedOnly", HOST_STATUS_GENERATED | HOST_STATUS_MESH, false, ""},
+        StatusCase{"NoGeometryBits", 0, false, ""},
+        StatusCase{"PatchWithoutMeshBit", HOST_STATUS_PATCH, true, "GEOM"},
+        StatusCase{"NurbsPatch", HOST_STATUS_PATCH | HOST_STATUS_MESH, true, "NURB"},
+        StatusCase{"GeneratedPatch", HOST_STATUS_PATCH | HOST_STATUS_MESH | HOST_STATUS_GENERATED,
+                   true, ""}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ExportTest, ShapeWithoutGeneratedMeshLeavesNoRecord)
-{
-    HostShape *nothing = shape(HOST_STATUS_PATCH); // no patch record, no vertices
+TEST_F(ExportTest, ShapeWithoutGeneratedMeshLeavesNoRecord) {
+    HostShape *nothing = shape(HOST_STATUS_PATCH);  // no patch record, no vertices
     Bytes bytes = exportShapes({nothing, triangleShape(HOST_STATUS_MESH, 5)});
     auto written = records(bytes);
     ASSERT_EQ(written.size(), 1u);
@@ -308,14 +284,13 @@ struct SmoothingCase {
     const char *name;
     uint32_t status;
     uint8_t flags;
-    int32_t expectedOption; // 0 or kGenerateSmoothed
+    int32_t expectedOption;  // 0 or kGenerateSmoothed
     int32_t expectedValue;
 };
 
 class SmoothingTest : public ExportTest, public ::testing::WithParamInterface<SmoothingCase> {};
 
-TEST_P(SmoothingTest, OptionAndValue)
-{
+TEST_P(SmoothingTest, OptionAndValue) {
     const SmoothingCase &c = GetParam();
     HostShape *s = triangleShape(c.status);
     s->smoothing.flags = c.flags;
@@ -330,16 +305,15 @@ TEST_P(SmoothingTest, OptionAndValue)
 
 INSTANTIATE_TEST_SUITE_P(
     Smoothing, SmoothingTest,
-    ::testing::Values(
-        SmoothingCase{"NotSmoothed", HOST_STATUS_MESH, HOST_SMOOTHING_HAS_VALUE, 0, 0},
-        SmoothingCase{"SmoothedWithValue", HOST_STATUS_MESH | HOST_STATUS_SMOOTHED,
-                      HOST_SMOOTHING_HAS_VALUE, 0, 42},
-        SmoothingCase{"SmoothedWithoutValue", HOST_STATUS_MESH | HOST_STATUS_SMOOTHED, 0,
-                      kGenerateSmoothed, 0}),
+    ::testing::Values(SmoothingCase{"NotSmoothed", HOST_STATUS_MESH, HOST_SMOOTHING_HAS_VALUE, 0,
+                                    0},
+                      SmoothingCase{"SmoothedWithValue", HOST_STATUS_MESH | HOST_STATUS_SMOOTHED,
+                                    HOST_SMOOTHING_HAS_VALUE, 0, 42},
+                      SmoothingCase{"SmoothedWithoutValue", HOST_STATUS_MESH | HOST_STATUS_SMOOTHED,
+                                    0, kGenerateSmoothed, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ExportTest, PatchChunkBytes)
-{
+TEST_F(ExportTest, PatchChunkBytes) {
     HostShape *s = patchShape(HOST_STATUS_PATCH | HOST_STATUS_MESH);
     s->shapeParam1 = 0;
     s->shapeParam2 = 9;
@@ -348,10 +322,8 @@ TEST_F(ExportTest, PatchChunkBytes)
     EXPECT_EQ(r.tag(), "NURB");
     const std::size_t bodyStart = r.at() + 4;
     EXPECT_EQ(r.i32(), 124);
-    for (int32_t v : {2, 2, 4, 4, 1, 0, 9})
-        EXPECT_EQ(r.i32(), v);
-    for (float k : {0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 1.f})
-        EXPECT_EQ(r.f32(), k);
+    for (int32_t v : {2, 2, 4, 4, 1, 0, 9}) EXPECT_EQ(r.i32(), v);
+    for (float k : {0.f, 0.f, 1.f, 1.f, 0.f, 0.f, 1.f, 1.f}) EXPECT_EQ(r.f32(), k);
     // v outermost: (i, j) = (0,0), (1,0), (0,1), (1,1); point (i, j) is k = i*2 + j.
     for (int j = 0; j < 2; ++j)
         for (int i = 0; i < 2; ++i) {
@@ -365,17 +337,14 @@ TEST_F(ExportTest, PatchChunkBytes)
     EXPECT_EQ(r.tag(), "ESHA");
 }
 
-TEST_F(ExportTest, UnopenableOutputFails)
-{
+TEST_F(ExportTest, UnopenableOutputFails) {
     EXPECT_FALSE(exportTo({triangleShape()}, dir_.file("no/such/dir/out.v3d")));
-    EXPECT_TRUE(standin::waitEvents().empty()); // no dialog for a file that never opened
+    EXPECT_TRUE(standin::waitEvents().empty());  // no dialog for a file that never opened
 }
 
-TEST_F(ExportTest, DiskFullFailsAndLeavesDeviceAlone)
-{
+TEST_F(ExportTest, DiskFullFailsAndLeavesDeviceAlone) {
     struct stat info;
-    if (stat("/dev/full", &info) != 0)
-        GTEST_SKIP() << "no /dev/full here";
+    if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full here";
     HostShape *big = shape(HOST_STATUS_MESH);
     std::vector<float> xyz(3 * 20000, 1.0f);
     standin::setMesh(big, xyz, {{0, 1, 2}});
@@ -387,16 +356,13 @@ TEST_F(ExportTest, DiskFullFailsAndLeavesDeviceAlone)
     EXPECT_EQ(standin::waitEvents().back().kind, standin::WaitEvent::Close);
 }
 
-TEST_F(ExportTest, EvenASmallFileFailsOnAFullDisk)
-{
+TEST_F(ExportTest, EvenASmallFileFailsOnAFullDisk) {
     struct stat info;
-    if (stat("/dev/full", &info) != 0)
-        GTEST_SKIP() << "no /dev/full here";
-    EXPECT_FALSE(exportTo({}, "/dev/full")); // fits the stream buffer: seen at the flush
+    if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full here";
+    EXPECT_FALSE(exportTo({}, "/dev/full"));  // fits the stream buffer: seen at the flush
 }
 
-TEST_F(ExportTest, SuccessfulExportClearsAnEarlierFailure)
-{
+TEST_F(ExportTest, SuccessfulExportClearsAnEarlierFailure) {
     struct stat info;
     if (stat("/dev/full", &info) == 0) {
         EXPECT_FALSE(exportTo({}, "/dev/full"));
@@ -404,18 +370,16 @@ TEST_F(ExportTest, SuccessfulExportClearsAnEarlierFailure)
     EXPECT_TRUE(exportTo({}, dir_.file("fine.v3d")));
 }
 
-TEST(WriterTest, SwappedWritesAreBigEndianAndLeaveTheSourceAlone)
-{
+TEST(WriterTest, SwappedWritesAreBigEndianAndLeaveTheSourceAlone) {
     TempDir dir;
     std::string path = dir.file("w.bin");
     std::FILE *file = std::fopen(path.c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    unsigned char buffer[4096]; // smaller than the long run, which crosses it
+    unsigned char buffer[4096];  // smaller than the long run, which crosses it
     filtershell::OutputStream stream(file, buffer, sizeof buffer);
     OutputStream *f = &stream;
     std::vector<int32_t> many(10000);
-    for (int i = 0; i < 10000; ++i)
-        many[i] = i;
+    for (int i = 0; i < 10000; ++i) many[i] = i;
     writeInt32(f, 1);
     writeFloat32(f, 1.0f);
     writeTag(f, "EOF ");
@@ -431,9 +395,8 @@ TEST(WriterTest, SwappedWritesAreBigEndianAndLeaveTheSourceAlone)
     ASSERT_EQ(bytes.size(), head.size() + 40000);
     EXPECT_TRUE(std::equal(head.begin(), head.end(), bytes.begin()));
     ByteReader r(bytes, head.size());
-    for (int i = 0; i < 10000; ++i)
-        ASSERT_EQ(r.i32(), i);
+    for (int i = 0; i < 10000; ++i) ASSERT_EQ(r.i32(), i);
     EXPECT_EQ(many[1], 1);
 }
 
-} // namespace
+}  // namespace

@@ -18,20 +18,18 @@
 #include "transfer/shape_material.h"
 #include "vor_builder.h"
 
-using namespace vorplug; // the read cursor
+using namespace vorplug;  // the read cursor
 
 namespace {
 
 class HostileInput : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         startBlocks_ = standin::liveBlocks();
         gFilterState = &state_;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gFilterState = nullptr;
         standin::setMemoryLimit(0);
         standin::reset();
@@ -39,8 +37,7 @@ protected:
     }
 
     // The bytes written gzip-compressed (as the import reads either form).
-    std::string gzipFile(const Bytes &bytes, const char *name = "in.v3d.gz")
-    {
+    std::string gzipFile(const Bytes &bytes, const char *name = "in.v3d.gz") {
         const std::string path = dir_.file(name);
         gzFile gz = gzopen(path.c_str(), "wb9");
         EXPECT_NE(gz, nullptr);
@@ -48,8 +45,7 @@ protected:
         EXPECT_EQ(gzclose(gz), Z_OK);
         return path;
     }
-    int32_t import(const std::string &path)
-    {
+    int32_t import(const std::string &path) {
         const int32_t result = importScene(&state_, path.c_str());
         EXPECT_EQ(state_.importedShapes, nullptr);
         EXPECT_EQ(gReadBuffer, nullptr);
@@ -62,29 +58,23 @@ protected:
 };
 
 // A "TX2D" body with no colour-map entries of its own.
-VorBuilder &plainTexture(VorBuilder &b)
-{
+VorBuilder &plainTexture(VorBuilder &b) {
     b.tag("TX2D").i32(4);
-    for (int i = 0; i < 9; ++i)
-        b.f32(i % 4 == 0 ? 1.0f : 0.0f);
+    for (int i = 0; i < 9; ++i) b.f32(i % 4 == 0 ? 1.0f : 0.0f);
     b.i32(1).f32(100);
-    for (int i = 0; i < 4; ++i)
-        b.f32(0.5f);
+    for (int i = 0; i < 4; ++i) b.f32(0.5f);
     return b.f32(1).f32(1).f32(0).i32(0);
 }
 
 // One shape record holding `chunks` plain "TX2D" chunks.
-Bytes textureChunksFile(int chunks)
-{
+Bytes textureChunksFile(int chunks) {
     VorBuilder b;
     b.header().tag("SHAP");
-    for (int i = 0; i < chunks; ++i)
-        plainTexture(b);
+    for (int i = 0; i < chunks; ++i) plainTexture(b);
     return b.tag("ESHA").tag("EOF ").bytes();
 }
 
-TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
-{
+TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn) {
     // Every "TX2D" makes a material named after the shape ("Shape"), made
     // unique: "Shape", "Shape.1", ... "Shape.15999".
     constexpr int kChunks = 16000;
@@ -101,11 +91,11 @@ TEST_F(HostileInput, ManyTextureChunksGiveEveryMaterialItsNameInTurn)
         ASSERT_EQ(m->name, name);
     }
     // The shape keeps the last one.
-    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape." + std::to_string(kChunks - 1));
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]),
+              "Shape." + std::to_string(kChunks - 1));
 }
 
-TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar)
-{
+TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSoFar) {
     // Each "TX2D" makes a material of its own, some 1 to 1.5 KB of the
     // library's memory with its share of the name index: 40000 of them, a
     // file of a few hundred KB compressed, would take some 50 MB; the
@@ -127,17 +117,14 @@ TEST_F(HostileInput, TextureChunksBeyondTheMemoryLimitEndTheImportWithTheShapeSo
 }
 
 // One shape record of `chunks` "MAPP" chunks without image data.
-Bytes imageChunksFile(int chunks)
-{
+Bytes imageChunksFile(int chunks) {
     VorBuilder b;
     b.header().tag("SHAP");
-    for (int i = 0; i < chunks; ++i)
-        b.mapp(0);
+    for (int i = 0; i < chunks; ++i) b.mapp(0);
     return b.tag("ESHA").tag("EOF ").bytes();
 }
 
-TEST_F(HostileInput, ManyImageChunksInOneRecordFillOneMaterialToItsMostTextures)
-{
+TEST_F(HostileInput, ManyImageChunksInOneRecordFillOneMaterialToItsMostTextures) {
     // The record's image textures make one material, its textures held to
     // their most; the chunks after it are read in step and counted in one
     // warning.
@@ -161,25 +148,31 @@ TEST_F(HostileInput, ManyImageChunksInOneRecordFillOneMaterialToItsMostTextures)
 
 // A patch record of n x n control points of degree n - 4 both ways (4
 // spans), clamped, flat, asking for `steps` steps a span.
-Bytes patchFile(int32_t n, int32_t degree, int32_t steps)
-{
+Bytes patchFile(int32_t n, int32_t degree, int32_t steps) {
     VorBuilder b;
     b.header().tag("SHAP").tag("NURB");
     const int32_t knots = n + degree + 1;
-    b.i32(28 + 4 * (2 * knots + 4 * n * n)).i32(n).i32(n).i32(knots).i32(knots).i32(1).i32(steps).i32(steps);
+    b.i32(28 + 4 * (2 * knots + 4 * n * n))
+        .i32(n)
+        .i32(n)
+        .i32(knots)
+        .i32(knots)
+        .i32(1)
+        .i32(steps)
+        .i32(steps);
     for (int direction = 0; direction < 2; ++direction)
         for (int32_t k = 0; k < knots; ++k) {
             const int32_t interior = k - degree;
-            b.f32(interior <= 0 ? 0.0f : interior >= n - degree ? 1.0f : float(interior) / float(n - degree));
+            b.f32(interior <= 0            ? 0.0f
+                  : interior >= n - degree ? 1.0f
+                                           : float(interior) / float(n - degree));
         }
     for (int32_t j = 0; j < n; ++j)
-        for (int32_t i = 0; i < n; ++i)
-            b.f32(float(i)).f32(float(j)).f32(0).f32(1);
+        for (int32_t i = 0; i < n; ++i) b.f32(float(i)).f32(float(j)).f32(0).f32(1);
     return b.tag("ESHA").tag("EOF ").bytes();
 }
 
-TEST_F(HostileInput, HighDegreePatchAskingForMillionsOfVerticesTessellatesWithinTheBudget)
-{
+TEST_F(HostileInput, HighDegreePatchAskingForMillionsOfVerticesTessellatesWithinTheBudget) {
     // Degree 32 x 32 with 1000 steps in each of 4 spans: 4001 x 4001 samples
     // asked for.
     ASSERT_EQ(import(gzipFile(patchFile(36, 32, 1000))), 1);
@@ -199,17 +192,14 @@ TEST_F(HostileInput, HighDegreePatchAskingForMillionsOfVerticesTessellatesWithin
 }
 
 // "SHAP" "ESHA" `count` times.
-Bytes emptyShapes(int count)
-{
+Bytes emptyShapes(int count) {
     VorBuilder b;
     b.header();
-    for (int i = 0; i < count; ++i)
-        b.tag("SHAP").tag("ESHA");
+    for (int i = 0; i < count; ++i) b.tag("SHAP").tag("ESHA");
     return b.tag("EOF ").bytes();
 }
 
-TEST_F(HostileInput, EmptyShapeRecordsCostAtMostTwoHundredFiftySixBytesEach)
-{
+TEST_F(HostileInput, EmptyShapeRecordsCostAtMostTwoHundredFiftySixBytesEach) {
     constexpr int kShapes = 50000;
     const std::string path = gzipFile(emptyShapes(kShapes));
     const std::size_t before = standin::liveBytes();
@@ -222,8 +212,7 @@ TEST_F(HostileInput, EmptyShapeRecordsCostAtMostTwoHundredFiftySixBytesEach)
     EXPECT_LE((standin::peakBytes() - before) / kShapes, 256u);
 }
 
-TEST_F(HostileInput, ShapesBeyondTheMemoryLimitEndTheImportWithTheShapesSoFar)
-{
+TEST_F(HostileInput, ShapesBeyondTheMemoryLimitEndTheImportWithTheShapesSoFar) {
     constexpr int kShapes = 200000;
     const std::string path = gzipFile(emptyShapes(kShapes));
     // Room for the loaded file and some ten thousand shapes.
@@ -240,8 +229,7 @@ TEST_F(HostileInput, ShapesBeyondTheMemoryLimitEndTheImportWithTheShapesSoFar)
     EXPECT_EQ(standin::topLevel().size(), kept + 3);
 }
 
-TEST_F(HostileInput, ForeignFilesAreRefusedAfterTheirFirstBytes)
-{
+TEST_F(HostileInput, ForeignFilesAreRefusedAfterTheirFirstBytes) {
     // 64 MB of zeros, compressed to some 64 KB, and 4 MB of them plain.
     const Bytes zeros(64u << 20, 0);
     const std::string packed = gzipFile(zeros, "zeros.v3d.gz");
@@ -259,4 +247,4 @@ TEST_F(HostileInput, ForeignFilesAreRefusedAfterTheirFirstBytes)
     EXPECT_TRUE(standin::topLevel().empty());
 }
 
-} // namespace
+}  // namespace

@@ -19,25 +19,21 @@ using namespace transfer_test;
 namespace {
 
 class LibraryCopies : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         std::string error;
         filter_ = standin::loadFilter(VORPLUG_MODULE_PATH, error);
         ASSERT_NE(filter_, nullptr) << error;
         startBlocks_ = standin::liveBlocks();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         standin::reset();
         EXPECT_EQ(standin::liveBlocks(), startBlocks_);
-        if (filter_)
-            standin::unloadFilter(*filter_);
+        if (filter_) standin::unloadFilter(*filter_);
     }
 
-    int32_t run(const std::string &keyword, const std::string &path)
-    {
+    int32_t run(const std::string &keyword, const std::string &path) {
         standin::Argument argument;
         argument.keyword = keyword;
         argument.type = HOST_ARG_TEXT;
@@ -47,8 +43,7 @@ protected:
 
     // A triangle on a material of the host's copy with an image texture
     // and a procedural one.
-    void buildTexturedScene()
-    {
+    void buildTexturedScene() {
         rt_scene *scene = gWindow->materialLibrary;
         ASSERT_TRUE(writePng(folder_.path() + "/ramp.png", 8, 8, 3, rampImage(8, 8, 3)));
         standin::setImageFolder(folder_.path());
@@ -68,8 +63,7 @@ protected:
     // One round: the host's records exported through the module, the file
     // imported (the module's copy makes the new material in the host's
     // context), exported again, and the host frees everything.
-    void roundTrip()
-    {
+    void roundTrip() {
         const std::string first = folder_.path() + "/first.v3d";
         const std::string second = folder_.path() + "/second.v3d";
         buildTexturedScene();
@@ -95,33 +89,29 @@ protected:
     long startBlocks_ = 0;
 };
 
-TEST_F(LibraryCopies, TexturedSceneThroughTheModuleIsReleasedByTheHost)
-{
+TEST_F(LibraryCopies, TexturedSceneThroughTheModuleIsReleasedByTheHost) {
     for (int i = 0; i < 5; ++i)
-        roundTrip(); // the heap settles (first allocations of each kind, image
-                     // decoding among them)
+        roundTrip();  // the heap settles (first allocations of each kind, image
+                      // decoding among them)
     const long long before = testplatform::heapBytesInUse();
     constexpr int kRounds = 20;
-    for (int i = 0; i < kRounds; ++i)
-        roundTrip();
+    for (int i = 0; i < kRounds; ++i) roundTrip();
     const long long after = testplatform::heapBytesInUse();
-    if (before < 0 || after < 0)
-        GTEST_SKIP() << "the heap cannot be measured here";
+    if (before < 0 || after < 0) GTEST_SKIP() << "the heap cannot be measured here";
     // A leak of even one record per round would be several kilobytes.
     EXPECT_LT(after - before, 2048) << before << " bytes before, " << after << " after";
 }
 
 // The names the host's copy gave are seen by the module's copy: the scene
 // keeps the registry and its name index, whichever copy made the records.
-TEST_F(LibraryCopies, NamesMadeUniqueAcrossBothCopies)
-{
+TEST_F(LibraryCopies, NamesMadeUniqueAcrossBothCopies) {
     const std::string file = folder_.path() + "/textured.v3d";
     buildTexturedScene();
     ASSERT_EQ(run("save", file), 0);
     standin::reset();
     rt_scene *scene = gWindow->materialLibrary;
     ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);
-    ASSERT_NE(rt_material_add(scene, "Shape"), nullptr); // "Shape.1"
+    ASSERT_NE(rt_material_add(scene, "Shape"), nullptr);  // "Shape.1"
     ASSERT_EQ(run("open", file), 0);
     EXPECT_NE(rt_material_find(scene, "Shape.2"), nullptr) << "the import's material";
     EXPECT_EQ(rt_foreach_material(scene, nullptr, nullptr), 3) << "Shape, Shape.1, Shape.2";
@@ -129,4 +119,4 @@ TEST_F(LibraryCopies, NamesMadeUniqueAcrossBothCopies)
     EXPECT_NE(rt_material_find(scene, "Shape.3"), nullptr) << "the host sees the import's names";
 }
 
-} // namespace
+}  // namespace

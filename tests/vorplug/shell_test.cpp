@@ -23,34 +23,29 @@ const char kExpectedResource[] =
     "@@%000@@US@@???@@\r\n";
 
 class ModuleTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         std::string error;
         filter_ = standin::loadFilter(VORPLUG_MODULE_PATH, error);
         ASSERT_NE(filter_, nullptr) << error;
         startBlocks_ = standin::liveBlocks();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         standin::reset();
         EXPECT_EQ(standin::liveBlocks(), startBlocks_);
-        if (filter_)
-            standin::unloadFilter(*filter_);
+        if (filter_) standin::unloadFilter(*filter_);
     }
 
     using Args = std::vector<standin::Argument>;
-    static standin::Argument text(const std::string &keyword, const std::string &value)
-    {
+    static standin::Argument text(const std::string &keyword, const std::string &value) {
         standin::Argument a;
         a.keyword = keyword;
         a.type = HOST_ARG_TEXT;
         a.text = value;
         return a;
     }
-    static standin::Argument shapes(const std::vector<HostShape *> &list)
-    {
+    static standin::Argument shapes(const std::vector<HostShape *> &list) {
         standin::Argument a;
         a.keyword = "shapes";
         a.type = HOST_ARG_ARRAY;
@@ -59,8 +54,7 @@ protected:
     }
     int32_t run(const Args &args) { return standin::runCommand(*filter_, args); }
 
-    HostShape *sceneTriangle()
-    {
+    HostShape *sceneTriangle() {
         HostShape *s = standin::newShape(HOST_STATUS_MESH, "t");
         standin::setMesh(s, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
         standin::appendTopLevel(s);
@@ -72,8 +66,7 @@ protected:
     long startBlocks_ = 0;
 };
 
-TEST_F(ModuleTest, RegistrationResourceIsExact)
-{
+TEST_F(ModuleTest, RegistrationResourceIsExact) {
     EXPECT_EQ(filter_->resource, std::string(kExpectedResource));
     const standin::Registration &r = filter_->registration;
     EXPECT_EQ(r.name, "RADedurar");
@@ -86,8 +79,7 @@ TEST_F(ModuleTest, RegistrationResourceIsExact)
     EXPECT_EQ(r.scale, 1.0);
 }
 
-TEST_F(ModuleTest, SelectorsAndTheStateSlot)
-{
+TEST_F(ModuleTest, SelectorsAndTheStateSlot) {
     void *slot = Alloc(1, 64);
     void *const held = slot;
     EXPECT_EQ(filter_->entry(0x494E4954 /* 'INIT' */, &slot, nullptr), 0);
@@ -97,13 +89,12 @@ TEST_F(ModuleTest, SelectorsAndTheStateSlot)
     EXPECT_EQ(filter_->entry(HOST_SELECTOR_EXIT, &slot, nullptr), 0);
     EXPECT_EQ(slot, nullptr);
     EXPECT_EQ(standin::liveBlocks(), startBlocks_);
-    EXPECT_EQ(filter_->entry(HOST_SELECTOR_EXIT, &slot, nullptr), 0); // empty slot: nothing to do
+    EXPECT_EQ(filter_->entry(HOST_SELECTOR_EXIT, &slot, nullptr), 0);  // empty slot: nothing to do
     EXPECT_TRUE(standin::alerts().empty());
     EXPECT_EQ(standin::protoReturns(), 0);
 }
 
-TEST_F(ModuleTest, OpenReplacesARecordLeftInTheSlot)
-{
+TEST_F(ModuleTest, OpenReplacesARecordLeftInTheSlot) {
     HostArgList *args = standin::newArgList({text("open", dir_.file("missing.v3d"))});
     void *slot = nullptr;
     EXPECT_EQ(filter_->entry(HOST_SELECTOR_OPEN, &slot, args), 0);
@@ -118,7 +109,7 @@ TEST_F(ModuleTest, OpenReplacesARecordLeftInTheSlot)
 
 struct ProtocolCase {
     const char *name;
-    std::vector<std::string> keywords; // "open" and "save" take a path, "shapes" an empty array
+    std::vector<std::string> keywords;  // "open" and "save" take a path, "shapes" an empty array
     int32_t result;
     bool imported;  // the import ran (its input file holds one shape)
     bool exported;  // the output file was written
@@ -127,8 +118,7 @@ struct ProtocolCase {
 
 class ProtocolTest : public ModuleTest, public ::testing::WithParamInterface<ProtocolCase> {};
 
-TEST_P(ProtocolTest, KeywordOrder)
-{
+TEST_P(ProtocolTest, KeywordOrder) {
     const ProtocolCase &c = GetParam();
     const std::string input = dir_.file("in.v3d"), output = dir_.file("out.v3d");
     writeFileBytes(input,
@@ -139,7 +129,7 @@ TEST_P(ProtocolTest, KeywordOrder)
     const long before = standin::liveBlocks();
     EXPECT_EQ(run(args), c.result);
     if (!c.imported) {
-        EXPECT_EQ(standin::liveBlocks(), before); // path, array and record all released
+        EXPECT_EQ(standin::liveBlocks(), before);  // path, array and record all released
     }
     EXPECT_EQ(standin::topLevel().size(), c.imported ? 1u : 0u);
     EXPECT_EQ(fileExists(output), c.exported);
@@ -162,15 +152,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ProtocolCase{"OtherKeyword", {"close"}, 2, false, false, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(ModuleTest, SaveWithoutShapesExportsTheWholeScene)
-{
+TEST_F(ModuleTest, SaveWithoutShapesExportsTheWholeScene) {
     sceneTriangle();
     sceneTriangle();
     const std::string output = dir_.file("scene.v3d");
-    winGetScene(); // the host's own array, made on first use
+    winGetScene();  // the host's own array, made on first use
     const long before = standin::liveBlocks();
     EXPECT_EQ(run({text("save", output)}), 0);
-    EXPECT_EQ(standin::liveBlocks(), before); // the copy of the scene's array is released
+    EXPECT_EQ(standin::liveBlocks(), before);  // the copy of the scene's array is released
     EXPECT_EQ(standin::releases(), (std::vector<std::string>{"text", "array"}))
         << "the path first, then the array";
     Bytes bytes = readFileBytes(output);
@@ -181,8 +170,7 @@ TEST_F(ModuleTest, SaveWithoutShapesExportsTheWholeScene)
     EXPECT_TRUE(standin::alerts().empty());
 }
 
-TEST_F(ModuleTest, SaveWithEmptyShapesWritesAnEmptyScene)
-{
+TEST_F(ModuleTest, SaveWithEmptyShapesWritesAnEmptyScene) {
     sceneTriangle();
     const std::string output = dir_.file("empty.v3d");
     EXPECT_EQ(run({text("save", output), shapes({})}), 0);
@@ -192,8 +180,7 @@ TEST_F(ModuleTest, SaveWithEmptyShapesWritesAnEmptyScene)
 
 // A failed import raises no alert and no error; it says why only through the
 // host's optional diagnostic entry.
-TEST_F(ModuleTest, FailedImportRaisesNoAlertAndTellsTheDiagnosticEntry)
-{
+TEST_F(ModuleTest, FailedImportRaisesNoAlertAndTellsTheDiagnosticEntry) {
     writeFileBytes(dir_.file("bad.v3d"), Bytes{'X', 'V', 'O', 'R', 0, 0, 0, 1});
     for (const char *name : {"bad.v3d", "missing.v3d"}) {
         EXPECT_EQ(run({text("open", dir_.file(name))}), 0);
@@ -206,8 +193,7 @@ TEST_F(ModuleTest, FailedImportRaisesNoAlertAndTellsTheDiagnosticEntry)
               hostShouldHear({"not a VOR file", "the file cannot be opened"}));
 }
 
-TEST(HostEntries, AreFoundByNameInTheHostLibrariesOrNotAtAll)
-{
+TEST(HostEntries, AreFoundByNameInTheHostLibrariesOrNotAtAll) {
     StrictHostFor services(false);
     EXPECT_EQ(filtershell::findHostEntry(HOST_SERVICES_ENTRY),
               reinterpret_cast<void *>(&HostGetServices));
@@ -217,24 +203,20 @@ TEST(HostEntries, AreFoundByNameInTheHostLibrariesOrNotAtAll)
 }
 
 // Each export failure: one alert, the values released, the command ended.
-void expectExportAlert(int32_t result)
-{
+void expectExportAlert(int32_t result) {
     EXPECT_EQ(result, 0);
     EXPECT_EQ(standin::alerts(), std::vector<int32_t>{kAlert});
     EXPECT_EQ(standin::protoReturns(), 1);
 }
 
-TEST_F(ModuleTest, UnopenableOutputRaisesTheAlert)
-{
+TEST_F(ModuleTest, UnopenableOutputRaisesTheAlert) {
     sceneTriangle();
     expectExportAlert(run({text("save", dir_.file("missing/dir/out.v3d"))}));
 }
 
-TEST_F(ModuleTest, DiskFullRaisesTheAlert)
-{
+TEST_F(ModuleTest, DiskFullRaisesTheAlert) {
     struct stat info;
-    if (stat("/dev/full", &info) != 0)
-        GTEST_SKIP() << "no /dev/full here";
+    if (stat("/dev/full", &info) != 0) GTEST_SKIP() << "no /dev/full here";
     sceneTriangle();
     expectExportAlert(run({text("save", "/dev/full")}));
     ASSERT_EQ(stat("/dev/full", &info), 0);
@@ -243,8 +225,7 @@ TEST_F(ModuleTest, DiskFullRaisesTheAlert)
 
 // Runs in a child process so that the superuser, whom directory permissions
 // do not bind, can take an ordinary user's identity for it.
-TEST_F(ModuleTest, ReadOnlyDirectoryRaisesTheAlert)
-{
+TEST_F(ModuleTest, ReadOnlyDirectoryRaisesTheAlert) {
     SKIP_WITHOUT_POSIX("directory permissions and a child process (fork)");
     sceneTriangle();
     const std::string locked = dir_.file("locked");
@@ -253,8 +234,7 @@ TEST_F(ModuleTest, ReadOnlyDirectoryRaisesTheAlert)
     std::filesystem::permissions(dir_.path(), std::filesystem::perms(0755));
     const std::string target = locked + "/out.v3d";
     const int status = testplatform::runInChild([&] {
-        if (!testplatform::dropSuperuser())
-            return 3;
+        if (!testplatform::dropSuperuser()) return 3;
         const int32_t result = run({text("save", target)});
         const bool alerted = standin::alerts() == std::vector<int32_t>{kAlert};
         return result == 0 && alerted && standin::protoReturns() == 1 ? 0 : 1;
@@ -264,8 +244,7 @@ TEST_F(ModuleTest, ReadOnlyDirectoryRaisesTheAlert)
 }
 
 // A regular file that fills up part way: the alert, and no incomplete file.
-TEST_F(ModuleTest, IncompleteOutputFileIsRemoved)
-{
+TEST_F(ModuleTest, IncompleteOutputFileIsRemoved) {
     SKIP_WITHOUT_POSIX("a file-size limit (setrlimit)");
     HostShape *big = standin::newShape(HOST_STATUS_MESH, "big");
     std::vector<float> xyz(3 * 50000, 0.5f);
@@ -287,8 +266,7 @@ TEST_F(ModuleTest, IncompleteOutputFileIsRemoved)
 // The same with a host whose native form of the path is a new buffer (the
 // strict host's): the file removed is the one that was opened, and a file
 // that the path in host form would name on this system is left alone.
-TEST_F(ModuleTest, IncompleteOutputRemovedIsTheFileOpened)
-{
+TEST_F(ModuleTest, IncompleteOutputRemovedIsTheFileOpened) {
     SKIP_WITHOUT_POSIX("a file-size limit (setrlimit), and a backslash that is no separator");
     StrictHostFor strict(true);
     HostShape *big = standin::newShape(HOST_STATUS_MESH, "big");
@@ -298,7 +276,7 @@ TEST_F(ModuleTest, IncompleteOutputRemovedIsTheFileOpened)
     std::filesystem::create_directory(dir_.file("sub"));
     const std::string hostForm = dir_.file("sub\\cut.v3d");  // "sub" then "cut.v3d" to the host
     const std::string opened = dir_.file("sub/cut.v3d");
-    writeFileBytes(hostForm, Bytes{'k', 'e', 'e', 'p'});       // an unrelated file here
+    writeFileBytes(hostForm, Bytes{'k', 'e', 'e', 'p'});  // an unrelated file here
 
     int32_t result = 0;
     {
@@ -309,12 +287,12 @@ TEST_F(ModuleTest, IncompleteOutputRemovedIsTheFileOpened)
 
     expectExportAlert(result);
     EXPECT_FALSE(fileExists(opened)) << "the incomplete file was left";
-    EXPECT_EQ(readFileBytes(hostForm), (Bytes{'k', 'e', 'e', 'p'})) << "an unrelated file was removed";
+    EXPECT_EQ(readFileBytes(hostForm), (Bytes{'k', 'e', 'e', 'p'}))
+        << "an unrelated file was removed";
 }
 
 // Every allocation of a command failing in turn: never a crash or a leak.
-TEST_F(ModuleTest, AllocationFailuresInCommands)
-{
+TEST_F(ModuleTest, AllocationFailuresInCommands) {
     sceneTriangle();
     const std::string input = dir_.file("in.v3d");
     writeFileBytes(input,
@@ -344,10 +322,9 @@ TEST_F(ModuleTest, AllocationFailuresInCommands)
     }
 }
 
-} // namespace
+}  // namespace
 
-TEST(HostServices, DiagnosticLinesAreFormattedAndCut)
-{
+TEST(HostServices, DiagnosticLinesAreFormattedAndCut) {
     StrictHostFor services(false);
     standin::reset();
     filtershell::sendHostDiagnostic("%s at byte %d", "damaged", 12);
@@ -359,8 +336,7 @@ TEST(HostServices, DiagnosticLinesAreFormattedAndCut)
     standin::reset();
 }
 
-TEST(HostServices, TheSalvageRequestIsTheHostsUntilReset)
-{
+TEST(HostServices, TheSalvageRequestIsTheHostsUntilReset) {
     StrictHostFor services(false);
     standin::reset();
     EXPECT_FALSE(filtershell::hostRequestsSalvage());
@@ -371,8 +347,7 @@ TEST(HostServices, TheSalvageRequestIsTheHostsUntilReset)
 }
 
 // A strict host offers no service: nothing is said, no salvage is asked.
-TEST(HostServices, AStrictHostOffersNone)
-{
+TEST(HostServices, AStrictHostOffersNone) {
     StrictHostFor strict(true);
     standin::reset();
     standin::setSalvageRequested(true);

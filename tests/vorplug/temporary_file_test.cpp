@@ -15,8 +15,7 @@ using namespace transfer_test;
 
 namespace {
 
-TEST(TemporaryFile, EachCallMakesANewFileUnderADistinctName)
-{
+TEST(TemporaryFile, EachCallMakesANewFileUnderADistinctName) {
     ScratchDirectory folder;
     const std::string pattern = folder.path() + "/tmpXXXXXX.jpg";
     std::set<std::string> names;
@@ -34,8 +33,7 @@ TEST(TemporaryFile, EachCallMakesANewFileUnderADistinctName)
     EXPECT_EQ(folder.entries().size(), 20u);
 }
 
-TEST(TemporaryFile, AFileMadeIsReadableAndWritableAndRemovedWhole)
-{
+TEST(TemporaryFile, AFileMadeIsReadableAndWritableAndRemovedWhole) {
     ScratchDirectory folder;
     std::string path = folder.path() + "/tmpXXXXXX.jpg";
     std::FILE *file = createUniqueFile(path.data(), 4);
@@ -49,18 +47,16 @@ TEST(TemporaryFile, AFileMadeIsReadableAndWritableAndRemovedWhole)
     EXPECT_FALSE(std::filesystem::exists(path));
 }
 
-TEST(TemporaryFile, APatternWithoutItsSixXsIsRefused)
-{
+TEST(TemporaryFile, APatternWithoutItsSixXsIsRefused) {
     ScratchDirectory folder;
     std::string path = folder.path() + "/tmpXXXXX.jpg";
     EXPECT_EQ(createUniqueFile(path.data(), 4), nullptr);
     EXPECT_TRUE(folder.entries().empty());
 }
 
-TEST(TemporaryFile, AMissingFolderGivesNoFile)
-{
+TEST(TemporaryFile, AMissingFolderGivesNoFile) {
     std::string path = "/nonexistent-temporary-file-test/tmpXXXXXX.jpg";
     EXPECT_EQ(createUniqueFile(path.data(), 4), nullptr);
 }
 
-} // namespace
+}  // namespace

@@ -18,9 +18,8 @@ using namespace transfer_test;
 namespace {
 
 class TextureExport : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         scene_ = gWindow->materialLibrary;
         ASSERT_NE(scene_, nullptr);
@@ -31,36 +30,31 @@ protected:
         standin::setMaterialStamp(shape_, "painted");
         standin::setImageFolder(images_.path());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gFilterState = nullptr;
         standin::freeShape(shape_);
         standin::reset();
     }
 
-    Bytes written()
-    {
+    Bytes written() {
         writeTextureChunks(&state_, shape_);
         return output_.bytes();
     }
     rt_material *material() { return rt_material_add(scene_, "painted"); }
 
     // An image mapping at the end of the material's list naming `image`.
-    rt_mapping *addImageMapping(rt_material *m, const char *image)
-    {
+    rt_mapping *addImageMapping(rt_material *m, const char *image) {
         rt_texture *t = rt_material_add_texture(m, rt_material_texture_count(m));
         rt_mapping *mapping = rt_texture_make_mapping(t);
         rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, image, RT_END);
         return mapping;
     }
-    rt_texture2d *addProcedural(rt_material *m)
-    {
+    rt_texture2d *addProcedural(rt_material *m) {
         rt_texture *t = rt_material_add_texture(m, rt_material_texture_count(m));
         return rt_mapping_make_texture2d(rt_texture_make_mapping(t));
     }
     // Registers image `name` read from a PNG of the given size (RGB ramp).
-    void addImageFile(const char *name, int width, int height, int channels = 3)
-    {
+    void addImageFile(const char *name, int width, int height, int channels = 3) {
         const std::string file = std::string(name) + ".png";
         ASSERT_TRUE(writePng(images_.path() + "/" + file, width, height, channels,
                              rampImage(width, height, channels)));
@@ -69,8 +63,7 @@ protected:
     }
 
     // The tags of consecutive chunks, skipping each body by its layout.
-    static std::vector<std::string> chunkTags(const Bytes &bytes)
-    {
+    static std::vector<std::string> chunkTags(const Bytes &bytes) {
         std::vector<std::string> tags;
         ItemReader r(bytes);
         while (r.remaining() >= 4) {
@@ -98,8 +91,7 @@ protected:
     HostShape *shape_ = nullptr;
 };
 
-TEST_F(TextureExport, NothingWithoutAMaterialWithTextures)
-{
+TEST_F(TextureExport, NothingWithoutAMaterialWithTextures) {
     EXPECT_TRUE(written().empty()) << "no such material";
     material();
     EXPECT_TRUE(written().empty()) << "material without textures";
@@ -110,8 +102,7 @@ TEST_F(TextureExport, NothingWithoutAMaterialWithTextures)
 
 // Image, image, procedural, image: the list ends at the procedural one.  A
 // texture without a mapping (here a 3D texture) is passed over.
-TEST_F(TextureExport, ImageMappingsUpToTheFirstProceduralTexture)
-{
+TEST_F(TextureExport, ImageMappingsUpToTheFirstProceduralTexture) {
     addImageFile("a", 2, 2);
     rt_material *m = material();
     rt_texture_make_texture3d(rt_material_add_texture(m, 0));
@@ -123,8 +114,7 @@ TEST_F(TextureExport, ImageMappingsUpToTheFirstProceduralTexture)
     EXPECT_EQ(chunkTags(written()), (std::vector<std::string>{"MAPP", "MAPP", "TX2D"}));
 }
 
-TEST_F(TextureExport, MappingChunkFieldsAndImage)
-{
+TEST_F(TextureExport, MappingChunkFieldsAndImage) {
     addImageFile("brick", 2, 2);
     rt_material *m = material();
     rt_mapping *mapping = addImageMapping(m, "brick");
@@ -142,13 +132,13 @@ TEST_F(TextureExport, MappingChunkFieldsAndImage)
     EXPECT_EQ(r.i32(), 2);
     EXPECT_EQ(r.i32(), 2);
     EXPECT_EQ(r.i32(), 3);
-    EXPECT_EQ(r.i32(), 3); // projection
+    EXPECT_EQ(r.i32(), 3);  // projection
     for (float expected : {0.5f, 0.f, 0.f, 0.f, 2.f, 0.f, 0.f, 0.f, -1.f, 3.f, 4.f, 0.25f})
         EXPECT_EQ(r.f32(), expected);
-    EXPECT_EQ(r.i32(), 4);  // target
-    EXPECT_EQ(r.i32(), 7);  // operation
-    EXPECT_EQ(r.i32(), 2);  // repeat U 2.7
-    EXPECT_EQ(r.i32(), -1); // repeat V -1.9, toward zero
+    EXPECT_EQ(r.i32(), 4);   // target
+    EXPECT_EQ(r.i32(), 7);   // operation
+    EXPECT_EQ(r.i32(), 2);   // repeat U 2.7
+    EXPECT_EQ(r.i32(), -1);  // repeat V -1.9, toward zero
     const int32_t length = r.i32();
     ASSERT_GT(length, 0);
     EXPECT_EQ(bytes.size() - 4, 84u + size_t(length));
@@ -166,11 +156,9 @@ struct FormatCase {
     int32_t components;  // in the chunk
 };
 
-class MappingComponents : public TextureExport,
-                          public ::testing::WithParamInterface<FormatCase> {};
+class MappingComponents : public TextureExport, public ::testing::WithParamInterface<FormatCase> {};
 
-TEST_P(MappingComponents, FollowTheImageFormat)
-{
+TEST_P(MappingComponents, FollowTheImageFormat) {
     addImageFile("img", 3, 2, GetParam().channels);
     addImageMapping(material(), "img");
     const Bytes bytes = written();
@@ -189,8 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, MappingComponents,
 
 // The image cannot be had: the chunk keeps its fields and ends with an
 // image length of 0, so the next tag follows at once.
-TEST_F(TextureExport, MappingWithoutPixelsEndsWithLengthZero)
-{
+TEST_F(TextureExport, MappingWithoutPixelsEndsWithLengthZero) {
     struct Case {
         const char *what;
         void (*prepare)(rt_scene *);
@@ -219,8 +206,7 @@ TEST_F(TextureExport, MappingWithoutPixelsEndsWithLengthZero)
 
 // The image follows the chunk's own fields into the same file, whatever
 // the module-wide state points at.
-TEST_F(TextureExport, ImageGoesWhereTheChunkGoes)
-{
+TEST_F(TextureExport, ImageGoesWhereTheChunkGoes) {
     addImageFile("a", 2, 2);
     addImageMapping(material(), "a");
     FilterState other{};
@@ -233,8 +219,7 @@ TEST_F(TextureExport, ImageGoesWhereTheChunkGoes)
     EXPECT_TRUE(decodeJpeg(r.take(size_t(length))));
 }
 
-TEST_F(TextureExport, UnwritableTemporaryDirectoryStillEndsTheChunk)
-{
+TEST_F(TextureExport, UnwritableTemporaryDirectoryStillEndsTheChunk) {
     EnvironmentOverride t("TEMP", "/nonexistent-transfer-test");
     addImageFile("a", 2, 2);
     addImageMapping(material(), "a");
@@ -247,8 +232,7 @@ TEST_F(TextureExport, UnwritableTemporaryDirectoryStillEndsTheChunk)
     EXPECT_EQ(r.i32(), 0);
 }
 
-TEST_F(TextureExport, ProceduralChunkFields)
-{
+TEST_F(TextureExport, ProceduralChunkFields) {
     rt_material *m = material();
     rt_texture *texture = rt_material_add_texture(m, 0);
     rt_mapping *mapping = rt_texture_make_mapping(texture);
@@ -273,25 +257,22 @@ TEST_F(TextureExport, ProceduralChunkFields)
     EXPECT_EQ(r.i32(), 5);
     for (float expected : {1.f, 2.f, 3.f, 4.f, 5.f, 6.f, 7.f, 8.f, 9.f})
         EXPECT_EQ(r.f32(), expected);
-    EXPECT_EQ(r.i32(), 3);        // pattern
-    EXPECT_EQ(r.f32(), 100.0f);   // pattern scale 10 x 10
+    EXPECT_EQ(r.i32(), 3);       // pattern
+    EXPECT_EQ(r.f32(), 100.0f);  // pattern scale 10 x 10
     for (float expected : {0.125f, 6.f, 0.25f, 0.625f, 0.5f, 0.75f, 1.5f})
         EXPECT_EQ(r.f32(), expected);
     ASSERT_EQ(r.i32(), 2);
     // Map order (by position), each as red, green, blue, position, alpha.
-    for (float expected : {0.5f, 0.6f, 0.7f, 0.25f, 0.8f})
-        EXPECT_EQ(r.f32(), expected);
+    for (float expected : {0.5f, 0.6f, 0.7f, 0.25f, 0.8f}) EXPECT_EQ(r.f32(), expected);
     EXPECT_EQ(r.i32(), 1);
-    for (float expected : {0.1f, 0.2f, 0.3f, 0.75f, 0.4f})
-        EXPECT_EQ(r.f32(), expected);
+    for (float expected : {0.1f, 0.2f, 0.3f, 0.75f, 0.4f}) EXPECT_EQ(r.f32(), expected);
     EXPECT_EQ(r.i32(), 2);
     EXPECT_EQ(r.remaining(), 0u);
 }
 
 // Through the whole export: the texture chunks sit between "COLR" and the
 // geometry of the shape that names the material.
-TEST_F(TextureExport, ChunksSitBetweenColourAndGeometry)
-{
+TEST_F(TextureExport, ChunksSitBetweenColourAndGeometry) {
     addImageFile("a", 2, 2);
     rt_material *m = material();
     addImageMapping(m, "a");
@@ -329,16 +310,13 @@ TEST_F(TextureExport, ChunksSitBetweenColourAndGeometry)
 rt_image_callback gHostCallback = nullptr;
 int gLoads = 0;
 
-int countingCallback(rt_scene *scene, rt_image *image, const char *fileName, float detail, int operation,
-                     void *data)
-{
-    if (operation == RT_IMAGE_OP_LOAD)
-        ++gLoads;
+int countingCallback(rt_scene *scene, rt_image *image, const char *fileName, float detail,
+                     int operation, void *data) {
+    if (operation == RT_IMAGE_OP_LOAD) ++gLoads;
     return gHostCallback(scene, image, fileName, detail, operation, data);
 }
 
-TEST_F(TextureExport, SharedImagesAreLoadedAndCompressedOncePerExport)
-{
+TEST_F(TextureExport, SharedImagesAreLoadedAndCompressedOncePerExport) {
     addImageFile("a", 5, 3);
     addImageFile("b", 4, 4, 1);
     addImageMapping(material(), "a");
@@ -369,8 +347,7 @@ TEST_F(TextureExport, SharedImagesAreLoadedAndCompressedOncePerExport)
     Free(text);
     Free(array);
     scene_->image_callback = gHostCallback;
-    for (size_t i = 1; i < shapes.size(); ++i)
-        standin::freeShape(shapes[i]);
+    for (size_t i = 1; i < shapes.size(); ++i) standin::freeShape(shapes[i]);
     ASSERT_TRUE(exported);
     EXPECT_EQ(gLoads, 2) << "each image loaded once";
     EXPECT_TRUE(temp_.entries().empty()) << "the export's temporaries are removed";
@@ -381,8 +358,8 @@ TEST_F(TextureExport, SharedImagesAreLoadedAndCompressedOncePerExport)
     std::fclose(file);
     std::vector<Bytes> streams;
     const std::string tag = "MAPP";
-    for (auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end()); at != bytes.end();
-         at = std::search(at + 1, bytes.end(), tag.begin(), tag.end()))
+    for (auto at = std::search(bytes.begin(), bytes.end(), tag.begin(), tag.end());
+         at != bytes.end(); at = std::search(at + 1, bytes.end(), tag.begin(), tag.end()))
         streams.push_back(streamOf(bytes, size_t(at - bytes.begin())));
     ASSERT_EQ(streams.size(), shapes.size());
     for (size_t i = 0; i < streams.size(); i += 2)
@@ -392,4 +369,4 @@ TEST_F(TextureExport, SharedImagesAreLoadedAndCompressedOncePerExport)
     EXPECT_FALSE(streams[1] == alone);
 }
 
-} // namespace
+}  // namespace

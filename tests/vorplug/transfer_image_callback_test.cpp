@@ -14,9 +14,8 @@ using namespace transfer_test;
 namespace {
 
 class HostImages : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         scene_ = gWindow->materialLibrary;
         ASSERT_NE(scene_, nullptr);
@@ -24,18 +23,15 @@ protected:
     void TearDown() override { standin::reset(); }
 
     // An image of the scene's registry that names `file`.
-    rt_image *imageFor(const std::string &file)
-    {
+    rt_image *imageFor(const std::string &file) {
         rt_image *image = rt_image_get(scene_, "picture");
         rt_image_interface(image, RT_IMAGE_FILE_NAME, file.c_str(), RT_END);
         return image;
     }
-    static int reload(rt_image *image)
-    {
+    static int reload(rt_image *image) {
         return rt_image_interface(image, RT_IMAGE_RELOAD, RT_END);
     }
-    static int release(rt_image *image)
-    {
+    static int release(rt_image *image) {
         return rt_image_interface(image, RT_IMAGE_RELEASE, RT_END);
     }
 
@@ -43,27 +39,24 @@ protected:
     rt_scene *scene_ = nullptr;
 };
 
-TEST_F(HostImages, SceneHasTheCallbackInstalled)
-{
+TEST_F(HostImages, SceneHasTheCallbackInstalled) {
     EXPECT_NE(scene_->image_callback, nullptr);
     EXPECT_EQ(scene_->image_bytes, 0u);
 }
 
 struct ChannelCase {
     const char *name;
-    int channels;     // in the file
-    int32_t format;   // as loaded
-    Bytes firstPixel; // as loaded
+    int channels;      // in the file
+    int32_t format;    // as loaded
+    Bytes firstPixel;  // as loaded
 };
 
 class HostImageChannels : public HostImages, public ::testing::WithParamInterface<ChannelCase> {};
 
-TEST_P(HostImageChannels, LoadGivesFormatSizeAndBytes)
-{
+TEST_P(HostImageChannels, LoadGivesFormatSizeAndBytes) {
     const ChannelCase &c = GetParam();
     Bytes pixels(size_t(5) * 3 * c.channels);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint8_t(10 + i);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = uint8_t(10 + i);
     const std::string path = folder_.path() + "/image.png";
     ASSERT_TRUE(writePng(path, 5, 3, c.channels, pixels));
     scene_->image_detail = 0.5f;
@@ -84,16 +77,15 @@ TEST_P(HostImageChannels, LoadGivesFormatSizeAndBytes)
     EXPECT_EQ(scene_->image_bytes, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Channels, HostImageChannels,
-    ::testing::Values(ChannelCase{"Grey", 1, RT_IMAGE_GREY, {10}},
-                      ChannelCase{"GreyAlpha", 2, RT_IMAGE_RGBA, {10, 10, 10, 11}},
-                      ChannelCase{"Rgb", 3, RT_IMAGE_RGB, {10, 11, 12}},
-                      ChannelCase{"Rgba", 4, RT_IMAGE_RGBA, {10, 11, 12, 13}}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Channels, HostImageChannels,
+                         ::testing::Values(ChannelCase{"Grey", 1, RT_IMAGE_GREY, {10}},
+                                           ChannelCase{
+                                               "GreyAlpha", 2, RT_IMAGE_RGBA, {10, 10, 10, 11}},
+                                           ChannelCase{"Rgb", 3, RT_IMAGE_RGB, {10, 11, 12}},
+                                           ChannelCase{"Rgba", 4, RT_IMAGE_RGBA, {10, 11, 12, 13}}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(HostImages, RelativeNamesStartAtTheImageFolder)
-{
+TEST_F(HostImages, RelativeNamesStartAtTheImageFolder) {
     ASSERT_TRUE(writePng(folder_.path() + "/tile.png", 2, 2, 3, Bytes(12, 7)));
     rt_image *image = imageFor("tile.png");
     EXPECT_EQ(reload(image), 1) << "not found without the folder";
@@ -107,8 +99,7 @@ TEST_F(HostImages, RelativeNamesStartAtTheImageFolder)
     EXPECT_EQ(reload(image), 0);
 }
 
-TEST_F(HostImages, UnreadableFilesMakeTheLoadFail)
-{
+TEST_F(HostImages, UnreadableFilesMakeTheLoadFail) {
     const std::string notImage = folder_.path() + "/not-an-image.png";
     { std::ofstream(notImage) << "this is text"; }
     for (const std::string &file : {std::string(""), folder_.path() + "/missing.png", notImage}) {
@@ -123,8 +114,7 @@ TEST_F(HostImages, UnreadableFilesMakeTheLoadFail)
 
 // Pixels someone else put on the image are not freed by the callback (the
 // sanitizer build would catch a bad free).
-TEST_F(HostImages, ReleaseLeavesForeignPixelsAlone)
-{
+TEST_F(HostImages, ReleaseLeavesForeignPixelsAlone) {
     static uint8_t foreign[12];
     rt_image *image = imageFor("");
     rt_image_interface(image, RT_IMAGE_PIXELS, foreign, RT_IMAGE_FORMAT, RT_IMAGE_RGB,
@@ -134,8 +124,7 @@ TEST_F(HostImages, ReleaseLeavesForeignPixelsAlone)
 }
 
 // Loading twice without a release keeps no stale buffer (leak check).
-TEST_F(HostImages, SecondLoadReplacesTheFirstBuffer)
-{
+TEST_F(HostImages, SecondLoadReplacesTheFirstBuffer) {
     const std::string path = folder_.path() + "/twice.png";
     ASSERT_TRUE(writePng(path, 2, 2, 1, Bytes(4, 1)));
     rt_image *image = imageFor(path);
@@ -144,8 +133,7 @@ TEST_F(HostImages, SecondLoadReplacesTheFirstBuffer)
     EXPECT_EQ(release(image), 0);
 }
 
-TEST_F(HostImages, ResetGivesAFreshLibrary)
-{
+TEST_F(HostImages, ResetGivesAFreshLibrary) {
     ASSERT_NE(rt_material_add(scene_, "wood"), nullptr);
     const std::string path = folder_.path() + "/kept.png";
     ASSERT_TRUE(writePng(path, 2, 2, 3, Bytes(12, 9)));
@@ -162,4 +150,4 @@ TEST_F(HostImages, ResetGivesAFreshLibrary)
     EXPECT_EQ(standin::imageFolder(), "");
 }
 
-} // namespace
+}  // namespace

@@ -19,44 +19,38 @@ namespace {
 
 using transfer_test::ItemReader;
 struct MappChunk {
-    std::vector<int32_t> fields; // the 20 fields, as stored
-    Bytes stream;                // the JPEG stream
+    std::vector<int32_t> fields;  // the 20 fields, as stored
+    Bytes stream;                 // the JPEG stream
 };
 
 // The first "MAPP" chunk of a file.
-std::optional<MappChunk> firstMapp(const Bytes &file)
-{
+std::optional<MappChunk> firstMapp(const Bytes &file) {
     ItemReader reader(file);
     const size_t at = reader.find("MAPP");
-    if (at == std::string::npos)
-        return std::nullopt;
+    if (at == std::string::npos) return std::nullopt;
     reader.seek(at + 4);
     MappChunk chunk;
-    for (int i = 0; i < 20; ++i)
-        chunk.fields.push_back(reader.i32());
+    for (int i = 0; i < 20; ++i) chunk.fields.push_back(reader.i32());
     const int32_t length = reader.i32();
     chunk.stream = reader.take(size_t(length));
     return chunk;
 }
 
 class ImageImport : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         scene_ = gWindow->materialLibrary;
         gFilterState = &state_;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gFilterState = nullptr;
         standin::reset();
     }
 
     // A triangle whose material holds one image texture of a `components`
     // ramp image read from a PNG, with placement values off their defaults.
-    HostShape *texturedShape(int components)
-    {
+    HostShape *texturedShape(int components) {
         HostShape *shape = standin::newShape(HOST_STATUS_MESH, "Tile");
         standin::setMesh(shape, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
         standin::setMaterialStamp(shape, "tiles");
@@ -76,8 +70,7 @@ protected:
         return shape;
     }
 
-    Bytes exportShapes(const std::vector<HostShape *> &shapes, const std::string &name)
-    {
+    Bytes exportShapes(const std::vector<HostShape *> &shapes, const std::string &name) {
         const std::string path = dir_.file(name);
         HostShape **array = standin::newArray(shapes);
         char *text = standin::newText(path);
@@ -86,20 +79,16 @@ protected:
         Free(array);
         return readFileBytes(path);
     }
-    int32_t import(const Bytes &bytes)
-    {
+    int32_t import(const Bytes &bytes) {
         const std::string path = dir_.file("in.v3d");
         writeFileBytes(path, bytes);
         return importScene(&state_, path.c_str());
     }
-    rt_image *imageOf(const char *material)
-    {
+    rt_image *imageOf(const char *material) {
         rt_material *m = rt_material_find(scene_, material);
-        if (!m || rt_material_texture_count(m) != 1)
-            return nullptr;
+        if (!m || rt_material_texture_count(m) != 1) return nullptr;
         rt_mapping *mapping = rt_texture_mapping(rt_material_texture(m, 1));
-        if (!mapping || rt_mapping_texture2d(mapping))
-            return nullptr;
+        if (!mapping || rt_mapping_texture2d(mapping)) return nullptr;
         char name[RT_NAME_SIZE] = {};
         rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
         return rt_image_find(scene_, name);
@@ -115,8 +104,7 @@ class ImageRoundTrip : public ImageImport, public ::testing::WithParamInterface<
 // Export, import, export: the second file's MAPP chunk is the first's, the
 // JPEG stream the same bytes; an image whose pixels changed is encoded
 // anew.
-TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
-{
+TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels) {
     const int components = GetParam();
     HostShape *shape = texturedShape(components);
     const Bytes first = exportShapes({shape}, "first.v3d");
@@ -135,7 +123,7 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
     ASSERT_NE(image->pixels, nullptr);
     EXPECT_EQ(image->width, 21);
     EXPECT_EQ(image->height, 13);
-    EXPECT_EQ(image->format, components == 4 ? RT_IMAGE_RGBA
+    EXPECT_EQ(image->format, components == 4   ? RT_IMAGE_RGBA
                              : components == 3 ? RT_IMAGE_RGB
                                                : RT_IMAGE_GREY);
 
@@ -168,8 +156,7 @@ TEST_P(ImageRoundTrip, ExportImportExportKeepsFieldsAndPixels)
 
 INSTANTIATE_TEST_SUITE_P(Components, ImageRoundTrip, ::testing::Values(1, 3, 4));
 
-TEST_F(ImageImport, ReimportMakesNamesUnique)
-{
+TEST_F(ImageImport, ReimportMakesNamesUnique) {
     HostShape *shape = texturedShape(3);
     const Bytes file = exportShapes({shape}, "tile.v3d");
     standin::freeShape(shape);
@@ -188,16 +175,15 @@ struct DamagedCase {
     const char *name;
     // The stored stream from a good one (empty: none to start from).
     std::function<Bytes(const Bytes &)> stream;
-    bool pixels;         // the image comes with pixels
-    const char *warning; // part of the warning
+    bool pixels;          // the image comes with pixels
+    const char *warning;  // part of the warning
 };
 
 class DamagedImage : public ImageImport, public ::testing::WithParamInterface<DamagedCase> {};
 
 // The chunk is read whole and the rest of the file in step in every case;
 // the texture is made, with or without pixels, and a warning says why.
-TEST_P(DamagedImage, GivesTheTextureAndAWarning)
-{
+TEST_P(DamagedImage, GivesTheTextureAndAWarning) {
     const DamagedCase &c = GetParam();
     HostShape *shape = texturedShape(3);
     const Bytes file = exportShapes({shape}, "good.v3d");
@@ -207,8 +193,7 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
     const Bytes stream = c.stream(chunk->stream);
     VorBuilder b;
     b.header().view().tag("SHAP").tag("MAPP");
-    for (int32_t field : chunk->fields)
-        b.i32(field);
+    for (int32_t field : chunk->fields) b.i32(field);
     b.i32(int32_t(stream.size())).raw(stream).colour(1, 2, 3, 4).triangle().tag("ESHA").tag("EOF ");
 
     testing::internal::CaptureStderr();
@@ -224,8 +209,7 @@ TEST_P(DamagedImage, GivesTheTextureAndAWarning)
 }
 
 // Sets the frame size in the stream's start-of-frame marker.
-Bytes withFrameSize(Bytes stream, uint16_t width, uint16_t height)
-{
+Bytes withFrameSize(Bytes stream, uint16_t width, uint16_t height) {
     for (size_t i = 0; i + 9 < stream.size(); ++i)
         if (stream[i] == 0xFF && stream[i + 1] == 0xC0) {
             stream[i + 5] = uint8_t(height >> 8);
@@ -242,9 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedCase{"Empty", [](const Bytes &) { return Bytes{}; }, false, "no image data"},
         DamagedCase{"NotJpeg", [](const Bytes &) { return Bytes(7, 0x5A); }, false,
                     "do not decode"},
-        DamagedCase{"CutShort",
-                    [](const Bytes &s) { return Bytes(s.begin(), s.end() - 40); },
-                    true, "damaged"},
+        DamagedCase{"CutShort", [](const Bytes &s) { return Bytes(s.begin(), s.end() - 40); }, true,
+                    "damaged"},
         DamagedCase{"HugeFrame", [](const Bytes &s) { return withFrameSize(s, 60000, 60000); },
                     false, "larger than 256 MiB"},
         DamagedCase{"FrameTooLargeForItsData",
@@ -254,12 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A chunk whose image length passes the end of the data creates nothing
 // and stops the reading; the shape keeps what came before.
-TEST_F(ImageImport, ImageLongerThanTheDataCreatesNothing)
-{
+TEST_F(ImageImport, ImageLongerThanTheDataCreatesNothing) {
     VorBuilder b;
     b.header().view().tag("SHAP").triangle().tag("MAPP");
-    for (int i = 0; i < 20; ++i)
-        b.i32(1);
+    for (int i = 0; i < 20; ++i) b.i32(1);
     b.i32(1000).fill(10, 0);
     EXPECT_EQ(import(b.bytes()), 0);
     ASSERT_EQ(standin::topLevel().size(), 1u);
@@ -267,4 +248,4 @@ TEST_F(ImageImport, ImageLongerThanTheDataCreatesNothing)
     EXPECT_EQ(rt_material_find(scene_, "Shape"), nullptr);
 }
 
-} // namespace
+}  // namespace

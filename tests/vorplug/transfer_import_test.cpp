@@ -17,7 +17,7 @@
 #include "transfer_support.h"
 #include "vor_builder.h"
 
-using namespace vorplug; // the read cursor
+using namespace vorplug;  // the read cursor
 
 namespace {
 
@@ -27,7 +27,7 @@ struct Tx2d {
     float axes[9] = {1, 0, 0, 0, 0.5f, 0, 0, 0, 2};
     int32_t pattern = 2;
     float storedScale = 100.0f;
-    float parameters[4] = {0.5f, 3.0f, 0.25f, 0.75f}; // turbulence, detail, bias, gain
+    float parameters[4] = {0.5f, 3.0f, 0.25f, 0.75f};  // turbulence, detail, bias, gain
     float uvScale[2] = {2, 3};
     float uvRotation = 0.5f;
     int32_t count = 2;
@@ -36,19 +36,15 @@ struct Tx2d {
                                                  {0.4f, 0.5f, 0.6f, 0.3f, 0.8f, 1}};
 };
 
-VorBuilder &fixedPart(VorBuilder &b, const Tx2d &t)
-{
+VorBuilder &fixedPart(VorBuilder &b, const Tx2d &t) {
     b.tag("TX2D").i32(t.projection);
-    for (float a : t.axes)
-        b.f32(a);
+    for (float a : t.axes) b.f32(a);
     b.i32(t.pattern).f32(t.storedScale);
-    for (float p : t.parameters)
-        b.f32(p);
+    for (float p : t.parameters) b.f32(p);
     return b.f32(t.uvScale[0]).f32(t.uvScale[1]).f32(t.uvRotation);
 }
 
-VorBuilder &tx2d(VorBuilder &b, const Tx2d &t)
-{
+VorBuilder &tx2d(VorBuilder &b, const Tx2d &t) {
     fixedPart(b, t).i32(t.count);
     for (const auto &e : t.entries)
         b.f32(e[0]).f32(e[1]).f32(e[2]).f32(e[3]).f32(e[4]).i32(int32_t(e[5]));
@@ -56,37 +52,32 @@ VorBuilder &tx2d(VorBuilder &b, const Tx2d &t)
 }
 
 class TextureImport : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         scene_ = gWindow->materialLibrary;
         ASSERT_NE(scene_, nullptr);
         gFilterState = &state_;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gFilterState = nullptr;
         standin::reset();
     }
 
-    int32_t import(const Bytes &bytes)
-    {
+    int32_t import(const Bytes &bytes) {
         const std::string path = dir_.file("in.v3d");
         writeFileBytes(path, bytes);
         return importScene(&state_, path.c_str());
     }
     // A whole file with one shape record holding the given chunks.
-    static Bytes fileWith(const std::function<void(VorBuilder &)> &chunks)
-    {
+    static Bytes fileWith(const std::function<void(VorBuilder &)> &chunks) {
         VorBuilder b;
         b.header().view().tag("SHAP");
         chunks(b);
         b.triangle().tag("ESHA").tag("EOF ");
         return b.bytes();
     }
-    static std::vector<std::array<float, 6>> entriesOf(const rt_colormap *map)
-    {
+    static std::vector<std::array<float, 6>> entriesOf(const rt_colormap *map) {
         std::vector<std::array<float, 6>> out;
         for (int i = 0; i < rt_colormap_count(map); ++i) {
             float e[5];
@@ -96,11 +87,9 @@ protected:
         }
         return out;
     }
-    rt_texture2d *texture2dOf(const char *material)
-    {
+    rt_texture2d *texture2dOf(const char *material) {
         rt_material *m = rt_material_find(scene_, material);
-        if (!m)
-            return nullptr;
+        if (!m) return nullptr;
         return rt_mapping_texture2d(rt_texture_mapping(rt_material_texture(m, 1)));
     }
 
@@ -109,8 +98,7 @@ protected:
     rt_scene *scene_ = nullptr;
 };
 
-TEST_F(TextureImport, ColourTakesThreeBytesAndDropsAlpha)
-{
+TEST_F(TextureImport, ColourTakesThreeBytesAndDropsAlpha) {
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { b.colour(10, 20, 30, 40); })), 1);
     ASSERT_EQ(standin::topLevel().size(), 1u);
     HostShape *shape = standin::topLevel()[0];
@@ -120,8 +108,7 @@ TEST_F(TextureImport, ColourTakesThreeBytesAndDropsAlpha)
     EXPECT_EQ(shape->hasColour, 1);
 }
 
-TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
-{
+TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial) {
     const Tx2d t;
     ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b.colour(9, 9, 9), t); })), 1);
     HostShape *shape = standin::topLevel().at(0);
@@ -198,8 +185,7 @@ TEST_F(TextureImport, ProceduralChunkBecomesANewAttachedMaterial)
 // A count of 0 and a negative count alike hold no entries: the material is
 // made and attached with the default map, and the record and the next one
 // read on.
-TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap)
-{
+TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap) {
     for (int32_t count : {0, -1, INT32_MIN}) {
         SCOPED_TRACE("entry count " + std::to_string(count));
         standin::reset();
@@ -224,19 +210,18 @@ TEST_F(TextureImport, NoEntriesGivesTheDefaultColourMap)
 // A stored entry identical bit for bit to one the map was given from the
 // default map takes that entry's place, once for each copied entry; the
 // file's own duplicates stay, and an entry differing in any field is new.
-TEST_F(TextureImport, StoredTwinsOfTheDefaultEntriesTakeTheirPlace)
-{
+TEST_F(TextureImport, StoredTwinsOfTheDefaultEntriesTakeTheirPlace) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Tx2d t;
-    t.entries = {{0, 0, 0, 0, 1, 1},             // the default map's first entry
-                 {1, 1, 1, 1, 1, 1},             // and its last
-                 {0, 0, 0, 0, 1, 1},             // the first again: the file's own
-                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // new
-                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1}, // the same again: the file's own
-                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 2}, // differs in interpolation
-                 {0, 0, 0, 0, 0.5f, 1},          // differs in alpha
-                 {nan, 0, 0, 0.7f, 1, 1},        // new, NaN and all
-                 {nan, 0, 0, 0.7f, 1, 1}};       // the file's own again
+    t.entries = {{0, 0, 0, 0, 1, 1},              // the default map's first entry
+                 {1, 1, 1, 1, 1, 1},              // and its last
+                 {0, 0, 0, 0, 1, 1},              // the first again: the file's own
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1},  // new
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 1},  // the same again: the file's own
+                 {0.1f, 0.2f, 0.3f, 0.5f, 1, 2},  // differs in interpolation
+                 {0, 0, 0, 0, 0.5f, 1},           // differs in alpha
+                 {nan, 0, 0, 0.7f, 1, 1},         // new, NaN and all
+                 {nan, 0, 0, 0.7f, 1, 1}};        // the file's own again
     t.count = int32_t(t.entries.size());
     ASSERT_EQ(import(fileWith([&](VorBuilder &b) { tx2d(b, t); })), 1);
     rt_texture2d *t2d = texture2dOf("Shape");
@@ -244,8 +229,7 @@ TEST_F(TextureImport, StoredTwinsOfTheDefaultEntriesTakeTheirPlace)
     EXPECT_EQ(rt_colormap_count(rt_texture2d_colormap(t2d)), 2 + 7);
 }
 
-TEST_F(TextureImport, SecondImportGivesSuffixedNames)
-{
+TEST_F(TextureImport, SecondImportGivesSuffixedNames) {
     const Bytes bytes = fileWith([](VorBuilder &b) { tx2d(b, Tx2d{}); });
     ASSERT_EQ(import(bytes), 1);
     ASSERT_EQ(import(bytes), 1);
@@ -261,8 +245,7 @@ TEST_F(TextureImport, SecondImportGivesSuffixedNames)
 // next name the import would give: the second import still makes its names
 // unique among what the registry holds then, not among what it held at the
 // end of the first.
-TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen)
-{
+TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen) {
     const Bytes bytes = fileWith([](VorBuilder &b) { tx2d(b, Tx2d{}); });
     ASSERT_EQ(import(bytes), 1);
     rt_material *host = rt_material_add(scene_, "oak");
@@ -283,8 +266,7 @@ TEST_F(TextureImport, ARecordRenamedInPlaceBetweenImportsIsSeen)
 // The procedural texture ends a record's material as the export writes it:
 // a texture chunk after it begins a new material, so a file without image
 // chunks gives a material per "TX2D" and the host keeps the later attach.
-TEST_F(TextureImport, TextureChunksAfterAProceduralOneBeginANewMaterial)
-{
+TEST_F(TextureImport, TextureChunksAfterAProceduralOneBeginANewMaterial) {
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(tx2d(b.mapp(0), Tx2d{}), Tx2d{}); })), 1);
     rt_material *first = rt_material_find(scene_, "Shape");
     rt_material *second = rt_material_find(scene_, "Shape.1");
@@ -292,14 +274,14 @@ TEST_F(TextureImport, TextureChunksAfterAProceduralOneBeginANewMaterial)
     EXPECT_EQ(rt_material_texture_count(first), 2) << "the image and the procedural texture";
     EXPECT_EQ(rt_material_texture_count(second), 1);
     EXPECT_EQ(rt_foreach_material(scene_, nullptr, nullptr), 2);
-    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1") << "the later attach holds";
+    EXPECT_EQ(standin::materialStamp(standin::topLevel()[0]), "Shape.1")
+        << "the later attach holds";
 }
 
 // A record with an image chunk of odd length whose bytes are no JPEG,
 // before the procedural one: the image texture comes without pixels and a
 // warning, and the rest reads in step.
-TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
-{
+TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels) {
     testing::internal::CaptureStderr();
     ASSERT_EQ(import(fileWith([](VorBuilder &b) { tx2d(b.mapp(5), Tx2d{}); })), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "the plug-in prints nothing";
@@ -324,17 +306,16 @@ TEST_F(TextureImport, UndecodableImageChunkGivesATextureWithoutPixels)
 
 struct CutCase {
     const char *name;
-    std::function<void(VorBuilder &)> chunks; // the last record, cut or bad
+    std::function<void(VorBuilder &)> chunks;  // the last record, cut or bad
     bool materialMade;
-    int entriesKept; // beyond the default map's two
+    int entriesKept;  // beyond the default map's two
 };
 
 class TextureImportCut : public TextureImport, public ::testing::WithParamInterface<CutCase> {};
 
 // The first record is whole; the second holds the chunk at fault.  The
 // import reports the file as not read through and keeps both shapes.
-TEST_P(TextureImportCut, KeepsWhatWasReadBeforeTheFault)
-{
+TEST_P(TextureImportCut, KeepsWhatWasReadBeforeTheFault) {
     const CutCase &c = GetParam();
     VorBuilder b;
     b.header().view().tag("SHAP").triangle().tag("ESHA").tag("SHAP");
@@ -351,39 +332,37 @@ TEST_P(TextureImportCut, KeepsWhatWasReadBeforeTheFault)
 
 INSTANTIATE_TEST_SUITE_P(
     Bodies, TextureImportCut,
-    ::testing::Values(
-        CutCase{"CutInTheFixedPart",
-                [](VorBuilder &b) { b.tag("TX2D").i32(4).f32(1).f32(0); },
-                false, 0},
-        CutCase{"CutBeforeTheCount", [](VorBuilder &b) { fixedPart(b, Tx2d{}).fill(2, 0); },
-                false, 0},
-        CutCase{"CutInTheEntries",
-                [](VorBuilder &b) {
-                    Tx2d t;
-                    t.count = 3;
-                    tx2d(b, t).fill(10, 0);
-                },
-                true, 2},
-        CutCase{"HugeCount",
-                [](VorBuilder &b) {
-                    Tx2d t;
-                    t.count = INT32_MAX;
-                    t.entries.resize(1);
-                    tx2d(b, t);
-                },
-                true, 1}),
+    ::testing::Values(CutCase{"CutInTheFixedPart",
+                              [](VorBuilder &b) { b.tag("TX2D").i32(4).f32(1).f32(0); }, false, 0},
+                      CutCase{"CutBeforeTheCount",
+                              [](VorBuilder &b) { fixedPart(b, Tx2d{}).fill(2, 0); }, false, 0},
+                      CutCase{"CutInTheEntries",
+                              [](VorBuilder &b) {
+                                  Tx2d t;
+                                  t.count = 3;
+                                  tx2d(b, t).fill(10, 0);
+                              },
+                              true, 2},
+                      CutCase{"HugeCount",
+                              [](VorBuilder &b) {
+                                  Tx2d t;
+                                  t.count = INT32_MAX;
+                                  t.entries.resize(1);
+                                  tx2d(b, t);
+                              },
+                              true, 1}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // Out through the export and back: the pattern scale survives the factor
 // ten, and the colour map comes back as it was: its entries that repeat the
 // default map's are not added to the copy of the default map again.
-TEST_F(TextureImport, ProceduralTextureRoundTrip)
-{
+TEST_F(TextureImport, ProceduralTextureRoundTrip) {
     HostShape *box = standin::newShape(HOST_STATUS_MESH, "Box");
     standin::setMesh(box, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
     standin::setMaterialStamp(box, "painted");
     rt_material *m = rt_material_add(scene_, "painted");
-    rt_texture2d *t2d = rt_mapping_make_texture2d(rt_texture_make_mapping(rt_material_add_texture(m, 0)));
+    rt_texture2d *t2d =
+        rt_mapping_make_texture2d(rt_texture_make_mapping(rt_material_add_texture(m, 0)));
     rt_texture2d_interface(t2d, RT_TEXTURE2D_PATTERN_SCALE, 10.0, RT_TEXTURE2D_PATTERN, 5, RT_END);
     const float extra[5] = {0.5f, 0.2f, 0.4f, 0.6f, 1.0f};
     rt_colormap_append(rt_texture2d_colormap(t2d), extra, 2);
@@ -406,14 +385,12 @@ TEST_F(TextureImport, ProceduralTextureRoundTrip)
     EXPECT_EQ(pattern, 5);
     EXPECT_NEAR(scale, 10.0f, 1e-5f);
     // The default map's two entries come back once, with the one added.
-    EXPECT_EQ(entriesOf(rt_texture2d_colormap(back)),
-              entriesOf(rt_texture2d_colormap(t2d)));
+    EXPECT_EQ(entriesOf(rt_texture2d_colormap(back)), entriesOf(rt_texture2d_colormap(t2d)));
 }
 
 // An image that could not be embedded (no temporary file) leaves a chunk
 // with image length 0: the file still reads through.
-TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
-{
+TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough) {
     transfer_test::EnvironmentOverride temp("TEMP", "/nonexistent-transfer-test");
     HostShape *box = standin::newShape(HOST_STATUS_MESH, "Box");
     standin::setMesh(box, {0, 0, 0, 1, 0, 0, 0, 1, 0}, {{0, 1, 2}});
@@ -450,22 +427,18 @@ TEST_F(TextureImport, FileWithAnEmptyImageReadsThrough)
 
 // ---- the library running out of memory while the material is made -------
 
-long gLibraryCountdown = 0; // the library allocation that fails (1 = the next), 0: none
+long gLibraryCountdown = 0;  // the library allocation that fails (1 = the next), 0: none
 long gLibraryCalls = 0;
 
-void *failingAllocate(size_t count, size_t size)
-{
+void *failingAllocate(size_t count, size_t size) {
     ++gLibraryCalls;
-    if (gLibraryCountdown != 0 && --gLibraryCountdown == 0)
-        return nullptr;
+    if (gLibraryCountdown != 0 && --gLibraryCountdown == 0) return nullptr;
     return std::calloc(count, size);
 }
 
-void *failingResize(void *block, size_t size)
-{
+void *failingResize(void *block, size_t size) {
     ++gLibraryCalls;
-    if (gLibraryCountdown != 0 && --gLibraryCountdown == 0)
-        return nullptr;
+    if (gLibraryCountdown != 0 && --gLibraryCountdown == 0) return nullptr;
     return std::realloc(block, size);
 }
 
@@ -473,12 +446,10 @@ void *failingResize(void *block, size_t size)
 // cannot be made whole is neither attached nor left in the library, and the
 // import reports failure; otherwise the material is the whole one,
 // attached.
-TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
-{
+TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept) {
     Tx2d t;
-    t.entries.resize(12, {0.5f, 0.5f, 0.5f, 0.5f, 1, 1}); // beyond the map's first capacity
-    for (size_t i = 0; i < t.entries.size(); ++i)
-        t.entries[i][3] = float(i) / 16;
+    t.entries.resize(12, {0.5f, 0.5f, 0.5f, 0.5f, 1, 1});  // beyond the map's first capacity
+    for (size_t i = 0; i < t.entries.size(); ++i) t.entries[i][3] = float(i) / 16;
     t.count = int32_t(t.entries.size());
     const Bytes bytes = fileWith([&](VorBuilder &b) { tx2d(b, t); });
     ASSERT_EQ(import(bytes), 1);
@@ -504,7 +475,7 @@ TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
             EXPECT_EQ(result, 1);
             break;
         }
-        if (t2d) { // a failure the library could absorb (a resize to the same size)
+        if (t2d) {  // a failure the library could absorb (a resize to the same size)
             ++whole;
             EXPECT_EQ(result, 1);
             EXPECT_EQ(entriesOf(rt_texture2d_colormap(t2d)), reference);
@@ -516,8 +487,7 @@ TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
             EXPECT_EQ(rt_foreach_material(scene_, nullptr, nullptr), 0);
             EXPECT_EQ(stamp, "");
         }
-        if (HasFailure())
-            break;
+        if (HasFailure()) break;
     }
     standin::installLibraryHooks();
     EXPECT_GT(refused, 4) << "the import made the material without the library's memory";
@@ -525,4 +495,4 @@ TEST_F(TextureImport, MaterialThatCannotBeMadeIsNeitherAttachedNorKept)
     EXPECT_LT(k, 1000);
 }
 
-} // namespace
+}  // namespace

@@ -22,13 +22,12 @@ struct ColourCase {
     int components;
     bool jfif;
     J_COLOR_SPACE stored;
-    int tolerance; // largest per-byte difference after decoding
+    int tolerance;  // largest per-byte difference after decoding
 };
 
 class CompressColours : public ::testing::TestWithParam<ColourCase> {};
 
-TEST_P(CompressColours, StoresTheComponentsWithTheirMarkers)
-{
+TEST_P(CompressColours, StoresTheComponentsWithTheirMarkers) {
     const ColourCase &c = GetParam();
     const Bytes pixels = rampImage(9, 7, c.components);
     std::FILE *file = testplatform::scratchFile();
@@ -62,8 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Components, CompressColours,
                                            ColourCase{1, true, JCS_GRAYSCALE, 1},
                                            ColourCase{4, false, JCS_CMYK, 1}));
 
-TEST(CompressJpeg, RefusesWhatItCannotCompress)
-{
+TEST(CompressJpeg, RefusesWhatItCannotCompress) {
     const Bytes pixels = rampImage(4, 4, 4);
     std::FILE *file = testplatform::scratchFile();
     ASSERT_NE(file, nullptr);
@@ -76,8 +74,7 @@ TEST(CompressJpeg, RefusesWhatItCannotCompress)
 
 // Wider than the format allows: the library reports a fatal error, which
 // comes back as a result instead of ending the process.
-TEST(CompressJpeg, LibraryErrorReturnsInsteadOfExiting)
-{
+TEST(CompressJpeg, LibraryErrorReturnsInsteadOfExiting) {
     const int32_t width = 70000;
     const Bytes pixels(size_t(width), 0x80);
     std::FILE *file = testplatform::scratchFile();
@@ -94,25 +91,22 @@ TEST(CompressJpeg, LibraryErrorReturnsInsteadOfExiting)
 // ---- embedJpegImage --------------------------------------------------------
 
 class EmbedJpeg : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
+   protected:
+    void SetUp() override {
         standin::reset();
         startBlocks_ = standin::liveBlocks();
         ASSERT_NE(output_.stream(), nullptr);
         state_.outFile = output_.stream();
         gFilterState = &state_;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         gFilterState = nullptr;
         EXPECT_EQ(standin::liveBlocks(), startBlocks_);
     }
 
     // Embeds and returns (result, what reached the output).
     std::pair<int, Bytes> embed(const uint8_t *pixels, int32_t width, int32_t height,
-                                int32_t components)
-    {
+                                int32_t components) {
         const int result = embedJpegImage(pixels, width, height, components);
         return {result, output_.bytes()};
     }
@@ -122,8 +116,7 @@ protected:
     long startBlocks_ = 0;
 };
 
-TEST_F(EmbedJpeg, WritesTheLengthThenTheStreamAndRemovesTheFile)
-{
+TEST_F(EmbedJpeg, WritesTheLengthThenTheStreamAndRemovesTheFile) {
     ScratchDirectory temp;
     EnvironmentOverride t("TEMP", temp.path());
     const Bytes pixels = rampImage(2, 2, 3);
@@ -142,8 +135,7 @@ TEST_F(EmbedJpeg, WritesTheLengthThenTheStreamAndRemovesTheFile)
 }
 
 // Larger than one copy block, so the copy goes round more than once.
-TEST_F(EmbedJpeg, CopiesLongStreamsWhole)
-{
+TEST_F(EmbedJpeg, CopiesLongStreamsWhole) {
     ScratchDirectory temp;
     EnvironmentOverride t("TEMP", temp.path());
     Bytes pixels(size_t(512) * 512 * 3);
@@ -163,8 +155,7 @@ TEST_F(EmbedJpeg, CopiesLongStreamsWhole)
 
 // A name already present in the directory (here a link to another file,
 // as someone else could plant) is neither followed nor overwritten.
-TEST_F(EmbedJpeg, LeavesExistingNamesAlone)
-{
+TEST_F(EmbedJpeg, LeavesExistingNamesAlone) {
     SKIP_WITHOUT_POSIX("symbolic links");
     ScratchDirectory temp;
     ScratchDirectory elsewhere;
@@ -186,24 +177,21 @@ TEST_F(EmbedJpeg, LeavesExistingNamesAlone)
 
 struct DirectoryCase {
     const char *name;
-    std::optional<std::string> temp; // "@a" / "@b": a missing directory a or b
+    std::optional<std::string> temp;  // "@a" / "@b": a missing directory a or b
     std::optional<std::string> tmp;
-    std::string expectedPrefix;      // of the path in the message
+    std::string expectedPrefix;  // of the path in the message
 };
 
 class EmbedDirectory : public EmbedJpeg, public ::testing::WithParamInterface<DirectoryCase> {};
 
 // Directories that do not exist make the choice visible in the message,
 // and the chunk still ends with a length of 0 and no image bytes.
-TEST_P(EmbedDirectory, ChoosesTempThenTmpThenCurrent)
-{
+TEST_P(EmbedDirectory, ChoosesTempThenTmpThenCurrent) {
     const DirectoryCase &c = GetParam();
-    if (c.expectedPrefix == "tmp")
-        SKIP_WITHOUT_POSIX("removing the current directory");
+    if (c.expectedPrefix == "tmp") SKIP_WITHOUT_POSIX("removing the current directory");
     const std::string missing = "/nonexistent-transfer-test";
     auto resolve = [&](const std::optional<std::string> &v) -> std::optional<std::string> {
-        if (!v || v->empty() || (*v)[0] != '@')
-            return v;
+        if (!v || v->empty() || (*v)[0] != '@') return v;
         return missing + "/" + v->substr(1);
     };
     // Capturing makes its file in the temporary folder: start it while the
@@ -240,8 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DirectoryCase{"CurrentWhenNeither", std::nullopt, std::nullopt, "tmp"}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(EmbedJpeg, CurrentDirectoryWhenNoVariableIsSet)
-{
+TEST_F(EmbedJpeg, CurrentDirectoryWhenNoVariableIsSet) {
     EnvironmentOverride t("TEMP", std::nullopt);
     EnvironmentOverride u("TMP", std::nullopt);
     ScratchDirectory here;
@@ -265,27 +252,26 @@ class EmbedNothing : public EmbedJpeg, public ::testing::WithParamInterface<Empt
 
 // No pixels, no size, or a stream the library refuses: length 0, no
 // bytes after it, no temporary file left and nothing printed.
-TEST_P(EmbedNothing, WritesLengthZero)
-{
+TEST_P(EmbedNothing, WritesLengthZero) {
     const EmptyCase &c = GetParam();
     ScratchDirectory temp;
     EnvironmentOverride t("TEMP", temp.path());
     const Bytes pixels(size_t(70000) * 4, 0x40);
     testing::internal::CaptureStderr();
-    auto [result, bytes] = embed(c.pixels ? pixels.data() : nullptr, c.width, c.height,
-                                 c.components);
+    auto [result, bytes] =
+        embed(c.pixels ? pixels.data() : nullptr, c.width, c.height, c.components);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(bytes, (Bytes{0, 0, 0, 0}));
     EXPECT_TRUE(temp.entries().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, EmbedNothing,
-    ::testing::Values(EmptyCase{"NoPixels", false, 4, 4, 3}, EmptyCase{"ZeroWidth", true, 0, 4, 3},
-                      EmptyCase{"NegativeHeight", true, 4, -1, 3},
-                      EmptyCase{"TwoComponents", true, 4, 4, 2},
-                      EmptyCase{"TooWideForJpeg", true, 70000, 1, 3}),
-    [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, EmbedNothing,
+                         ::testing::Values(EmptyCase{"NoPixels", false, 4, 4, 3},
+                                           EmptyCase{"ZeroWidth", true, 0, 4, 3},
+                                           EmptyCase{"NegativeHeight", true, 4, -1, 3},
+                                           EmptyCase{"TwoComponents", true, 4, 4, 2},
+                                           EmptyCase{"TooWideForJpeg", true, 70000, 1, 3}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

@@ -12,4 +12,4 @@ void writeView(FilterState *state);
 // "EOF ".
 void writeTrailer(FilterState *state);
 
-#endif // VORPLUG_FORMAT_CONTAINER_H
+#endif  // VORPLUG_FORMAT_CONTAINER_H

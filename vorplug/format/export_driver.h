@@ -13,7 +13,7 @@
 bool exportScene(FilterState *state, HostShape **shapes, char *path);
 
 constexpr int32_t kGenerateBase = 0x80;
-constexpr int32_t kGenerateSmoothed = 0x4; // ask the host for the smoothed mesh
+constexpr int32_t kGenerateSmoothed = 0x4;  // ask the host for the smoothed mesh
 
 // The Generate_New options for a leaf shape: the smoothed mesh is asked for
 // when the shape is smoothed but carries no smoothing value of its own.
@@ -23,4 +23,4 @@ int32_t generationOptions(const HostShape *shape);
 // depth-first, hidden subtrees left out.
 void writeShapeTree(FilterState *state, HostShape *shape);
 
-#endif // VORPLUG_FORMAT_EXPORT_DRIVER_H
+#endif  // VORPLUG_FORMAT_EXPORT_DRIVER_H

@@ -28,4 +28,4 @@ void writeMeshChunk(FilterState *state, HostShape *shape, const GeneratedMesh *m
 constexpr int32_t kVertexRecordBytes = 20;
 [[nodiscard]] bool readMeshChunk(HostShape *shape);
 
-#endif // VORPLUG_FORMAT_MESH_CHUNK_H
+#endif  // VORPLUG_FORMAT_MESH_CHUNK_H

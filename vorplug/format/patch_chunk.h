@@ -22,4 +22,4 @@ void writePatchChunk(FilterState *state, HostShape *shape);
 // untouched.
 [[nodiscard]] int readPatchBody(HostShape *shape);
 
-#endif // VORPLUG_FORMAT_PATCH_CHUNK_H
+#endif  // VORPLUG_FORMAT_PATCH_CHUNK_H

@@ -13,9 +13,9 @@
 #include <cstddef>
 #include <cstdint>
 
-extern uint8_t *gReadBuffer;       // the loaded file (host block), or null
-extern const uint8_t *gReadCursor; // next byte to read
-extern const uint8_t *gReadEnd;    // one past the last loaded byte
+extern uint8_t *gReadBuffer;        // the loaded file (host block), or null
+extern const uint8_t *gReadCursor;  // next byte to read
+extern const uint8_t *gReadEnd;     // one past the last loaded byte
 
 // The cursor's functions carry generic names (need, readTag, markCorrupt):
 // they live in namespace vorplug; a reader's source file takes them with
@@ -31,16 +31,16 @@ bool markCorrupt(const char *why);
 // Like markCorrupt, for memory that could not be had: reading stops in the
 // same way, but the input itself is not at fault.
 bool markOutOfMemory(const char *why);
-bool readCorrupt();              // true once markCorrupt has been called
-const char *readCorruptReason(); // the first reason given, or null
-bool readOutOfMemory();          // true when that reason came from markOutOfMemory
+bool readCorrupt();               // true once markCorrupt has been called
+const char *readCorruptReason();  // the first reason given, or null
+bool readOutOfMemory();           // true when that reason came from markOutOfMemory
 
 // The chunk being read, for telling where a fault lies: the driver names each
 // chunk as its tag is read (tag 0 while a tag is awaited), with the offset of
 // its first byte; the first fault keeps the chunk it happened in.
 void beginChunk(uint32_t tag, std::size_t offset);
-std::size_t readOffset();        // bytes from the start of the loaded file to the cursor
-uint32_t corruptChunkTag();      // the chunk of the first fault (0: a tag was awaited)
+std::size_t readOffset();    // bytes from the start of the loaded file to the cursor
+uint32_t corruptChunkTag();  // the chunk of the first fault (0: a tag was awaited)
 std::size_t corruptChunkOffset();
 
 // The reason every read that runs past the end gives.
@@ -65,12 +65,11 @@ std::size_t bytesRemaining();
 [[nodiscard]] bool readFloat32Array(float *out, uint64_t count);
 
 // "SHAP" -> 0x53484150.
-constexpr uint32_t tagValue(const char (&text)[5])
-{
+constexpr uint32_t tagValue(const char (&text)[5]) {
     return (uint32_t(uint8_t(text[0])) << 24) | (uint32_t(uint8_t(text[1])) << 16) |
            (uint32_t(uint8_t(text[2])) << 8) | uint32_t(uint8_t(text[3]));
 }
 
-} // namespace vorplug
+}  // namespace vorplug
 
-#endif // VORPLUG_FORMAT_READ_CURSOR_H
+#endif  // VORPLUG_FORMAT_READ_CURSOR_H

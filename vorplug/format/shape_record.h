@@ -26,4 +26,4 @@ using ShapeChunkReader = bool (*)(HostShape *shape);
 // tag no reader takes (the import passes it over).
 ShapeChunkReader shapeChunkReader(uint32_t tag);
 
-#endif // VORPLUG_FORMAT_SHAPE_RECORD_H
+#endif  // VORPLUG_FORMAT_SHAPE_RECORD_H

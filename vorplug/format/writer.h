@@ -39,4 +39,4 @@ bool writeErrorSoFar(const OutputStream *file);
 // for a null file.
 void markWriteError(OutputStream *file);
 
-#endif // VORPLUG_FORMAT_WRITER_H
+#endif  // VORPLUG_FORMAT_WRITER_H

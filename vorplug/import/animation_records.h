@@ -12,4 +12,4 @@
 // does not fit the data.
 [[nodiscard]] int skipAnimation();
 
-#endif // VORPLUG_IMPORT_ANIMATION_RECORDS_H
+#endif  // VORPLUG_IMPORT_ANIMATION_RECORDS_H

@@ -17,7 +17,7 @@
 #include "shell/filter_state.h"
 #include "transfer/shape_material.h"
 
-using namespace vorplug; // the read cursor
+using namespace vorplug;  // the read cursor
 
 namespace {
 
@@ -29,25 +29,20 @@ constexpr const char kNotVor[] = "not a VOR file";
 // buffer's starting size, so such a file is read without resizing.  0 for a
 // compressed file (its trailer's length is the file's word only, and is not
 // taken to size memory) or when the size cannot be had.
-int64_t plainFileLength(const char *path, gzFile file)
-{
+int64_t plainFileLength(const char *path, gzFile file) {
     struct stat info;
-    if (!gzdirect(file) || stat(path, &info) != 0 || !S_ISREG(info.st_mode))
-        return 0;
+    if (!gzdirect(file) || stat(path, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
     return int64_t(info.st_size);
 }
 
-bool startsAsVor(const uint8_t *bytes)
-{
-    return std::memcmp(bytes, "AVOR", 4) == 0;
-}
+bool startsAsVor(const uint8_t *bytes) { return std::memcmp(bytes, "AVOR", 4) == 0; }
 
 // How the load of a file ended.
 enum class LoadEnd {
-    Whole,           // every byte was read
-    Damaged,         // the compressed stream is damaged or ends early; the bytes before it are kept
-    Foreign,         // the first step does not start with "AVOR"; nothing is kept
-    OutOfMemory,     // nothing is kept
+    Whole,        // every byte was read
+    Damaged,      // the compressed stream is damaged or ends early; the bytes before it are kept
+    Foreign,      // the first step does not start with "AVOR"; nothing is kept
+    OutOfMemory,  // nothing is kept
 };
 
 // Reads the whole stream into one host block, kLoadStep bytes a read, with
@@ -62,16 +57,14 @@ enum class LoadEnd {
 // needs), so a long stream costs a few dozen resizes rather than one a step:
 // an allocator that moves a block on every resize would otherwise copy the
 // data over and over.
-uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadEnd *end)
-{
+uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadEnd *end) {
     constexpr int64_t kMostBlock = INT32_MAX;
     uint8_t *block = nullptr;
     int64_t total = 0, capacity = 0;
     int count = 0;
     bool magicChecked = false;
     *end = LoadEnd::Whole;
-    if (expected < 0 || expected > kMostBlock - (kLoadStep + 1))
-        expected = 0;
+    if (expected < 0 || expected > kMostBlock - (kLoadStep + 1)) expected = 0;
     do {
         if (total > kMostBlock - (kLoadStep + 1)) {
             *end = LoadEnd::OutOfMemory;
@@ -79,7 +72,8 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadE
         }
         const int64_t needed = total + kLoadStep + 1;
         if (needed > capacity) {
-            const int64_t grown = capacity > kLoadStep + 1 ? capacity + capacity / 2 : expected + kLoadStep + 1;
+            const int64_t grown =
+                capacity > kLoadStep + 1 ? capacity + capacity / 2 : expected + kLoadStep + 1;
             const int64_t size = block ? std::min(kMostBlock, std::max(needed, grown)) : needed;
             void *moved = block ? Realloc(block, int32_t(size)) : Alloc(int32_t(size), 1);
             if (!moved) {
@@ -90,8 +84,7 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadE
             capacity = size;
         }
         count = gzread(file, block + total, kLoadStep);
-        if (count > 0)
-            total += count;
+        if (count > 0) total += count;
         if (!magicChecked && total >= 4) {
             magicChecked = true;
             if (!startsAsVor(block)) {
@@ -103,11 +96,9 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadE
     } while (count > 0);
     int error = Z_OK;
     gzerror(file, &error);
-    if (*end == LoadEnd::Whole && (count < 0 || error == Z_BUF_ERROR))
-        *end = LoadEnd::Damaged;
+    if (*end == LoadEnd::Whole && (count < 0 || error == Z_BUF_ERROR)) *end = LoadEnd::Damaged;
     if (*end == LoadEnd::OutOfMemory || *end == LoadEnd::Foreign) {
-        if (block)
-            Free(block);
+        if (block) Free(block);
         return nullptr;
     }
     *length = std::size_t(total);
@@ -116,52 +107,44 @@ uint8_t *loadWholeFile(gzFile file, int64_t expected, std::size_t *length, LoadE
 
 // Reads the next tag and makes it the chunk being read, starting where the
 // tag starts.
-bool nextTag(uint32_t *tag)
-{
+bool nextTag(uint32_t *tag) {
     const std::size_t at = readOffset();
     beginChunk(0, at);
-    if (!readTag(tag))
-        return false;
+    if (!readTag(tag)) return false;
     beginChunk(*tag, at);
     return true;
 }
 
 // Magic, version, identification, view record and animation blocks.
 // Leaves in *tag the first tag after them.
-[[nodiscard]] bool readPreamble(uint32_t *tag)
-{
+[[nodiscard]] bool readPreamble(uint32_t *tag) {
     uint32_t magic = 0;
     int32_t version = 0;
     beginChunk(tagValue("AVOR"), 0);
     if (bytesRemaining() < 4 || !readTag(&magic) || magic != tagValue("AVOR"))
         return markCorrupt(kNotVor);
-    if (!readInt32(&version))
-        return false;
+    if (!readInt32(&version)) return false;
     if (version >= 2) {
         uint32_t ident = 0;
         int32_t unused = 0;
-        if (!nextTag(&ident) || (ident == tagValue("IDEN") && !readInt32(&unused)))
-            return false;
+        if (!nextTag(&ident) || (ident == tagValue("IDEN") && !readInt32(&unused))) return false;
     }
-    if (!nextTag(tag))
-        return false;
+    if (!nextTag(tag)) return false;
     if (*tag == tagValue("VIEW")) {
         float view[9];
-        if (!readFloat32Array(view, 9) || !nextTag(tag))
-            return false;
+        if (!readFloat32Array(view, 9) || !nextTag(tag)) return false;
     }
     while (*tag == tagValue("ANIM")) {
-        if (!skipAnimation() || !nextTag(tag))
-            return false;
+        if (!skipAnimation() || !nextTag(tag)) return false;
     }
     return true;
 }
 
 // What the walk of the records learned beyond what it handed the scene.
 struct RecordWalk {
-    int32_t wholeShapes = 0;      // records read to their "ESHA"
-    int64_t unknownTags = 0;      // tags passed over inside shape records
-    bool strayTag = false;        // the records ended on a tag other than "EOF "
+    int32_t wholeShapes = 0;  // records read to their "ESHA"
+    int64_t unknownTags = 0;  // tags passed over inside shape records
+    bool strayTag = false;    // the records ended on a tag other than "EOF "
     uint32_t stray = 0;
     std::size_t strayAt = 0;
 };
@@ -170,30 +153,24 @@ RecordWalk gWalk;
 
 // One sub-chunk of a shape record, by its reader in format/shape_record.cpp;
 // false when it is at fault (not applied).
-[[nodiscard]] bool readShapeChunk(uint32_t tag, HostShape *shape)
-{
-    if (const ShapeChunkReader read = shapeChunkReader(tag))
-        return read(shape);
-    ++gWalk.unknownTags; // only its four tag bytes are used up
+[[nodiscard]] bool readShapeChunk(uint32_t tag, HostShape *shape) {
+    if (const ShapeChunkReader read = shapeChunkReader(tag)) return read(shape);
+    ++gWalk.unknownTags;  // only its four tag bytes are used up
     return true;
 }
 
 // Sub-chunks up to and including "ESHA"; false when reading must stop.
-[[nodiscard]] bool readShapeRecord(HostShape *shape)
-{
+[[nodiscard]] bool readShapeRecord(HostShape *shape) {
     uint32_t tag = 0;
     beginShapeRecordMaterial();
-    if (!nextTag(&tag))
-        return false;
+    if (!nextTag(&tag)) return false;
     while (tag != tagValue("ESHA")) {
-        if (!readShapeChunk(tag, shape) || !nextTag(&tag))
-            return false;
+        if (!readShapeChunk(tag, shape) || !nextTag(&tag)) return false;
     }
     return true;
 }
 
-void addImportedShape(FilterState *state, HostShape *shape)
-{
+void addImportedShape(FilterState *state, HostShape *shape) {
     void *grown = arrayAddEntry(state->importedShapes, shape);
     if (!grown) {
         markOutOfMemory("shape list cannot grow");
@@ -202,8 +179,7 @@ void addImportedShape(FilterState *state, HostShape *shape)
     state->importedShapes = static_cast<HostShape **>(grown);
 }
 
-void readShapeRecords(FilterState *state, uint32_t tag)
-{
+void readShapeRecords(FilterState *state, uint32_t tag) {
     while (tag == tagValue("SHAP")) {
         HostShape *shape = Init_GEN3D(kMeshShapeKind, 0);
         if (!shape) {
@@ -212,11 +188,9 @@ void readShapeRecords(FilterState *state, uint32_t tag)
         }
         const bool complete = readShapeRecord(shape);
         addImportedShape(state, shape);
-        if (!complete)
-            return;
+        if (!complete) return;
         ++gWalk.wholeShapes;
-        if (!nextTag(&tag))
-            return;
+        if (!nextTag(&tag)) return;
     }
     if (tag != tagValue("EOF ") && !readCorrupt()) {
         gWalk.strayTag = true;
@@ -226,8 +200,7 @@ void readShapeRecords(FilterState *state, uint32_t tag)
 }
 
 // The four characters of a tag, '?' for a byte that is not printable.
-void tagName(uint32_t tag, char name[5])
-{
+void tagName(uint32_t tag, char name[5]) {
     for (int i = 0; i < 4; ++i) {
         const auto c = char((tag >> (24 - 8 * i)) & 0xFF);
         name[i] = c >= 0x20 && c < 0x7F ? c : '?';
@@ -238,8 +211,7 @@ void tagName(uint32_t tag, char name[5])
 // The reason of the first fault as the user reads it, into `out`: a read
 // past the end names the chunk it happened in, or says the file was cut
 // short where a tag was awaited.
-void faultReason(char *out, std::size_t size)
-{
+void faultReason(char *out, std::size_t size) {
     const char *reason = readCorruptReason();
     const uint32_t tag = corruptChunkTag();
     if (std::strcmp(reason, kDataEndEarly) != 0) {
@@ -257,8 +229,7 @@ void faultReason(char *out, std::size_t size)
 // shapes that reached the scene when `kept` is given: "(2 shapes kept)", or
 // "(2 shapes kept whole, 1 in part)" when the record at fault was handed to
 // the scene with what its earlier chunks (or a mesh cut short) gave it.
-void tellHost(const char *text, int32_t kept = -1)
-{
+void tellHost(const char *text, int32_t kept = -1) {
     char line[400];
     const int32_t whole = std::min(kept, gWalk.wholeShapes);
     if (kept < 0)
@@ -267,23 +238,23 @@ void tellHost(const char *text, int32_t kept = -1)
         std::snprintf(line, sizeof line, "%s (%d shape%s kept)", text, int(kept),
                       kept == 1 ? "" : "s");
     else
-        std::snprintf(line, sizeof line, "%s (%d shape%s kept whole, %d in part)", text,
-                      int(whole), whole == 1 ? "" : "s", int(kept - whole));
+        std::snprintf(line, sizeof line, "%s (%d shape%s kept whole, %d in part)", text, int(whole),
+                      whole == 1 ? "" : "s", int(kept - whole));
     filtershell::sendHostDiagnostic("%s", line);
 }
 
 // The damage the records' grammar passes over, and the tags passed over
 // inside them, said through the diagnostic entry (the import's result
 // stays as the grammar has it).
-void tellHostOfWalk()
-{
+void tellHostOfWalk() {
     if (gWalk.unknownTags > 0)
-        filtershell::sendHostDiagnostic("warning: %lld unknown tag%s inside shape records passed over",
-                                        static_cast<long long>(gWalk.unknownTags),
-                                        gWalk.unknownTags == 1 ? "" : "s");
+        filtershell::sendHostDiagnostic(
+            "warning: %lld unknown tag%s inside shape records passed over",
+            static_cast<long long>(gWalk.unknownTags), gWalk.unknownTags == 1 ? "" : "s");
     if (const long long dropped = passedOverTextureChunks(); dropped > 0)
-        filtershell::sendHostDiagnostic("warning: %lld texture chunk%s past a shape's %dth passed over",
-                                        dropped, dropped == 1 ? "" : "s", kMostRecordTextures);
+        filtershell::sendHostDiagnostic(
+            "warning: %lld texture chunk%s past a shape's %dth passed over", dropped,
+            dropped == 1 ? "" : "s", kMostRecordTextures);
     if (gWalk.strayTag) {
         char name[5], line[160];
         tagName(gWalk.stray, name);
@@ -294,29 +265,24 @@ void tellHostOfWalk()
     }
 }
 
-void checkInImportedShapes(FilterState *state)
-{
-    if (!state->importedShapes)
-        return;
+void checkInImportedShapes(FilterState *state) {
+    if (!state->importedShapes) return;
     _TRUN_CheckInQuiet_Array(state->importedShapes);
     Free(state->importedShapes);
     state->importedShapes = nullptr;
 }
 
-void releaseReadBuffer()
-{
-    if (gReadBuffer)
-        Free(gReadBuffer);
-    gReadBuffer = nullptr; // the corrupt mark stays until the next import
+void releaseReadBuffer() {
+    if (gReadBuffer) Free(gReadBuffer);
+    gReadBuffer = nullptr;  // the corrupt mark stays until the next import
     gReadCursor = gReadEnd = nullptr;
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
-int32_t importFile(FilterState *state, const char *path)
-{
+int32_t importFile(FilterState *state, const char *path) {
     resetReadCursor(nullptr, 0);
     gWalk = RecordWalk{};
     resetPassedOverTextureChunks();
@@ -343,8 +309,7 @@ int32_t importFile(FilterState *state, const char *path)
     resetReadCursor(block, length);
 
     uint32_t tag = 0;
-    if (readPreamble(&tag))
-        readShapeRecords(state, tag);
+    if (readPreamble(&tag)) readShapeRecords(state, tag);
     const bool corrupt = readCorrupt();
     const bool notVor = corrupt && readCorruptReason() == kNotVor && end == LoadEnd::Whole;
     releaseReadBuffer();
@@ -359,8 +324,7 @@ int32_t importFile(FilterState *state, const char *path)
         return 0;
     }
     tellHostOfWalk();
-    if (!corrupt)
-        return 1;
+    if (!corrupt) return 1;
     if (readOutOfMemory()) {
         tellHost("out of memory", kept);
         return 0;
@@ -372,10 +336,9 @@ int32_t importFile(FilterState *state, const char *path)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
-int32_t importScene(FilterState *state, const char *path)
-{
+int32_t importScene(FilterState *state, const char *path) {
     // The names the import makes unique are held for its length: the host
     // and other copies of the library change the registries only between
     // commands.

@@ -26,4 +26,4 @@
 // opened".
 int32_t importScene(FilterState *state, const char *path);
 
-#endif // VORPLUG_IMPORT_IMPORT_DRIVER_H
+#endif  // VORPLUG_IMPORT_IMPORT_DRIVER_H

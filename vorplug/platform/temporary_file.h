@@ -17,4 +17,4 @@ std::FILE *createUniqueFile(char *path, int suffixLength);
 // Closes `file` and removes the file at `path`.
 void closeAndRemove(std::FILE *file, const char *path);
 
-#endif // VORPLUG_PLATFORM_TEMPORARY_FILE_H
+#endif  // VORPLUG_PLATFORM_TEMPORARY_FILE_H

@@ -4,11 +4,9 @@
 #include <cstdlib>
 #include <unistd.h>
 
-std::FILE *createUniqueFile(char *path, int suffixLength)
-{
+std::FILE *createUniqueFile(char *path, int suffixLength) {
     const int descriptor = mkstemps(path, suffixLength);
-    if (descriptor < 0)
-        return nullptr;
+    if (descriptor < 0) return nullptr;
     std::FILE *file = fdopen(descriptor, "w+b");
     if (file == nullptr) {
         close(descriptor);
@@ -17,8 +15,7 @@ std::FILE *createUniqueFile(char *path, int suffixLength)
     return file;
 }
 
-void closeAndRemove(std::FILE *file, const char *path)
-{
+void closeAndRemove(std::FILE *file, const char *path) {
     std::fclose(file);
     unlink(path);
 }

@@ -17,21 +17,18 @@ constexpr int kAttempts = 100;
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
 // Six random letters over `unique`; false when the random source fails.
-bool fillUnique(char *unique)
-{
+bool fillUnique(char *unique) {
     for (int i = 0; i < 6; ++i) {
         unsigned int value = 0;
-        if (rand_s(&value) != 0)
-            return false;
+        if (rand_s(&value) != 0) return false;
         unique[i] = kLetters[value % (sizeof kLetters - 1)];
     }
     return true;
 }
 
-} // namespace
+}  // namespace
 
-std::FILE *createUniqueFile(char *path, int suffixLength)
-{
+std::FILE *createUniqueFile(char *path, int suffixLength) {
     const size_t length = std::strlen(path);
     if (suffixLength < 0 || length < size_t(suffixLength) + 6 ||
         std::strncmp(path + length - suffixLength - 6, "XXXXXX", 6) != 0) {
@@ -47,8 +44,7 @@ std::FILE *createUniqueFile(char *path, int suffixLength)
         const int descriptor = _open(path, _O_RDWR | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                                      _S_IREAD | _S_IWRITE);
         if (descriptor < 0) {
-            if (errno == EEXIST)
-                continue;
+            if (errno == EEXIST) continue;
             return nullptr;
         }
         std::FILE *file = _fdopen(descriptor, "w+b");
@@ -64,8 +60,7 @@ std::FILE *createUniqueFile(char *path, int suffixLength)
     return nullptr;
 }
 
-void closeAndRemove(std::FILE *file, const char *path)
-{
+void closeAndRemove(std::FILE *file, const char *path) {
     std::fclose(file);
     _unlink(path);
 }

@@ -13,13 +13,13 @@
 #include "host/types.h"
 
 struct FilterState {
-    filtershell::OutputStream *outFile; // export output while an export runs
-    HostShape **shapeArray;      // shapes to export (host array)
-    char *savePath;              // the "save" path, owned by the filter
-    HostShape **importedShapes;  // shapes the import has built, or null
+    filtershell::OutputStream *outFile;  // export output while an export runs
+    HostShape **shapeArray;              // shapes to export (host array)
+    char *savePath;                      // the "save" path, owned by the filter
+    HostShape **importedShapes;          // shapes the import has built, or null
 };
 
 // The record of the command being run (module-wide; one command at a time).
 extern FilterState *gFilterState;
 
-#endif // VORPLUG_SHELL_FILTER_STATE_H
+#endif  // VORPLUG_SHELL_FILTER_STATE_H

@@ -7,7 +7,6 @@
 
 // 'OPEN' runs one command, 'EXIT' releases the record in the slot; any other
 // selector does nothing.
-PLUGIN_EXPORT int32_t toolSHL(int32_t selector, void **stateSlot, HostArgList *args)
-{
+PLUGIN_EXPORT int32_t toolSHL(int32_t selector, void **stateSlot, HostArgList *args) {
     return runSelector(selector, stateSlot, args);
 }

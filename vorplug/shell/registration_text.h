@@ -11,10 +11,10 @@
 #ifndef VORPLUG_SHELL_REGISTRATION_TEXT_H
 #define VORPLUG_SHELL_REGISTRATION_TEXT_H
 
-#define VORPLUG_REGISTRATION_TEXT                                                  \
-    "#SPEC -name ''RADedurar'' -realname ''VOR'' -export -import -ext ''.v3d'' "  \
-    "-creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\r\n"   \
-    "\r\n"                                                                         \
+#define VORPLUG_REGISTRATION_TEXT                                                \
+    "#SPEC -name ''RADedurar'' -realname ''VOR'' -export -import -ext ''.v3d'' " \
+    "-creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\r\n" \
+    "\r\n"                                                                       \
     "@@%000@@US@@???@@\r\n"
 
 #endif /* VORPLUG_SHELL_REGISTRATION_TEXT_H */

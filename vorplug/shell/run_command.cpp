@@ -9,31 +9,22 @@
 
 namespace {
 
-void openFile(FilterState *state, char *path)
-{
-    importScene(state, path); // a failed import raises no alert (see sendHostDiagnostic)
+void openFile(FilterState *state, char *path) {
+    importScene(state, path);  // a failed import raises no alert (see sendHostDiagnostic)
 }
 
-bool saveFile(FilterState *state)
-{
-    return exportScene(state, state->shapeArray, state->savePath);
-}
+bool saveFile(FilterState *state) { return exportScene(state, state->shapeArray, state->savePath); }
 
 const filtershell::Filter<FilterState> kFilter{gFilterState, openFile, saveFile};
 
-} // namespace
+}  // namespace
 
-void releaseFilterState(void **stateSlot)
-{
-    filtershell::releaseState(stateSlot, gFilterState);
-}
+void releaseFilterState(void **stateSlot) { filtershell::releaseState(stateSlot, gFilterState); }
 
-int32_t runCommand(void **stateSlot, HostArgList *args)
-{
+int32_t runCommand(void **stateSlot, HostArgList *args) {
     return filtershell::runCommand(kFilter, stateSlot, args);
 }
 
-int32_t runSelector(int32_t selector, void **stateSlot, HostArgList *args)
-{
+int32_t runSelector(int32_t selector, void **stateSlot, HostArgList *args) {
     return filtershell::runSelector(kFilter, selector, stateSlot, args);
 }

@@ -21,4 +21,4 @@ void releaseFilterState(void **stateSlot);
 // in the slot, any other selector does nothing.
 int32_t runSelector(int32_t selector, void **stateSlot, HostArgList *args);
 
-#endif // VORPLUG_SHELL_RUN_COMMAND_H
+#endif  // VORPLUG_SHELL_RUN_COMMAND_H

@@ -15,4 +15,4 @@ void writeColourChunk(FilterState *state, HostShape *shape);
 // Gives the shape the colour of a "COLR" body; the alpha byte is dropped.
 void readColourChunk(HostShape *shape, const uint8_t bytes[4]);
 
-#endif // VORPLUG_TRANSFER_COLOUR_CHUNK_H
+#endif  // VORPLUG_TRANSFER_COLOUR_CHUNK_H

@@ -23,8 +23,7 @@ struct JpegErrorTrap {
     char message[JMSG_LENGTH_MAX];
 };
 
-extern "C" void leaveDecompression(j_common_ptr info)
-{
+extern "C" void leaveDecompression(j_common_ptr info) {
     auto *trap = reinterpret_cast<JpegErrorTrap *>(info->err);
     trap->manager.format_message(info, trap->message);
     std::longjmp(trap->jump, 1);
@@ -34,19 +33,17 @@ extern "C" void dropDecodeMessage(j_common_ptr) {}
 
 // The output colour space for a stream of `components`; false when the
 // count is not one we keep.
-bool outputSpace(j_decompress_ptr info)
-{
+bool outputSpace(j_decompress_ptr info) {
     switch (info->num_components) {
     case 1: info->out_color_space = JCS_GRAYSCALE; return true;
     case 3: info->out_color_space = JCS_RGB; return true;
-    case 4: info->out_color_space = info->jpeg_color_space; return true; // no conversion
+    case 4: info->out_color_space = info->jpeg_color_space; return true;  // no conversion
     default: return false;
     }
 }
 
 // C-style on purpose: see the file comment.
-void decompressImage(const uint8_t *stream, std::size_t length, DecodedJpeg &result)
-{
+void decompressImage(const uint8_t *stream, std::size_t length, DecodedJpeg &result) {
     jpeg_decompress_struct info;
     JpegErrorTrap trap;
     uint8_t *volatile pixels = nullptr;
@@ -57,8 +54,7 @@ void decompressImage(const uint8_t *stream, std::size_t length, DecodedJpeg &res
     trap.message[0] = '\0';
     if (setjmp(trap.jump) != 0) {
         jpeg_destroy_decompress(&info);
-        if (pixels)
-            FreeSafe(pixels);
+        if (pixels) FreeSafe(pixels);
         result.problem = "the JPEG data do not decode";
         return;
     }
@@ -104,10 +100,9 @@ void decompressImage(const uint8_t *stream, std::size_t length, DecodedJpeg &res
     jpeg_destroy_decompress(&info);
 }
 
-} // namespace
+}  // namespace
 
-DecodedJpeg decodeJpeg(const uint8_t *stream, std::size_t length)
-{
+DecodedJpeg decodeJpeg(const uint8_t *stream, std::size_t length) {
     DecodedJpeg result;
     if (stream == nullptr || length == 0) {
         result.problem = "the image is empty";

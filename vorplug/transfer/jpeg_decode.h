@@ -17,7 +17,7 @@ inline constexpr uint64_t kFreeDecodedBytes = uint64_t{1} << 24;
 inline constexpr uint64_t kMostBytesPerStreamByte = 1024;
 
 struct DecodedJpeg {
-    uint8_t *pixels = nullptr; // AllocSafe block, rows from the top; null on failure
+    uint8_t *pixels = nullptr;  // AllocSafe block, rows from the top; null on failure
     int32_t width = 0;
     int32_t height = 0;
     int32_t components = 0;    // 1, 3 or 4
@@ -31,4 +31,4 @@ struct DecodedJpeg {
 // frees `pixels` with FreeSafe.
 DecodedJpeg decodeJpeg(const uint8_t *stream, std::size_t length);
 
-#endif // VORPLUG_TRANSFER_JPEG_DECODE_H
+#endif  // VORPLUG_TRANSFER_JPEG_DECODE_H

@@ -31,28 +31,25 @@ struct JpegErrorTrap {
     std::jmp_buf jump;
 };
 
-extern "C" void leaveCompression(j_common_ptr info)
-{
+extern "C" void leaveCompression(j_common_ptr info) {
     std::longjmp(reinterpret_cast<JpegErrorTrap *>(info->err)->jump, 1);
 }
 
 // Warnings and traces are not shown: the export prints nothing of its own.
 extern "C" void dropMessage(j_common_ptr) {}
 
-J_COLOR_SPACE colourSpaceOf(int components)
-{
+J_COLOR_SPACE colourSpaceOf(int components) {
     switch (components) {
     case 3: return JCS_RGB;
     case 1: return JCS_GRAYSCALE;
-    default: return JCS_UNKNOWN; // four raw components, no conversion
+    default: return JCS_UNKNOWN;  // four raw components, no conversion
     }
 }
 
 // One compression; false when the library reported an error.  C-style on
 // purpose: see the file comment.
 bool compressImage(std::FILE *file, const uint8_t *pixels, JDIMENSION width, JDIMENSION height,
-                   int components, int quality)
-{
+                   int components, int quality) {
     jpeg_compress_struct info;
     JpegErrorTrap trap;
     std::memset(&info, 0, sizeof info);
@@ -85,34 +82,29 @@ bool compressImage(std::FILE *file, const uint8_t *pixels, JDIMENSION width, JDI
 // ---- the temporary file ----------------------------------------------------
 
 constexpr char kTemporaryName[] = "tmpXXXXXX.jpg";
-constexpr int kTemporarySuffix = 4; // ".jpg" after the unique part
+constexpr int kTemporarySuffix = 4;  // ".jpg" after the unique part
 constexpr size_t kCopyBlock = 64 * 1024;
 constexpr size_t kTemporaryBuffer = 64 * 1024;
 
 // "TEMP", else "TMP"; an empty value counts as unset (it would name the
 // root directory).  Null: the current directory.
-const char *temporaryDirectory()
-{
+const char *temporaryDirectory() {
     for (const char *variable : {"TEMP", "TMP"}) {
         const char *value = std::getenv(variable);
-        if (value != nullptr && value[0] != '\0')
-            return value;
+        if (value != nullptr && value[0] != '\0') return value;
     }
     return nullptr;
 }
 
 // "<dir>\tmpXXXXXX.jpg" (host form, one backslash) or "tmpXXXXXX.jpg",
 // in a host block from AllocSafe; null when memory runs short.
-char *temporaryPattern()
-{
+char *temporaryPattern() {
     const char *directory = temporaryDirectory();
     const size_t directoryLength = directory ? std::strlen(directory) : 0;
     const size_t bytes = directoryLength + 1 + sizeof kTemporaryName;
-    if (bytes > size_t(INT32_MAX))
-        return nullptr;
+    if (bytes > size_t(INT32_MAX)) return nullptr;
     auto *path = static_cast<char *>(AllocSafe(int32_t(bytes), 1));
-    if (path == nullptr)
-        return nullptr;
+    if (path == nullptr) return nullptr;
     if (directory)
         std::snprintf(path, bytes, "%s\\%s", directory, kTemporaryName);
     else
@@ -122,14 +114,13 @@ char *temporaryPattern()
 
 struct TemporaryFile {
     std::FILE *file = nullptr;
-    char *path = nullptr;   // AllocSafe block; the name actually created
-    char *buffer = nullptr; // AllocSafe block; the file's stream buffer, or null
+    char *path = nullptr;    // AllocSafe block; the name actually created
+    char *buffer = nullptr;  // AllocSafe block; the file's stream buffer, or null
 };
 
 // Creates the file exclusively under a unique name (the user's alone), open for
 // reading and writing.  On failure prints "can't open <pattern>".
-bool createTemporaryFile(TemporaryFile &temporary, OutputStream *out)
-{
+bool createTemporaryFile(TemporaryFile &temporary, OutputStream *out) {
     temporary.path = temporaryPattern();
     if (temporary.path == nullptr) {
         // Memory ran short: the image would be missing from a file that
@@ -143,7 +134,8 @@ bool createTemporaryFile(TemporaryFile &temporary, OutputStream *out)
     const char *native = UnixPath2MsDOSPath(temporary.path);
     if (native != temporary.path) {
         const size_t nativeLength = native ? std::strlen(native) : 0;
-        char *copy = native ? static_cast<char *>(AllocSafe(int32_t(nativeLength + 1), 1)) : nullptr;
+        char *copy =
+            native ? static_cast<char *>(AllocSafe(int32_t(nativeLength + 1), 1)) : nullptr;
         if (copy == nullptr) {
             markWriteError(out);
             std::fprintf(stderr, "can't open %s\n", temporary.path);
@@ -157,8 +149,7 @@ bool createTemporaryFile(TemporaryFile &temporary, OutputStream *out)
     }
     const size_t length = std::strlen(temporary.path);
     char *shown = static_cast<char *>(AllocSafe(int32_t(length + 1), 1));
-    if (shown)
-        std::memcpy(shown, temporary.path, length + 1);
+    if (shown) std::memcpy(shown, temporary.path, length + 1);
     temporary.file = createUniqueFile(temporary.path, kTemporarySuffix);
     if (temporary.file != nullptr) {
         // The compressor hands over 4 KiB at a time; a larger stream
@@ -172,28 +163,22 @@ bool createTemporaryFile(TemporaryFile &temporary, OutputStream *out)
     }
     if (temporary.file == nullptr)
         std::fprintf(stderr, "can't open %s\n", shown ? shown : temporary.path);
-    if (shown)
-        FreeSafe(shown);
+    if (shown) FreeSafe(shown);
     return temporary.file != nullptr;
 }
 
-void removeTemporaryFile(TemporaryFile &temporary)
-{
-    if (temporary.file)
-        closeAndRemove(temporary.file, temporary.path);
+void removeTemporaryFile(TemporaryFile &temporary) {
+    if (temporary.file) closeAndRemove(temporary.file, temporary.path);
     if (temporary.buffer)
-        FreeSafe(temporary.buffer); // only once the stream that used it is closed
-    if (temporary.path)
-        FreeSafe(temporary.path);
+        FreeSafe(temporary.buffer);  // only once the stream that used it is closed
+    if (temporary.path) FreeSafe(temporary.path);
     temporary = TemporaryFile{};
 }
 
 // The stream's length once it is complete on disk, or -1 (write error, or
 // longer than an int32 can say).
-long completedLength(std::FILE *file)
-{
-    if (std::fflush(file) != 0 || std::ferror(file) != 0)
-        return -1;
+long completedLength(std::FILE *file) {
+    if (std::fflush(file) != 0 || std::ferror(file) != 0) return -1;
     const long length = std::ftell(file);
     return (length < 0 || length > long(INT32_MAX)) ? -1 : length;
 }
@@ -201,8 +186,7 @@ long completedLength(std::FILE *file)
 // Copies exactly `length` bytes of the temporary file into `out`.  Should
 // the file yield fewer, zero bytes make up the rest, so the tags after the
 // chunk stay in step.
-void copyStream(std::FILE *from, OutputStream *out, long length)
-{
+void copyStream(std::FILE *from, OutputStream *out, long length) {
     static uint8_t fallback[4096];
     uint8_t *block = static_cast<uint8_t *>(AllocSafe(int32_t(kCopyBlock), 1));
     const size_t blockBytes = block ? kCopyBlock : sizeof fallback;
@@ -219,24 +203,19 @@ void copyStream(std::FILE *from, OutputStream *out, long length)
         writeBytes(out, buffer, got);
         left -= got;
     }
-    if (block)
-        FreeSafe(block);
+    if (block) FreeSafe(block);
 }
 
-bool hasImage(const uint8_t *pixels, int32_t width, int32_t height)
-{
+bool hasImage(const uint8_t *pixels, int32_t width, int32_t height) {
     return pixels != nullptr && width > 0 && height > 0;
 }
 
-} // namespace
+}  // namespace
 
 int compressJpeg(std::FILE *file, const uint8_t *pixels, int32_t width, int32_t height,
-                 int32_t components, double quality)
-{
-    if (file == nullptr || !hasImage(pixels, width, height))
-        return 0;
-    if (components != 1 && components != 3 && components != 4)
-        return 0;
+                 int32_t components, double quality) {
+    if (file == nullptr || !hasImage(pixels, width, height)) return 0;
+    if (components != 1 && components != 3 && components != 4) return 0;
     // Truncated; the library holds the level to 1..100 itself.
     const int level = !(quality > 0.0) ? 0 : quality >= 100.0 ? 100 : int(quality);
     return compressImage(file, pixels, JDIMENSION(width), JDIMENSION(height), components, level)
@@ -250,8 +229,7 @@ struct JpegStream {
 };
 
 JpegStream *makeJpegStream(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
-                           int32_t components)
-{
+                           int32_t components) {
     TemporaryFile temporary;
     long length = -1;
     if (hasImage(pixels, width, height) && createTemporaryFile(temporary, out) &&
@@ -273,8 +251,7 @@ JpegStream *makeJpegStream(OutputStream *out, const uint8_t *pixels, int32_t wid
     return stream;
 }
 
-void writeJpegStream(OutputStream *out, const JpegStream *stream)
-{
+void writeJpegStream(OutputStream *out, const JpegStream *stream) {
     if (stream == nullptr) {
         writeInt32(out, 0);
         return;
@@ -283,26 +260,22 @@ void writeJpegStream(OutputStream *out, const JpegStream *stream)
     copyStream(stream->temporary.file, out, stream->length);
 }
 
-void releaseJpegStream(JpegStream *stream)
-{
-    if (stream == nullptr)
-        return;
+void releaseJpegStream(JpegStream *stream) {
+    if (stream == nullptr) return;
     removeTemporaryFile(stream->temporary);
     stream->~JpegStream();
     FreeSafe(stream);
 }
 
 int embedJpegImageInto(OutputStream *out, const uint8_t *pixels, int32_t width, int32_t height,
-                       int32_t components)
-{
+                       int32_t components) {
     JpegStream *stream = makeJpegStream(out, pixels, width, height, components);
     writeJpegStream(out, stream);
     releaseJpegStream(stream);
     return stream != nullptr ? 1 : 0;
 }
 
-int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components)
-{
-    return embedJpegImageInto(gFilterState ? gFilterState->outFile : nullptr, pixels, width,
-                              height, components);
+int embedJpegImage(const uint8_t *pixels, int32_t width, int32_t height, int32_t components) {
+    return embedJpegImageInto(gFilterState ? gFilterState->outFile : nullptr, pixels, width, height,
+                              components);
 }

@@ -60,4 +60,4 @@ JpegStream *makeJpegStream(OutputStream *out, const uint8_t *pixels, int32_t wid
 void writeJpegStream(OutputStream *out, const JpegStream *stream);
 void releaseJpegStream(JpegStream *stream);
 
-#endif // VORPLUG_TRANSFER_JPEG_EMBED_H
+#endif  // VORPLUG_TRANSFER_JPEG_EMBED_H

@@ -27,4 +27,4 @@
 // a warning.
 [[nodiscard]] int readMappingChunk(HostShape *shape);
 
-#endif // VORPLUG_TRANSFER_MAPPING_CHUNK_READER_H
+#endif  // VORPLUG_TRANSFER_MAPPING_CHUNK_READER_H

@@ -30,4 +30,4 @@ void writeFrameAxes(OutputStream *file, const MappingFrame &frame);
 // UV scale (two floats) and UV rotation.
 void writeFrameUv(OutputStream *file, const MappingFrame &frame);
 
-#endif // VORPLUG_TRANSFER_MAPPING_FRAME_H
+#endif  // VORPLUG_TRANSFER_MAPPING_FRAME_H

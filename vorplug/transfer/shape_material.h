@@ -54,4 +54,4 @@ void dropRecordTexture(rt_scene *scene, rt_material *material, rt_mapping *mappi
 // The host attaches the material, by its final name, to the shape.
 void attachShapeMaterial(HostShape *shape, rt_material *material);
 
-#endif // VORPLUG_TRANSFER_SHAPE_MATERIAL_H
+#endif  // VORPLUG_TRANSFER_SHAPE_MATERIAL_H

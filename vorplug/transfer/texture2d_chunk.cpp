@@ -9,30 +9,29 @@
 #include "format/read_cursor.h"
 #include "transfer/shape_material.h"
 
-using namespace vorplug; // the read cursor
+using namespace vorplug;  // the read cursor
 
 namespace {
 
 constexpr double kStoredScale = 10.0;
 constexpr double kLibraryScale = 0.1;
-constexpr uint64_t kFixedBodyBytes = 80; // everything up to and including N
+constexpr uint64_t kFixedBodyBytes = 80;  // everything up to and including N
 constexpr uint64_t kEntryBytes = 24;
 
 struct PatternValues {
     int32_t pattern = 0;
-    float scale = 0.0f; // as the library holds it
+    float scale = 0.0f;  // as the library holds it
     float turbulence = 0.0f;
     float detail = 0.0f;
     float bias = 0.0f;
     float gain = 0.0f;
 };
 
-void writeColourMapEntries(OutputStream *file, const rt_colormap *colormap)
-{
+void writeColourMapEntries(OutputStream *file, const rt_colormap *colormap) {
     const int32_t count = colormap ? rt_colormap_count(colormap) : 0;
     writeInt32(file, count);
     for (int32_t i = 0; i < count; ++i) {
-        float entry[5] = {}; // position, red, green, blue, alpha
+        float entry[5] = {};  // position, red, green, blue, alpha
         int interpolation = 0;
         rt_colormap_get_entry(colormap, i, entry, &interpolation);
         const float stored[5] = {entry[1], entry[2], entry[3], entry[0], entry[4]};
@@ -44,14 +43,12 @@ void writeColourMapEntries(OutputStream *file, const rt_colormap *colormap)
 // The fixed part of a body as stored.
 struct StoredTexture2d {
     MappingFrame frame;
-    PatternValues pattern; // scale as stored
+    PatternValues pattern;  // scale as stored
     int32_t entryCount = 0;
 };
 
-[[nodiscard]] bool readFixedPart(StoredTexture2d &stored)
-{
-    if (!need(kFixedBodyBytes))
-        return false;
+[[nodiscard]] bool readFixedPart(StoredTexture2d &stored) {
+    if (!need(kFixedBodyBytes)) return false;
     MappingFrame &f = stored.frame;
     PatternValues &p = stored.pattern;
     float values[5];
@@ -70,11 +67,9 @@ struct StoredTexture2d {
 
 // The mapping's 2D texture holding the stored pattern values (one call);
 // null when the library cannot make it.
-rt_texture2d *buildTexture(rt_mapping *mapping, const StoredTexture2d &stored)
-{
+rt_texture2d *buildTexture(rt_mapping *mapping, const StoredTexture2d &stored) {
     rt_texture2d *texture2d = rt_mapping_make_texture2d(mapping);
-    if (!texture2d || !rt_texture2d_colormap(texture2d))
-        return nullptr;
+    if (!texture2d || !rt_texture2d_colormap(texture2d)) return nullptr;
     const PatternValues &p = stored.pattern;
     rt_texture2d_interface(texture2d, RT_TEXTURE2D_PATTERN, p.pattern, RT_TEXTURE2D_PATTERN_SCALE,
                            double(p.scale) * kLibraryScale, RT_TEXTURE2D_TURBULENCE,
@@ -93,8 +88,7 @@ struct DefaultEntries {
     int32_t interpolation[RT_COLORMAP_MAX_ENTRIES];
     bool absorbed[RT_COLORMAP_MAX_ENTRIES];
 
-    explicit DefaultEntries(const rt_colormap *colormap)
-    {
+    explicit DefaultEntries(const rt_colormap *colormap) {
         const int held = colormap ? rt_colormap_count(colormap) : 0;
         for (; count < held && count < RT_COLORMAP_MAX_ENTRIES; ++count) {
             int heldInterpolation = 0;
@@ -106,8 +100,7 @@ struct DefaultEntries {
 
     // Whether a copied entry identical bit for bit to this one (so a NaN
     // entry matches itself) has not absorbed a twin yet; it now has.
-    bool absorb(const float stored[5], int32_t storedInterpolation)
-    {
+    bool absorb(const float stored[5], int32_t storedInterpolation) {
         for (int i = 0; i < count; ++i) {
             if (absorbed[i] || interpolation[i] != storedInterpolation ||
                 std::memcmp(entry[i], stored, sizeof entry[i]) != 0)
@@ -130,14 +123,13 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
 // ends early (the entries before the end are kept); OutOfMemory when the
 // map cannot grow for an entry it has room for.  A map already holding its
 // most entries takes no more.
-[[nodiscard]] EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count)
-{
+[[nodiscard]] EntriesRead readColourMapEntries(rt_colormap *colormap, int32_t count) {
     DefaultEntries defaults(colormap);
     const uint64_t wanted = count > 0 ? uint64_t(count) : 0;
     const uint64_t whole = bytesRemaining() / kEntryBytes;
     const uint64_t readable = wanted < whole ? wanted : whole;
     for (uint64_t i = 0; i < readable; ++i) {
-        float stored[5]; // red, green, blue, position, alpha
+        float stored[5];  // red, green, blue, position, alpha
         int32_t interpolation = 0;
         if (!readFloat32Array(stored, 5) || !readInt32(&interpolation))
             return EntriesRead::CutShort;
@@ -155,10 +147,9 @@ enum class EntriesRead { Whole, CutShort, OutOfMemory };
     return EntriesRead::Whole;
 }
 
-} // namespace
+}  // namespace
 
-void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_texture2d *texture)
-{
+void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_texture2d *texture) {
     PatternValues p;
     rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_PATTERN, &p.pattern,
                            RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &p.scale,
@@ -175,11 +166,9 @@ void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_textu
     writeColourMapEntries(file, rt_texture2d_colormap(texture));
 }
 
-int readTexture2dChunk(HostShape *shape)
-{
+int readTexture2dChunk(HostShape *shape) {
     StoredTexture2d stored;
-    if (!readFixedPart(stored))
-        return 0;
+    if (!readFixedPart(stored)) return 0;
     rt_scene *scene = filtershell::currentMaterialLibrary();
     // No library to build in, or a material full: the body is passed over.
     if (!scene || recordMaterialFull())
@@ -187,14 +176,14 @@ int readTexture2dChunk(HostShape *shape)
     rt_material *material = shapeRecordMaterial(scene, shape);
     rt_mapping *mapping = material ? addMappedTexture(material, stored.frame) : nullptr;
     rt_texture2d *texture2d = mapping ? buildTexture(mapping, stored) : nullptr;
-    const EntriesRead entries = texture2d
-        ? readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount)
-        : EntriesRead::OutOfMemory;
+    const EntriesRead entries =
+        texture2d ? readColourMapEntries(rt_texture2d_colormap(texture2d), stored.entryCount)
+                  : EntriesRead::OutOfMemory;
     if (entries == EntriesRead::OutOfMemory) {
         dropRecordTexture(scene, material, mapping);
         return markOutOfMemory("TX2D: the material cannot be made");
     }
-    endShapeRecordMaterial(); // the procedural texture ends the list, as written
+    endShapeRecordMaterial();  // the procedural texture ends the list, as written
     attachShapeMaterial(shape, material);
     return entries == EntriesRead::Whole ? 1 : 0;
 }

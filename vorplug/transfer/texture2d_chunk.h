@@ -36,4 +36,4 @@ void writeTexture2dChunk(OutputStream *file, const MappingFrame &frame, rt_textu
 // had (markOutOfMemory).
 [[nodiscard]] int readTexture2dChunk(HostShape *shape);
 
-#endif // VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H
+#endif  // VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H

@@ -9,4 +9,4 @@
 // body does not fit the data or its length is negative.
 [[nodiscard]] int skipTextureBufferChunk();
 
-#endif // VORPLUG_TRANSFER_TEXTURE_BUFFER_CHUNK_H
+#endif  // VORPLUG_TRANSFER_TEXTURE_BUFFER_CHUNK_H

@@ -20,19 +20,16 @@
 
 namespace {
 
-constexpr int32_t kStampRender = 0x726e6420; // 'rnd '
-constexpr int32_t kStampShader = 0x73686164; // 'shad'
+constexpr int32_t kStampRender = 0x726e6420;  // 'rnd '
+constexpr int32_t kStampShader = 0x73686164;  // 'shad'
 
-rt_material *shapeMaterial(rt_scene *scene, HostShape *shape)
-{
+rt_material *shapeMaterial(rt_scene *scene, HostShape *shape) {
     const char *name = stampGetData(shape, kStampRender, kStampShader);
-    if (name == nullptr || scene == nullptr)
-        return nullptr;
+    if (name == nullptr || scene == nullptr) return nullptr;
     return rt_material_find(scene, name);
 }
 
-int32_t componentsOf(int32_t format)
-{
+int32_t componentsOf(int32_t format) {
     switch (format) {
     case RT_IMAGE_RGBA: return 4;
     case RT_IMAGE_RGB: return 3;
@@ -42,15 +39,11 @@ int32_t componentsOf(int32_t format)
 
 // Truncation toward zero; values no int32 can hold are held to its range
 // and NaN gives 0.
-int32_t truncatedRepeat(float value)
-{
+int32_t truncatedRepeat(float value) {
     const double t = std::trunc(double(value));
-    if (!(t == t))
-        return 0;
-    if (t >= 2147483647.0)
-        return INT32_MAX;
-    if (t <= -2147483648.0)
-        return INT32_MIN;
+    if (!(t == t)) return 0;
+    if (t >= 2147483647.0) return INT32_MAX;
+    if (t <= -2147483648.0) return INT32_MIN;
     return int32_t(t);
 }
 
@@ -62,31 +55,27 @@ int32_t truncatedRepeat(float value)
 struct WrittenImage {
     rt_image *image = nullptr;
     int32_t width = 0, height = 0, components = 0;
-    JpegStream *stream = nullptr; // null: the image's kept stream
+    JpegStream *stream = nullptr;  // null: the image's kept stream
 };
 constexpr int kMaxWrittenImages = 64;
 WrittenImage gWritten[kMaxWrittenImages];
 int gWrittenCount = 0;
-bool gRemembering = false; // within an export (rememberWrittenImages)
+bool gRemembering = false;  // within an export (rememberWrittenImages)
 
-const WrittenImage *writtenImage(const rt_image *image)
-{
+const WrittenImage *writtenImage(const rt_image *image) {
     for (int i = 0; image != nullptr && i < gWrittenCount; ++i)
-        if (gWritten[i].image == image)
-            return &gWritten[i];
+        if (gWritten[i].image == image) return &gWritten[i];
     return nullptr;
 }
 
-void remember(const WrittenImage &written)
-{
+void remember(const WrittenImage &written) {
     if (gRemembering && written.image != nullptr && gWrittenCount < kMaxWrittenImages)
         gWritten[gWrittenCount++] = written;
     else
         releaseJpegStream(written.stream);
 }
 
-void writeImageStream(OutputStream *file, rt_image *image, const WrittenImage &written)
-{
+void writeImageStream(OutputStream *file, rt_image *image, const WrittenImage &written) {
     uint32_t keptLength = 0;
     const unsigned char *kept = written.stream ? nullptr : rt_image_encoded(image, &keptLength);
     if (kept != nullptr && keptLength <= uint32_t(INT32_MAX)) {
@@ -101,8 +90,7 @@ void writeImageStream(OutputStream *file, rt_image *image, const WrittenImage &w
 // target and operation, the repeats, then the image as JPEG: the stream it
 // was decoded from when its pixels are unchanged, else a new encoding.
 void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
-                       rt_mapping *mapping, const MappingFrame &frame)
-{
+                       rt_mapping *mapping, const MappingFrame &frame) {
     writeTag(file, "MAPP");
     char imageName[RT_NAME_SIZE] = {};
     rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, imageName, RT_END);
@@ -114,9 +102,9 @@ void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
         height = before->height;
         components = before->components;
     } else {
-        rt_image_interface(image, RT_IMAGE_RELOAD, RT_END); // reload through the host's callback
-        rt_image_interface(image, RT_GET | RT_IMAGE_WIDTH, &width, RT_GET | RT_IMAGE_HEIGHT, &height,
-                           RT_GET | RT_IMAGE_FORMAT, &format, RT_END);
+        rt_image_interface(image, RT_IMAGE_RELOAD, RT_END);  // reload through the host's callback
+        rt_image_interface(image, RT_GET | RT_IMAGE_WIDTH, &width, RT_GET | RT_IMAGE_HEIGHT,
+                           &height, RT_GET | RT_IMAGE_FORMAT, &format, RT_END);
         components = componentsOf(format);
     }
     writeInt32(file, width);
@@ -154,38 +142,31 @@ void writeMappingChunk(OutputStream *file, rt_scene *scene, rt_texture *texture,
     rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
     written.stream = makeJpegStream(file, pixels, width, height, components);
     writeJpegStream(file, written.stream);
-    if (written.stream != nullptr)
-        remember(written);
+    if (written.stream != nullptr) remember(written);
 }
 
-} // namespace
+}  // namespace
 
-void rememberWrittenImages()
-{
+void rememberWrittenImages() {
     forgetWrittenImages();
     gRemembering = true;
 }
 
-void forgetWrittenImages()
-{
-    for (int i = 0; i < gWrittenCount; ++i)
-        releaseJpegStream(gWritten[i].stream);
+void forgetWrittenImages() {
+    for (int i = 0; i < gWrittenCount; ++i) releaseJpegStream(gWritten[i].stream);
     gWrittenCount = 0;
     gRemembering = false;
 }
 
-int writeTextureChunks(FilterState *state, HostShape *shape)
-{
+int writeTextureChunks(FilterState *state, HostShape *shape) {
     rt_scene *scene = filtershell::currentMaterialLibrary();
     rt_material *material = shapeMaterial(scene, shape);
-    if (material == nullptr)
-        return 1;
+    if (material == nullptr) return 1;
     const int count = rt_material_texture_count(material);
     for (int position = 1; position <= count; ++position) {
         rt_texture *texture = rt_material_texture(material, position);
         rt_mapping *mapping = rt_texture_mapping(texture);
-        if (mapping == nullptr)
-            continue;
+        if (mapping == nullptr) continue;
         const MappingFrame frame = getMappingFrame(mapping);
         if (rt_texture2d *texture2d = rt_mapping_texture2d(mapping)) {
             writeTexture2dChunk(state->outFile, frame, texture2d);

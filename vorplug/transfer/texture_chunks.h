@@ -17,4 +17,4 @@ int writeTextureChunks(FilterState *state, HostShape *shape);
 void rememberWrittenImages();
 void forgetWrittenImages();
 
-#endif // VORPLUG_TRANSFER_TEXTURE_CHUNKS_H
+#endif  // VORPLUG_TRANSFER_TEXTURE_CHUNKS_H

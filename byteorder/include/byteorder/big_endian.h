@@ -39,7 +39,9 @@ constexpr uint32_t loadBig32(const unsigned char *in) {
 }
 
 // Floats travel as the bits of their 32-bit IEEE form.
-inline void storeBigFloat(unsigned char *out, float v) { storeBig32(out, std::bit_cast<uint32_t>(v)); }
+inline void storeBigFloat(unsigned char *out, float v) {
+    storeBig32(out, std::bit_cast<uint32_t>(v));
+}
 inline float loadBigFloat(const unsigned char *in) { return std::bit_cast<float>(loadBig32(in)); }
 
 // A 32-bit / 16-bit value whose bytes, as it lies in memory, are the

@@ -25,23 +25,20 @@ namespace {
 constexpr std::size_t kReserveBytes = std::size_t(16) << 20;
 void *gReserve = nullptr;
 
-void releaseReserveAndThrow()
-{
+void releaseReserveAndThrow() {
     std::free(gReserve);
     gReserve = nullptr;
     throw std::bad_alloc();
 }
 
-void holdMemoryReserve()
-{
+void holdMemoryReserve() {
     gReserve = std::malloc(kReserveBytes);
     std::set_new_handler(releaseReserveAndThrow);
 }
 
 // Parses the command line.  Returns -1 when the commands are to run, else
 // the exit status (help shown, or a usage error reported).
-int parseCommandLine(CLI::App &app, int argc, const char *const *argv)
-{
+int parseCommandLine(CLI::App &app, int argc, const char *const *argv) {
     // `help` is run here: CLI11 would take a command's name after it for
     // that command.
     try {
@@ -51,8 +48,7 @@ int parseCommandLine(CLI::App &app, int argc, const char *const *argv)
             return kExitDone;
         }
     } catch (const CommandFailure &failure) {
-        if (!failure.message.empty())
-            report(failure.message);
+        if (!failure.message.empty()) report(failure.message);
         return failure.status;
     }
     try {
@@ -71,8 +67,7 @@ int parseCommandLine(CLI::App &app, int argc, const char *const *argv)
 
 // Sets the limits of the work run apart (sandbox.h).  Returns -1, or the
 // usage error's status after reporting it.
-int takeLimits(const std::string &memory, const std::string &timeLimit)
-{
+int takeLimits(const std::string &memory, const std::string &timeLimit) {
     sandbox::Limits &limits = sandbox::limits();
     if (!memory.empty()) {
         const std::optional<uint64_t> bytes = sandbox::parseSize(memory);
@@ -96,26 +91,25 @@ int takeLimits(const std::string &memory, const std::string &timeLimit)
 }
 
 int runCommands(CLI::App &app, Session &session, const std::vector<Command> &commands,
-                bool version)
-{
+                bool version) {
     if (version) {
         printVersion(session);
         return kExitDone;
     }
     if (app.get_subcommands().empty()) {
-        report("give a command: filters, convert, batch, info, texture, render or version (see --help)");
+        report(
+            "give a command: filters, convert, batch, info, texture, render or version (see "
+            "--help)");
         return kExitUsage;
     }
     for (const Command &command : commands)
-        if (command.app->parsed())
-            command.run();
+        if (command.app->parsed()) command.run();
     return kExitDone;
 }
 
-} // namespace
+}  // namespace
 
-int runFilterhost(int argc, const char *const *argv)
-{
+int runFilterhost(int argc, const char *const *argv) {
     // Nothing thrown ends the program unreported: a failure that escapes a
     // command (memory running out among them) removes the temporary files
     // and is a failure of the command.
@@ -130,8 +124,9 @@ int runFilterhost(int argc, const char *const *argv)
         platform::setEnvironment("TMP", scratch.path());
     }
     try {
-        CLI::App app{"Converts scenes between scene documents (.json) and the formats of the "
-                     "loaded filter plug-ins."};
+        CLI::App app{
+            "Converts scenes between scene documents (.json) and the formats of the "
+            "loaded filter plug-ins."};
         // No require_subcommand: an unknown command word is then reported
         // as such rather than as a missing command.
         app.fallthrough();
@@ -166,20 +161,18 @@ int runFilterhost(int argc, const char *const *argv)
         app.add_flag("--version", version,
                      "Show the versions of the program, its libraries and the loaded plug-ins");
 
-        std::vector<Command> commands{addFiltersCommand(app, session), addConvertCommand(app, session),
-                                      addBatchCommand(app, session),
-                                      addInfoCommand(app, session), addTextureCommand(app, session),
-                                      addRenderCommand(app, session), addVersionCommand(app, session)};
+        std::vector<Command> commands{
+            addFiltersCommand(app, session), addConvertCommand(app, session),
+            addBatchCommand(app, session),   addInfoCommand(app, session),
+            addTextureCommand(app, session), addRenderCommand(app, session),
+            addVersionCommand(app, session)};
         addHelpCommand(app);
-        if (int status = parseCommandLine(app, argc, argv); status >= 0)
-            return status;
-        if (int status = takeLimits(memory, timeLimit); status >= 0)
-            return status;
+        if (int status = parseCommandLine(app, argc, argv); status >= 0) return status;
+        if (int status = takeLimits(memory, timeLimit); status >= 0) return status;
         try {
             return runCommands(app, session, commands, version);
         } catch (const CommandFailure &failure) {
-            if (!failure.message.empty())
-                report(failure.message);
+            if (!failure.message.empty()) report(failure.message);
             return failure.status;
         }
     } catch (const std::bad_alloc &) {
@@ -195,4 +188,4 @@ int runFilterhost(int argc, const char *const *argv)
     return kExitFailed;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -15,21 +15,16 @@ namespace filterhost {
 namespace fs = std::filesystem;
 namespace {
 
-std::string lowerCase(std::string text)
-{
+std::string lowerCase(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-bool startsWith(const std::string &text, const char *head)
-{
-    return text.rfind(head, 0) == 0;
-}
+bool startsWith(const std::string &text, const char *head) { return text.rfind(head, 0) == 0; }
 
 // True when `path` is the destination folder (same file).
-bool isFolder(const fs::path &path, const fs::path &folder)
-{
+bool isFolder(const fs::path &path, const fs::path &folder) {
     std::error_code error;
     return fs::equivalent(path, folder, error) && !error;
 }
@@ -41,16 +36,13 @@ struct Found {
 
 // Every readable file below `source` (a folder), with its path relative to it.
 void searchFolder(Session &session, const fs::path &source, const fs::path &destination,
-                  std::vector<Found> &found)
-{
+                  std::vector<Found> &found) {
     std::error_code error;
     fs::recursive_directory_iterator it(source, fs::directory_options::skip_permission_denied,
                                         error);
-    if (error)
-        usageError("cannot read " + source.string() + ": " + error.message());
+    if (error) usageError("cannot read " + source.string() + ": " + error.message());
     for (; it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (error)
-            usageError("cannot read " + it->path().string() + ": " + error.message());
+        if (error) usageError("cannot read " + it->path().string() + ": " + error.message());
         const fs::directory_entry &entry = *it;
         std::error_code ignored;
         if (entry.is_directory(ignored)) {
@@ -59,8 +51,7 @@ void searchFolder(Session &session, const fs::path &source, const fs::path &dest
                 it.disable_recursion_pending();
             continue;
         }
-        if (!entry.is_regular_file(ignored))
-            continue;
+        if (!entry.is_regular_file(ignored)) continue;
         const std::string path = entry.path().string();
         if (!session.fromFormat.empty() || canReadFile(session, path))
             found.push_back({path, entry.path().lexically_relative(source)});
@@ -69,8 +60,7 @@ void searchFolder(Session &session, const fs::path &source, const fs::path &dest
 
 // The relative path with its extension (and a ".gz" before it) in place of
 // the output format's.
-fs::path outputName(fs::path relative, const std::string &extension)
-{
+fs::path outputName(fs::path relative, const std::string &extension) {
     if (lowerCase(relative.extension().string()) == ".gz" && relative.stem().has_extension())
         relative.replace_extension();
     relative.replace_extension(extension);
@@ -79,8 +69,7 @@ fs::path outputName(fs::path relative, const std::string &extension)
 
 // `name` made unique among `taken` (compared in lower case): "a.glb",
 // "a.1.glb", "a.2.glb", ...
-fs::path uniqueName(const fs::path &name, std::set<std::string> &taken)
-{
+fs::path uniqueName(const fs::path &name, std::set<std::string> &taken) {
     fs::path candidate = name;
     for (uint64_t n = 1; !taken.insert(lowerCase(candidate.string())).second; ++n) {
         fs::path numbered = name;
@@ -90,14 +79,15 @@ fs::path uniqueName(const fs::path &name, std::set<std::string> &taken)
     return candidate;
 }
 
-} // namespace
+}  // namespace
 
-std::vector<BatchItem> planBatch(Session &session, const BatchLayout &layout)
-{
+std::vector<BatchItem> planBatch(Session &session, const BatchLayout &layout) {
     const fs::path destination = layout.destination;
     std::error_code destinationError;
-    if (fs::exists(destination, destinationError) && !fs::is_directory(destination, destinationError))
-        usageError(layout.destination + " is not a folder (batch writes its outputs into a folder)");
+    if (fs::exists(destination, destinationError) &&
+        !fs::is_directory(destination, destinationError))
+        usageError(layout.destination +
+                   " is not a folder (batch writes its outputs into a folder)");
     std::vector<Found> found;
     for (const std::string &source : layout.sources) {
         std::error_code error;
@@ -107,8 +97,9 @@ std::vector<BatchItem> planBatch(Session &session, const BatchLayout &layout)
                        (error ? error.message() : std::string("No such file or directory")));
         if (fs::is_directory(status)) {
             if (isFolder(source, destination))
-                usageError(layout.destination + " is also a source: give another folder for the "
-                                                "outputs");
+                usageError(layout.destination +
+                           " is also a source: give another folder for the "
+                           "outputs");
             searchFolder(session, source, destination, found);
             continue;
         }
@@ -122,10 +113,9 @@ std::vector<BatchItem> planBatch(Session &session, const BatchLayout &layout)
     std::set<std::string> taken;
     std::vector<BatchItem> items;
     for (const Found &file : found) {
-        if (!seen.insert(fs::path(file.input).lexically_normal().string()).second)
-            continue;
-        fs::path name = outputName(layout.flat ? file.relative.filename() : file.relative,
-                                   layout.extension);
+        if (!seen.insert(fs::path(file.input).lexically_normal().string()).second) continue;
+        fs::path name =
+            outputName(layout.flat ? file.relative.filename() : file.relative, layout.extension);
         BatchItem item{file.input, (destination / uniqueName(name, taken)).string(), false};
         if (sameFile(item.input, item.output) ||
             fs::path(item.input).lexically_normal() == fs::path(item.output).lexically_normal())
@@ -142,35 +132,30 @@ std::vector<BatchItem> planBatch(Session &session, const BatchLayout &layout)
     return items;
 }
 
-std::optional<Shard> parseShard(const std::string &text)
-{
+std::optional<Shard> parseShard(const std::string &text) {
     const std::size_t slash = text.find('/');
-    if (slash == std::string::npos)
-        return std::nullopt;
+    if (slash == std::string::npos) return std::nullopt;
     auto number = [](const std::string &digits) -> std::optional<uint64_t> {
         if (digits.empty() || digits.size() > 9 ||
-            !std::all_of(digits.begin(), digits.end(), [](unsigned char c) { return std::isdigit(c); }))
+            !std::all_of(digits.begin(), digits.end(),
+                         [](unsigned char c) { return std::isdigit(c); }))
             return std::nullopt;
         return std::stoull(digits);
     };
     std::optional<uint64_t> index = number(text.substr(0, slash));
     std::optional<uint64_t> count = number(text.substr(slash + 1));
-    if (!index || !count || *count == 0 || *index == 0 || *index > *count)
-        return std::nullopt;
+    if (!index || !count || *count == 0 || *index == 0 || *index > *count) return std::nullopt;
     return Shard{*index, *count};
 }
 
-std::vector<BatchItem> takeShard(const std::vector<BatchItem> &items, const Shard &shard)
-{
+std::vector<BatchItem> takeShard(const std::vector<BatchItem> &items, const Shard &shard) {
     std::vector<BatchItem> taken;
     for (std::size_t i = 0; i < items.size(); ++i)
-        if (i % shard.count == shard.index - 1)
-            taken.push_back(items[i]);
+        if (i % shard.count == shard.index - 1) taken.push_back(items[i]);
     return taken;
 }
 
-void markCurrentOutputs(std::vector<BatchItem> &items)
-{
+void markCurrentOutputs(std::vector<BatchItem> &items) {
     for (BatchItem &item : items) {
         std::error_code inputError, outputError;
         const fs::file_time_type input = fs::last_write_time(item.input, inputError);
@@ -180,8 +165,7 @@ void markCurrentOutputs(std::vector<BatchItem> &items)
     }
 }
 
-std::optional<uint64_t> parseSize(const std::string &text)
-{
+std::optional<uint64_t> parseSize(const std::string &text) {
     std::size_t used = 0;
     double value = 0;
     try {
@@ -193,34 +177,31 @@ std::optional<uint64_t> parseSize(const std::string &text)
         return std::nullopt;
     std::string unit = lowerCase(text.substr(used));
     double scale = 1;
-    static const std::pair<const char *, double> kUnits[] = {
-        {"", 1},
-        {"b", 1},
-        {"k", 1024.0},
-        {"kib", 1024.0},
-        {"kb", 1024.0},
-        {"m", 1048576.0},
-        {"mib", 1048576.0},
-        {"mb", 1048576.0},
-        {"g", 1073741824.0},
-        {"gib", 1073741824.0},
-        {"gb", 1073741824.0},
-        {"t", 1099511627776.0},
-        {"tib", 1099511627776.0},
-        {"tb", 1099511627776.0}};
+    static const std::pair<const char *, double> kUnits[] = {{"", 1},
+                                                             {"b", 1},
+                                                             {"k", 1024.0},
+                                                             {"kib", 1024.0},
+                                                             {"kb", 1024.0},
+                                                             {"m", 1048576.0},
+                                                             {"mib", 1048576.0},
+                                                             {"mb", 1048576.0},
+                                                             {"g", 1073741824.0},
+                                                             {"gib", 1073741824.0},
+                                                             {"gb", 1073741824.0},
+                                                             {"t", 1099511627776.0},
+                                                             {"tib", 1099511627776.0},
+                                                             {"tb", 1099511627776.0}};
     bool known = false;
     for (const auto &[name, factor] : kUnits)
         if (unit == name) {
             scale = factor;
             known = true;
         }
-    if (!known || value * scale >= 9.0e18)
-        return std::nullopt;
+    if (!known || value * scale >= 9.0e18) return std::nullopt;
     return uint64_t(value * scale + 0.5);
 }
 
-std::string formatSize(uint64_t bytes)
-{
+std::string formatSize(uint64_t bytes) {
     static const char *const kUnits[] = {"bytes", "KiB", "MiB", "GiB", "TiB"};
     double value = double(bytes);
     int unit = 0;
@@ -236,4 +217,4 @@ std::string formatSize(uint64_t bytes)
     return text;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

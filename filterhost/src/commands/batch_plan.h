@@ -20,10 +20,10 @@ struct BatchItem {
 };
 
 struct BatchLayout {
-    std::vector<std::string> sources; // files or folders
-    std::string destination;          // folder
-    std::string extension;            // ".glb"
-    bool flat = false;                // every output in DEST itself
+    std::vector<std::string> sources;  // files or folders
+    std::string destination;           // folder
+    std::string extension;             // ".glb"
+    bool flat = false;                 // every output in DEST itself
 };
 
 // The inputs of the sources in sorted path order with their outputs:
@@ -57,6 +57,6 @@ std::string formatSize(uint64_t bytes);
 // The name of the batch's working folders beside the outputs.
 inline constexpr const char *kWorkFolderPrefix = ".filterhost-batch-";
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_BATCH_PLAN_H
+#endif  // FILTERHOST_BATCH_PLAN_H

@@ -18,19 +18,19 @@
 namespace filterhost {
 
 struct BatchSettings {
-    std::string program;             // the program's own path
-    std::vector<std::string> common; // options before "convert" (--plugins, --from, --quiet)
-    std::vector<std::string> convert; // options after the paths (--salvage, --shapes ...)
+    std::string program;               // the program's own path
+    std::vector<std::string> common;   // options before "convert" (--plugins, --from, --quiet)
+    std::vector<std::string> convert;  // options after the paths (--salvage, --shapes ...)
     unsigned jobs = 1;
     double timeoutSeconds = 120;
-    uint64_t memoryBytes = 0;        // 0: no limit
+    uint64_t memoryBytes = 0;  // 0: no limit
     bool salvage = false;
 };
 
 // What became of one input.
 struct FileOutcome {
-    std::string status = "failed"; // ok, salvaged, failed, crashed, timeout, skipped
-    ConvertResult result;          // message and counts (the message without the input's name)
+    std::string status = "failed";  // ok, salvaged, failed, crashed, timeout, skipped
+    ConvertResult result;           // message and counts (the message without the input's name)
     double seconds = 0;
 };
 
@@ -39,10 +39,11 @@ struct FileOutcome {
 // second while children run.
 // When an ending signal comes, the children are stopped, their working
 // folders removed, and `interruption` is set to the signal's number.
-std::vector<FileOutcome> runBatch(const std::vector<BatchItem> &items, const BatchSettings &settings,
-                                  const std::function<void(std::size_t, const FileOutcome &)> &finished,
-                                  const std::function<void()> &idle, int &interruption);
+std::vector<FileOutcome> runBatch(
+    const std::vector<BatchItem> &items, const BatchSettings &settings,
+    const std::function<void(std::size_t, const FileOutcome &)> &finished,
+    const std::function<void()> &idle, int &interruption);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_BATCH_RUN_H
+#endif  // FILTERHOST_BATCH_RUN_H

@@ -34,20 +34,16 @@ struct Job {
     std::string errorPath;
 };
 
-bool newer(const fs::path &a, const fs::path &b)
-{
+bool newer(const fs::path &a, const fs::path &b) {
     std::error_code e1, e2;
     const auto ta = fs::last_write_time(a, e1), tb = fs::last_write_time(b, e2);
     return !e1 && !e2 && ta > tb;
 }
 
 // The file a thumbnail is drawn from; "" when none.
-std::string sourceOf(Session &session, const BatchItem &item, const FileOutcome &outcome)
-{
-    if (outcome.status == "ok" || outcome.status == "skipped")
-        return item.input;
-    if (outcome.status != "salvaged")
-        return "";
+std::string sourceOf(Session &session, const BatchItem &item, const FileOutcome &outcome) {
+    if (outcome.status == "ok" || outcome.status == "skipped") return item.input;
+    if (outcome.status != "salvaged") return "";
     // A damaged input is not drawn; what was salvaged of it is, when the
     // program reads its format.
     try {
@@ -59,20 +55,16 @@ std::string sourceOf(Session &session, const BatchItem &item, const FileOutcome 
 }
 
 // The first line of the child's message without the program's prefix.
-std::string firstLine(const std::string &path)
-{
+std::string firstLine(const std::string &path) {
     std::string text;
-    if (!readWholeFile(path, text).empty())
-        return "";
+    if (!readWholeFile(path, text).empty()) return "";
     text = text.substr(0, text.find('\n'));
     const std::string prefix = "filterhost: ";
-    if (text.rfind(prefix, 0) == 0)
-        text.erase(0, prefix.size());
+    if (text.rfind(prefix, 0) == 0) text.erase(0, prefix.size());
     return text;
 }
 
-std::string escaped(const std::string &text)
-{
+std::string escaped(const std::string &text) {
     std::string out;
     for (char c : text) {
         switch (c) {
@@ -89,8 +81,7 @@ std::string escaped(const std::string &text)
 
 // A relative path as a URL: every byte but the unreserved ones and "/"
 // percent-encoded.
-std::string urlOf(const std::string &path)
-{
+std::string urlOf(const std::string &path) {
     static const char *const hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : path) {
@@ -102,16 +93,13 @@ std::string urlOf(const std::string &path)
     return out;
 }
 
-std::string relativeTo(const std::string &destination, const std::string &path)
-{
+std::string relativeTo(const std::string &destination, const std::string &path) {
     fs::path relative = fs::path(path).lexically_relative(destination);
-    if (relative.empty())
-        relative = fs::path(path).filename();
+    if (relative.empty()) relative = fs::path(path).filename();
     return relative.generic_string();
 }
 
-std::string shapeCount(uint64_t count)
-{
+std::string shapeCount(uint64_t count) {
     return std::to_string(count) + (count == 1 ? " shape" : " shapes");
 }
 
@@ -139,27 +127,21 @@ figcaption { padding: 6px 8px; }
 .filter:target ~ .sheet .card { display: none; }
 )";
 
-} // namespace
+}  // namespace
 
-std::string thumbnailPath(const BatchItem &item)
-{
-    return item.output + ".png";
-}
+std::string thumbnailPath(const BatchItem &item) { return item.output + ".png"; }
 
 std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &destination,
                                       const std::vector<BatchItem> &items,
                                       const std::vector<FileOutcome> &outcomes,
-                                      const std::vector<bool> &ended,
-                                      const BatchSettings &settings, int &interruption)
-{
+                                      const std::vector<bool> &ended, const BatchSettings &settings,
+                                      int &interruption) {
     std::vector<Thumbnail> thumbnails(items.size());
-    std::vector<std::pair<std::size_t, std::string>> wanted; // item, source
+    std::vector<std::pair<std::size_t, std::string>> wanted;  // item, source
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!ended[i])
-            continue;
+        if (!ended[i]) continue;
         const std::string source = sourceOf(session, items[i], outcomes[i]);
-        if (source.empty())
-            continue;
+        if (source.empty()) continue;
         if (newer(thumbnailPath(items[i]), source)) {
             thumbnails[i].made = true;
             continue;
@@ -167,11 +149,9 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
         wanted.emplace_back(i, source);
     }
     interruption = 0;
-    if (wanted.empty())
-        return thumbnails;
+    if (wanted.empty()) return thumbnails;
     if (std::string why = rendererUnavailable(); !why.empty()) {
-        for (auto &[index, source] : wanted)
-            thumbnails[index].problem = why;
+        for (auto &[index, source] : wanted) thumbnails[index].problem = why;
         return thumbnails;
     }
     std::error_code made;
@@ -192,13 +172,12 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
         if (!made) {
             thumbnails[job.index].problem = firstLine(job.errorPath);
             std::error_code error;
-            fs::remove(thumbnailPath(items[job.index]), error); // an older one is stale
+            fs::remove(thumbnailPath(items[job.index]), error);  // an older one is stale
         }
     };
     for (;;) {
         if ((interruption = watch.interruption()) != 0) {
-            for (Job &job : running)
-                watch.stop(job.id, true);
+            for (Job &job : running) watch.stop(job.id, true);
             for (Job &job : running) {
                 platform::ChildEnding ending;
                 while (watch.wait({job.id}, 100, ending) != job.id) {
@@ -226,8 +205,9 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
             request.errorPath = job.errorPath;
             request.addressSpace =
                 settings.memoryBytes == 0 ? 0 : settings.memoryBytes + kRendererAddressSpace;
-            job.deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(settings.timeoutSeconds));
+            job.deadline =
+                Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                   std::chrono::duration<double>(settings.timeoutSeconds));
             std::string problem;
             job.id = watch.start(request, problem);
             if (job.id < 0) {
@@ -236,15 +216,15 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
             }
             running.push_back(job);
         }
-        if (running.empty())
-            break;
+        if (running.empty()) break;
         std::vector<long> ids;
         Clock::time_point until = Clock::now() + std::chrono::milliseconds(100);
         for (const Job &job : running) {
             ids.push_back(job.id);
             until = std::min(until, job.deadline);
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
         platform::ChildEnding ending;
         const long done = watch.wait(ids, int(std::max<long long>(wait.count(), 0)) + 1, ending);
         for (std::size_t i = 0; i < running.size(); ++i)
@@ -256,7 +236,8 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
                 else if (ending.signalled)
                     problem = "the renderer ended by " + ending.signalName;
                 else if (problem.empty() && ending.code != 0)
-                    problem = "the renderer failed (exit status " + std::to_string(ending.code) + ")";
+                    problem =
+                        "the renderer failed (exit status " + std::to_string(ending.code) + ")";
                 running.erase(running.begin() + long(i));
                 break;
             }
@@ -275,21 +256,21 @@ std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &desti
 
 std::string contactSheet(const std::string &destination, const std::vector<BatchItem> &items,
                          const std::vector<FileOutcome> &outcomes, const std::vector<bool> &ended,
-                         const std::vector<Thumbnail> &thumbnails, const std::string &summary)
-{
+                         const std::vector<Thumbnail> &thumbnails, const std::string &summary) {
     uint64_t counts[6] = {};
     for (std::size_t i = 0; i < items.size(); ++i)
         if (ended[i])
-            for (int s = 0; s < 6; ++s)
-                counts[s] += outcomes[i].status == kStatuses[s];
-    std::string html = "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-                       "<title>filterhost batch: " + escaped(destination) + "</title>\n<style>" +
-                       kStyle;
+            for (int s = 0; s < 6; ++s) counts[s] += outcomes[i].status == kStatuses[s];
+    std::string html =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<title>filterhost batch: " +
+        escaped(destination) + "</title>\n<style>" + kStyle;
     for (const char *status : kStatuses)
         html += std::string("#") + status + ":target ~ .sheet .status-" + status +
                 " { display: block; }\n";
-    html += "</style>\n</head>\n<body>\n<h1>" + escaped(destination) + "</h1>\n<p class=\"summary\">" +
-            escaped(summary) + "</p>\n<nav>Show: <a href=\"#\">all</a>";
+    html += "</style>\n</head>\n<body>\n<h1>" + escaped(destination) +
+            "</h1>\n<p class=\"summary\">" + escaped(summary) +
+            "</p>\n<nav>Show: <a href=\"#\">all</a>";
     for (int s = 0; s < 6; ++s)
         if (counts[s] > 0)
             html += std::string(" <a href=\"#") + kStatuses[s] + "\">" + kStatuses[s] + " (" +
@@ -299,8 +280,7 @@ std::string contactSheet(const std::string &destination, const std::vector<Batch
         html += std::string("<span class=\"filter\" id=\"") + status + "\"></span>\n";
     html += "<main class=\"sheet\">\n";
     for (std::size_t i = 0; i < items.size(); ++i) {
-        if (!ended[i])
-            continue;
+        if (!ended[i]) continue;
         const FileOutcome &outcome = outcomes[i];
         const ConvertResult &r = outcome.result;
         html += "<figure class=\"card status-" + escaped(outcome.status) + "\">";
@@ -308,24 +288,23 @@ std::string contactSheet(const std::string &destination, const std::vector<Batch
             html += "<img src=\"" + urlOf(relativeTo(destination, thumbnailPath(items[i]))) +
                     "\" alt=\"" + escaped(items[i].input) + "\" width=\"256\" height=\"256\">";
         else
-            html += "<div class=\"none\">" +
-                    escaped(thumbnails[i].problem.empty() ? "no picture" : "no picture: " +
-                                                                               thumbnails[i].problem) +
-                    "</div>";
+            html +=
+                "<div class=\"none\">" +
+                escaped(thumbnails[i].problem.empty() ? "no picture"
+                                                      : "no picture: " + thumbnails[i].problem) +
+                "</div>";
         html += "<figcaption><span class=\"name\">" + escaped(items[i].input) +
                 "</span><span class=\"status\">" + escaped(outcome.status) + "</span>";
         if (outcome.status != "failed" && outcome.status != "crashed" &&
             outcome.status != "timeout" && outcome.status != "skipped")
-            html += "<span class=\"counts\">" + shapeCount(r.shapesWhole + r.shapesInPart) +
-                    " (" + std::to_string(r.shapesInPart) + " in part), " +
-                    std::to_string(r.vertices) + " vertices, " + std::to_string(r.faces) +
-                    " faces</span>";
-        if (!r.message.empty())
-            html += "<span class=\"message\">" + escaped(r.message) + "</span>";
+            html += "<span class=\"counts\">" + shapeCount(r.shapesWhole + r.shapesInPart) + " (" +
+                    std::to_string(r.shapesInPart) + " in part), " + std::to_string(r.vertices) +
+                    " vertices, " + std::to_string(r.faces) + " faces</span>";
+        if (!r.message.empty()) html += "<span class=\"message\">" + escaped(r.message) + "</span>";
         html += "</figcaption></figure>\n";
     }
     html += "</main>\n</body>\n</html>\n";
     return html;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -21,7 +21,7 @@ std::string thumbnailPath(const BatchItem &item);
 // What became of one thumbnail: made (its path), or why not.
 struct Thumbnail {
     bool made = false;
-    std::string problem; // the renderer's message when it was not made
+    std::string problem;  // the renderer's message when it was not made
 };
 
 // Draws the thumbnails of the items that were converted (ok, salvaged, or
@@ -36,8 +36,8 @@ struct Thumbnail {
 std::vector<Thumbnail> drawThumbnails(Session &session, const std::string &destination,
                                       const std::vector<BatchItem> &items,
                                       const std::vector<FileOutcome> &outcomes,
-                                      const std::vector<bool> &ended,
-                                      const BatchSettings &settings, int &interruption);
+                                      const std::vector<bool> &ended, const BatchSettings &settings,
+                                      int &interruption);
 
 // The contact sheet: one card an ended input (its thumbnail, name, status,
 // counts and message; failed, crashed and timed-out ones marked), links
@@ -48,6 +48,6 @@ std::string contactSheet(const std::string &destination, const std::vector<Batch
                          const std::vector<FileOutcome> &outcomes, const std::vector<bool> &ended,
                          const std::vector<Thumbnail> &thumbnails, const std::string &summary);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_BATCH_THUMBNAILS_H
+#endif  // FILTERHOST_BATCH_THUMBNAILS_H

@@ -30,7 +30,7 @@ using Clock = std::chrono::steady_clock;
 constexpr uint64_t kLeastDefaultMemory = uint64_t(1) << 30;
 
 struct BatchOptions {
-    std::vector<std::string> paths; // SRC... DEST
+    std::vector<std::string> paths;  // SRC... DEST
     bool flat = false;
     bool force = false;
     bool dryRun = false;
@@ -51,11 +51,9 @@ const char *const kStatuses[] = {"ok", "salvaged", "failed", "crashed", "timeout
 struct Tally {
     uint64_t counts[6] = {};
     uint64_t done = 0;
-    uint64_t &operator[](const std::string &status)
-    {
+    uint64_t &operator[](const std::string &status) {
         for (int i = 0; i < 6; ++i)
-            if (status == kStatuses[i])
-                return counts[i];
+            if (status == kStatuses[i]) return counts[i];
         return counts[2];
     }
     uint64_t failures() { return (*this)["failed"] + (*this)["crashed"] + (*this)["timeout"]; }
@@ -63,18 +61,15 @@ struct Tally {
 
 // The progress line on a terminal, redrawn at most ten times a second.
 class ProgressLine {
-public:
+   public:
     ProgressLine(bool draws, uint64_t total) : draws_(draws), total_(total), start_(Clock::now()) {}
 
-    void draw(Tally &tally)
-    {
-        if (!draws_)
-            return;
+    void draw(Tally &tally) {
+        if (!draws_) return;
         const Clock::time_point now = Clock::now();
         // Also after the line was taken off for a message: the next draw
         // waits for its tenth of a second.
-        if (everDrawn_ && now - last_ < std::chrono::milliseconds(100))
-            return;
+        if (everDrawn_ && now - last_ < std::chrono::milliseconds(100)) return;
         last_ = now;
         drawn_ = everDrawn_ = true;
         const double seconds = std::chrono::duration<double>(now - start_).count();
@@ -94,60 +89,53 @@ public:
     }
 
     // Takes the line off before other text is printed.
-    void clear()
-    {
-        if (drawn_)
-            std::fputs("\r\033[K", stderr);
+    void clear() {
+        if (drawn_) std::fputs("\r\033[K", stderr);
         drawn_ = false;
     }
 
-private:
+   private:
     bool draws_;
     uint64_t total_;
     Clock::time_point start_, last_;
-    bool drawn_ = false;     // the line stands on the terminal now
+    bool drawn_ = false;  // the line stands on the terminal now
     bool everDrawn_ = false;
 };
 
-nlohmann::ordered_json recordOf(const BatchItem &item, const FileOutcome &outcome)
-{
+nlohmann::ordered_json recordOf(const BatchItem &item, const FileOutcome &outcome) {
     const ConvertResult &r = outcome.result;
     nlohmann::ordered_json record = {{"input", item.input},
-                             {"output", item.output},
-                             {"status", outcome.status},
-                             {"message", r.message},
-                             {"offset", nullptr},
-                             {"shapes_whole", r.shapesWhole},
-                             {"shapes_in_part", r.shapesInPart},
-                             {"vertices", r.vertices},
-                             {"faces", r.faces},
-                             {"seconds", std::round(outcome.seconds * 1000) / 1000}};
-    if (r.offset)
-        record["offset"] = *r.offset;
+                                     {"output", item.output},
+                                     {"status", outcome.status},
+                                     {"message", r.message},
+                                     {"offset", nullptr},
+                                     {"shapes_whole", r.shapesWhole},
+                                     {"shapes_in_part", r.shapesInPart},
+                                     {"vertices", r.vertices},
+                                     {"faces", r.faces},
+                                     {"seconds", std::round(outcome.seconds * 1000) / 1000}};
+    if (r.offset) record["offset"] = *r.offset;
     return record;
 }
 
-std::string jsonLine(const nlohmann::ordered_json &value)
-{
+std::string jsonLine(const nlohmann::ordered_json &value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-std::string summaryText(Tally &tally, uint64_t inputs, double seconds, int interruption)
-{
+std::string summaryText(Tally &tally, uint64_t inputs, double seconds, int interruption) {
     char text[256];
-    std::snprintf(text, sizeof text,
-                  "batch: %llu inputs: %llu ok, %llu salvaged, %llu failed, %llu crashed, %llu timed "
-                  "out, %llu skipped (%.1f s)%s",
-                  (unsigned long long)inputs, (unsigned long long)tally["ok"],
-                  (unsigned long long)tally["salvaged"], (unsigned long long)tally["failed"],
-                  (unsigned long long)tally["crashed"], (unsigned long long)tally["timeout"],
-                  (unsigned long long)tally["skipped"], seconds,
-                  interruption ? ", interrupted" : "");
+    std::snprintf(
+        text, sizeof text,
+        "batch: %llu inputs: %llu ok, %llu salvaged, %llu failed, %llu crashed, %llu timed "
+        "out, %llu skipped (%.1f s)%s",
+        (unsigned long long)inputs, (unsigned long long)tally["ok"],
+        (unsigned long long)tally["salvaged"], (unsigned long long)tally["failed"],
+        (unsigned long long)tally["crashed"], (unsigned long long)tally["timeout"],
+        (unsigned long long)tally["skipped"], seconds, interruption ? ", interrupted" : "");
     return text;
 }
 
-void printDryRun(const std::vector<BatchItem> &items)
-{
+void printDryRun(const std::vector<BatchItem> &items) {
     std::string text;
     uint64_t skipped = 0;
     for (const BatchItem &item : items) {
@@ -164,28 +152,26 @@ void printDryRun(const std::vector<BatchItem> &items)
         fail("cannot write to standard output");
 }
 
-uint64_t memoryLimit(const BatchOptions &options, unsigned jobs)
-{
+uint64_t memoryLimit(const BatchOptions &options, unsigned jobs) {
     if (!options.memory.empty()) {
         std::optional<uint64_t> size = parseSize(options.memory);
         if (!size)
-            usageError("--memory: \"" + options.memory + "\" is not a size (such as 512M, 2G or 0 "
-                                                         "for no limit)");
+            usageError("--memory: \"" + options.memory +
+                       "\" is not a size (such as 512M, 2G or 0 "
+                       "for no limit)");
         return *size;
     }
     const uint64_t machine = platform::physicalMemory();
     return machine == 0 ? 0 : std::max(machine / jobs, kLeastDefaultMemory);
 }
 
-void batch(Session &session, const BatchOptions &options)
-{
+void batch(Session &session, const BatchOptions &options) {
     if (options.paths.size() < 2)
         usageError("batch: give at least one source and the destination folder");
     if (session.toFormat.empty())
         usageError("batch: give the output format with --to EXT (--to glb, --to v3d, ...)");
     std::string extension = session.toFormat;
-    if (extension.front() != '.')
-        extension.insert(extension.begin(), '.');
+    if (extension.front() != '.') extension.insert(extension.begin(), '.');
     std::transform(extension.begin(), extension.end(), extension.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     // The output format must be one that can be written.
@@ -205,23 +191,20 @@ void batch(Session &session, const BatchOptions &options)
     layout.extension = extension;
     layout.flat = options.flat;
     std::vector<BatchItem> items = takeShard(planBatch(session, layout), *shard);
-    if (!options.force)
-        markCurrentOutputs(items);
+    if (!options.force) markCurrentOutputs(items);
     if (options.dryRun) {
         printDryRun(items);
         return;
     }
     const std::string program = platform::programPath().string();
-    if (program.empty())
-        fail("batch: cannot find the program's own file to run for each input");
+    if (program.empty()) fail("batch: cannot find the program's own file to run for each input");
 
     BatchSettings settings;
     settings.program = program;
     settings.common = {"--quiet", "--plugins", session.pluginDirectory()};
     if (!session.fromFormat.empty())
         settings.common.insert(settings.common.end(), {"--from", session.fromFormat});
-    if (options.salvage)
-        settings.convert.push_back("--salvage");
+    if (options.salvage) settings.convert.push_back("--salvage");
     if (options.shapesOption->count() > 0)
         settings.convert.insert(settings.convert.end(), {"--shapes", options.shapes});
     if (options.bakeSizeOption->count() > 0)
@@ -261,9 +244,11 @@ void batch(Session &session, const BatchOptions &options)
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     bool reportLost = false;
     if (options.thumbnails && interruption == 0) {
-        const std::string sheet = (std::filesystem::path(layout.destination) / "index.html").string();
-        const std::string html = contactSheet(layout.destination, items, outcomes, ended, thumbnails,
-                                              summaryText(tally, items.size(), seconds, 0));
+        const std::string sheet =
+            (std::filesystem::path(layout.destination) / "index.html").string();
+        const std::string html =
+            contactSheet(layout.destination, items, outcomes, ended, thumbnails,
+                         summaryText(tally, items.size(), seconds, 0));
         if (std::string problem = writeFileSafely(sheet, html); !problem.empty()) {
             report("cannot write " + sheet + ": " + problem);
             reportLost = true;
@@ -273,11 +258,9 @@ void batch(Session &session, const BatchOptions &options)
     if (!options.report.empty()) {
         std::string text;
         for (std::size_t i = 0; i < items.size(); ++i)
-            if (ended[i])
-                text += jsonLine(recordOf(items[i], outcomes[i]));
+            if (ended[i]) text += jsonLine(recordOf(items[i], outcomes[i]));
         nlohmann::ordered_json summary = {{"summary", true}, {"inputs", items.size()}};
-        for (int i = 0; i < 6; ++i)
-            summary[kStatuses[i]] = tally.counts[i];
+        for (int i = 0; i < 6; ++i) summary[kStatuses[i]] = tally.counts[i];
         summary["seconds"] = std::round(seconds * 1000) / 1000;
         summary["shard"] = std::to_string(shard->index) + "/" + std::to_string(shard->count);
         summary["interrupted"] = interruption != 0;
@@ -288,19 +271,18 @@ void batch(Session &session, const BatchOptions &options)
         }
     }
     report(summaryText(tally, items.size(), seconds, interruption));
-    if (interruption != 0)
-        throw CommandFailure{128 + interruption, ""};
+    if (interruption != 0) throw CommandFailure{128 + interruption, ""};
     if (reportLost || tally.failures() > 0 || (!options.salvage && tally["salvaged"] > 0))
         throw CommandFailure{kExitFailed, ""};
 }
 
-} // namespace
+}  // namespace
 
-Command addBatchCommand(CLI::App &app, Session &session)
-{
+Command addBatchCommand(CLI::App &app, Session &session) {
     auto options = std::make_shared<BatchOptions>();
     CLI::App *command = app.add_subcommand(
-        "batch", "Convert every readable file under the sources into DEST (--to EXT), one process a file");
+        "batch",
+        "Convert every readable file under the sources into DEST (--to EXT), one process a file");
     command->add_option("paths", options->paths, "SRC... DEST")->required();
     command->add_flag("--flat", options->flat,
                       "Put every output in DEST itself (clashing names made unique)");
@@ -308,8 +290,8 @@ Command addBatchCommand(CLI::App &app, Session &session)
     command->add_flag("--dry-run", options->dryRun, "List what would be done, and do nothing");
     command->add_flag("--salvage", options->salvage,
                       "Write what damaged inputs kept (salvaged, not failed)");
-    options->shapesOption = command->add_option(
-        "--shapes", options->shapes, "Write only these top-level shapes of each input");
+    options->shapesOption = command->add_option("--shapes", options->shapes,
+                                                "Write only these top-level shapes of each input");
     options->bakeSizeOption =
         command
             ->add_option("--bake-size", session.bakeSize,
@@ -334,4 +316,4 @@ Command addBatchCommand(CLI::App &app, Session &session)
     return {command, [&session, options] { batch(session, *options); }};
 }
 
-} // namespace filterhost
+}  // namespace filterhost

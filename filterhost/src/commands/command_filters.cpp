@@ -9,21 +9,16 @@
 namespace filterhost {
 namespace {
 
-std::string abilities(const standin::Registration &registration)
-{
-    if (registration.canImport && registration.canExport)
-        return "import,export";
-    if (registration.canImport)
-        return "import";
-    if (registration.canExport)
-        return "export";
+std::string abilities(const standin::Registration &registration) {
+    if (registration.canImport && registration.canExport) return "import,export";
+    if (registration.canImport) return "import";
+    if (registration.canExport) return "export";
     return "-";
 }
 
 // The formats read and written through Assimp, under their own heading;
 // an extension that a filter registers is the filter's.
-void listInterchangeFormats()
-{
+void listInterchangeFormats() {
     if (std::string missing = interchangeUnavailable(); !missing.empty()) {
         std::printf("\nOther formats: not available (%s)\n", missing.c_str());
         return;
@@ -38,23 +33,19 @@ void listInterchangeFormats()
     }
 }
 
-void listFilters(Session &session)
-{
+void listFilters(Session &session) {
     for (const auto &filter : session.filters()) {
         const standin::Registration &r = filter->registration;
-        std::printf("%-12s %-8s %-6s %s\n", r.name.c_str(), r.realName.c_str(),
-                    r.extension.c_str(), abilities(r).c_str());
+        std::printf("%-12s %-8s %-6s %s\n", r.name.c_str(), r.realName.c_str(), r.extension.c_str(),
+                    abilities(r).c_str());
     }
     listInterchangeFormats();
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        fail("cannot write to standard output");
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) fail("cannot write to standard output");
 }
 
-void writeResource(Session &session, const std::string &name)
-{
+void writeResource(Session &session, const std::string &name) {
     for (const auto &filter : session.filters()) {
-        if (filter->registration.name != name)
-            continue;
+        if (filter->registration.name != name) continue;
         const std::string &bytes = filter->resource;
         if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size() ||
             std::fflush(stdout) != 0)
@@ -64,10 +55,9 @@ void writeResource(Session &session, const std::string &name)
     fail("no filter is named \"" + name + "\" (see filterhost filters)");
 }
 
-} // namespace
+}  // namespace
 
-Command addFiltersCommand(CLI::App &app, Session &session)
-{
+Command addFiltersCommand(CLI::App &app, Session &session) {
     auto resource = std::make_shared<std::string>();
     CLI::App *command = app.add_subcommand("filters", "List the loaded filters");
     CLI::Option *option = command->add_option(
@@ -80,4 +70,4 @@ Command addFiltersCommand(CLI::App &app, Session &session)
             }};
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -33,6 +33,6 @@ void runHelp(CLI::App &app, const std::vector<std::string> &arguments);
 // The command nearest to `word` by edit distance.
 std::string nearestCommand(CLI::App &app, const std::string &word);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_COMMAND_HELP_H
+#endif  // FILTERHOST_COMMAND_HELP_H

@@ -21,29 +21,24 @@ struct InfoOptions {
     bool summary = false;
 };
 
-void writeOut(const std::string &text)
-{
-    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
-        std::fflush(stdout) != 0)
+void writeOut(const std::string &text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         fail("cannot write to standard output");
 }
 
 // --summary: each input read on its own into an empty scene, and its totals
 // printed; an input that cannot be read, or only in part, is reported and
 // the next one read.
-void summarise(Session &session, const InfoOptions &options)
-{
+void summarise(Session &session, const InfoOptions &options) {
     bool failed = false;
     for (const std::string &input : options.inputs) {
         standin::reset();
         std::string message;
         try {
             std::vector<std::string> problems = readInputs(session, {input}, PartialInput::Collect);
-            if (!problems.empty())
-                message = problems.front();
+            if (!problems.empty()) message = problems.front();
         } catch (const CommandFailure &failure) {
-            if (failure.status != kExitFailed)
-                throw;
+            if (failure.status != kExitFailed) throw;
             message = failure.message.empty() ? input + ": cannot be read" : failure.message;
         }
         const SceneTotals totals = totalHostScene();
@@ -54,15 +49,12 @@ void summarise(Session &session, const InfoOptions &options)
             failed = true;
         }
     }
-    if (failed)
-        throw CommandFailure{kExitFailed, ""};
+    if (failed) throw CommandFailure{kExitFailed, ""};
 }
 
-void info(Session &session, const InfoOptions &options)
-{
+void info(Session &session, const InfoOptions &options) {
     checkFileKinds(session, options.inputs, nullptr);
-    if (options.summary)
-        return summarise(session, options);
+    if (options.summary) return summarise(session, options);
     // What damaged inputs kept is printed, then why they are damaged.
     std::vector<std::string> problems = readInputs(session, options.inputs, PartialInput::Collect);
     // One top-level shape at a time, so that the description of a scene of
@@ -81,32 +73,31 @@ void info(Session &session, const InfoOptions &options)
         return written;
     };
     if (options.json)
-        streamDocument(documentWithoutShapes(), top.size(),
-                       [&](std::size_t i) { return writeShape(shapeAt(i)); }, write);
+        streamDocument(
+            documentWithoutShapes(), top.size(),
+            [&](std::size_t i) { return writeShape(shapeAt(i)); }, write);
     else
         streamSceneSummary(captureHostView(), top.size(), shapeAt, write);
-    if (!written || std::fflush(stdout) != 0)
-        fail("cannot write to standard output");
-    if (problems.empty())
-        return;
-    for (const std::string &problem : problems)
-        report(problem);
+    if (!written || std::fflush(stdout) != 0) fail("cannot write to standard output");
+    if (problems.empty()) return;
+    for (const std::string &problem : problems) report(problem);
     throw CommandFailure{kExitFailed, ""};
 }
 
-} // namespace
+}  // namespace
 
-Command addInfoCommand(CLI::App &app, Session &session)
-{
+Command addInfoCommand(CLI::App &app, Session &session) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App *command = app.add_subcommand("info", "Read the inputs into one scene and describe it");
+    CLI::App *command =
+        app.add_subcommand("info", "Read the inputs into one scene and describe it");
     command->add_option("inputs", options->inputs, "IN...")->required();
     command->add_flag("--json", options->json,
                       "Print the scene as a scene document (with --summary: a JSON line an input)");
-    command->add_flag("--summary", options->summary,
-                      "Print only totals, a line an input (shapes, groups, vertices, faces, patches, "
-                      "materials, images, bounding box)");
+    command->add_flag(
+        "--summary", options->summary,
+        "Print only totals, a line an input (shapes, groups, vertices, faces, patches, "
+        "materials, images, bounding box)");
     return {command, [&session, options] { info(session, *options); }};
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -28,17 +28,14 @@
 namespace filterhost {
 namespace {
 
-std::string trimmed(const std::string &text)
-{
+std::string trimmed(const std::string &text) {
     size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     size_t last = text.find_last_not_of(" \t");
     return text.substr(first, last - first + 1);
 }
 
-std::vector<std::string> splitAt(const std::string &text, char separator)
-{
+std::vector<std::string> splitAt(const std::string &text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
@@ -53,8 +50,7 @@ std::vector<std::string> splitAt(const std::string &text, char separator)
 }
 
 // The whole text as a finite number; nullopt otherwise.
-std::optional<double> toNumber(const std::string &text)
-{
+std::optional<double> toNumber(const std::string &text) {
     double value = 0.0;
     const char *end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
@@ -64,57 +60,43 @@ std::optional<double> toNumber(const std::string &text)
 }
 
 // toNumber, limited to what a float holds.
-std::optional<double> toFloat(const std::string &text)
-{
+std::optional<double> toFloat(const std::string &text) {
     std::optional<double> value = toNumber(text);
-    if (value && std::fabs(*value) > FLT_MAX)
-        return std::nullopt;
+    if (value && std::fabs(*value) > FLT_MAX) return std::nullopt;
     return value;
 }
 
 // The whole text as a 32-bit integer; nullopt otherwise.
-std::optional<int32_t> toInteger(const std::string &text)
-{
+std::optional<int32_t> toInteger(const std::string &text) {
     int32_t value = 0;
     const char *end = text.data() + text.size();
     auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end)
-        return std::nullopt;
+    if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
     return value;
 }
 
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
 
-ColormapEntry parseColormapEntry(const std::string &entry, size_t number)
-{
+ColormapEntry parseColormapEntry(const std::string &entry, size_t number) {
     auto problem = [&](const std::string &what) {
         usageError("--colormap: entry " + std::to_string(number) + " \"" + entry + "\": " + what);
     };
-    if (entry.empty())
-        problem("entry is empty");
+    if (entry.empty()) problem("entry is empty");
     std::vector<std::string> fields = splitAt(entry, ':');
-    if (fields.size() < 2 || fields.size() > 4)
-        problem("expected POS:#RRGGBB[:ALPHA[:INTERP]]");
+    if (fields.size() < 2 || fields.size() > 4) problem("expected POS:#RRGGBB[:ALPHA[:INTERP]]");
     ColormapEntry result;
     std::optional<double> position = toFloat(trimmed(fields[0]));
-    if (!position)
-        problem("position must be a number");
+    if (!position) problem("position must be a number");
     result.position = static_cast<float>(*position);
-    if (!toColour(trimmed(fields[1]), result.colour))
-        problem("colour must be #RRGGBB");
+    if (!toColour(trimmed(fields[1]), result.colour)) problem("colour must be #RRGGBB");
     if (fields.size() > 2) {
         std::optional<double> alpha = toNumber(trimmed(fields[2]));
-        if (!alpha || *alpha < 0.0 || *alpha > 1.0)
-            problem("alpha must be a number from 0 to 1");
+        if (!alpha || *alpha < 0.0 || *alpha > 1.0) problem("alpha must be a number from 0 to 1");
         result.alpha = static_cast<float>(*alpha);
     }
     if (fields.size() > 3) {
@@ -130,11 +112,9 @@ ColormapEntry parseColormapEntry(const std::string &entry, size_t number)
     return result;
 }
 
-double checkedNumber(const char *option, const std::string &text, double low, double high)
-{
+double checkedNumber(const char *option, const std::string &text, double low, double high) {
     std::optional<double> value = toNumber(trimmed(text));
-    if (!value)
-        usageError(std::string(option) + ": \"" + text + "\" is not a number");
+    if (!value) usageError(std::string(option) + ": \"" + text + "\" is not a number");
     if (*value < low || *value > high) {
         char range[64];
         std::snprintf(range, sizeof range, "from %g to %g", low, high);
@@ -143,8 +123,7 @@ double checkedNumber(const char *option, const std::string &text, double low, do
     return *value;
 }
 
-double checkedNumber(const char *option, const std::string &text)
-{
+double checkedNumber(const char *option, const std::string &text) {
     return checkedNumber(option, text, -FLT_MAX, FLT_MAX);
 }
 
@@ -161,39 +140,34 @@ using OwnedTexture2d = std::unique_ptr<rt_texture2d, Texture2dDeleter>;
 
 // An image from the render token, released through the release token.
 class RenderedImage {
-public:
+   public:
     explicit RenderedImage(rt_texture2d *texture) : texture_(texture) {}
-    ~RenderedImage()
-    {
-        if (pixels_)
-            rt_texture2d_interface(texture_, RT_TEXTURE2D_RELEASE, &pixels_, RT_END);
+    ~RenderedImage() {
+        if (pixels_) rt_texture2d_interface(texture_, RT_TEXTURE2D_RELEASE, &pixels_, RT_END);
     }
     RenderedImage(const RenderedImage &) = delete;
     RenderedImage &operator=(const RenderedImage &) = delete;
     unsigned char **place() { return &pixels_; }
     const unsigned char *pixels() const { return pixels_; }
 
-private:
+   private:
     rt_texture2d *texture_;
     unsigned char *pixels_ = nullptr;
 };
 
-void setField(rt_texture2d *texture, int token, const char *what, double value)
-{
+void setField(rt_texture2d *texture, int token, const char *what, double value) {
     if (rt_texture2d_interface(texture, token, value, RT_END) != 0)
         fail(std::string("texture: the library did not take the ") + what + ": " +
              rt_last_error(texture->scene));
 }
 
-void fillColormap(rt_texture2d *texture, const std::vector<ColormapEntry> &entries)
-{
+void fillColormap(rt_texture2d *texture, const std::vector<ColormapEntry> &entries) {
     rt_colormap *colormap = rt_texture2d_colormap(texture);
-    if (!colormap)
-        fail("texture: the texture has no colour map");
+    if (!colormap) fail("texture: the texture has no colour map");
     rt_colormap_clear(colormap);
     for (const ColormapEntry &entry : entries) {
-        const float values[5]{entry.position, entry.colour[0], entry.colour[1],
-                              entry.colour[2], entry.alpha};
+        const float values[5]{entry.position, entry.colour[0], entry.colour[1], entry.colour[2],
+                              entry.alpha};
         if (rt_colormap_append(colormap, values, entry.interpolation) != 0)
             fail("texture: the colour map took only " +
                  std::to_string(rt_colormap_count(colormap)) + " entries");
@@ -207,11 +181,9 @@ struct PngSink {
     bool failed = false;
 };
 
-void appendBytes(void *context, void *data, int size) noexcept
-{
+void appendBytes(void *context, void *data, int size) noexcept {
     auto *sink = static_cast<PngSink *>(context);
-    if (sink->failed || size < 0)
-        return;
+    if (sink->failed || size < 0) return;
     try {
         sink->bytes.append(static_cast<const char *>(data), static_cast<size_t>(size));
     } catch (...) {
@@ -225,27 +197,22 @@ struct TextureOptions {
     std::vector<std::string> values;
 };
 
-} // namespace
+}  // namespace
 
-bool toColour(const std::string &text, float colour[3])
-{
-    if (text.size() != 7 || text[0] != '#')
-        return false;
+bool toColour(const std::string &text, float colour[3]) {
+    if (text.size() != 7 || text[0] != '#') return false;
     for (int channel = 0; channel < 3; ++channel) {
         int high = hexDigit(text[1 + 2 * channel]);
         int low = hexDigit(text[2 + 2 * channel]);
-        if (high < 0 || low < 0)
-            return false;
+        if (high < 0 || low < 0) return false;
         colour[channel] = static_cast<float>(high * 16 + low) / 255.0f;
     }
     return true;
 }
 
-std::vector<ColormapEntry> parseColormap(const std::string &text)
-{
+std::vector<ColormapEntry> parseColormap(const std::string &text) {
     std::vector<ColormapEntry> entries;
-    if (trimmed(text).empty())
-        return entries;
+    if (trimmed(text).empty()) return entries;
     std::vector<std::string> parts = splitAt(text, ',');
     if (parts.size() > RT_COLORMAP_MAX_ENTRIES)
         usageError("--colormap: " + std::to_string(parts.size()) + " entries, at most " +
@@ -255,8 +222,7 @@ std::vector<ColormapEntry> parseColormap(const std::string &text)
     return entries;
 }
 
-void parseImageSize(const std::string &text, int32_t &width, int32_t &height, int32_t maxSide)
-{
+void parseImageSize(const std::string &text, int32_t &width, int32_t &height, int32_t maxSide) {
     std::string size = trimmed(text);
     size_t cross = size.find_first_of("xX");
     std::optional<int32_t> w, h;
@@ -264,8 +230,7 @@ void parseImageSize(const std::string &text, int32_t &width, int32_t &height, in
         w = toInteger(size.substr(0, cross));
         h = toInteger(size.substr(cross + 1));
     }
-    if (!w || !h)
-        usageError("--size: \"" + text + "\" is not WxH, such as 256x256");
+    if (!w || !h) usageError("--size: \"" + text + "\" is not WxH, such as 256x256");
     if (*w < 2 || *h < 2 || *w > maxSide || *h > maxSide)
         usageError("--size: " + text + " is out of range (width and height from 2 to " +
                    std::to_string(maxSide) + ")");
@@ -273,41 +238,34 @@ void parseImageSize(const std::string &text, int32_t &width, int32_t &height, in
     height = *h;
 }
 
-TextureSettings parseTextureArguments(const TextureArguments &arguments)
-{
+TextureSettings parseTextureArguments(const TextureArguments &arguments) {
     TextureSettings settings;
-    if (trimmed(arguments.output).empty())
-        usageError("texture: give the output file");
+    if (trimmed(arguments.output).empty()) usageError("texture: give the output file");
     settings.output = arguments.output;
     // The image goes to a PNG file only: another name could be a scene.
     const std::string &out = settings.output;
     std::string extension = out.size() >= 4 ? out.substr(out.size() - 4) : "";
-    for (char &c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".png")
         usageError(out + ": the texture is written as a PNG image; give a name ending in .png");
     if (!platform::kBackslashSeparatesFolders && out.find('\\') != std::string::npos)
-        usageError(out + ": a backslash in a file name is not supported (the host takes it "
-                         "for a folder separator)");
+        usageError(out +
+                   ": a backslash in a file name is not supported (the host takes it "
+                   "for a folder separator)");
     if (arguments.pattern) {
         settings.pattern = toInteger(trimmed(*arguments.pattern));
         if (!settings.pattern)
             usageError("--pattern: \"" + *arguments.pattern + "\" is not a whole number");
     }
-    if (arguments.scale)
-        settings.scale = checkedNumber("--scale", *arguments.scale);
+    if (arguments.scale) settings.scale = checkedNumber("--scale", *arguments.scale);
     if (arguments.turbulence)
         settings.turbulence = checkedNumber("--turbulence", *arguments.turbulence);
     if (arguments.detail)
         settings.detail = checkedNumber("--detail", *arguments.detail, 0.0, kMaxTextureDetail);
-    if (arguments.bias)
-        settings.bias = checkedNumber("--bias", *arguments.bias, 0.0, 1.0);
-    if (arguments.gain)
-        settings.gain = checkedNumber("--gain", *arguments.gain, 0.0, 1.0);
-    if (arguments.colormap)
-        settings.colormap = parseColormap(*arguments.colormap);
-    if (arguments.size)
-        parseImageSize(*arguments.size, settings.width, settings.height);
+    if (arguments.bias) settings.bias = checkedNumber("--bias", *arguments.bias, 0.0, 1.0);
+    if (arguments.gain) settings.gain = checkedNumber("--gain", *arguments.gain, 0.0, 1.0);
+    if (arguments.colormap) settings.colormap = parseColormap(*arguments.colormap);
+    if (arguments.size) parseImageSize(*arguments.size, settings.width, settings.height);
     if (arguments.mode) {
         std::string mode = trimmed(*arguments.mode);
         if (mode != "1" && mode != "2")
@@ -318,38 +276,29 @@ TextureSettings parseTextureArguments(const TextureArguments &arguments)
     return settings;
 }
 
-void configureTexture(rt_texture2d *texture, const TextureSettings &settings)
-{
+void configureTexture(rt_texture2d *texture, const TextureSettings &settings) {
     if (settings.pattern &&
         rt_texture2d_interface(texture, RT_TEXTURE2D_PATTERN, *settings.pattern, RT_END) != 0)
         fail(std::string("texture: the library did not take the pattern: ") +
              rt_last_error(texture->scene));
-    if (settings.scale)
-        setField(texture, RT_TEXTURE2D_PATTERN_SCALE, "scale", *settings.scale);
+    if (settings.scale) setField(texture, RT_TEXTURE2D_PATTERN_SCALE, "scale", *settings.scale);
     if (settings.turbulence)
         setField(texture, RT_TEXTURE2D_TURBULENCE, "turbulence", *settings.turbulence);
-    if (settings.detail)
-        setField(texture, RT_TEXTURE2D_DETAIL, "detail", *settings.detail);
-    if (settings.bias)
-        setField(texture, RT_TEXTURE2D_BIAS, "bias", *settings.bias);
-    if (settings.gain)
-        setField(texture, RT_TEXTURE2D_GAIN, "gain", *settings.gain);
-    if (settings.colormap)
-        fillColormap(texture, *settings.colormap);
+    if (settings.detail) setField(texture, RT_TEXTURE2D_DETAIL, "detail", *settings.detail);
+    if (settings.bias) setField(texture, RT_TEXTURE2D_BIAS, "bias", *settings.bias);
+    if (settings.gain) setField(texture, RT_TEXTURE2D_GAIN, "gain", *settings.gain);
+    if (settings.colormap) fillColormap(texture, *settings.colormap);
 }
 
-std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings &settings)
-{
+std::vector<unsigned char> renderTexture(rt_scene *scene, const TextureSettings &settings) {
     OwnedTexture2d texture(rt_texture2d_new(scene));
-    if (!texture)
-        fail("texture: cannot make a 2D texture");
+    if (!texture) fail("texture: cannot make a 2D texture");
     configureTexture(texture.get(), settings);
     return renderTexture2d(texture.get(), settings.width, settings.height, settings.mode);
 }
 
 std::vector<unsigned char> renderTexture2d(rt_texture2d *texture, int32_t width, int32_t height,
-                                           int32_t mode)
-{
+                                           int32_t mode) {
     RenderedImage image(texture);
     int unknown = rt_texture2d_interface(texture, RT_TEXTURE2D_RENDER, width, height, mode,
                                          image.place(), RT_END);
@@ -363,8 +312,7 @@ std::vector<unsigned char> renderTexture2d(rt_texture2d *texture, int32_t width,
     return std::vector<unsigned char>(image.pixels(), image.pixels() + bytes);
 }
 
-std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, int32_t height)
-{
+std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, int32_t height) {
     PngSink sink;
     if (width < 1 || height < 1 || width > kMaxTextureSide || height > kMaxTextureSide ||
         static_cast<uint64_t>(pixels.size()) !=
@@ -376,15 +324,13 @@ std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, i
     return std::move(sink.bytes);
 }
 
-void runTexture(const TextureSettings &settings)
-{
+void runTexture(const TextureSettings &settings) {
     OwnedScene ownScene;
     rt_scene *scene = filtershell::currentMaterialLibrary();
     if (!scene) {
         ownScene.reset(rt_scene_new());
         scene = ownScene.get();
-        if (!scene)
-            fail("texture: cannot make a material library");
+        if (!scene) fail("texture: cannot make a material library");
     }
     std::string png;
     try {
@@ -394,12 +340,10 @@ void runTexture(const TextureSettings &settings)
              std::to_string(settings.height) + " image");
     }
     std::string problem = writeFileSafely(settings.output, png);
-    if (!problem.empty())
-        fail("cannot write " + settings.output + ": " + problem);
+    if (!problem.empty()) fail("cannot write " + settings.output + ": " + problem);
 }
 
-Command addTextureCommand(CLI::App &app, Session &)
-{
+Command addTextureCommand(CLI::App &app, Session &) {
     auto options = std::make_shared<TextureOptions>();
     CLI::App *command = app.add_subcommand(
         "texture", "Render a procedural 2D texture of the material library to a PNG image");
@@ -442,4 +386,4 @@ Command addTextureCommand(CLI::App &app, Session &)
             }};
 }
 
-} // namespace filterhost
+}  // namespace filterhost

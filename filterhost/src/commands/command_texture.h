@@ -23,7 +23,7 @@ inline constexpr double kMaxTextureDetail = 32.0;
 // One colour-map entry as given on the command line.
 struct ColormapEntry {
     float position = 0.0f;
-    float colour[3]{};          // red, green, blue, 0 to 1
+    float colour[3]{};  // red, green, blue, 0 to 1
     float alpha = 1.0f;
     int32_t interpolation = 1;  // 1 linear, 2 hold up to the next entry
 };
@@ -88,6 +88,6 @@ std::string encodePng(const std::vector<unsigned char> &pixels, int32_t width, i
 // a temporary file beside it.
 void runTexture(const TextureSettings &settings);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_COMMAND_TEXTURE_H
+#endif  // FILTERHOST_COMMAND_TEXTURE_H

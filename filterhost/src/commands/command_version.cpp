@@ -15,9 +15,9 @@ namespace {
 #define FILTERHOST_STRINGIFY_(x) #x
 #define FILTERHOST_STRINGIFY(x) FILTERHOST_STRINGIFY_(x)
 
-std::string jpegVersion()
-{
-    std::string text = std::to_string(JPEG_LIB_VERSION / 10) + "." + std::to_string(JPEG_LIB_VERSION % 10);
+std::string jpegVersion() {
+    std::string text =
+        std::to_string(JPEG_LIB_VERSION / 10) + "." + std::to_string(JPEG_LIB_VERSION % 10);
 #ifdef LIBJPEG_TURBO_VERSION
     text += " (libjpeg-turbo " FILTERHOST_STRINGIFY(LIBJPEG_TURBO_VERSION) ")";
 #endif
@@ -25,8 +25,7 @@ std::string jpegVersion()
 }
 
 // The loaded filters' names and files, or why none loads.
-std::string pluginNames(Session &session)
-{
+std::string pluginNames(Session &session) {
     try {
         std::string names;
         for (const auto &filter : session.filters()) {
@@ -39,24 +38,31 @@ std::string pluginNames(Session &session)
     }
 }
 
-} // namespace
+}  // namespace
 
-void printVersion(Session &session)
-{
-    std::string text = "filterhost " FILTERHOST_VERSION "\n"
-                       "zlib " + std::string(zlibVersion()) + "\n"
-                       "libjpeg " + jpegVersion() + "\n"
-                       "assimp " + interchangeVersion() + "\n"
-                       "plug-ins: " + pluginNames(session) + "\n";
+void printVersion(Session &session) {
+    std::string text = "filterhost " FILTERHOST_VERSION
+                       "\n"
+                       "zlib " +
+                       std::string(zlibVersion()) +
+                       "\n"
+                       "libjpeg " +
+                       jpegVersion() +
+                       "\n"
+                       "assimp " +
+                       interchangeVersion() +
+                       "\n"
+                       "plug-ins: " +
+                       pluginNames(session) + "\n";
     if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0)
         fail("cannot write to standard output");
 }
 
-Command addVersionCommand(CLI::App &app, Session &session)
-{
-    CLI::App *command = app.add_subcommand("version", "Show the versions of the program, its "
-                                                      "libraries and the loaded plug-ins");
+Command addVersionCommand(CLI::App &app, Session &session) {
+    CLI::App *command = app.add_subcommand("version",
+                                           "Show the versions of the program, its "
+                                           "libraries and the loaded plug-ins");
     return {command, [&session] { printVersion(session); }};
 }
 
-} // namespace filterhost
+}  // namespace filterhost

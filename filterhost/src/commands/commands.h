@@ -12,8 +12,8 @@
 namespace filterhost {
 
 struct Command {
-    CLI::App *app;                // the subcommand
-    std::function<void()> run;    // throws CommandFailure when it fails
+    CLI::App *app;              // the subcommand
+    std::function<void()> run;  // throws CommandFailure when it fails
 };
 
 Command addFiltersCommand(CLI::App &app, Session &session);
@@ -31,6 +31,6 @@ void printVersion(Session &session);
 // Runs filterhost with a command line; returns the exit status.
 int runFilterhost(int argc, const char *const *argv);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_COMMANDS_H
+#endif  // FILTERHOST_COMMANDS_H

@@ -13,74 +13,64 @@ namespace filterhost {
 namespace {
 
 // The decimal number at `at`, moving `at` past it; nullopt when none.
-std::optional<uint64_t> numberAt(const std::string &text, std::size_t &at)
-{
+std::optional<uint64_t> numberAt(const std::string &text, std::size_t &at) {
     uint64_t value = 0;
     std::size_t start = at;
     while (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at]))) {
-        if (value > (UINT64_MAX - 9) / 10)
-            return std::nullopt;
+        if (value > (UINT64_MAX - 9) / 10) return std::nullopt;
         value = value * 10 + uint64_t(text[at] - '0');
         ++at;
     }
-    if (at == start)
-        return std::nullopt;
+    if (at == start) return std::nullopt;
     return value;
 }
 
-bool follows(const std::string &text, std::size_t &at, const char *word)
-{
+bool follows(const std::string &text, std::size_t &at, const char *word) {
     const std::string expected = word;
-    if (text.compare(at, expected.size(), expected) != 0)
-        return false;
+    if (text.compare(at, expected.size(), expected) != 0) return false;
     at += expected.size();
     return true;
 }
 
 // Counts one shape and, for a group, its members.
-void countShape(const HostShape &shape, int depth, uint64_t &vertices, uint64_t &faces)
-{
-    if (shape.status & HOST_STATUS_HIDDEN)
-        return;
+void countShape(const HostShape &shape, int depth, uint64_t &vertices, uint64_t &faces) {
+    if (shape.status & HOST_STATUS_HIDDEN) return;
     if (shape.status & HOST_STATUS_GROUP) {
         if (depth < kMaxGroupDepth)
             for (const HostShape *child = shape.firstChild; child; child = child->nextSibling)
                 countShape(*child, depth + 1, vertices, faces);
         return;
     }
-    if (shape.patch)
-        return;
+    if (shape.patch) return;
     vertices += uint64_t(std::max(shape.vertexCount, 0));
     faces += uint64_t(std::max(shape.faceCount, 0));
 }
 
-} // namespace
+}  // namespace
 
-std::optional<uint64_t> byteOffsetIn(const std::string &message)
-{
+std::optional<uint64_t> byteOffsetIn(const std::string &message) {
     static const std::string marker = " at byte ";
     const std::size_t found = message.find(marker);
-    if (found == std::string::npos)
-        return std::nullopt;
+    if (found == std::string::npos) return std::nullopt;
     std::size_t at = found + marker.size();
     return numberAt(message, at);
 }
 
-bool keptShapesIn(const std::string &message, uint64_t &whole, uint64_t &inPart)
-{
+bool keptShapesIn(const std::string &message, uint64_t &whole, uint64_t &inPart) {
     // The last parenthesis that counts shapes kept.
     for (std::size_t open = message.rfind('('); open != std::string::npos;
          open = open == 0 ? std::string::npos : message.rfind('(', open - 1)) {
         std::size_t at = open + 1;
         std::optional<uint64_t> first = numberAt(message, at);
-        if (!first || !(follows(message, at, " shapes kept") || follows(message, at, " shape kept")))
+        if (!first ||
+            !(follows(message, at, " shapes kept") || follows(message, at, " shape kept")))
             continue;
         whole = *first;
         inPart = 0;
         follows(message, at, " whole");
         if (follows(message, at, ", ")) {
-            if (std::optional<uint64_t> part = numberAt(message, at); part &&
-                                                                    follows(message, at, " in part"))
+            if (std::optional<uint64_t> part = numberAt(message, at);
+                part && follows(message, at, " in part"))
                 inPart = *part;
         }
         return true;
@@ -88,15 +78,12 @@ bool keptShapesIn(const std::string &message, uint64_t &whole, uint64_t &inPart)
     return false;
 }
 
-void countMeshes(const std::vector<HostShape *> &shapes, uint64_t &vertices, uint64_t &faces)
-{
+void countMeshes(const std::vector<HostShape *> &shapes, uint64_t &vertices, uint64_t &faces) {
     vertices = faces = 0;
-    for (const HostShape *shape : shapes)
-        countShape(*shape, 1, vertices, faces);
+    for (const HostShape *shape : shapes) countShape(*shape, 1, vertices, faces);
 }
 
-std::string formatConvertResult(const ConvertResult &result)
-{
+std::string formatConvertResult(const ConvertResult &result) {
     nlohmann::json record = {{"status", result.status},
                              {"message", result.message},
                              {"offset", nullptr},
@@ -104,16 +91,13 @@ std::string formatConvertResult(const ConvertResult &result)
                              {"shapes_in_part", result.shapesInPart},
                              {"vertices", result.vertices},
                              {"faces", result.faces}};
-    if (result.offset)
-        record["offset"] = *result.offset;
+    if (result.offset) record["offset"] = *result.offset;
     return record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-std::optional<ConvertResult> parseConvertResult(const std::string &text)
-{
+std::optional<ConvertResult> parseConvertResult(const std::string &text) {
     nlohmann::json record = nlohmann::json::parse(text, nullptr, false);
-    if (!record.is_object())
-        return std::nullopt;
+    if (!record.is_object()) return std::nullopt;
     ConvertResult result;
     auto text_of = [&](const char *key, std::string &into) {
         if (auto it = record.find(key); it != record.end() && it->is_string())
@@ -136,4 +120,4 @@ std::optional<ConvertResult> parseConvertResult(const std::string &text)
     return result;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

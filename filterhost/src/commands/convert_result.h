@@ -14,8 +14,8 @@
 namespace filterhost {
 
 struct ConvertResult {
-    std::string status = "failed";   // "ok", "salvaged" or "failed"
-    std::string message;             // as the program prints it, without "filterhost: "; "" when none
+    std::string status = "failed";  // "ok", "salvaged" or "failed"
+    std::string message;  // as the program prints it, without "filterhost: "; "" when none
     std::optional<uint64_t> offset;  // the byte offset the message names
     uint64_t shapesWhole = 0;        // top-level shapes read whole
     uint64_t shapesInPart = 0;       // top-level shapes read only in part
@@ -38,6 +38,6 @@ void countMeshes(const std::vector<HostShape *> &shapes, uint64_t &vertices, uin
 std::string formatConvertResult(const ConvertResult &result);
 std::optional<ConvertResult> parseConvertResult(const std::string &text);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_CONVERT_RESULT_H
+#endif  // FILTERHOST_CONVERT_RESULT_H

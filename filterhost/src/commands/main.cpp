@@ -2,8 +2,7 @@
 #include "commands.h"
 #include "output_guard.h"
 
-int main(int argc, char **argv)
-{
+int main(int argc, char **argv) {
     filterhost::guardSignals();
     return filterhost::runFilterhost(argc, argv);
 }

@@ -42,17 +42,17 @@ std::string shapesKept(std::size_t count);
 
 // What a filter command left to say besides its alerts and errors.
 struct FilterOutcome {
-    std::vector<std::string> diagnostics;   // the texts the filter handed the host
-    bool outOfMemory = false;               // a memory request could not be satisfied
-    std::vector<standin::ImageProblem> images; // image files that could not be read
+    std::vector<std::string> diagnostics;       // the texts the filter handed the host
+    bool outOfMemory = false;                   // a memory request could not be satisfied
+    std::vector<standin::ImageProblem> images;  // image files that could not be read
 };
 
 struct Session {
-    std::string pluginOption;   // --plugins, "" when not given
-    bool quiet = false;         // --quiet
-    std::string fromFormat;     // --from EXT: the format of every input, "" when not given
-    std::string toFormat;       // --to EXT: the format of the output, "" when not given
-    int32_t bakeSize = kDefaultBakeSize; // convert --bake-size N
+    std::string pluginOption;  // --plugins, "" when not given
+    bool quiet = false;        // --quiet
+    std::string fromFormat;    // --from EXT: the format of every input, "" when not given
+    std::string toFormat;      // --to EXT: the format of the output, "" when not given
+    int32_t bakeSize = kDefaultBakeSize;  // convert --bake-size N
 
     // The plug-in directory: --plugins, else $FILTERHOST_PLUGINS, else
     // <exe dir>/../lib/filterhost/plugins.
@@ -76,7 +76,7 @@ struct Session {
 
     ~Session();
 
-private:
+   private:
     bool loaded_ = false;
     std::vector<std::unique_ptr<standin::Filter>> filters_;
 };
@@ -84,6 +84,6 @@ private:
 // True when `path` names a scene document (ends in ".json", any case).
 bool isDocumentPath(const std::string &path);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SESSION_H
+#endif  // FILTERHOST_SESSION_H

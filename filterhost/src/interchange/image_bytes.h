@@ -12,8 +12,8 @@ struct rt_image;
 namespace filterhost {
 
 struct EncodedImage {
-    std::string bytes;     // "" when the image has no pixels to give
-    std::string extension; // "jpg" or "png"
+    std::string bytes;      // "" when the image has no pixels to give
+    std::string extension;  // "jpg" or "png"
 };
 
 EncodedImage encodedImageOf(rt_image *image);
@@ -22,6 +22,6 @@ EncodedImage encodedImageOf(rt_image *image);
 // kMaxImageBytes); indexed images through their palette.
 std::string pngOf(rt_image *image);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_IMAGE_BYTES_H
+#endif  // FILTERHOST_IMAGE_BYTES_H

@@ -19,8 +19,8 @@ namespace filterhost {
 inline constexpr int32_t kDefaultBakeSize = 512;
 
 struct InterchangeFormat {
-    std::string extension;   // ".obj", lower case
-    std::string description; // the library's name for it
+    std::string extension;    // ".obj", lower case
+    std::string description;  // the library's name for it
     bool reads = false;
     bool writes = false;
 };
@@ -52,6 +52,6 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
                           const std::optional<std::vector<HostShape *>> &shapes, bool quiet,
                           int32_t bakeSize = kDefaultBakeSize);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_INTERCHANGE_H
+#endif  // FILTERHOST_INTERCHANGE_H

@@ -25,8 +25,7 @@ namespace filterhost {
 namespace {
 
 // "*.3ds;*.obj" -> {".3ds", ".obj"}
-std::set<std::string> readExtensions()
-{
+std::set<std::string> readExtensions() {
     Assimp::Importer importer;
     std::string list;
     importer.GetExtensionList(list);
@@ -34,23 +33,19 @@ std::set<std::string> readExtensions()
     size_t start = 0;
     while (start < list.size()) {
         size_t end = list.find(';', start);
-        if (end == std::string::npos)
-            end = list.size();
+        if (end == std::string::npos) end = list.size();
         std::string item = list.substr(start, end - start);
-        if (item.rfind("*.", 0) == 0 && item.size() > 2)
-            extensions.insert(lowered(item.substr(1)));
+        if (item.rfind("*.", 0) == 0 && item.size() > 2) extensions.insert(lowered(item.substr(1)));
         start = end + 1;
     }
     return extensions;
 }
 
 // The description of the importer that reads an extension.
-std::string importerName(const std::string &extension)
-{
+std::string importerName(const std::string &extension) {
     Assimp::Importer importer;
     const size_t index = importer.GetImporterIndex(extension.c_str());
-    if (index == size_t(-1))
-        return "";
+    if (index == size_t(-1)) return "";
     const aiImporterDesc *description = importer.GetImporterInfo(index);
     return description && description->mName ? description->mName : "";
 }
@@ -58,13 +53,11 @@ std::string importerName(const std::string &extension)
 // Written formats whose exporter fails a round trip of the test models are
 // not offered: the pbrt-v4 exporter crashes on them.  ".json" is the scene
 // document's extension, never the library's JSON dump.
-bool offeredForWriting(const std::string &extension)
-{
+bool offeredForWriting(const std::string &extension) {
     return extension != ".pbrt" && extension != ".json";
 }
 
-const std::vector<InterchangeFormat> &formats()
-{
+const std::vector<InterchangeFormat> &formats() {
     static const std::vector<InterchangeFormat> list = [] {
         std::map<std::string, InterchangeFormat> byExtension;
         for (const std::string &extension : readExtensions()) {
@@ -76,11 +69,10 @@ const std::vector<InterchangeFormat> &formats()
         Assimp::Exporter exporter;
         for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
             const aiExportFormatDesc *description = exporter.GetExportFormatDescription(i);
-            if (!description || !description->fileExtension)
-                continue;
-            const std::string extension = std::string(".").append(lowered(description->fileExtension));
-            if (!offeredForWriting(extension))
-                continue;
+            if (!description || !description->fileExtension) continue;
+            const std::string extension =
+                std::string(".").append(lowered(description->fileExtension));
+            if (!offeredForWriting(extension)) continue;
             InterchangeFormat &format = byExtension[extension];
             format.extension = extension;
             if (!format.writes || format.description.empty())
@@ -88,8 +80,7 @@ const std::vector<InterchangeFormat> &formats()
             format.writes = true;
         }
         std::vector<InterchangeFormat> result;
-        for (auto &[extension, format] : byExtension)
-            result.push_back(format);
+        for (auto &[extension, format] : byExtension) result.push_back(format);
         return result;
     }();
     return list;
@@ -102,19 +93,17 @@ struct Extensions {
     std::set<std::string> reads, writes;
 };
 
-const Extensions &extensions()
-{
+const Extensions &extensions() {
     static const Extensions found = [] {
         Extensions extensions;
         extensions.reads = readExtensions();
         Assimp::Exporter exporter;
         for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
             const aiExportFormatDesc *description = exporter.GetExportFormatDescription(i);
-            if (!description || !description->fileExtension)
-                continue;
-            const std::string extension = std::string(".").append(lowered(description->fileExtension));
-            if (offeredForWriting(extension))
-                extensions.writes.insert(extension);
+            if (!description || !description->fileExtension) continue;
+            const std::string extension =
+                std::string(".").append(lowered(description->fileExtension));
+            if (offeredForWriting(extension)) extensions.writes.insert(extension);
         }
         return extensions;
     }();
@@ -126,28 +115,22 @@ constexpr size_t kMostCaptured = size_t{1} << 32;
 
 // A file written in memory; on close its bytes go to the capturing system.
 class CaptureStream : public Assimp::IOStream {
-public:
+   public:
     CaptureStream(std::string &target) : target_(target) {}
     size_t Read(void *, size_t, size_t) override { return 0; }
-    size_t Write(const void *buffer, size_t size, size_t count) override
-    {
-        if (size == 0 || count > kMostCaptured / size)
-            return 0;
+    size_t Write(const void *buffer, size_t size, size_t count) override {
+        if (size == 0 || count > kMostCaptured / size) return 0;
         const size_t bytes = size * count;
-        if (bytes == 0 || at_ > kMostCaptured - bytes)
-            return 0;
-        if (target_.size() < at_ + bytes)
-            target_.resize(at_ + bytes);
+        if (bytes == 0 || at_ > kMostCaptured - bytes) return 0;
+        if (target_.size() < at_ + bytes) target_.resize(at_ + bytes);
         std::memcpy(target_.data() + at_, buffer, bytes);
         at_ += bytes;
         return count;
     }
-    aiReturn Seek(size_t offset, aiOrigin origin) override
-    {
+    aiReturn Seek(size_t offset, aiOrigin origin) override {
         // Past the end is allowed: a write there fills the gap with zeros.
         size_t base = origin == aiOrigin_SET ? 0 : origin == aiOrigin_CUR ? at_ : target_.size();
-        if (offset > kMostCaptured || base > kMostCaptured - offset)
-            return aiReturn_FAILURE;
+        if (offset > kMostCaptured || base > kMostCaptured - offset) return aiReturn_FAILURE;
         at_ = base + offset;
         return aiReturn_SUCCESS;
     }
@@ -155,53 +138,41 @@ public:
     size_t FileSize() const override { return target_.size(); }
     void Flush() override {}
 
-private:
+   private:
     std::string &target_;
     size_t at_ = 0;
 };
 
-} // namespace
+}  // namespace
 
 // ---- the formats ------------------------------------------------------------
 
-std::string interchangeUnavailable()
-{
-    return "";
-}
+std::string interchangeUnavailable() { return ""; }
 
-std::string interchangeVersion()
-{
+std::string interchangeVersion() {
     return std::to_string(aiGetVersionMajor()) + "." + std::to_string(aiGetVersionMinor()) + "." +
            std::to_string(aiGetVersionPatch());
 }
 
-std::vector<InterchangeFormat> interchangeFormats()
-{
-    return formats();
-}
+std::vector<InterchangeFormat> interchangeFormats() { return formats(); }
 
-bool interchangeReads(const std::string &extension)
-{
+bool interchangeReads(const std::string &extension) {
     return extensions().reads.count(lowered(extension)) > 0;
 }
 
-bool interchangeWrites(const std::string &extension)
-{
+bool interchangeWrites(const std::string &extension) {
     return extensions().writes.count(lowered(extension)) > 0;
 }
 
-std::string lowered(std::string text)
-{
+std::string lowered(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
     return text;
 }
 
-rt_scene *librarySceneOrFail()
-{
+rt_scene *librarySceneOrFail() {
     rt_scene *scene = filtershell::currentMaterialLibrary();
-    if (!scene)
-        fail("the host has no material library");
+    if (!scene) fail("the host has no material library");
     return scene;
 }
 
@@ -212,12 +183,9 @@ constexpr int kBarWidth = 30;
 }
 
 ProgressBar::ProgressBar(std::string message, bool quiet)
-    : message_(std::move(message)), draws_(!quiet && isatty(STDERR_FILENO) == 1)
-{
-}
+    : message_(std::move(message)), draws_(!quiet && isatty(STDERR_FILENO) == 1) {}
 
-ProgressBar::~ProgressBar()
-{
+ProgressBar::~ProgressBar() {
     if (drawn_) {
         Update(1.0f);
         std::fputc('\n', stderr);
@@ -225,22 +193,20 @@ ProgressBar::~ProgressBar()
     }
 }
 
-bool ProgressBar::Update(float percentage)
-{
-    if (!draws_)
-        return true;
+bool ProgressBar::Update(float percentage) {
+    if (!draws_) return true;
     const float clamped = !(percentage >= 0.0f) ? 0.0f : percentage > 1.0f ? 1.0f : percentage;
     const int step = int(clamped * 100.0f);
     // Redrawn at most ten times a second, and always at the end.
     const auto now = std::chrono::steady_clock::now();
-    if (step == shown_ || (step < 100 && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(100)))
+    if (step == shown_ ||
+        (step < 100 && drawn_ && now - lastDrawn_ < std::chrono::milliseconds(100)))
         return true;
     shown_ = step;
     lastDrawn_ = now;
     char bar[kBarWidth + 1];
     const int filled = step * kBarWidth / 100;
-    for (int i = 0; i < kBarWidth; ++i)
-        bar[i] = i < filled ? '#' : '.';
+    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
     bar[kBarWidth] = '\0';
     std::fprintf(stderr, "\r%s [%s] %d/100", message_.c_str(), bar, step);
     std::fflush(stderr);
@@ -251,48 +217,32 @@ bool ProgressBar::Update(float percentage)
 // ---- file systems -----------------------------------------------------------------
 
 AliasFileSystem::AliasFileSystem(std::string alias, std::string path)
-    : alias_(std::move(alias)), path_(std::move(path))
-{
-}
+    : alias_(std::move(alias)), path_(std::move(path)) {}
 
-std::string AliasFileSystem::resolve(const char *file) const
-{
+std::string AliasFileSystem::resolve(const char *file) const {
     return file && alias_ == file ? path_ : std::string(file ? file : "");
 }
 
-bool AliasFileSystem::Exists(const char *file) const
-{
+bool AliasFileSystem::Exists(const char *file) const {
     return ::access(resolve(file).c_str(), F_OK) == 0;
 }
 
-Assimp::IOStream *AliasFileSystem::Open(const char *file, const char *mode)
-{
+Assimp::IOStream *AliasFileSystem::Open(const char *file, const char *mode) {
     Assimp::DefaultIOSystem system;
     return system.Open(resolve(file).c_str(), mode);
 }
 
-void AliasFileSystem::Close(Assimp::IOStream *stream)
-{
-    delete stream;
-}
+void AliasFileSystem::Close(Assimp::IOStream *stream) { delete stream; }
 
-bool CaptureFileSystem::Exists(const char *file) const
-{
-    return file && files_.count(file) > 0;
-}
+bool CaptureFileSystem::Exists(const char *file) const { return file && files_.count(file) > 0; }
 
-Assimp::IOStream *CaptureFileSystem::Open(const char *file, const char *mode)
-{
-    if (!file || !mode || std::strchr(mode, 'r'))
-        return nullptr;
+Assimp::IOStream *CaptureFileSystem::Open(const char *file, const char *mode) {
+    if (!file || !mode || std::strchr(mode, 'r')) return nullptr;
     std::string &target = files_[file];
     target.clear();
     return new CaptureStream(target);
 }
 
-void CaptureFileSystem::Close(Assimp::IOStream *stream)
-{
-    delete stream;
-}
+void CaptureFileSystem::Close(Assimp::IOStream *stream) { delete stream; }
 
-} // namespace filterhost
+}  // namespace filterhost

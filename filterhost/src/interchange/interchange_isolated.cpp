@@ -45,106 +45,102 @@ namespace {
 constexpr size_t kMaxNodeDepth = 4096;
 
 class Out {
-public:
+   public:
     explicit Out(std::string &bytes) : bytes_(bytes) {}
-    void raw(const void *data, size_t size)
-    {
-        if (size > 0)
-            bytes_.append(static_cast<const char *>(data), size);
+    void raw(const void *data, size_t size) {
+        if (size > 0) bytes_.append(static_cast<const char *>(data), size);
     }
     void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
     void u8(uint8_t v) { raw(&v, 1); }
     void u32(uint32_t v) { raw(&v, 4); }
     void u64(uint64_t v) { raw(&v, 8); }
     void floats(const float *v, size_t count) { raw(v, count * sizeof(float)); }
-    void text(const char *data, size_t size)
-    {
+    void text(const char *data, size_t size) {
         u32(uint32_t(size));
         raw(data, size);
     }
     void text(const aiString &s) { text(s.C_Str(), s.length); }
     void text(const std::string &s) { text(s.data(), s.size()); }
 
-private:
+   private:
     std::string &bytes_;
 };
 
 // A bounds-checked cursor over what the child sent; a short read is the
 // result being damaged.
 class In {
-public:
+   public:
     // `what` names the work whose result it is ("FILE: the .ply reader").
     In(const std::string &bytes, size_t from, std::string what)
-        : at_(bytes.data() + from), end_(bytes.data() + bytes.size()), begin_(bytes.data()),
-          what_(std::move(what))
-    {
-    }
-    [[noreturn]] void damaged() const
-    {
+        : at_(bytes.data() + from),
+          end_(bytes.data() + bytes.size()),
+          begin_(bytes.data()),
+          what_(std::move(what)) {}
+    [[noreturn]] void damaged() const {
         fail(what_ + "'s result is damaged at byte " + std::to_string(at_ - begin_));
     }
     size_t left() const { return size_t(end_ - at_); }
-    void raw(void *data, size_t size)
-    {
-        if (size > left())
-            damaged();
-        if (size == 0)
-            return;
+    void raw(void *data, size_t size) {
+        if (size > left()) damaged();
+        if (size == 0) return;
         std::memcpy(data, at_, size);
         at_ += size;
     }
-    uint8_t u8() { uint8_t v; raw(&v, 1); return v; }
-    uint32_t u32() { uint32_t v; raw(&v, 4); return v; }
-    uint64_t u64() { uint64_t v; raw(&v, 8); return v; }
+    uint8_t u8() {
+        uint8_t v;
+        raw(&v, 1);
+        return v;
+    }
+    uint32_t u32() {
+        uint32_t v;
+        raw(&v, 4);
+        return v;
+    }
+    uint64_t u64() {
+        uint64_t v;
+        raw(&v, 8);
+        return v;
+    }
     // A count of items of at least `each` bytes that must still follow.
-    uint32_t count(size_t each)
-    {
+    uint32_t count(size_t each) {
         const uint32_t n = u32();
-        if (each > 0 && n > left() / each)
-            damaged();
+        if (each > 0 && n > left() / each) damaged();
         return n;
     }
-    std::string text()
-    {
+    std::string text() {
         const uint32_t size = count(1);
         std::string s(at_, size);
         at_ += size;
         return s;
     }
-    aiString name()
-    {
+    aiString name() {
         const std::string s = text();
         aiString out;
-        if (s.size() < MAXLEN)
-            out.Set(s);
+        if (s.size() < MAXLEN) out.Set(s);
         return out;
     }
     bool atEnd() const { return at_ == end_; }
-    std::string rest()
-    {
+    std::string rest() {
         std::string text(at_, end_);
         at_ = end_;
         return text;
     }
 
-private:
+   private:
     const char *at_, *end_, *begin_;
     std::string what_;
 };
 
-void encodeMesh(Out &out, const aiMesh &mesh)
-{
+void encodeMesh(Out &out, const aiMesh &mesh) {
     out.text(mesh.mName);
     out.u32(mesh.mMaterialIndex);
     out.u32(mesh.mPrimitiveTypes);
     const uint32_t n = mesh.mVertices ? mesh.mNumVertices : 0;
     out.u32(n);
     static_assert(sizeof(aiVector3D) == 3 * sizeof(float), "positions are three floats");
-    if (n > 0)
-        out.floats(&mesh.mVertices[0].x, size_t(n) * 3);
+    if (n > 0) out.floats(&mesh.mVertices[0].x, size_t(n) * 3);
     out.u8(mesh.mNormals && n ? 1 : 0);
-    if (mesh.mNormals && n)
-        out.floats(&mesh.mNormals[0].x, size_t(n) * 3);
+    if (mesh.mNormals && n) out.floats(&mesh.mNormals[0].x, size_t(n) * 3);
     out.u8(mesh.mTextureCoords[0] && n ? 1 : 0);
     if (mesh.mTextureCoords[0] && n) {
         out.u32(mesh.mNumUVComponents[0]);
@@ -152,8 +148,7 @@ void encodeMesh(Out &out, const aiMesh &mesh)
     }
     static_assert(sizeof(aiColor4D) == 4 * sizeof(float), "colours are four floats");
     out.u8(mesh.mColors[0] && n ? 1 : 0);
-    if (mesh.mColors[0] && n)
-        out.floats(&mesh.mColors[0][0].r, size_t(n) * 4);
+    if (mesh.mColors[0] && n) out.floats(&mesh.mColors[0][0].r, size_t(n) * 4);
     const uint32_t faces = mesh.mFaces ? mesh.mNumFaces : 0;
     out.u32(faces);
     for (uint32_t f = 0; f < faces; ++f)
@@ -163,8 +158,7 @@ void encodeMesh(Out &out, const aiMesh &mesh)
             out.raw(mesh.mFaces[f].mIndices, size_t(mesh.mFaces[f].mNumIndices) * 4);
 }
 
-void encodeMaterial(Out &out, const aiMaterial &material)
-{
+void encodeMaterial(Out &out, const aiMaterial &material) {
     aiString name, diffuseTexture, baseTexture;
     aiColor4D diffuse, base;
     uint8_t fields = 0;
@@ -183,10 +177,9 @@ void encodeMaterial(Out &out, const aiMaterial &material)
     if (fields & 16) out.text(baseTexture);
 }
 
-void encodeTexture(Out &out, const aiTexture &texture)
-{
+void encodeTexture(Out &out, const aiTexture &texture) {
     out.text(texture.mFilename);
-    const uint64_t bytes = !texture.pcData ? 0
+    const uint64_t bytes = !texture.pcData        ? 0
                            : texture.mHeight == 0 ? uint64_t(texture.mWidth)
                                                   : uint64_t(texture.mWidth) * texture.mHeight * 4;
     out.u32(texture.pcData ? texture.mWidth : 0);
@@ -196,12 +189,10 @@ void encodeTexture(Out &out, const aiTexture &texture)
     out.raw(texture.pcData, bytes);
 }
 
-void encodeNodes(Out &out, const aiNode *root)
-{
+void encodeNodes(Out &out, const aiNode *root) {
     out.u8(root ? 1 : 0);
     std::vector<const aiNode *> stack;
-    if (root)
-        stack.push_back(root);
+    if (root) stack.push_back(root);
     while (!stack.empty()) {
         const aiNode *node = stack.back();
         stack.pop_back();
@@ -212,21 +203,18 @@ void encodeNodes(Out &out, const aiNode *root)
         out.raw(node->mMeshes, size_t(meshes) * 4);
         std::vector<const aiNode *> children;
         for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
-            if (node->mChildren[i])
-                children.push_back(node->mChildren[i]);
+            if (node->mChildren[i]) children.push_back(node->mChildren[i]);
         out.u32(uint32_t(children.size()));
         stack.insert(stack.end(), children.rbegin(), children.rend());
     }
 }
 
 // Bytes the meshes take, so that the result is made in one block.
-size_t meshBytes(const aiScene &scene)
-{
+size_t meshBytes(const aiScene &scene) {
     size_t bytes = 0;
     for (unsigned i = 0; scene.mMeshes && i < scene.mNumMeshes; ++i) {
         const aiMesh *mesh = scene.mMeshes[i];
-        if (!mesh)
-            continue;
+        if (!mesh) continue;
         bytes += 64 + size_t(mesh->mNumVertices) * 36 + size_t(mesh->mNumFaces) * 4;
         for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
             bytes += size_t(mesh->mFaces[f].mNumIndices) * 4;
@@ -234,8 +222,7 @@ size_t meshBytes(const aiScene &scene)
     return bytes;
 }
 
-void encodeScene(Out &out, const aiScene &scene)
-{
+void encodeScene(Out &out, const aiScene &scene) {
     out.reserve(meshBytes(scene));
     out.raw("FHS1", 4);
     const uint32_t meshes = scene.mMeshes ? scene.mNumMeshes : 0;
@@ -259,8 +246,7 @@ void encodeScene(Out &out, const aiScene &scene)
     encodeNodes(out, scene.mRootNode);
 }
 
-aiVector3D *decodeVectors(In &in, uint32_t count)
-{
+aiVector3D *decodeVectors(In &in, uint32_t count) {
     auto *vectors = new aiVector3D[count];
     in.raw(vectors, size_t(count) * sizeof(aiVector3D));
     return vectors;
@@ -271,8 +257,7 @@ aiVector3D *decodeVectors(In &in, uint32_t count)
 // scene goes (an aiFace frees its own).
 using IndexBlocks = std::vector<std::unique_ptr<unsigned[]>>;
 
-void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks)
-{
+void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks) {
     mesh.mName = in.name();
     mesh.mMaterialIndex = in.u32();
     mesh.mPrimitiveTypes = in.u32();
@@ -281,8 +266,7 @@ void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks)
         mesh.mVertices = decodeVectors(in, n);
         mesh.mNumVertices = n;
     }
-    if (in.u8())
-        mesh.mNormals = decodeVectors(in, n);
+    if (in.u8()) mesh.mNormals = decodeVectors(in, n);
     if (in.u8()) {
         mesh.mNumUVComponents[0] = in.u32();
         mesh.mTextureCoords[0] = decodeVectors(in, n);
@@ -295,12 +279,9 @@ void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks)
     std::vector<uint32_t> corners(faces);
     in.raw(corners.data(), size_t(faces) * 4);
     uint64_t total = 0;
-    for (uint32_t c : corners)
-        total += c;
-    if (total > in.left() / 4)
-        in.damaged();
-    if (faces == 0)
-        return;
+    for (uint32_t c : corners) total += c;
+    if (total > in.left() / 4) in.damaged();
+    if (faces == 0) return;
     // The faces' indices in one block of the scene's (see IndexBlocks).
     blocks.push_back(std::make_unique<unsigned[]>(size_t(total)));
     unsigned *indices = blocks.back().get();
@@ -309,16 +290,14 @@ void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks)
     mesh.mNumFaces = faces;
     for (uint32_t f = 0; f < faces; ++f) {
         aiFace &face = mesh.mFaces[f];
-        if (corners[f] == 0)
-            continue;
+        if (corners[f] == 0) continue;
         face.mIndices = indices;
         face.mNumIndices = corners[f];
         indices += corners[f];
     }
 }
 
-void decodeMaterial(In &in, aiMaterial &material)
-{
+void decodeMaterial(In &in, aiMaterial &material) {
     const uint8_t fields = in.u8();
     if (fields & 1) {
         aiString name = in.name();
@@ -343,28 +322,23 @@ void decodeMaterial(In &in, aiMaterial &material)
     }
 }
 
-void decodeTexture(In &in, aiTexture &texture)
-{
+void decodeTexture(In &in, aiTexture &texture) {
     texture.mFilename = in.name();
     const uint32_t width = in.u32(), height = in.u32();
     in.raw(texture.achFormatHint, sizeof texture.achFormatHint);
     texture.achFormatHint[sizeof texture.achFormatHint - 1] = '\0';
     const uint64_t bytes = in.u64();
     const uint64_t expected = height == 0 ? uint64_t(width) : uint64_t(width) * height * 4;
-    if (bytes != expected || bytes > in.left())
-        in.damaged();
-    if (bytes == 0)
-        return;
+    if (bytes != expected || bytes > in.left()) in.damaged();
+    if (bytes == 0) return;
     texture.pcData = new aiTexel[(bytes + 3) / 4];
     in.raw(texture.pcData, bytes);
     texture.mWidth = width;
     texture.mHeight = height;
 }
 
-aiNode *decodeNodes(In &in, const std::string &path)
-{
-    if (!in.u8())
-        return nullptr;
+aiNode *decodeNodes(In &in, const std::string &path) {
+    if (!in.u8()) return nullptr;
     constexpr size_t kLeastNode = 4 + 64 + 4 + 4;
     struct Open {
         aiNode *node;
@@ -394,8 +368,7 @@ aiNode *decodeNodes(In &in, const std::string &path)
             Open &parent = stack.back();
             placed->mParent = parent.node;
             parent.node->mChildren[parent.filled++] = placed;
-            if (parent.filled == parent.node->mNumChildren)
-                stack.pop_back();
+            if (parent.filled == parent.node->mNumChildren) stack.pop_back();
         }
         if (children > 0) {
             if (stack.size() >= kMaxNodeDepth) {
@@ -411,8 +384,7 @@ aiNode *decodeNodes(In &in, const std::string &path)
 struct RebuiltScene {
     aiScene scene;
     IndexBlocks blocks;
-    ~RebuiltScene()
-    {
+    ~RebuiltScene() {
         for (unsigned m = 0; scene.mMeshes && m < scene.mNumMeshes; ++m)
             if (aiMesh *mesh = scene.mMeshes[m])
                 for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
@@ -420,14 +392,12 @@ struct RebuiltScene {
     }
 };
 
-std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path)
-{
+std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path) {
     auto rebuilt = std::make_shared<RebuiltScene>();
     aiScene *scene = &rebuilt->scene;
     char magic[4];
     in.raw(magic, 4);
-    if (std::memcmp(magic, "FHS1", 4) != 0)
-        in.damaged();
+    if (std::memcmp(magic, "FHS1", 4) != 0) in.damaged();
     const uint32_t meshes = in.count(4 * 6);
     if (meshes > 0) {
         scene->mMeshes = new aiMesh *[meshes]();
@@ -456,8 +426,7 @@ std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path)
         }
     }
     scene->mRootNode = decodeNodes(in, path);
-    if (!in.atEnd())
-        in.damaged();
+    if (!in.atEnd()) in.damaged();
     return std::shared_ptr<const aiScene>(rebuilt, scene);
 }
 
@@ -465,36 +434,27 @@ std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path)
 // the format is forced), and the files it names only where model_reach.h
 // allows; what it opened and what it was refused are kept.
 class ReachingFileSystem : public AliasFileSystem {
-public:
+   public:
     ReachingFileSystem(const std::string &name, const std::string &path)
-        : AliasFileSystem(name, path), name_(name), path_(path)
-    {
-    }
-    bool Exists(const char *file) const override
-    {
+        : AliasFileSystem(name, path), name_(name), path_(path) {}
+    bool Exists(const char *file) const override {
         return file && allowed(file) && AliasFileSystem::Exists(file);
     }
-    Assimp::IOStream *Open(const char *file, const char *mode) override
-    {
-        if (!file || !allowed(file))
-            return nullptr;
+    Assimp::IOStream *Open(const char *file, const char *mode) override {
+        if (!file || !allowed(file)) return nullptr;
         Assimp::IOStream *stream = AliasFileSystem::Open(file, mode);
-        if (stream && file != name_ && file != path_)
-            opened_.insert(file);
+        if (stream && file != name_ && file != path_) opened_.insert(file);
         return stream;
     }
     const std::set<std::string> &opened() const { return opened_; }
     const std::set<std::string> &refused() const { return refused_; }
 
-private:
-    bool allowed(const std::string &file) const
-    {
-        if (file == name_ || file == path_)
-            return true;
+   private:
+    bool allowed(const std::string &file) const {
+        if (file == name_ || file == path_) return true;
         // A folder is no file to read (the library would take it for an
         // empty one), and says nothing.
-        if (platform::openKind(file) == platform::FileKind::Folder)
-            return false;
+        if (platform::openKind(file) == platform::FileKind::Folder) return false;
         const std::string refusal = reachRefusal(path_, file);
         if (!refusal.empty())
             refused_.insert("\"" + std::filesystem::path(file).lexically_normal().string() +
@@ -508,19 +468,14 @@ private:
 
 // Exporters that open their files themselves rather than through the file
 // system they are given.
-bool writesItsOwnFiles(const std::string &id)
-{
-    return id == "3mf";
-}
+bool writesItsOwnFiles(const std::string &id) { return id == "3mf"; }
 
-} // namespace
+}  // namespace
 
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
-                                        const std::string &extension, bool quiet)
-{
+                                              const std::string &extension, bool quiet) {
     const std::string bytes = sandbox::run(
-        path, "the " + extension + " reader", sandbox::Access::ReadOnly,
-        [&](std::string &result) {
+        path, "the " + extension + " reader", sandbox::Access::ReadOnly, [&](std::string &result) {
             Assimp::Importer importer;
             auto *files = new ReachingFileSystem(name, path);
             importer.SetIOHandler(files);
@@ -530,8 +485,7 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
             // The files it read and was refused, then the scene.
             for (const std::set<std::string> *list : {&files->opened(), &files->refused()}) {
                 out.u32(uint32_t(list->size()));
-                for (const std::string &file : *list)
-                    out.text(file);
+                for (const std::string &file : *list) out.text(file);
             }
             if (!scene) {
                 out.u8(0);
@@ -542,19 +496,14 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
             encodeScene(out, *scene);
         });
     In in(bytes, 0, path + ": the " + extension + " reader");
-    for (uint32_t n = in.count(4); n > 0; --n)
-        rememberInput(in.text());
-    for (uint32_t n = in.count(4); n > 0; --n)
-        report("warning: " + path + ": " + in.text());
-    if (in.u8() == 0)
-        fail(path + ": " + in.rest());
+    for (uint32_t n = in.count(4); n > 0; --n) rememberInput(in.text());
+    for (uint32_t n = in.count(4); n > 0; --n) report("warning: " + path + ": " + in.text());
+    if (in.u8() == 0) fail(path + ": " + in.rest());
     return decodeScene(in, path);
 }
 
-ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id,
-                               const std::string &path, const std::string &name,
-                               const std::string &extension, bool quiet)
-{
+ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, const std::string &path,
+                               const std::string &name, const std::string &extension, bool quiet) {
     const bool ownFiles = writesItsOwnFiles(id);
     std::optional<TemporaryFolder> folder;
     if (ownFiles) {
@@ -570,8 +519,7 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id,
             auto *capture = new CaptureFileSystem;
             exporter.SetIOHandler(capture);
             exporter.SetProgressHandler(new ProgressBar("Writing " + path, quiet));
-            const std::string target =
-                ownFiles ? folder->path() + "/out" + extension : name;
+            const std::string target = ownFiles ? folder->path() + "/out" + extension : name;
             Out out(result);
             if (exporter.Export(&scene, id, target, 0) != aiReturn_SUCCESS) {
                 out.u8(0);
@@ -581,8 +529,7 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id,
             auto &files = capture->files();
             if (ownFiles) {
                 std::ifstream written(target, std::ios::binary);
-                if (written)
-                    files[name].assign(std::istreambuf_iterator<char>(written), {});
+                if (written) files[name].assign(std::istreambuf_iterator<char>(written), {});
                 std::filesystem::remove(target);
             }
             out.u8(1);
@@ -602,14 +549,12 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id,
     }
     char magic[4];
     in.raw(magic, 4);
-    if (std::memcmp(magic, "FHF1", 4) != 0)
-        in.damaged();
+    if (std::memcmp(magic, "FHF1", 4) != 0) in.damaged();
     const uint32_t count = in.count(12);
     for (uint32_t i = 0; i < count; ++i) {
         std::string file = in.text();
         const uint64_t size = in.u64();
-        if (size > in.left())
-            in.damaged();
+        if (size > in.left()) in.damaged();
         std::string data(size, '\0');
         in.raw(data.data(), size);
         exported.files[std::move(file)] = std::move(data);
@@ -618,4 +563,4 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id,
     return exported;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

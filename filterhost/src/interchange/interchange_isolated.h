@@ -22,7 +22,7 @@ namespace filterhost {
 // ("FILE: MESSAGE") or with how the reader ended ("FILE: the .ply reader
 // failed (...)").
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
-                                        const std::string &extension, bool quiet);
+                                              const std::string &extension, bool quiet);
 
 // What an exporter made.
 struct ExportedFiles {
@@ -35,10 +35,9 @@ struct ExportedFiles {
 // the files are captured in memory (an exporter that opens its own files
 // writes them in a private temporary folder).  `path` and `extension` name
 // the output in messages.
-ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id,
-                               const std::string &path, const std::string &name,
-                               const std::string &extension, bool quiet);
+ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, const std::string &path,
+                               const std::string &name, const std::string &extension, bool quiet);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_INTERCHANGE_ISOLATED_H
+#endif  // FILTERHOST_INTERCHANGE_ISOLATED_H

@@ -6,41 +6,26 @@
 
 namespace filterhost {
 
-std::string interchangeUnavailable()
-{
+std::string interchangeUnavailable() {
     return "this build of filterhost has no Assimp: formats other than .json and the "
            "filters' own are not available";
 }
 
-std::string interchangeVersion()
-{
-    return "not in this build";
-}
+std::string interchangeVersion() { return "not in this build"; }
 
-std::vector<InterchangeFormat> interchangeFormats()
-{
-    return {};
-}
+std::vector<InterchangeFormat> interchangeFormats() { return {}; }
 
-bool interchangeReads(const std::string &)
-{
-    return false;
-}
+bool interchangeReads(const std::string &) { return false; }
 
-bool interchangeWrites(const std::string &)
-{
-    return false;
-}
+bool interchangeWrites(const std::string &) { return false; }
 
-void readInterchangeFile(const std::string &path, const std::string &, bool)
-{
+void readInterchangeFile(const std::string &path, const std::string &, bool) {
     fail(path + ": " + interchangeUnavailable());
 }
 
 void writeInterchangeFile(const std::string &path, const std::string &,
-                          const std::optional<std::vector<HostShape *>> &, bool, int32_t)
-{
+                          const std::optional<std::vector<HostShape *>> &, bool, int32_t) {
     fail(path + ": " + interchangeUnavailable());
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -46,19 +46,17 @@ namespace {
 
 struct MaterialLook {
     std::optional<std::array<uint8_t, 3>> colour;
-    std::string libraryMaterial; // "" when the material has no image texture
+    std::string libraryMaterial;  // "" when the material has no image texture
 };
 
 struct PositionKey {
     uint32_t bits[3];
-    bool operator==(const PositionKey &other) const
-    {
+    bool operator==(const PositionKey &other) const {
         return std::memcmp(bits, other.bits, sizeof bits) == 0;
     }
 };
 
-PositionKey keyOf(float x, float y, float z)
-{
+PositionKey keyOf(float x, float y, float z) {
     // +0 and -0 are one position.
     PositionKey key;
     const float values[3] = {x == 0.0f ? 0.0f : x, y == 0.0f ? 0.0f : y, z == 0.0f ? 0.0f : z};
@@ -70,21 +68,18 @@ PositionKey keyOf(float x, float y, float z)
 // the order first met.  An open-addressing table of vertex numbers over the
 // positions themselves (one block, no node per entry).
 class PositionJoin {
-public:
+   public:
     // For at most `most` distinct positions (the table stays at most half
     // full, so a free slot ends every probe).
-    explicit PositionJoin(size_t most)
-    {
+    explicit PositionJoin(size_t most) {
         size_t size = 16;
-        while (size < most * 2)
-            size *= 2;
+        while (size < most * 2) size *= 2;
         slots_.assign(size, kEmpty);
         positions_.reserve(most * 3);
     }
 
     // The number of the position (x, y, z), added when new.
-    int32_t add(float x, float y, float z)
-    {
+    int32_t add(float x, float y, float z) {
         const PositionKey key = keyOf(x, y, z);
         const size_t mask = slots_.size() - 1;
         for (size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
@@ -104,11 +99,10 @@ public:
     // The positions, 3 floats each, in their numbers' order.
     std::vector<float> take() { return std::move(positions_); }
 
-private:
+   private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
 
-    static size_t hashOf(const PositionKey &key)
-    {
+    static size_t hashOf(const PositionKey &key) {
         uint64_t h = (uint64_t(key.bits[0]) << 32 | key.bits[1]) * 0x9e3779b97f4a7c15ull;
         h ^= (h >> 29) ^ (uint64_t(key.bits[2]) * 0xc2b2ae3d27d4eb4full);
         return size_t(h ^ (h >> 32));
@@ -119,43 +113,35 @@ private:
 };
 
 // Assimp's stand-in names ("<STL_BINARY>", "<MD5_Root>") name nothing.
-std::string realName(const aiString &name)
-{
+std::string realName(const aiString &name) {
     std::string text(name.C_Str(), name.length);
     text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
-    if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
-        return "";
+    if (text.size() >= 2 && text.front() == '<' && text.back() == '>') return "";
     return text;
 }
 
-uint8_t colourByte(float value)
-{
-    if (!(value > 0.0f))
-        return 0;
-    if (value >= 1.0f)
-        return 255;
+uint8_t colourByte(float value) {
+    if (!(value > 0.0f)) return 0;
+    if (value >= 1.0f) return 255;
     return uint8_t(std::lround(value * 255.0f));
 }
 
 class SceneReader {
-public:
+   public:
     SceneReader(const aiScene &scene, std::string path)
-        : scene_(scene), path_(std::move(path)),
-          folder_(std::filesystem::path(path_).parent_path())
-    {
-    }
+        : scene_(scene),
+          path_(std::move(path)),
+          folder_(std::filesystem::path(path_).parent_path()) {}
 
-    SceneData read()
-    {
+    SceneData read() {
         SceneData data;
         const aiNode *root = scene_.mRootNode;
-        if (!root)
-            return data;
+        if (!root) return data;
         const std::string stem = std::filesystem::path(path_).stem().string();
         if (root->mNumMeshes == 1 && root->mNumChildren == 0) {
             std::string name = realName(root->mName);
-            if (auto shape = meshShape(root->mMeshes[0], root->mTransformation,
-                                       name.empty() ? stem : name))
+            if (auto shape =
+                    meshShape(root->mMeshes[0], root->mTransformation, name.empty() ? stem : name))
                 data.shapes.push_back(std::move(*shape));
         } else {
             appendContents(*root, root->mTransformation, stem, 1, data.shapes);
@@ -165,31 +151,29 @@ public:
 
     // Warns of what was left out; fails when points or lines were all the
     // file held (`anyFaces` false): a scene of empty shapes is no reading.
-    void reportLeftOut(bool anyFaces) const
-    {
+    void reportLeftOut(bool anyFaces) const {
         if (!anyFaces && (points_ > 0 || lines_ > 0))
             fail(path_ + ": " + pointsAndLines() + " and no faces: nothing a mesh filter can hold");
         if (unplaced_ > 0)
             report("warning: " + path_ + ": " + std::to_string(unplaced_) +
                    (unplaced_ == 1 ? " face" : " faces") +
                    " with a corner at an infinite or undefined position left out");
-        if (points_ == 0 && lines_ == 0)
-            return;
+        if (points_ == 0 && lines_ == 0) return;
         report("warning: " + path_ + ": " + pointsAndLines() +
                " left out (the host's shapes hold faces of three or more corners)");
     }
 
     // The corner attributes of each mesh shape made, in the order of the
     // shapes in the scene read.
-    std::vector<std::shared_ptr<CornerAttributes>> takeAttributes() { return std::move(attributes_); }
+    std::vector<std::shared_ptr<CornerAttributes>> takeAttributes() {
+        return std::move(attributes_);
+    }
 
-private:
+   private:
     // "3 points", "2 lines", "3 points and 2 lines".
-    std::string pointsAndLines() const
-    {
+    std::string pointsAndLines() const {
         std::string what;
-        if (points_ > 0)
-            what = std::to_string(points_) + (points_ == 1 ? " point" : " points");
+        if (points_ > 0) what = std::to_string(points_) + (points_ == 1 ? " point" : " points");
         if (lines_ > 0)
             what += (what.empty() ? "" : " and ") + std::to_string(lines_) +
                     (lines_ == 1 ? " line" : " lines");
@@ -198,15 +182,13 @@ private:
 
     // The node's meshes and then its children, appended to `shapes`.
     void appendContents(const aiNode &node, const aiMatrix4x4 &transform,
-                        const std::string &fallback, int depth, std::vector<ShapeData> &shapes)
-    {
+                        const std::string &fallback, int depth, std::vector<ShapeData> &shapes) {
         for (unsigned i = 0; i < node.mNumMeshes; ++i) {
-            const std::string meshName =
-                node.mMeshes[i] < scene_.mNumMeshes
-                    ? realName(scene_.mMeshes[node.mMeshes[i]]->mName)
-                    : std::string();
-            if (auto shape = meshShape(node.mMeshes[i], transform,
-                                       meshName.empty() ? fallback : meshName))
+            const std::string meshName = node.mMeshes[i] < scene_.mNumMeshes
+                                             ? realName(scene_.mMeshes[node.mMeshes[i]]->mName)
+                                             : std::string();
+            if (auto shape =
+                    meshShape(node.mMeshes[i], transform, meshName.empty() ? fallback : meshName))
                 shapes.push_back(std::move(*shape));
         }
         for (unsigned i = 0; i < node.mNumChildren; ++i)
@@ -215,12 +197,10 @@ private:
     }
 
     void appendNode(const aiNode &node, const aiMatrix4x4 &parent, int depth,
-                    std::vector<ShapeData> &shapes)
-    {
+                    std::vector<ShapeData> &shapes) {
         const aiMatrix4x4 transform = parent * node.mTransformation;
         std::string name = realName(node.mName);
-        if (name.empty())
-            name = "Node";
+        if (name.empty()) name = "Node";
         if (node.mNumMeshes == 1 && node.mNumChildren == 0) {
             if (auto shape = meshShape(node.mMeshes[0], transform, name))
                 shapes.push_back(std::move(*shape));
@@ -235,13 +215,11 @@ private:
         group.name = name;
         group.status = HOST_STATUS_GROUP;
         appendContents(node, transform, name, depth + 1, group.children);
-        if (!group.children.empty())
-            shapes.push_back(std::move(group));
+        if (!group.children.empty()) shapes.push_back(std::move(group));
     }
 
     std::optional<ShapeData> meshShape(unsigned index, const aiMatrix4x4 &transform,
-                                       const std::string &name)
-    {
+                                       const std::string &name) {
         if (index >= scene_.mNumMeshes || !scene_.mMeshes[index])
             fail(path_ + ": a node names mesh " + std::to_string(index) + " of " +
                  std::to_string(scene_.mNumMeshes));
@@ -253,11 +231,10 @@ private:
         shape.name = name;
         if (!mesh.mVertices && mesh.mNumVertices > 0)
             fail(path_ + ": mesh \"" + name + "\" has no vertex positions");
-        if (mesh.mNumFaces == 0) // a point cloud: its vertices are its points
+        if (mesh.mNumFaces == 0)  // a point cloud: its vertices are its points
             points_ += mesh.mNumVertices;
         std::vector<aiVector3D> moved(mesh.mNumVertices);
-        for (unsigned v = 0; v < mesh.mNumVertices; ++v)
-            moved[v] = transform * mesh.mVertices[v];
+        for (unsigned v = 0; v < mesh.mNumVertices; ++v) moved[v] = transform * mesh.mVertices[v];
         auto finite = [&](unsigned v) {
             return std::isfinite(moved[v].x) && std::isfinite(moved[v].y) &&
                    std::isfinite(moved[v].z);
@@ -266,8 +243,7 @@ private:
         std::vector<int32_t> joined(mesh.mNumVertices, -1);
         PositionJoin positions(mesh.mNumVertices);
         auto corner = [&](unsigned vertex) {
-            if (joined[vertex] >= 0)
-                return joined[vertex];
+            if (joined[vertex] >= 0) return joined[vertex];
             const aiVector3D &p = moved[vertex];
             return joined[vertex] = positions.add(p.x, p.y, p.z);
         };
@@ -294,16 +270,15 @@ private:
             }
             corners += face.mNumIndices;
             if (corners > kMaxCount)
-                fail(path_ + ": mesh \"" + name + "\" has more than " +
-                     std::to_string(kMaxCount) + " face corners");
+                fail(path_ + ": mesh \"" + name + "\" has more than " + std::to_string(kMaxCount) +
+                     " face corners");
             for (unsigned k = 0; k < face.mNumIndices; ++k) {
                 shape.faces.addCorner(corner(face.mIndices[k]));
                 keepCorner(mesh, transform, face.mIndices[k], *attributes);
             }
             shape.faces.endFace();
         }
-        if (shape.faces.empty())
-            return std::nullopt;
+        if (shape.faces.empty()) return std::nullopt;
         shape.vertices = positions.take();
         attributes->source = path_;
         attributes->corners = size_t(corners);
@@ -312,8 +287,7 @@ private:
         if (look.colour) {
             shape.colour = look.colour;
             RenderData render;
-            for (int i = 0; i < 3; ++i)
-                render.colour[i] = float((*look.colour)[i]);
+            for (int i = 0; i < 3; ++i) render.colour[i] = float((*look.colour)[i]);
             shape.render = render;
         }
         shape.material = look.libraryMaterial;
@@ -323,21 +297,20 @@ private:
     // The corner's normal (turned with the node, unit length), texture
     // coordinates and colour, as far as the mesh has them.
     static void keepCorner(const aiMesh &mesh, const aiMatrix4x4 &transform, unsigned vertex,
-                           CornerAttributes &kept)
-    {
+                           CornerAttributes &kept) {
         if (mesh.mNormals) {
             aiVector3D n = aiMatrix3x3(transform).Inverse().Transpose() * mesh.mNormals[vertex];
             const float length = n.Length();
             if (length > 0.0f && std::isfinite(length))
                 n /= length;
             else
-                n = aiVector3D(0, 0, 0); // made from the faces when written
+                n = aiVector3D(0, 0, 0);  // made from the faces when written
             kept.normals.push_back({n.x, n.y, n.z});
         }
         if (mesh.mTextureCoords[0]) {
             const aiVector3D &uv = mesh.mTextureCoords[0][vertex];
-            kept.coordinates.push_back({std::isfinite(uv.x) ? uv.x : 0.0f,
-                                        std::isfinite(uv.y) ? uv.y : 0.0f});
+            kept.coordinates.push_back(
+                {std::isfinite(uv.x) ? uv.x : 0.0f, std::isfinite(uv.y) ? uv.y : 0.0f});
         }
         if (mesh.mColors[0]) {
             const aiColor4D &c = mesh.mColors[0][vertex];
@@ -346,19 +319,16 @@ private:
         }
     }
 
-    const MaterialLook &lookOf(unsigned index)
-    {
+    const MaterialLook &lookOf(unsigned index) {
         auto found = looks_.find(index);
-        if (found != looks_.end())
-            return found->second;
+        if (found != looks_.end()) return found->second;
         MaterialLook look;
         if (index < scene_.mNumMaterials && scene_.mMaterials[index])
             look = makeLook(*scene_.mMaterials[index]);
         return looks_[index] = look;
     }
 
-    MaterialLook makeLook(const aiMaterial &material)
-    {
+    MaterialLook makeLook(const aiMaterial &material) {
         MaterialLook look;
         aiColor4D colour;
         if (material.Get(AI_MATKEY_COLOR_DIFFUSE, colour) == aiReturn_SUCCESS ||
@@ -380,12 +350,10 @@ private:
     // The library material with one image texture; its name.
     std::string texturedMaterial(const std::string &name,
                                  const std::optional<std::array<uint8_t, 3>> &colour,
-                                 const std::string &file)
-    {
+                                 const std::string &file) {
         rt_scene *library = librarySceneOrFail();
         rt_material *material = rt_material_add(library, name.c_str());
-        if (!material)
-            fail(path_ + ": no memory for material \"" + name + "\"");
+        if (!material) fail(path_ + ": no memory for material \"" + name + "\"");
         if (colour) {
             const float diffuse[3] = {(*colour)[0] / 255.0f, (*colour)[1] / 255.0f,
                                       (*colour)[2] / 255.0f};
@@ -398,32 +366,24 @@ private:
         rt_image_interface(image, RT_GET | RT_IMAGE_NAME, imageName, RT_END);
         rt_texture *texture = rt_material_add_texture(material, 1);
         rt_mapping *mapping = texture ? rt_texture_make_mapping(texture) : nullptr;
-        if (!mapping)
-            fail(path_ + ": no memory for the texture of material \"" + name + "\"");
+        if (!mapping) fail(path_ + ": no memory for the texture of material \"" + name + "\"");
         rt_mapping_interface(mapping, RT_MAPPING_IMAGE_NAME, imageName, RT_END);
         return materialName;
     }
 
     // One image per texture reference of the file, named after the file.
-    rt_image *imageFor(rt_scene *library, const std::string &reference)
-    {
+    rt_image *imageFor(rt_scene *library, const std::string &reference) {
         auto found = images_.find(reference);
-        if (found != images_.end())
-            return found->second;
+        if (found != images_.end()) return found->second;
         const aiTexture *embedded = scene_.GetEmbeddedTexture(reference.c_str());
-        std::string base = embedded ? (embedded->mFilename.length > 0
-                                           ? std::filesystem::path(embedded->mFilename.C_Str())
-                                                 .stem()
-                                                 .string()
-                                           : "embedded")
-                                    : std::filesystem::path(forwardSlashes(reference))
-                                          .stem()
-                                          .string();
-        if (base.empty())
-            base = "image";
+        std::string base =
+            embedded ? (embedded->mFilename.length > 0
+                            ? std::filesystem::path(embedded->mFilename.C_Str()).stem().string()
+                            : "embedded")
+                     : std::filesystem::path(forwardSlashes(reference)).stem().string();
+        if (base.empty()) base = "image";
         rt_image *image = rt_image_get(library, uniqueImageName(library, base).c_str());
-        if (!image)
-            fail(path_ + ": no memory for image \"" + base + "\"");
+        if (!image) fail(path_ + ": no memory for image \"" + base + "\"");
         if (embedded)
             loadEmbedded(image, *embedded, reference);
         else
@@ -431,14 +391,12 @@ private:
         return images_[reference] = image;
     }
 
-    static std::string forwardSlashes(std::string text)
-    {
+    static std::string forwardSlashes(std::string text) {
         std::replace(text.begin(), text.end(), '\\', '/');
         return text;
     }
 
-    static std::string uniqueImageName(rt_scene *library, const std::string &base)
-    {
+    static std::string uniqueImageName(rt_scene *library, const std::string &base) {
         std::string stem = base.substr(0, RT_NAME_SIZE - 8);
         std::string name = stem;
         for (int n = 1; rt_image_find(library, name.c_str()) && n < 100000; ++n)
@@ -446,27 +404,23 @@ private:
         return name;
     }
 
-    void warnImage(const std::string &reference, const std::string &problem)
-    {
+    void warnImage(const std::string &reference, const std::string &problem) {
         report("warning: " + path_ + ": texture \"" + reference + "\": " + problem +
                "; the texture has no pixels");
     }
 
-    void setPixels(rt_image *image, const std::string &reference, unsigned char *pixels,
-                   int width, int height, int channels)
-    {
-        const int32_t format = channels == 4 ? RT_IMAGE_RGBA
+    void setPixels(rt_image *image, const std::string &reference, unsigned char *pixels, int width,
+                   int height, int channels) {
+        const int32_t format = channels == 4   ? RT_IMAGE_RGBA
                                : channels == 3 ? RT_IMAGE_RGB
                                                : RT_IMAGE_GREY;
         if (rt_image_set_pixels(image, pixels, width, height, format) != 0)
             warnImage(reference, "no memory for the image");
     }
 
-    void loadFile(rt_image *image, const std::string &reference)
-    {
+    void loadFile(rt_image *image, const std::string &reference) {
         std::filesystem::path file(forwardSlashes(reference));
-        if (file.is_relative())
-            file = folder_ / file;
+        if (file.is_relative()) file = folder_ / file;
         const std::string path = file.lexically_normal().string();
         // Not even named: a writer would load it by its name.
         if (std::string refusal = reachRefusal(path_, path); !refusal.empty()) {
@@ -482,14 +436,16 @@ private:
                                                                : "no such file");
             return;
         }
-        decode(image, reference, [&](int wanted, int *w, int *h, int *c) {
-            return stbi_load(path.c_str(), w, h, c, wanted);
-        }, width, height, channels);
+        decode(
+            image, reference,
+            [&](int wanted, int *w, int *h, int *c) {
+                return stbi_load(path.c_str(), w, h, c, wanted);
+            },
+            width, height, channels);
     }
 
-    void loadEmbedded(rt_image *image, const aiTexture &texture, const std::string &reference)
-    {
-        if (texture.mHeight == 0) { // compressed (PNG, JPEG, ...), mWidth bytes
+    void loadEmbedded(rt_image *image, const aiTexture &texture, const std::string &reference) {
+        if (texture.mHeight == 0) {  // compressed (PNG, JPEG, ...), mWidth bytes
             const auto *bytes = reinterpret_cast<const stbi_uc *>(texture.pcData);
             const int length = texture.mWidth > unsigned(INT32_MAX) ? 0 : int(texture.mWidth);
             int width = 0, height = 0, channels = 0;
@@ -498,9 +454,12 @@ private:
                 warnImage(reference, "the embedded image cannot be read");
                 return;
             }
-            decode(image, reference, [&](int wanted, int *w, int *h, int *c) {
-                return stbi_load_from_memory(bytes, length, w, h, c, wanted);
-            }, width, height, channels);
+            decode(
+                image, reference,
+                [&](int wanted, int *w, int *h, int *c) {
+                    return stbi_load_from_memory(bytes, length, w, h, c, wanted);
+                },
+                width, height, channels);
             return;
         }
         const uint64_t bytes = uint64_t(texture.mWidth) * texture.mHeight * 4;
@@ -522,8 +481,7 @@ private:
 
     template <class Load>
     void decode(rt_image *image, const std::string &reference, Load load, int width, int height,
-                int channels)
-    {
+                int channels) {
         const int wanted = channels == 1 ? 1 : channels == 3 ? 3 : 4;
         if (width <= 0 || height <= 0 ||
             uint64_t(width) * uint64_t(height) * uint64_t(wanted) > kMaxImageBytes) {
@@ -551,18 +509,15 @@ private:
     int64_t unplaced_ = 0;
 };
 
-bool holdsFaces(const std::vector<ShapeData> &shapes)
-{
+bool holdsFaces(const std::vector<ShapeData> &shapes) {
     for (const ShapeData &shape : shapes)
-        if (!shape.faces.empty() || holdsFaces(shape.children))
-            return true;
+        if (!shape.faces.empty() || holdsFaces(shape.children)) return true;
     return false;
 }
 
-} // namespace
+}  // namespace
 
-void readInterchangeFile(const std::string &path, const std::string &extension, bool quiet)
-{
+void readInterchangeFile(const std::string &path, const std::string &extension, bool quiet) {
     // The library reads by extension: a forced format reads the file under
     // a name that ends in it.  It reads in a child process (limited, and a
     // crash there is a failure here); the scene is rebuilt here.
@@ -577,4 +532,4 @@ void readInterchangeFile(const std::string &path, const std::string &extension, 
     keepCornerAttributes(data, before, reader.takeAttributes());
 }
 
-} // namespace filterhost
+}  // namespace filterhost

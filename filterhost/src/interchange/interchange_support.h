@@ -21,12 +21,12 @@ namespace filterhost {
 // ("MESSAGE [####......] 40/100") on standard error when it is a terminal
 // and the run is not quiet, redrawn at most ten times a second.  The library owns the handler it is given.
 class ProgressBar : public Assimp::ProgressHandler {
-public:
+   public:
     ProgressBar(std::string message, bool quiet);
     ~ProgressBar() override;
     bool Update(float percentage) override;
 
-private:
+   private:
     std::string message_;
     bool draws_;
     bool drawn_ = false;
@@ -38,28 +38,28 @@ private:
 // with a forced format is handed to the library under a name that ends in
 // that format's extension.
 class AliasFileSystem : public Assimp::IOSystem {
-public:
+   public:
     AliasFileSystem(std::string alias, std::string path);
     bool Exists(const char *file) const override;
     char getOsSeparator() const override { return '/'; }
     Assimp::IOStream *Open(const char *file, const char *mode) override;
     void Close(Assimp::IOStream *stream) override;
 
-private:
+   private:
     std::string resolve(const char *file) const;
     std::string alias_, path_;
 };
 
 // Collects every file the library writes, in memory, by name.
 class CaptureFileSystem : public Assimp::IOSystem {
-public:
+   public:
     bool Exists(const char *file) const override;
     char getOsSeparator() const override { return '/'; }
     Assimp::IOStream *Open(const char *file, const char *mode) override;
     void Close(Assimp::IOStream *stream) override;
     std::map<std::string, std::string> &files() { return files_; }
 
-private:
+   private:
     std::map<std::string, std::string> files_;
 };
 
@@ -70,6 +70,6 @@ rt_scene *librarySceneOrFail();
 // Lower case.
 std::string lowered(std::string text);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_INTERCHANGE_SUPPORT_H
+#endif  // FILTERHOST_INTERCHANGE_SUPPORT_H

@@ -54,56 +54,45 @@ namespace filterhost {
 namespace {
 
 // The exporter of an extension: the first the library lists for it.
-std::string exporterFor(const std::string &extension)
-{
+std::string exporterFor(const std::string &extension) {
     Assimp::Exporter exporter;
     for (size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc *d = exporter.GetExportFormatDescription(i);
-        if (d && d->fileExtension && std::string(".").append(lowered(d->fileExtension)) == extension)
+        if (d && d->fileExtension &&
+            std::string(".").append(lowered(d->fileExtension)) == extension)
             return d->id;
     }
     return "";
 }
 
-bool keepsPolygons(const std::string &id)
-{
-    static const std::set<std::string> ids = {"obj", "objnomtl", "ply", "plyb", "collada",
-                                              "x3d", "assbin", "assxml", "assjson"};
+bool keepsPolygons(const std::string &id) {
+    static const std::set<std::string> ids = {"obj", "objnomtl", "ply",    "plyb",   "collada",
+                                              "x3d", "assbin",   "assxml", "assjson"};
     return ids.count(id) > 0;
 }
 
-bool embedsImages(const std::string &id)
-{
-    return id == "glb2" || id == "glb";
-}
+bool embedsImages(const std::string &id) { return id == "glb2" || id == "glb"; }
 
-std::string safeFileName(const std::string &name)
-{
+std::string safeFileName(const std::string &name) {
     std::string out;
     for (unsigned char c : name)
         out += std::isalnum(c) || c == '-' || c == '_' || c == '.' ? char(c) : '_';
     return out.empty() ? "image" : out;
 }
 
-
 // The faces of a mesh made here hold their indices in one block, which
 // the first face points to; the faces must not free them one by one (an
 // aiFace frees its own), so the block is taken back before a mesh goes.
-void releaseFaceIndices(aiMesh &mesh)
-{
-    if (!mesh.mFaces || mesh.mNumFaces == 0)
-        return;
+void releaseFaceIndices(aiMesh &mesh) {
+    if (!mesh.mFaces || mesh.mNumFaces == 0) return;
     unsigned *block = mesh.mFaces[0].mIndices;
-    for (unsigned f = 0; f < mesh.mNumFaces; ++f)
-        mesh.mFaces[f].mIndices = nullptr;
+    for (unsigned f = 0; f < mesh.mNumFaces; ++f) mesh.mFaces[f].mIndices = nullptr;
     delete[] block;
 }
 
 struct MeshRelease {
-    void operator()(aiMesh *mesh) const
-    {
-        if (mesh)
-            releaseFaceIndices(*mesh);
+    void operator()(aiMesh *mesh) const {
+        if (mesh) releaseFaceIndices(*mesh);
         delete mesh;
     }
 };
@@ -113,44 +102,39 @@ using MeshPtr = std::unique_ptr<aiMesh, MeshRelease>;
 // it goes.
 struct BuiltScene {
     std::unique_ptr<aiScene> scene;
-    ~BuiltScene()
-    {
+    ~BuiltScene() {
         for (unsigned m = 0; scene && scene->mMeshes && m < scene->mNumMeshes; ++m)
-            if (scene->mMeshes[m])
-                releaseFaceIndices(*scene->mMeshes[m]);
+            if (scene->mMeshes[m]) releaseFaceIndices(*scene->mMeshes[m]);
     }
 };
 
 class SceneWriter {
-public:
+   public:
     SceneWriter(std::string output, std::string formatId, int32_t bakeSize)
-        : output_(std::move(output)), formatId_(std::move(formatId)), bakeSize_(bakeSize),
-          triangles_(!keepsPolygons(formatId_)), library_(librarySceneOrFail())
-    {
-    }
+        : output_(std::move(output)),
+          formatId_(std::move(formatId)),
+          bakeSize_(bakeSize),
+          triangles_(!keepsPolygons(formatId_)),
+          library_(librarySceneOrFail()) {}
 
-    std::unique_ptr<aiScene> build(const std::vector<HostShape *> &shapes)
-    {
-        auto root = std::make_unique<aiNode>(
-            std::filesystem::path(output_).stem().string());
+    std::unique_ptr<aiScene> build(const std::vector<HostShape *> &shapes) {
+        auto root = std::make_unique<aiNode>(std::filesystem::path(output_).stem().string());
         std::vector<aiNode *> children;
         standin::beginOutput();
         for (HostShape *shape : shapes)
-            if (aiNode *node = nodeFor(*shape, 1))
-                children.push_back(node);
+            if (aiNode *node = nodeFor(*shape, 1)) children.push_back(node);
         attachChildren(*root, children);
         auto scene = std::make_unique<aiScene>();
         // Vertices are shared between faces, but the scene is not marked
         // non-verbose: the library's step that would then unshare them
         // assumes triangles and writes past its buffers on polygons.
         scene->mRootNode = root.release();
-        if (materials_.empty()) // every exporter expects at least one
-            materials_.push_back(newMaterial("default", {kDefaultGrey, kDefaultGrey, kDefaultGrey},
-                                             ""));
+        if (materials_.empty())  // every exporter expects at least one
+            materials_.push_back(
+                newMaterial("default", {kDefaultGrey, kDefaultGrey, kDefaultGrey}, ""));
         scene->mNumMeshes = unsigned(meshes_.size());
         scene->mMeshes = new aiMesh *[meshes_.size()];
-        for (size_t i = 0; i < meshes_.size(); ++i)
-            scene->mMeshes[i] = meshes_[i].release();
+        for (size_t i = 0; i < meshes_.size(); ++i) scene->mMeshes[i] = meshes_[i].release();
         scene->mNumMaterials = unsigned(materials_.size());
         scene->mMaterials = new aiMaterial *[materials_.size()];
         for (size_t i = 0; i < materials_.size(); ++i)
@@ -165,16 +149,11 @@ public:
     }
 
     // Image files that go beside the output: path and bytes.
-    const std::vector<std::pair<std::string, std::string>> &sideFiles() const
-    {
-        return sideFiles_;
-    }
+    const std::vector<std::pair<std::string, std::string>> &sideFiles() const { return sideFiles_; }
 
-private:
-    static void attachChildren(aiNode &parent, const std::vector<aiNode *> &children)
-    {
-        if (children.empty())
-            return;
+   private:
+    static void attachChildren(aiNode &parent, const std::vector<aiNode *> &children) {
+        if (children.empty()) return;
         parent.mNumChildren = unsigned(children.size());
         parent.mChildren = new aiNode *[children.size()];
         for (size_t i = 0; i < children.size(); ++i) {
@@ -183,10 +162,8 @@ private:
         }
     }
 
-    aiNode *nodeFor(HostShape &shape, int depth)
-    {
-        if (shape.status & HOST_STATUS_HIDDEN)
-            return nullptr;
+    aiNode *nodeFor(HostShape &shape, int depth) {
+        if (shape.status & HOST_STATUS_HIDDEN) return nullptr;
         const std::string name = uniqueNodeName(shape.shapeName ? shape.shapeName : "");
         if (shape.status & HOST_STATUS_GROUP) {
             auto node = std::make_unique<aiNode>(name);
@@ -197,17 +174,14 @@ private:
             if (depth < kMaxGroupDepth)
                 for (HostShape *child = shape.firstChild; child && siblings < kMaxCount;
                      child = child->nextSibling, ++siblings)
-                    if (aiNode *built = nodeFor(*child, depth + 1))
-                        children.push_back(built);
+                    if (aiNode *built = nodeFor(*child, depth + 1)) children.push_back(built);
             attachChildren(*node, children);
             return node.release();
         }
         const standin::GeneratedMeshPtr generated = standin::generateMesh(&shape);
-        if (!generated)
-            return nullptr;
+        if (!generated) return nullptr;
         MeshPtr mesh = meshOf(shape, *generated, name);
-        if (!mesh)
-            return nullptr;
+        if (!mesh) return nullptr;
         auto node = std::make_unique<aiNode>(name);
         node->mNumMeshes = 1;
         node->mMeshes = new unsigned[1]{unsigned(meshes_.size())};
@@ -217,39 +191,31 @@ private:
 
     // Several formats find nodes by name (OBJ joins groups of one name), so
     // a name that is taken gets ".1", ".2", ...
-    std::string uniqueNodeName(const std::string &wanted)
-    {
+    std::string uniqueNodeName(const std::string &wanted) {
         const std::string base = wanted.empty() ? "Shape" : wanted;
         std::string name = base;
         // Each name's suffixes are tried on from the last one given, so that
         // many shapes of one name cost a step each, not a step per earlier one.
         int &n = nextSuffix_[base];
-        while (!usedNodeNames_.insert(name).second)
-            name = base + "." + std::to_string(++n);
+        while (!usedNodeNames_.insert(name).second) name = base + "." + std::to_string(++n);
         return name;
     }
 
-    MeshPtr meshOf(HostShape &shape, const GeneratedMesh &generated,
-                                   const std::string &name)
-    {
+    MeshPtr meshOf(HostShape &shape, const GeneratedMesh &generated, const std::string &name) {
         const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
-        if (vertexCount <= 0 || !generated.faceList)
-            return nullptr;
+        if (vertexCount <= 0 || !generated.faceList) return nullptr;
         const PolygonMesh polygons = polygonsOf(generated);
-        if (polygons.faceCount() == 0)
-            return nullptr;
+        if (polygons.faceCount() == 0) return nullptr;
 
         const std::string stamp = standin::materialStamp(&shape);
         MaterialTextures textures;
-        if (!stamp.empty())
-            textures = materialTexturesOf(library_, stamp);
+        if (!stamp.empty()) textures = materialTexturesOf(library_, stamp);
         std::string reference;
         if (textures.image)
             reference = imageReference(textures.image);
         else if (textures.procedural)
             reference = bakedReference(textures.procedural);
-        const CornerValues values =
-            cornerValuesOf(shape, polygons, textures, !reference.empty());
+        const CornerValues values = cornerValuesOf(shape, polygons, textures, !reference.empty());
         const std::vector<std::array<float, 3>> &normals = values.normals;
         const std::vector<std::array<float, 2>> &coordinates = values.coordinates;
         const std::vector<std::array<float, 4>> &colours = values.colours;
@@ -261,7 +227,7 @@ private:
         const std::vector<size_t> &sourceCorner = welded.sourceCorner;
 
         std::vector<uint32_t> triangles;
-        if (triangles_) // a polygon of n corners gives at most n - 2 triangles
+        if (triangles_)  // a polygon of n corners gives at most n - 2 triangles
             triangles.reserve(3 * (polygons.corners.size() - 2 * polygons.faceCount()));
         if (triangles_)
             for (size_t f = 0; f < polygons.faceCount(); ++f) {
@@ -271,8 +237,7 @@ private:
                     triangles[t] = uint32_t(polygons.faceStart[f] + triangles[t]);
             }
         const size_t faceCount = triangles_ ? triangles.size() / 3 : polygons.faceCount();
-        if (faceCount == 0)
-            return nullptr;
+        if (faceCount == 0) return nullptr;
 
         MeshPtr mesh(new aiMesh);
         mesh->mName = name;
@@ -284,8 +249,7 @@ private:
             mesh->mTextureCoords[0] = new aiVector3D[vertices];
             mesh->mNumUVComponents[0] = 2;
         }
-        if (!colours.empty())
-            mesh->mColors[0] = new aiColor4D[vertices];
+        if (!colours.empty()) mesh->mColors[0] = new aiColor4D[vertices];
         for (size_t i = 0; i < vertices; ++i) {
             const size_t k = sourceCorner[i];
             const float *p = generated.vertices + size_t(polygons.corners[k]) * 3;
@@ -294,8 +258,8 @@ private:
             if (!coordinates.empty())
                 mesh->mTextureCoords[0][i] = aiVector3D(coordinates[k][0], coordinates[k][1], 0);
             if (!colours.empty())
-                mesh->mColors[0][i] = aiColor4D(colours[k][0], colours[k][1], colours[k][2],
-                                                colours[k][3]);
+                mesh->mColors[0][i] =
+                    aiColor4D(colours[k][0], colours[k][1], colours[k][2], colours[k][3]);
         }
         mesh->mMaterialIndex = materialFor(shape, stamp, reference);
         // The faces' indices in one block (see FaceIndexBlock).
@@ -322,11 +286,9 @@ private:
     // The path a material gives for the image: "*N" for an embedded one,
     // else the name of the PNG file beside the output.  "" when the image
     // has no pixels to give.
-    std::string imageReference(rt_image *image)
-    {
+    std::string imageReference(rt_image *image) {
         auto found = references_.find(image);
-        if (found != references_.end())
-            return found->second;
+        if (found != references_.end()) return found->second;
         // Images of the same pixels (one per shape, as a VOR file brings
         // them back) are written once.
         const std::string content = contentOf(image);
@@ -335,8 +297,7 @@ private:
             for (auto [at, end] = byContent_.equal_range(hash); at != end; ++at)
                 if (contentOf(at->second) == content)
                     return references_[image] = references_[at->second];
-        if (!content.empty())
-            byContent_.emplace(hash, image);
+        if (!content.empty()) byContent_.emplace(hash, image);
         char name[RT_NAME_SIZE] = {};
         rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_END);
         return references_[image] = addImage(name, encodedImageOf(image));
@@ -344,20 +305,17 @@ private:
 
     // The reference of a procedural texture baked into an image; textures
     // of the same values are baked once.
-    std::string bakedReference(rt_texture2d *texture)
-    {
+    std::string bakedReference(rt_texture2d *texture) {
         const std::string key = texture2dKey(texture);
         auto found = baked_.find(key);
-        if (found != baked_.end())
-            return found->second;
+        if (found != baked_.end()) return found->second;
         return baked_[key] = addImage("baked_" + std::to_string(baked_.size() + 1),
                                       {bakedPng(texture, bakeSize_), "png"});
     }
 
     // Puts the image into the file or beside it; its reference ("" for an
     // image without bytes).
-    std::string addImage(const std::string &name, EncodedImage encoded)
-    {
+    std::string addImage(const std::string &name, EncodedImage encoded) {
         std::string reference;
         if (!encoded.bytes.empty()) {
             const std::string &bytes = encoded.bytes;
@@ -389,32 +347,29 @@ private:
     }
 
     // Size, format and pixels of an image ("" without pixels).
-    static std::string contentOf(rt_image *image)
-    {
+    static std::string contentOf(rt_image *image) {
         unsigned char *pixels = nullptr;
         int32_t size[3] = {};
         rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_WIDTH,
                            &size[0], RT_GET | RT_IMAGE_HEIGHT, &size[1], RT_GET | RT_IMAGE_FORMAT,
                            &size[2], RT_END);
-        if (!pixels || size[0] <= 0 || size[1] <= 0)
-            return "";
+        if (!pixels || size[0] <= 0 || size[1] <= 0) return "";
         const uint64_t bytes = uint64_t(size[0]) * uint64_t(size[1]) *
-                               (size[2] == RT_IMAGE_RGBA ? 4 : size[2] == RT_IMAGE_RGB ? 3 : 1);
-        if (bytes > kMaxImageBytes)
-            return "";
+                               (size[2] == RT_IMAGE_RGBA  ? 4
+                                : size[2] == RT_IMAGE_RGB ? 3
+                                                          : 1);
+        if (bytes > kMaxImageBytes) return "";
         std::string content(reinterpret_cast<const char *>(size), sizeof size);
         return content.append(reinterpret_cast<const char *>(pixels), size_t(bytes));
     }
 
-    unsigned materialFor(HostShape &shape, const std::string &stamp, const std::string &texture)
-    {
+    unsigned materialFor(HostShape &shape, const std::string &stamp, const std::string &texture) {
         const std::array<uint8_t, 3> colour = shapeDisplayColour(shape);
         char hex[8];
         std::snprintf(hex, sizeof hex, "%02x%02x%02x", colour[0], colour[1], colour[2]);
         const std::string key = stamp + "\n" + hex + "\n" + texture;
         auto found = materialIndex_.find(key);
-        if (found != materialIndex_.end())
-            return found->second;
+        if (found != materialIndex_.end()) return found->second;
         std::string name = stamp.empty() ? std::string("colour_") + hex : stamp;
         for (int n = 1; usedMaterialNames_.count(name); ++n)
             name = (stamp.empty() ? std::string("colour_") + hex : stamp) + "_" + std::to_string(n);
@@ -425,8 +380,7 @@ private:
 
     static std::unique_ptr<aiMaterial> newMaterial(const std::string &name,
                                                    const std::array<uint8_t, 3> &colour,
-                                                   const std::string &texture)
-    {
+                                                   const std::string &texture) {
         auto material = std::make_unique<aiMaterial>();
         aiString text(name);
         material->AddProperty(&text, AI_MATKEY_NAME);
@@ -455,27 +409,23 @@ private:
     std::set<std::string> usedMaterialNames_;
     std::set<std::string> usedNodeNames_;
     std::map<rt_image *, std::string> references_;
-    std::map<std::string, std::string> baked_; // references of baked textures, by their key
-    std::multimap<size_t, rt_image *> byContent_; // images written, by their content's hash
+    std::map<std::string, std::string> baked_;     // references of baked textures, by their key
+    std::multimap<size_t, rt_image *> byContent_;  // images written, by their content's hash
     std::set<std::string> usedFiles_;
-    std::map<std::string, int> nextSuffix_; // per wanted node name, the last suffix given
+    std::map<std::string, int> nextSuffix_;  // per wanted node name, the last suffix given
     std::vector<std::pair<std::string, std::string>> sideFiles_;
 };
 
 // A glTF asset with one empty node: the library's exporter writes an empty
 // buffer for a scene without meshes, which glTF does not allow.
-std::string emptyGltf(bool binary)
-{
+std::string emptyGltf(bool binary) {
     std::string json = R"({"asset":{"version":"2.0","generator":"filterhost"},)"
                        R"("scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"root"}]})";
-    if (!binary)
-        return json + "\n";
-    while (json.size() % 4 != 0)
-        json += ' ';
+    if (!binary) return json + "\n";
+    while (json.size() % 4 != 0) json += ' ';
     std::string glb;
     auto word = [&](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8)
-            glb += char((value >> shift) & 0xFF);
+        for (int shift = 0; shift < 32; shift += 8) glb += char((value >> shift) & 0xFF);
     };
     glb += "glTF";
     word(2);
@@ -485,21 +435,18 @@ std::string emptyGltf(bool binary)
     return glb + json;
 }
 
-void writeCaptured(const std::string &path, const std::string &bytes)
-{
+void writeCaptured(const std::string &path, const std::string &bytes) {
     if (std::string problem = writeFileSafely(path, bytes); !problem.empty())
         fail("cannot write " + path + ": " + problem);
 }
 
-} // namespace
+}  // namespace
 
 void writeInterchangeFile(const std::string &path, const std::string &extension,
                           const std::optional<std::vector<HostShape *>> &shapes, bool quiet,
-                          int32_t bakeSize)
-{
+                          int32_t bakeSize) {
     const std::string id = exporterFor(extension);
-    if (id.empty())
-        fail(path + ": no exporter writes " + extension);
+    if (id.empty()) fail(path + ": no exporter writes " + extension);
     SceneWriter writer(path, id, bakeSize);
     const size_t imagesBefore = standin::imageProblems().size();
     const long failuresBefore = standin::allocationFailures();
@@ -512,8 +459,7 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     for (size_t i = imagesBefore; i < images.size(); ++i)
         report("warning: image \"" + images[i].image + "\": cannot read " + images[i].path +
                " (written without pixels)");
-    if (standin::allocationFailures() != failuresBefore)
-        fail(path + ": out of memory");
+    if (standin::allocationFailures() != failuresBefore) fail(path + ": out of memory");
     if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
         writeCaptured(path, emptyGltf(id == "glb2"));
         return;
@@ -535,16 +481,13 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     }
     auto &files = exported.files;
     auto main = files.find(name);
-    if (main == files.end())
-        fail(path + ": the " + id + " exporter wrote nothing");
+    if (main == files.end()) fail(path + ": the " + id + " exporter wrote nothing");
     // All or nothing: the images, the library's other files, the output.
     std::vector<std::pair<std::string, std::string>> written = writer.sideFiles();
     for (auto &[file, bytes] : files)
-        if (file != name)
-            written.emplace_back(file, std::move(bytes));
+        if (file != name) written.emplace_back(file, std::move(bytes));
     written.emplace_back(path, std::move(main->second));
-    if (std::string problem = writeFilesTogether(written); !problem.empty())
-        fail(problem);
+    if (std::string problem = writeFilesTogether(written); !problem.empty()) fail(problem);
 }
 
-} // namespace filterhost
+}  // namespace filterhost

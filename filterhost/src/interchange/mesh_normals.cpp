@@ -8,32 +8,27 @@
 namespace filterhost {
 namespace {
 
-bool normalise(Vector3 &v)
-{
+bool normalise(Vector3 &v) {
     const double length = std::sqrt(dot(v, v));
-    if (!(length > 0.0) || !std::isfinite(length))
-        return false;
+    if (!(length > 0.0) || !std::isfinite(length)) return false;
     v = {v[0] / length, v[1] / length, v[2] / length};
     return true;
 }
 
-std::array<float, 3> toFloat(const Vector3 &v)
-{
+std::array<float, 3> toFloat(const Vector3 &v) {
     std::array<float, 3> out{float(v[0]), float(v[1]), float(v[2])};
     // Rounding to float can leave a length a little off one; once more in
     // float.
     const float length = std::sqrt(out[0] * out[0] + out[1] * out[1] + out[2] * out[2]);
     if (length > 0.0f)
-        for (float &c : out)
-            c /= length;
+        for (float &c : out) c /= length;
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool smooth,
-                                                double angleDegrees)
-{
+                                                double angleDegrees) {
     const size_t faces = mesh.faceCount();
     std::vector<Vector3> area(faces), unitNormal(faces);
     std::vector<char> hasArea(faces);
@@ -44,10 +39,8 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
     }
     // The faces around each vertex (each once per corner there).
     std::vector<size_t> firstOf(size_t(mesh.vertexCount) + 1, 0);
-    for (int32_t vertex : mesh.corners)
-        ++firstOf[size_t(vertex) + 1];
-    for (size_t i = 1; i < firstOf.size(); ++i)
-        firstOf[i] += firstOf[i - 1];
+    for (int32_t vertex : mesh.corners) ++firstOf[size_t(vertex) + 1];
+    for (size_t i = 1; i < firstOf.size(); ++i) firstOf[i] += firstOf[i - 1];
     std::vector<size_t> around(mesh.corners.size());
     {
         std::vector<size_t> fill(firstOf.begin(), firstOf.end() - 1);
@@ -61,16 +54,13 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
     // `face`, only those that meet it at less than the angle (and itself).
     auto sumAt = [&](size_t vertex, size_t face, bool withFace) {
         Vector3 sum{0, 0, 0};
-        size_t last = faces; // a face of two corners at the vertex counts once
+        size_t last = faces;  // a face of two corners at the vertex counts once
         for (size_t a = firstOf[vertex]; a < firstOf[vertex + 1]; ++a) {
             const size_t g = around[a];
-            if (g == last || !hasArea[g])
-                continue;
+            if (g == last || !hasArea[g]) continue;
             last = g;
-            if (withFace && g != face && !(dot(unitNormal[face], unitNormal[g]) > limit))
-                continue;
-            for (int i = 0; i < 3; ++i)
-                sum[i] += area[g][i];
+            if (withFace && g != face && !(dot(unitNormal[face], unitNormal[g]) > limit)) continue;
+            for (int i = 0; i < 3; ++i) sum[i] += area[g][i];
         }
         return sum;
     };
@@ -86,7 +76,7 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
             const size_t vertex = size_t(mesh.corners[k]);
             Vector3 normal = unitNormal[f];
             if (smooth || !hasArea[f]) {
-                bool all = true; // no face around is left out
+                bool all = true;  // no face around is left out
                 if (hasArea[f])
                     for (size_t a = firstOf[vertex]; a < firstOf[vertex + 1] && all; ++a) {
                         const size_t g = around[a];
@@ -97,15 +87,13 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
                     if (state == kNotMade) {
                         Vector3 sum = sumAt(vertex, f, false);
                         state = normalise(sum) ? kMade : kNoLength;
-                        if (state == kMade)
-                            shared[vertex] = toFloat(sum);
+                        if (state == kMade) shared[vertex] = toFloat(sum);
                     }
                     if (state == kMade) {
                         normals[k] = shared[vertex];
                         continue;
                     }
-                    if (!hasArea[f])
-                        normal = {0, 0, 1};
+                    if (!hasArea[f]) normal = {0, 0, 1};
                 } else {
                     Vector3 sum = sumAt(vertex, f, hasArea[f]);
                     if (normalise(sum))
@@ -120,4 +108,4 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
     return normals;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -24,6 +24,6 @@ inline constexpr double kDefaultSmoothingAngle = 30.0;
 std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool smooth,
                                                 double angleDegrees);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_MESH_NORMALS_H
+#endif  // FILTERHOST_MESH_NORMALS_H

@@ -21,6 +21,6 @@ std::vector<std::string> &extraModelFolders();
 // check opens the file without blocking, so a pipe never holds it up.
 std::string reachRefusal(const std::string &model, const std::string &file);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_MODEL_REACH_H
+#endif  // FILTERHOST_MODEL_REACH_H

@@ -14,14 +14,13 @@ namespace filterhost {
 // Face f has the corners corners[faceStart[f]] .. corners[faceStart[f+1]-1],
 // each a vertex index below vertexCount (checked by whoever fills it).
 struct PolygonMesh {
-    const float *positions = nullptr; // 3 floats per vertex
+    const float *positions = nullptr;  // 3 floats per vertex
     int32_t vertexCount = 0;
     std::vector<int32_t> corners;
     std::vector<size_t> faceStart{0};
 
     size_t faceCount() const { return faceStart.size() - 1; }
-    std::array<double, 3> position(int32_t vertex) const
-    {
+    std::array<double, 3> position(int32_t vertex) const {
         const float *p = positions + size_t(vertex) * 3;
         return {p[0], p[1], p[2]};
     }
@@ -29,16 +28,13 @@ struct PolygonMesh {
 
 using Vector3 = std::array<double, 3>;
 
-inline Vector3 operator-(const Vector3 &a, const Vector3 &b)
-{
+inline Vector3 operator-(const Vector3 &a, const Vector3 &b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
-inline double dot(const Vector3 &a, const Vector3 &b)
-{
+inline double dot(const Vector3 &a, const Vector3 &b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
-inline Vector3 cross(const Vector3 &a, const Vector3 &b)
-{
+inline Vector3 cross(const Vector3 &a, const Vector3 &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
@@ -48,6 +44,6 @@ inline Vector3 cross(const Vector3 &a, const Vector3 &b)
 // without area.
 Vector3 newellNormal(const PolygonMesh &mesh, size_t face);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_POLYGON_MESH_H
+#endif  // FILTERHOST_POLYGON_MESH_H

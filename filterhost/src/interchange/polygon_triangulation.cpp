@@ -8,12 +8,10 @@
 
 namespace filterhost {
 
-Vector3 newellNormal(const PolygonMesh &mesh, size_t face)
-{
+Vector3 newellNormal(const PolygonMesh &mesh, size_t face) {
     const size_t begin = mesh.faceStart[face], end = mesh.faceStart[face + 1];
     Vector3 normal{0, 0, 0};
-    if (end - begin < 3)
-        return normal;
+    if (end - begin < 3) return normal;
     // About the first corner, so that far from the origin the sums keep
     // their precision.
     const Vector3 base = mesh.position(mesh.corners[begin]);
@@ -27,16 +25,13 @@ Vector3 newellNormal(const PolygonMesh &mesh, size_t face)
     return normal;
 }
 
-void triangulateFace(const PolygonMesh &mesh, size_t face, std::vector<uint32_t> &triangles)
-{
+void triangulateFace(const PolygonMesh &mesh, size_t face, std::vector<uint32_t> &triangles) {
     const size_t begin = mesh.faceStart[face], end = mesh.faceStart[face + 1];
     const size_t count = end - begin;
-    if (count < 3)
-        return;
+    if (count < 3) return;
     const Vector3 normal = newellNormal(mesh, face);
     const double length = std::sqrt(dot(normal, normal));
-    if (!(length > 0.0) || !std::isfinite(length))
-        return;
+    if (!(length > 0.0) || !std::isfinite(length)) return;
     const Vector3 n{normal[0] / length, normal[1] / length, normal[2] / length};
     // The measure below which a triangle counts as having no area.
     const double tiny = length / 2.0 * 1e-9;
@@ -84,14 +79,11 @@ void triangulateFace(const PolygonMesh &mesh, size_t face, std::vector<uint32_t>
     for (size_t t = 0; t + 2 < found.size(); t += 3) {
         uint32_t a = found[t], b = found[t + 1], c = found[t + 2];
         const auto &pa = ring[a], &pb = ring[b], &pc = ring[c];
-        const double twice =
-            (pb[0] - pa[0]) * (pc[1] - pa[1]) - (pc[0] - pa[0]) * (pb[1] - pa[1]);
-        if (!(std::fabs(twice) / 2.0 > tiny))
-            continue;
-        if (twice < 0)
-            std::swap(b, c);
+        const double twice = (pb[0] - pa[0]) * (pc[1] - pa[1]) - (pc[0] - pa[0]) * (pb[1] - pa[1]);
+        if (!(std::fabs(twice) / 2.0 > tiny)) continue;
+        if (twice < 0) std::swap(b, c);
         triangles.insert(triangles.end(), {a, b, c});
     }
 }
 
-} // namespace filterhost
+}  // namespace filterhost

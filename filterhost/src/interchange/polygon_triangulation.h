@@ -18,6 +18,6 @@ namespace filterhost {
 // triangle without area, and a polygon without area gives none.
 void triangulateFace(const PolygonMesh &mesh, size_t face, std::vector<uint32_t> &triangles);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_POLYGON_TRIANGULATION_H
+#endif  // FILTERHOST_POLYGON_TRIANGULATION_H

@@ -12,8 +12,7 @@
 
 namespace filterhost {
 
-std::array<uint8_t, 3> shapeDisplayColour(const HostShape &shape)
-{
+std::array<uint8_t, 3> shapeDisplayColour(const HostShape &shape) {
     std::array<uint8_t, 3> colour{kDefaultGrey, kDefaultGrey, kDefaultGrey};
     if (auto render = standin::render(&shape)) {
         for (int i = 0; i < 3; ++i) {
@@ -27,12 +26,10 @@ std::array<uint8_t, 3> shapeDisplayColour(const HostShape &shape)
     return colour;
 }
 
-PolygonMesh polygonsOf(const GeneratedMesh &generated)
-{
+PolygonMesh polygonsOf(const GeneratedMesh &generated) {
     PolygonMesh polygons;
     const int32_t vertexCount = generated.vertices ? generated.vertexCount : 0;
-    if (vertexCount <= 0 || !generated.faceList)
-        return polygons;
+    if (vertexCount <= 0 || !generated.faceList) return polygons;
     polygons.positions = generated.vertices;
     polygons.vertexCount = vertexCount;
     int64_t at = 0;
@@ -45,8 +42,7 @@ PolygonMesh polygonsOf(const GeneratedMesh &generated)
     }
     for (int32_t f = 0; f < generated.faceCount && at < length; ++f) {
         const int32_t corners = generated.faceList[at++];
-        if (corners < 0 || corners > length - at)
-            break;
+        if (corners < 0 || corners > length - at) break;
         bool inside = corners >= 3;
         for (int32_t k = 0; k < corners && inside; ++k)
             inside = generated.faceList[at + k] >= 0 && generated.faceList[at + k] < vertexCount;
@@ -61,8 +57,7 @@ PolygonMesh polygonsOf(const GeneratedMesh &generated)
 }
 
 std::vector<std::array<float, 3>> shapeCornerNormals(const HostShape &shape,
-                                                     const PolygonMesh &polygons)
-{
+                                                     const PolygonMesh &polygons) {
     const bool patch = (shape.status & HOST_STATUS_PATCH) != 0;
     const bool smooth = patch || (shape.status & HOST_STATUS_SMOOTHED) != 0;
     double angle = patch ? 180.0 : kDefaultSmoothingAngle;
@@ -71,27 +66,22 @@ std::vector<std::array<float, 3>> shapeCornerNormals(const HostShape &shape,
     return cornerNormals(polygons, smooth, angle);
 }
 
-MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName)
-{
+MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName) {
     MaterialTextures found;
     rt_material *material = rt_material_find(library, materialName.c_str());
-    if (!material)
-        return found;
+    if (!material) return found;
     const int count = rt_material_texture_count(material);
     for (int position = 1; position <= count; ++position) {
         rt_texture *texture = rt_material_texture(material, position);
         int32_t enabled = 1;
         rt_texture_interface(texture, RT_GET | RT_TEXTURE_ENABLED, &enabled, RT_END);
-        if (!texture || !enabled)
-            continue;
+        if (!texture || !enabled) continue;
         if (rt_texture3d *solid = rt_texture_texture3d(texture)) {
-            if (!found.solid)
-                found.solid = solid;
+            if (!found.solid) found.solid = solid;
             continue;
         }
         rt_mapping *mapping = rt_texture_mapping(texture);
-        if (!mapping || found.image || found.procedural)
-            continue;
+        if (!mapping || found.image || found.procedural) continue;
         if (rt_texture2d *procedural = rt_mapping_texture2d(mapping)) {
             found.procedural = procedural;
             found.frame = textureFrameOf(mapping);
@@ -100,12 +90,10 @@ MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materi
         char name[RT_NAME_SIZE] = {};
         rt_mapping_interface(mapping, RT_GET | RT_MAPPING_IMAGE_NAME, name, RT_END);
         rt_image *image = rt_image_find(library, name);
-        if (!image)
-            continue;
+        if (!image) continue;
         unsigned char *pixels = nullptr;
         rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_END);
-        if (!pixels && rt_image_load(image) != 0)
-            continue;
+        if (!pixels && rt_image_load(image) != 0) continue;
         found.image = image;
         found.frame = textureFrameOf(mapping);
     }
@@ -113,22 +101,19 @@ MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materi
 }
 
 CornerValues cornerValuesOf(const HostShape &shape, const PolygonMesh &polygons,
-                            const MaterialTextures &textures, bool textured)
-{
+                            const MaterialTextures &textures, bool textured) {
     CornerValues values;
     values.normals = shapeCornerNormals(shape, polygons);
     if (textured && (textures.image || textures.procedural)) {
         values.coordinates = projectCorners(textures.frame, polygons);
         if (!textures.image)
-            for (auto &uv : values.coordinates)
-                uv[1] = 1.0f - uv[1];
+            for (auto &uv : values.coordinates) uv[1] = 1.0f - uv[1];
     }
     if (textures.solid) {
         const auto atVertex =
             solidColours(textures.solid, polygons.positions, size_t(polygons.vertexCount));
         values.colours.reserve(polygons.corners.size());
-        for (int32_t vertex : polygons.corners)
-            values.colours.push_back(atVertex[size_t(vertex)]);
+        for (int32_t vertex : polygons.corners) values.colours.push_back(atVertex[size_t(vertex)]);
     }
     // What a file read through Assimp gave each corner (a mesh as it was
     // read: the same corners).
@@ -137,16 +122,13 @@ CornerValues cornerValuesOf(const HostShape &shape, const PolygonMesh &polygons,
         for (size_t k = 0; k < kept->normals.size() && k < values.normals.size(); ++k)
             if (kept->normals[k] != std::array<float, 3>{0, 0, 0})
                 values.normals[k] = kept->normals[k];
-        if (!kept->coordinates.empty())
-            values.coordinates = kept->coordinates;
-        if (!kept->colours.empty())
-            values.colours = kept->colours;
+        if (!kept->coordinates.empty()) values.coordinates = kept->coordinates;
+        if (!kept->colours.empty()) values.colours = kept->colours;
     }
     return values;
 }
 
-CornerVertices weldCorners(const PolygonMesh &polygons, const CornerValues &values)
-{
+CornerVertices weldCorners(const PolygonMesh &polygons, const CornerValues &values) {
     const auto &normals = values.normals;
     const auto &coordinates = values.coordinates;
     const auto &colours = values.colours;
@@ -172,11 +154,11 @@ CornerVertices weldCorners(const PolygonMesh &polygons, const CornerValues &valu
         if (made == kNone) {
             made = *link = unsigned(welded.sourceCorner.size());
             welded.sourceCorner.push_back(k);
-            next.push_back(kNone); // `link` may point into `next`: not used after this
+            next.push_back(kNone);  // `link` may point into `next`: not used after this
         }
         welded.vertexOf[k] = made;
     }
     return welded;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

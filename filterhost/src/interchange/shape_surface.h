@@ -74,11 +74,11 @@ CornerValues cornerValuesOf(const HostShape &shape, const PolygonMesh &polygons,
 // coordinates and colour of the corners, numbered in the order of their
 // first corners.
 struct CornerVertices {
-    std::vector<unsigned> vertexOf;   // the vertex of each corner
-    std::vector<size_t> sourceCorner; // the first corner of each vertex
+    std::vector<unsigned> vertexOf;    // the vertex of each corner
+    std::vector<size_t> sourceCorner;  // the first corner of each vertex
 };
 CornerVertices weldCorners(const PolygonMesh &polygons, const CornerValues &values);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SHAPE_SURFACE_H
+#endif  // FILTERHOST_SHAPE_SURFACE_H

@@ -19,8 +19,7 @@ struct PatternValues {
     float scale = 0, turbulence = 0, detail = 0, bias = 0, gain = 0;
 };
 
-void appendColormap(std::string &key, const rt_colormap *colormap)
-{
+void appendColormap(std::string &key, const rt_colormap *colormap) {
     const int count = colormap ? rt_colormap_count(colormap) : 0;
     for (int i = 0; i < count; ++i) {
         float entry[5] = {};
@@ -42,10 +41,9 @@ struct Texture2d {
     Texture2d &operator=(const Texture2d &) = delete;
 };
 
-} // namespace
+}  // namespace
 
-std::string texture2dKey(rt_texture2d *texture)
-{
+std::string texture2dKey(rt_texture2d *texture) {
     PatternValues v;
     rt_texture2d_interface(texture, RT_GET | RT_TEXTURE2D_PATTERN, &v.pattern,
                            RT_GET | RT_TEXTURE2D_PATTERN_SCALE, &v.scale,
@@ -60,24 +58,20 @@ std::string texture2dKey(rt_texture2d *texture)
     return key;
 }
 
-std::string bakedPng(rt_texture2d *texture, int32_t size)
-{
+std::string bakedPng(rt_texture2d *texture, int32_t size) {
     return encodePng(renderTexture2d(texture, size, size, 1), size, size);
 }
 
 std::vector<std::array<float, 4>> solidColours(rt_texture3d *texture, const float *points,
-                                               size_t count)
-{
+                                               size_t count) {
     PatternValues v;
     float scale[3] = {1, 1, 1}, offset[3] = {}, rotation[3] = {};
-    rt_texture3d_interface(texture, RT_GET | RT_TEXTURE3D_PATTERN, &v.pattern,
-                           RT_GET | RT_TEXTURE3D_PATTERN_SCALE, &v.scale,
-                           RT_GET | RT_TEXTURE3D_TURBULENCE, &v.turbulence,
-                           RT_GET | RT_TEXTURE3D_DETAIL, &v.detail, RT_GET | RT_TEXTURE3D_BIAS,
-                           &v.bias, RT_GET | RT_TEXTURE3D_GAIN, &v.gain,
-                           RT_GET | RT_TEXTURE3D_SOLID_SCALE, scale,
-                           RT_GET | RT_TEXTURE3D_SOLID_OFFSET, offset,
-                           RT_GET | RT_TEXTURE3D_SOLID_ROTATION, rotation, RT_END);
+    rt_texture3d_interface(
+        texture, RT_GET | RT_TEXTURE3D_PATTERN, &v.pattern, RT_GET | RT_TEXTURE3D_PATTERN_SCALE,
+        &v.scale, RT_GET | RT_TEXTURE3D_TURBULENCE, &v.turbulence, RT_GET | RT_TEXTURE3D_DETAIL,
+        &v.detail, RT_GET | RT_TEXTURE3D_BIAS, &v.bias, RT_GET | RT_TEXTURE3D_GAIN, &v.gain,
+        RT_GET | RT_TEXTURE3D_SOLID_SCALE, scale, RT_GET | RT_TEXTURE3D_SOLID_OFFSET, offset,
+        RT_GET | RT_TEXTURE3D_SOLID_ROTATION, rotation, RT_END);
     // The library evaluates patterns at a point through its 2D textures: one
     // made for the call with the solid texture's values and colour map.
     Texture2d sampler(texture->scene);
@@ -91,13 +85,13 @@ std::vector<std::array<float, 4>> solidColours(rt_texture3d *texture, const floa
                            RT_END);
     rt_colormap *from = rt_texture3d_colormap(texture);
     rt_colormap *to = rt_texture2d_colormap(sampler.texture);
-    if (from && to)
-        rt_colormap_copy(from, to);
+    if (from && to) rt_colormap_copy(from, to);
 
     // Rotation about x, then y, then z.
     double turn[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     for (int axis = 0; axis < 3; ++axis) {
-        const double a = std::isfinite(rotation[axis]) ? rotation[axis] * std::numbers::pi / 180 : 0;
+        const double a =
+            std::isfinite(rotation[axis]) ? rotation[axis] * std::numbers::pi / 180 : 0;
         const double c = std::cos(a), s = std::sin(a);
         double r[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
         const int i = (axis + 1) % 3, j = (axis + 2) % 3;
@@ -105,31 +99,30 @@ std::vector<std::array<float, 4>> solidColours(rt_texture3d *texture, const floa
         double product[3][3] = {};
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col)
-                for (int k = 0; k < 3; ++k)
-                    product[row][col] += r[row][k] * turn[k][col];
+                for (int k = 0; k < 3; ++k) product[row][col] += r[row][k] * turn[k][col];
         for (int row = 0; row < 3; ++row)
-            for (int col = 0; col < 3; ++col)
-                turn[row][col] = product[row][col];
+            for (int col = 0; col < 3; ++col) turn[row][col] = product[row][col];
     }
     std::vector<std::array<float, 4>> colours(count);
     for (size_t n = 0; n < count; ++n) {
         double scaled[3];
         for (int k = 0; k < 3; ++k)
-            scaled[k] = double(points[n * 3 + size_t(k)]) * (std::isfinite(scale[k]) ? scale[k] : 1.0);
+            scaled[k] =
+                double(points[n * 3 + size_t(k)]) * (std::isfinite(scale[k]) ? scale[k] : 1.0);
         float at[3];
         for (int row = 0; row < 3; ++row) {
             double sum = std::isfinite(offset[row]) ? offset[row] : 0.0;
-            for (int k = 0; k < 3; ++k)
-                sum += turn[row][k] * scaled[k];
+            for (int k = 0; k < 3; ++k) sum += turn[row][k] * scaled[k];
             at[row] = std::isfinite(sum) ? float(sum) : 0.0f;
         }
         float colour[3] = {}, alpha = 1.0f;
         rt_texture2d_eval(sampler.texture, at[0], at[1], at[2], colour, &alpha);
         for (int k = 0; k < 3; ++k)
-            colours[n][size_t(k)] = std::isfinite(colour[k]) ? std::clamp(colour[k], 0.0f, 1.0f) : 0.0f;
+            colours[n][size_t(k)] =
+                std::isfinite(colour[k]) ? std::clamp(colour[k], 0.0f, 1.0f) : 0.0f;
         colours[n][3] = std::isfinite(alpha) ? std::clamp(alpha, 0.0f, 1.0f) : 1.0f;
     }
     return colours;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

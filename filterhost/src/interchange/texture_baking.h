@@ -32,6 +32,6 @@ std::string bakedPng(rt_texture2d *texture, int32_t size);
 std::vector<std::array<float, 4>> solidColours(rt_texture3d *texture, const float *points,
                                                size_t count);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_TEXTURE_BAKING_H
+#endif  // FILTERHOST_TEXTURE_BAKING_H

@@ -13,39 +13,31 @@ namespace {
 
 // A unit vector along `axis`, else `fallback` (an axis of no length or not
 // finite).
-Vector3 unit(const Vector3 &axis, const Vector3 &fallback)
-{
+Vector3 unit(const Vector3 &axis, const Vector3 &fallback) {
     const double length = std::sqrt(dot(axis, axis));
-    if (!(length > 0.0) || !std::isfinite(length))
-        return fallback;
+    if (!(length > 0.0) || !std::isfinite(length)) return fallback;
     return {axis[0] / length, axis[1] / length, axis[2] / length};
 }
 
-double finiteOr(double value, double fallback)
-{
-    return std::isfinite(value) ? value : fallback;
-}
+double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
 // The low end and the span of values, a span of 0 taken as 1.
 struct Extent {
     double low = std::numeric_limits<double>::infinity();
     double high = -std::numeric_limits<double>::infinity();
-    void add(double value)
-    {
+    void add(double value) {
         low = std::min(low, value);
         high = std::max(high, value);
     }
-    double normalised(double value) const
-    {
+    double normalised(double value) const {
         const double span = high - low;
         return span > 0.0 && std::isfinite(span) ? (value - low) / span : 0.0;
     }
 };
 
-} // namespace
+}  // namespace
 
-TextureFrame textureFrameOf(rt_mapping *mapping)
-{
+TextureFrame textureFrameOf(rt_mapping *mapping) {
     TextureFrame frame;
     int32_t projection = kPlanar;
     float origin[3] = {}, u[3] = {1, 0, 0}, v[3] = {0, 1, 0}, w[3] = {0, 0, 1};
@@ -53,10 +45,9 @@ TextureFrame textureFrameOf(rt_mapping *mapping)
     rt_mapping_interface(mapping, RT_GET | RT_MAPPING_PROJECTION, &projection,
                          RT_GET | RT_MAPPING_ORIGIN, origin, RT_GET | RT_MAPPING_AXIS_U, u,
                          RT_GET | RT_MAPPING_AXIS_V, v, RT_GET | RT_MAPPING_AXIS_W, w,
-                         RT_GET | RT_MAPPING_UV_SCALE, scale, RT_GET | RT_MAPPING_UV_OFFSET,
-                         offset, RT_GET | RT_MAPPING_UV_ROTATION, &rotation,
-                         RT_GET | RT_MAPPING_REPEAT_U, &repeat[0], RT_GET | RT_MAPPING_REPEAT_V,
-                         &repeat[1], RT_END);
+                         RT_GET | RT_MAPPING_UV_SCALE, scale, RT_GET | RT_MAPPING_UV_OFFSET, offset,
+                         RT_GET | RT_MAPPING_UV_ROTATION, &rotation, RT_GET | RT_MAPPING_REPEAT_U,
+                         &repeat[0], RT_GET | RT_MAPPING_REPEAT_V, &repeat[1], RT_END);
     frame.projection = projection;
     for (int i = 0; i < 3; ++i) {
         frame.origin[i] = finiteOr(origin[i], 0.0);
@@ -75,8 +66,7 @@ TextureFrame textureFrameOf(rt_mapping *mapping)
 }
 
 std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
-                                                 const PolygonMesh &mesh)
-{
+                                                 const PolygonMesh &mesh) {
     const Vector3 u = unit(frame.axisU, {1, 0, 0});
     const Vector3 v = unit(frame.axisV, {0, 1, 0});
     const Vector3 w = unit(frame.axisW, {0, 0, 1});
@@ -85,14 +75,12 @@ std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
     std::vector<Vector3> local(size_t(mesh.vertexCount));
     Extent extent[3];
     std::vector<bool> used(size_t(mesh.vertexCount), false);
-    for (int32_t vertex : mesh.corners)
-        used[size_t(vertex)] = true;
+    for (int32_t vertex : mesh.corners) used[size_t(vertex)] = true;
     for (int32_t i = 0; i < mesh.vertexCount; ++i) {
         const Vector3 p = mesh.position(i) - frame.origin;
         local[size_t(i)] = {dot(p, u), dot(p, v), dot(p, w)};
         if (used[size_t(i)])
-            for (int k = 0; k < 3; ++k)
-                extent[k].add(local[size_t(i)][k]);
+            for (int k = 0; k < 3; ++k) extent[k].add(local[size_t(i)][k]);
     }
 
     const int32_t projection = frame.projection == kCylindrical || frame.projection == kSpherical ||
@@ -142,8 +130,7 @@ std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
         for (size_t k = begin; k < end; ++k) {
             const Vector3 &p = local[size_t(mesh.corners[k])];
             if (projection == kPlanar || projection == kBox) {
-                st[k] = {extent[first].normalised(p[first]),
-                         extent[second].normalised(p[second])};
+                st[k] = {extent[first].normalised(p[first]), extent[second].normalised(p[second])};
             } else {
                 const double around = std::atan2(p[1], p[0]) / turn + 0.5;
                 double height = extent[2].normalised(p[2]);
@@ -156,8 +143,7 @@ std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
                 st[k] = {finiteOr(around, 0.0), finiteOr(height, 0.0)};
             }
         }
-        if (projection != kCylindrical && projection != kSpherical)
-            continue;
+        if (projection != kCylindrical && projection != kSpherical) continue;
         // The seam: each corner's angle taken within half a turn of the
         // face's first corner that lies off the axis; corners on the axis
         // (a pole) have no angle of their own and take the mean of the
@@ -171,23 +157,19 @@ std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
             const double across = std::hypot(p[0], p[1]);
             const double size = std::sqrt(dot(p, p));
             onAxis[k - begin] = !(across > size * 1e-9);
-            if (onAxis[k - begin])
-                continue;
-            if (reference == end)
-                reference = k;
+            if (onAxis[k - begin]) continue;
+            if (reference == end) reference = k;
             st[k][0] -= std::round(st[k][0] - st[reference][0]);
             sum += st[k][0];
             ++offAxis;
         }
         for (size_t k = begin; k < end; ++k)
-            if (onAxis[k - begin])
-                st[k][0] = offAxis > 0 ? sum / offAxis : 0.5;
+            if (onAxis[k - begin]) st[k][0] = offAxis > 0 ? sum / offAxis : 0.5;
     }
 
     std::vector<std::array<float, 2>> coordinates(st.size());
-    for (size_t k = 0; k < st.size(); ++k)
-        coordinates[k] = transformed(st[k]);
+    for (size_t k = 0; k < st.size(); ++k) coordinates[k] = transformed(st[k]);
     return coordinates;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -17,21 +17,21 @@ struct rt_mapping;
 namespace filterhost {
 
 enum Projection : int32_t {
-    kPlanar = 1,      // along the u and v axes
-    kCylindrical = 2, // around the w axis
-    kSpherical = 3,   // around the origin
-    kBox = 4,         // the face's dominant axis picks the plane
+    kPlanar = 1,       // along the u and v axes
+    kCylindrical = 2,  // around the w axis
+    kSpherical = 3,    // around the origin
+    kBox = 4,          // the face's dominant axis picks the plane
 };
 
 struct TextureFrame {
-    int32_t projection = kPlanar;     // any other number: planar
+    int32_t projection = kPlanar;  // any other number: planar
     Vector3 origin{0, 0, 0};
     Vector3 axisU{1, 0, 0};
     Vector3 axisV{0, 1, 0};
     Vector3 axisW{0, 0, 1};
     std::array<double, 2> scale{1, 1};
     std::array<double, 2> offset{0, 0};
-    double rotation = 0;              // degrees, counter-clockwise
+    double rotation = 0;  // degrees, counter-clockwise
     std::array<double, 2> repeat{1, 1};
 };
 
@@ -48,6 +48,6 @@ TextureFrame textureFrameOf(rt_mapping *mapping);
 std::vector<std::array<float, 2>> projectCorners(const TextureFrame &frame,
                                                  const PolygonMesh &mesh);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_TEXTURE_PROJECTION_H
+#endif  // FILTERHOST_TEXTURE_PROJECTION_H

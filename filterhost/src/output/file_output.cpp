@@ -15,14 +15,12 @@ namespace filterhost {
 namespace {
 
 // Writes every byte to an open descriptor; "" or the problem.
-std::string writeAll(int fd, std::string_view bytes)
-{
+std::string writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return std::strerror(errno);
         }
         done += static_cast<size_t>(written);
@@ -31,36 +29,29 @@ std::string writeAll(int fd, std::string_view bytes)
 }
 
 // Hands `produce` a writer onto the descriptor; "" or the first problem.
-std::string writePieces(int fd, const std::function<void(const PieceWriter &)> &produce)
-{
+std::string writePieces(int fd, const std::function<void(const PieceWriter &)> &produce) {
     std::string problem;
     produce([&](std::string_view piece) {
-        if (problem.empty())
-            problem = writeAll(fd, piece);
+        if (problem.empty()) problem = writeAll(fd, piece);
         return problem.empty();
     });
     return problem;
 }
 
 std::string writeDirectly(const std::string &path,
-                          const std::function<void(const PieceWriter &)> &produce)
-{
+                          const std::function<void(const PieceWriter &)> &produce) {
     int fd = platform::openForWriting(path);
-    if (fd < 0)
-        return std::strerror(errno);
+    if (fd < 0) return std::strerror(errno);
     std::string problem = writePieces(fd, produce);
-    if (::close(fd) != 0 && problem.empty())
-        problem = std::strerror(errno);
+    if (::close(fd) != 0 && problem.empty()) problem = std::strerror(errno);
     return problem;
 }
 
-} // namespace
+}  // namespace
 
-std::string readWholeFile(const std::string &path, std::string &text)
-{
+std::string readWholeFile(const std::string &path, std::string &text) {
     int fd = platform::openForReading(path);
-    if (fd < 0)
-        return std::strerror(errno);
+    if (fd < 0) return std::strerror(errno);
     struct stat info {};
     if (::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
         ::close(fd);
@@ -71,14 +62,12 @@ std::string readWholeFile(const std::string &path, std::string &text)
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             int error = errno;
             ::close(fd);
             return std::strerror(error);
         }
-        if (got == 0)
-            break;
+        if (got == 0) break;
         if (static_cast<uint64_t>(got) > kMaxDocumentBytes - text.size()) {
             ::close(fd);
             return "larger than " + std::to_string(kMaxDocumentBytes) + " bytes";
@@ -89,14 +78,12 @@ std::string readWholeFile(const std::string &path, std::string &text)
     return {};
 }
 
-std::string writeFileSafely(const std::string &path, const std::string &bytes)
-{
+std::string writeFileSafely(const std::string &path, const std::string &bytes) {
     return writeFileSafely(path, [&](const PieceWriter &write) { write(bytes); });
 }
 
 std::string writeFileSafely(const std::string &path,
-                            const std::function<void(const PieceWriter &)> &produce)
-{
+                            const std::function<void(const PieceWriter &)> &produce) {
     const std::string target = resolveOutputPath(path);
     if (isSpecialFile(target)) {
         struct stat info {};
@@ -105,28 +92,22 @@ std::string writeFileSafely(const std::string &path,
         return writeDirectly(target, produce);
     }
     TemporaryFile temporary(target);
-    if (!temporary.problem().empty())
-        return temporary.problem();
+    if (!temporary.problem().empty()) return temporary.problem();
     std::string problem = writePieces(temporary.descriptor(), produce);
-    if (std::string finished = temporary.finish(); problem.empty())
-        problem = finished;
-    if (problem.empty())
-        problem = temporary.commitOver(target);
+    if (std::string finished = temporary.finish(); problem.empty()) problem = finished;
+    if (problem.empty()) problem = temporary.commitOver(target);
     return problem;
 }
 
-std::string writeFilesTogether(const std::vector<std::pair<std::string, std::string>> &files)
-{
+std::string writeFilesTogether(const std::vector<std::pair<std::string, std::string>> &files) {
     struct Pending {
         std::string path, target;
-        std::unique_ptr<TemporaryFile> temporary; // null: written in place
+        std::unique_ptr<TemporaryFile> temporary;  // null: written in place
     };
     std::vector<Pending> pending;
     for (const auto &[path, bytes] : files) {
-        if (std::string refusal = outputRefusal(path); !refusal.empty())
-            return refusal;
-        if (isInput(path))
-            return path + " is also an input";
+        if (std::string refusal = outputRefusal(path); !refusal.empty()) return refusal;
+        if (isInput(path)) return path + " is also an input";
         Pending file{path, resolveOutputPath(path), nullptr};
         if (std::string refusal = platform::writeRefusal(file.target); !refusal.empty())
             return "cannot write " + path + ": " + refusal;
@@ -137,8 +118,7 @@ std::string writeFilesTogether(const std::vector<std::pair<std::string, std::str
             std::string problem = writeAll(file.temporary->descriptor(), bytes);
             if (std::string finished = file.temporary->finish(); problem.empty())
                 problem = finished;
-            if (!problem.empty())
-                return "cannot write " + path + ": " + problem;
+            if (!problem.empty()) return "cannot write " + path + ": " + problem;
         }
         pending.push_back(std::move(file));
     }
@@ -157,4 +137,4 @@ std::string writeFilesTogether(const std::vector<std::pair<std::string, std::str
     return {};
 }
 
-} // namespace filterhost
+}  // namespace filterhost

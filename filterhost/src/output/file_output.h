@@ -40,6 +40,6 @@ std::string writeFileSafely(const std::string &path,
 // ("cannot write PATH: PROBLEM", "PATH is also an input").
 std::string writeFilesTogether(const std::vector<std::pair<std::string, std::string>> &files);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_FILE_OUTPUT_H
+#endif  // FILTERHOST_FILE_OUTPUT_H

@@ -19,18 +19,16 @@
 namespace filterhost {
 namespace {
 
-constexpr int kSlots = 256;               // temporary files at once (an output, its side files and images)
+constexpr int kSlots = 256;  // temporary files at once (an output, its side files and images)
 constexpr std::size_t kSlotBytes = 4096;  // longest path kept for removal
 
 char gSlotPaths[kSlots][kSlotBytes];
 volatile sig_atomic_t gSlotUsed[kSlots];
 volatile sig_atomic_t gSlotIsFolder[kSlots];
 
-void unlinkTemporaries()
-{
+void unlinkTemporaries() {
     for (int i = 0; i < kSlots; ++i) {
-        if (!gSlotUsed[i])
-            continue;
+        if (!gSlotUsed[i]) continue;
         if (gSlotIsFolder[i])
             platform::removeFolderNow(gSlotPaths[i]);
         else
@@ -38,19 +36,15 @@ void unlinkTemporaries()
     }
 }
 
-extern "C" void endOnSignal(int signal)
-{
+extern "C" void endOnSignal(int signal) {
     unlinkTemporaries();
     platform::endNow(128 + signal);
 }
 
-int takeSlot(const std::string &path, bool folder = false)
-{
-    if (path.size() >= kSlotBytes)
-        return -1;
+int takeSlot(const std::string &path, bool folder = false) {
+    if (path.size() >= kSlotBytes) return -1;
     for (int i = 0; i < kSlots; ++i) {
-        if (gSlotUsed[i])
-            continue;
+        if (gSlotUsed[i]) continue;
         std::memcpy(gSlotPaths[i], path.c_str(), path.size() + 1);
         gSlotIsFolder[i] = folder ? 1 : 0;
         gSlotUsed[i] = 1;
@@ -59,23 +53,20 @@ int takeSlot(const std::string &path, bool folder = false)
     return -1;
 }
 
-} // namespace
+}  // namespace
 
 void guardSignals() { platform::installEndingSignals(endOnSignal); }
 
-void removeTemporaryFiles()
-{
+void removeTemporaryFiles() {
     unlinkTemporaries();
-    for (int i = 0; i < kSlots; ++i)
-        gSlotUsed[i] = 0;
+    for (int i = 0; i < kSlots; ++i) gSlotUsed[i] = 0;
 }
 
 // "PATH.XXXXXX", its name shortened to fit the system's limit on a name
 // (255 bytes) when the output's own name is that long.
-static std::string temporaryPattern(const std::string &beside)
-{
+static std::string temporaryPattern(const std::string &beside) {
     constexpr size_t kNameMax = 255;
-    constexpr size_t kSuffix = 7; // ".XXXXXX"
+    constexpr size_t kSuffix = 7;  // ".XXXXXX"
     const size_t slash = beside.find_last_of("/\\");
     const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
     std::string pattern = beside;
@@ -84,8 +75,7 @@ static std::string temporaryPattern(const std::string &beside)
     return pattern + ".XXXXXX";
 }
 
-TemporaryFile::TemporaryFile(const std::string &beside)
-{
+TemporaryFile::TemporaryFile(const std::string &beside) {
     std::string pattern = temporaryPattern(beside);
     platform::EndingSignalsHeld held;
     fd_ = platform::createUniqueFile(pattern);
@@ -97,48 +87,37 @@ TemporaryFile::TemporaryFile(const std::string &beside)
     slot_ = takeSlot(path_);
 }
 
-TemporaryFile::~TemporaryFile()
-{
+TemporaryFile::~TemporaryFile() {
     close();
-    if (!path_.empty())
-        ::unlink(path_.c_str());
-    if (slot_ >= 0)
-        gSlotUsed[slot_] = 0;
+    if (!path_.empty()) ::unlink(path_.c_str());
+    if (slot_ >= 0) gSlotUsed[slot_] = 0;
 }
 
-std::string TemporaryFile::finish()
-{
+std::string TemporaryFile::finish() {
     std::string problem;
-    if (fd_ >= 0 && !platform::syncFile(fd_))
-        problem = std::strerror(errno);
-    if (fd_ >= 0 && ::close(fd_) != 0 && problem.empty())
-        problem = std::strerror(errno);
+    if (fd_ >= 0 && !platform::syncFile(fd_)) problem = std::strerror(errno);
+    if (fd_ >= 0 && ::close(fd_) != 0 && problem.empty()) problem = std::strerror(errno);
     fd_ = -1;
     return problem;
 }
 
-void TemporaryFile::close()
-{
-    if (fd_ >= 0)
-        ::close(fd_);
+void TemporaryFile::close() {
+    if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
 }
 
-std::string TemporaryFile::commitOver(const std::string &target)
-{
+std::string TemporaryFile::commitOver(const std::string &target) {
     close();
     platform::takePermissions(path_, target);
     if (std::string problem = platform::replaceFile(path_, target); !problem.empty())
         return problem;
-    if (slot_ >= 0)
-        gSlotUsed[slot_] = 0;
+    if (slot_ >= 0) gSlotUsed[slot_] = 0;
     slot_ = -1;
     path_.clear();
     return {};
 }
 
-TemporaryFolder::TemporaryFolder()
-{
+TemporaryFolder::TemporaryFolder() {
     platform::EndingSignalsHeld held;
     std::string made = platform::createPrivateFolder();
     if (made.empty()) {
@@ -149,49 +128,41 @@ TemporaryFolder::TemporaryFolder()
     slot_ = takeSlot(path_, true);
 }
 
-TemporaryFolder::~TemporaryFolder()
-{
-    if (!path_.empty())
-        platform::removeFolderNow(path_.c_str());
-    if (slot_ >= 0)
-        gSlotUsed[slot_] = 0;
+TemporaryFolder::~TemporaryFolder() {
+    if (!path_.empty()) platform::removeFolderNow(path_.c_str());
+    if (slot_ >= 0) gSlotUsed[slot_] = 0;
 }
 
-std::string resolveOutputPath(const std::string &output)
-{
+std::string resolveOutputPath(const std::string &output) {
     namespace fs = std::filesystem;
     fs::path path = output;
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)) || error)
-            return path.string();
+        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) return path.string();
         fs::path target = fs::read_symlink(path, error);
-        if (error)
-            return path.string();
+        if (error) return path.string();
         path = target.is_absolute() ? target : path.parent_path() / target;
     }
-    return output; // a loop of links: opening it reports the loop
+    return output;  // a loop of links: opening it reports the loop
 }
 
-std::string outputRefusal(const std::string &output)
-{
+std::string outputRefusal(const std::string &output) {
     namespace fs = std::filesystem;
     auto hasBackslash = [](const std::string &text) {
         return !platform::kBackslashSeparatesFolders && text.find('\\') != std::string::npos;
     };
     if (hasBackslash(output))
-        return output + ": a backslash in a file name is not supported (the host takes it for a "
-                        "folder separator)";
+        return output +
+               ": a backslash in a file name is not supported (the host takes it for a "
+               "folder separator)";
     fs::path path = output;
     for (int hops = 0; hops < 40; ++hops) {
         std::error_code error;
-        if (!fs::is_symlink(fs::symlink_status(path, error)) || error)
-            break;
+        if (!fs::is_symlink(fs::symlink_status(path, error)) || error) break;
         if (std::string refusal = platform::linkRefusal(path.string()); !refusal.empty())
             return output + ": " + refusal;
         fs::path target = fs::read_symlink(path, error);
-        if (error)
-            break;
+        if (error) break;
         if (hasBackslash(target.string()))
             return output + ": the link's target \"" + target.string() +
                    "\" holds a backslash, which the host takes for a folder separator";
@@ -201,31 +172,27 @@ std::string outputRefusal(const std::string &output)
 }
 
 namespace {
-std::vector<std::string> &inputs()
-{
+std::vector<std::string> &inputs() {
     static std::vector<std::string> paths;
     return paths;
 }
-} // namespace
+}  // namespace
 
 void rememberInputs(const std::vector<std::string> &paths) { inputs() = paths; }
 
 void rememberInput(const std::string &path) { inputs().push_back(path); }
 
-bool isInput(const std::string &path)
-{
+bool isInput(const std::string &path) {
     for (const std::string &input : inputs())
-        if (platform::sameFile(input, path))
-            return true;
+        if (platform::sameFile(input, path)) return true;
     return false;
 }
 
 bool sameFile(const std::string &a, const std::string &b) { return platform::sameFile(a, b); }
 
-bool isSpecialFile(const std::string &path)
-{
+bool isSpecialFile(const std::string &path) {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -24,7 +24,7 @@ void removeTemporaryFiles();
 // when the object goes unless it was committed.  Signals are held off while
 // it is created, so no signal leaves it behind.
 class TemporaryFile {
-public:
+   public:
     explicit TemporaryFile(const std::string &beside);
     ~TemporaryFile();
     TemporaryFile(const TemporaryFile &) = delete;
@@ -43,7 +43,7 @@ public:
     // (the temporary file is then removed).
     std::string commitOver(const std::string &target);
 
-private:
+   private:
     std::string path_;
     std::string problem_;
     int fd_ = -1;
@@ -55,7 +55,7 @@ private:
 // removed with the files in it when the object goes, on a failure or on a
 // signal, like a temporary file.
 class TemporaryFolder {
-public:
+   public:
     TemporaryFolder();
     ~TemporaryFolder();
     TemporaryFolder(const TemporaryFolder &) = delete;
@@ -64,7 +64,7 @@ public:
     const std::string &problem() const { return problem_; }
     const std::string &path() const { return path_; }
 
-private:
+   private:
     std::string path_;
     std::string problem_;
     int slot_ = -1;
@@ -96,6 +96,6 @@ bool sameFile(const std::string &a, const std::string &b);
 // missing file (a device, a pipe, a folder): written in place.
 bool isSpecialFile(const std::string &path);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_OUTPUT_GUARD_H
+#endif  // FILTERHOST_OUTPUT_GUARD_H

@@ -66,14 +66,14 @@ void installEndingSignals(void (*handler)(int signal));
 
 // Holds the ending signals off while it lives (POSIX; nothing on Windows).
 class EndingSignalsHeld {
-public:
+   public:
     EndingSignalsHeld();
     ~EndingSignalsHeld();
     EndingSignalsHeld(const EndingSignalsHeld &) = delete;
     EndingSignalsHeld &operator=(const EndingSignalsHeld &) = delete;
 
-private:
-    alignas(16) unsigned char saved_[256]; // the signal mask to restore
+   private:
+    alignas(16) unsigned char saved_[256];  // the signal mask to restore
 };
 
 // Removes a file, and ends the program at once with `status`: both safe in
@@ -100,6 +100,6 @@ std::filesystem::path programPath();
 // alike on every system.
 void useBinaryStandardStreams();
 
-} // namespace filterhost::platform
+}  // namespace filterhost::platform
 
-#endif // FILTERHOST_PLATFORM_H
+#endif  // FILTERHOST_PLATFORM_H

@@ -13,16 +13,16 @@
 namespace filterhost::platform {
 
 struct ChildRequest {
-    std::vector<std::string> arguments; // arguments[0] is the program's path
-    std::string errorPath;              // standard error goes to this new file
-    unsigned long long addressSpace = 0; // bytes of address space (Windows: of committed
-                                         // memory) at most; 0: no limit
+    std::vector<std::string> arguments;   // arguments[0] is the program's path
+    std::string errorPath;                // standard error goes to this new file
+    unsigned long long addressSpace = 0;  // bytes of address space (Windows: of committed
+                                          // memory) at most; 0: no limit
 };
 
 struct ChildEnding {
-    bool signalled = false; // ended by a signal (Windows: an unhandled exception), else exited
-    int code = 0;           // exit status, or the signal's number
-    std::string signalName; // "SIGSEGV", "exception 0xC0000005", ... when signalled
+    bool signalled = false;  // ended by a signal (Windows: an unhandled exception), else exited
+    int code = 0;            // exit status, or the signal's number
+    std::string signalName;  // "SIGSEGV", "exception 0xC0000005", ... when signalled
 };
 
 // While a watch lives, the ending signals (SIGINT, SIGTERM, SIGHUP, SIGPIPE;
@@ -30,7 +30,7 @@ struct ChildEnding {
 // are noted instead of ending the program, and a child's ending wakes
 // wait().  One watch at a time.
 class ChildWatch {
-public:
+   public:
     ChildWatch();
     ~ChildWatch();
     ChildWatch(const ChildWatch &) = delete;
@@ -68,6 +68,6 @@ bool standardErrorIsTerminal();
 // ("XXXXXX") are made unique; "" (errno set) on failure.
 std::string makeUniqueFolder(std::string pattern);
 
-} // namespace filterhost::platform
+}  // namespace filterhost::platform
 
-#endif // FILTERHOST_PLATFORM_PROCESS_H
+#endif  // FILTERHOST_PLATFORM_PROCESS_H

@@ -27,33 +27,27 @@ volatile sig_atomic_t gInterruption = 0;
 struct sigaction gSaved[sizeof kWatchedSignals / sizeof kWatchedSignals[0]];
 struct sigaction gSavedChild;
 
-void wake()
-{
+void wake() {
     const int saved = errno;
     const char byte = 0;
-    if (gWake[1] >= 0)
-        (void)!::write(gWake[1], &byte, 1);
+    if (gWake[1] >= 0) (void)!::write(gWake[1], &byte, 1);
     errno = saved;
 }
 
 extern "C" void noteChild(int) { wake(); }
 
-extern "C" void noteEnding(int signal)
-{
-    if (gInterruption == 0)
-        gInterruption = signal;
+extern "C" void noteEnding(int signal) {
+    if (gInterruption == 0) gInterruption = signal;
     wake();
 }
 
-void drainWake()
-{
+void drainWake() {
     char bytes[64];
     while (::read(gWake[0], bytes, sizeof bytes) > 0) {
     }
 }
 
-const char *signalName(int signal)
-{
+const char *signalName(int signal) {
     switch (signal) {
     case SIGSEGV: return "SIGSEGV";
     case SIGABRT: return "SIGABRT";
@@ -72,21 +66,18 @@ const char *signalName(int signal)
     }
 }
 
-} // namespace
+}  // namespace
 
-ChildWatch::ChildWatch()
-{
+ChildWatch::ChildWatch() {
     gInterruption = 0;
-    if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0)
-        gWake[0] = gWake[1] = -1;
+    if (::pipe2(gWake, O_CLOEXEC | O_NONBLOCK) != 0) gWake[0] = gWake[1] = -1;
     struct sigaction action {};
     action.sa_handler = noteEnding;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < sizeof kWatchedSignals / sizeof kWatchedSignals[0]; ++i) {
         ::sigaction(kWatchedSignals[i], nullptr, &gSaved[i]);
         // A hang-up or interrupt that the caller ignores stays ignored.
-        if (kWatchedSignals[i] != SIGPIPE && gSaved[i].sa_handler == SIG_IGN)
-            continue;
+        if (kWatchedSignals[i] != SIGPIPE && gSaved[i].sa_handler == SIG_IGN) continue;
         ::sigaction(kWatchedSignals[i], &action, nullptr);
     }
     struct sigaction child {};
@@ -96,30 +87,27 @@ ChildWatch::ChildWatch()
     ::sigaction(SIGCHLD, &child, &gSavedChild);
 }
 
-ChildWatch::~ChildWatch()
-{
+ChildWatch::~ChildWatch() {
     ::sigaction(SIGCHLD, &gSavedChild, nullptr);
     for (size_t i = 0; i < sizeof kWatchedSignals / sizeof kWatchedSignals[0]; ++i)
         ::sigaction(kWatchedSignals[i], &gSaved[i], nullptr);
     for (int &fd : gWake) {
-        if (fd >= 0)
-            ::close(fd);
+        if (fd >= 0) ::close(fd);
         fd = -1;
     }
 }
 
 int ChildWatch::interruption() const { return gInterruption; }
 
-long ChildWatch::start(const ChildRequest &request, std::string &problem)
-{
+long ChildWatch::start(const ChildRequest &request, std::string &problem) {
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls are made.
     std::vector<std::string> words = request.arguments;
     std::vector<char *> argv;
-    for (std::string &word : words)
-        argv.push_back(word.data());
+    for (std::string &word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
-    const int err = ::open(request.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int err =
+        ::open(request.errorPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (err < 0) {
         problem = "cannot make " + request.errorPath + ": " + std::strerror(errno);
         return -1;
@@ -141,17 +129,14 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
         // be ended outright.
         ::setpgid(0, 0);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent)
-            ::_exit(127);
+        if (::getppid() != parent) ::_exit(127);
         // The signals this process notes go back to their defaults (those
         // ignored stay ignored across exec).
         ::signal(SIGCHLD, SIG_DFL);
         for (size_t i = 0; i < sizeof kWatchedSignals / sizeof kWatchedSignals[0]; ++i)
-            if (gSaved[i].sa_handler != SIG_IGN)
-                ::signal(kWatchedSignals[i], SIG_DFL);
+            if (gSaved[i].sa_handler != SIG_IGN) ::signal(kWatchedSignals[i], SIG_DFL);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (request.addressSpace > 0)
-            ::setrlimit(RLIMIT_AS, &cap);
+        if (request.addressSpace > 0) ::setrlimit(RLIMIT_AS, &cap);
         ::dup2(null, 0);
         ::dup2(null, 1);
         ::dup2(err, 2);
@@ -161,8 +146,7 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
         ::_exit(127);
     }
     const int forkError = errno;
-    if (pid > 0)
-        ::setpgid(pid, pid);
+    if (pid > 0) ::setpgid(pid, pid);
     ::close(err);
     ::close(null);
     if (pid < 0) {
@@ -172,14 +156,12 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
     return long(pid);
 }
 
-long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildEnding &ending)
-{
+long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildEnding &ending) {
     for (int round = 0; round < 2; ++round) {
         for (long id : running) {
             int status = 0;
             const pid_t got = ::waitpid(pid_t(id), &status, WNOHANG);
-            if (got != pid_t(id))
-                continue;
+            if (got != pid_t(id)) continue;
             ending = {};
             if (WIFSIGNALED(status)) {
                 ending.signalled = true;
@@ -191,8 +173,7 @@ long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildE
             }
             return id;
         }
-        if (round == 1 || gInterruption != 0 || gWake[0] < 0)
-            break;
+        if (round == 1 || gInterruption != 0 || gWake[0] < 0) break;
         pollfd wakeUp{gWake[0], POLLIN, 0};
         ::poll(&wakeUp, 1, milliseconds);
         drainWake();
@@ -202,8 +183,7 @@ long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildE
 
 void ChildWatch::stop(long id, bool force) { ::kill(-pid_t(id), force ? SIGKILL : SIGTERM); }
 
-unsigned processorCount()
-{
+unsigned processorCount() {
     cpu_set_t set;
     CPU_ZERO(&set);
     if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
@@ -212,8 +192,7 @@ unsigned processorCount()
     return online > 0 ? unsigned(online) : 1u;
 }
 
-unsigned long long physicalMemory()
-{
+unsigned long long physicalMemory() {
     const long pages = ::sysconf(_SC_PHYS_PAGES);
     const long size = ::sysconf(_SC_PAGESIZE);
     return pages > 0 && size > 0 ? (unsigned long long)pages * (unsigned long long)size : 0;
@@ -221,9 +200,8 @@ unsigned long long physicalMemory()
 
 bool standardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-std::string makeUniqueFolder(std::string pattern)
-{
+std::string makeUniqueFolder(std::string pattern) {
     return ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
 }
 
-} // namespace filterhost::platform
+}  // namespace filterhost::platform

@@ -27,22 +27,18 @@ std::map<long, Child> gChildren;
 HANDLE gWake = nullptr;
 volatile LONG gInterruption = 0;
 
-BOOL WINAPI noteControl(DWORD event)
-{
+BOOL WINAPI noteControl(DWORD event) {
     // Ctrl-C as SIGINT (2), Ctrl-Break and closing the console as SIGTERM
     // (15), as the C runtime numbers them.
     const LONG signal = event == CTRL_C_EVENT ? 2 : 15;
     InterlockedCompareExchange(&gInterruption, signal, 0);
-    if (gWake)
-        SetEvent(gWake);
+    if (gWake) SetEvent(gWake);
     return TRUE;
 }
 
 // One argument quoted as the C runtime's parser reads it back.
-std::string quoted(const std::string &word)
-{
-    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos)
-        return word;
+std::string quoted(const std::string &word) {
+    if (!word.empty() && word.find_first_of(" \t\n\v\"") == std::string::npos) return word;
     std::string text = "\"";
     for (std::size_t i = 0;; ++i) {
         std::size_t slashes = 0;
@@ -63,62 +59,51 @@ std::string quoted(const std::string &word)
     return text + "\"";
 }
 
-std::string systemMessage(DWORD code)
-{
+std::string systemMessage(DWORD code) {
     char *text = nullptr;
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length)
-                                                        : "error " + std::to_string(code);
-    if (text != nullptr)
-        LocalFree(text);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
+    if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.'))
         message.pop_back();
     return message;
 }
 
-HANDLE inheritable(const std::string &path, DWORD access, DWORD disposition)
-{
+HANDLE inheritable(const std::string &path, DWORD access, DWORD disposition) {
     SECURITY_ATTRIBUTES attributes{sizeof attributes, nullptr, TRUE};
     return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
                        disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-void release(Child &child)
-{
-    if (child.process)
-        CloseHandle(child.process);
-    if (child.job)
-        CloseHandle(child.job);
+void release(Child &child) {
+    if (child.process) CloseHandle(child.process);
+    if (child.job) CloseHandle(child.job);
     child = {};
 }
 
-} // namespace
+}  // namespace
 
-ChildWatch::ChildWatch()
-{
+ChildWatch::ChildWatch() {
     gInterruption = 0;
     gWake = CreateEventA(nullptr, FALSE, FALSE, nullptr);
     SetConsoleCtrlHandler(noteControl, TRUE);
 }
 
-ChildWatch::~ChildWatch()
-{
+ChildWatch::~ChildWatch() {
     SetConsoleCtrlHandler(noteControl, FALSE);
-    for (auto &[id, child] : gChildren)
-        release(child);
+    for (auto &[id, child] : gChildren) release(child);
     gChildren.clear();
-    if (gWake)
-        CloseHandle(gWake);
+    if (gWake) CloseHandle(gWake);
     gWake = nullptr;
 }
 
 int ChildWatch::interruption() const { return int(gInterruption); }
 
-long ChildWatch::start(const ChildRequest &request, std::string &problem)
-{
+long ChildWatch::start(const ChildRequest &request, std::string &problem) {
     std::string line;
     for (const std::string &word : request.arguments)
         line += (line.empty() ? "" : " ") + quoted(word);
@@ -136,12 +121,11 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
     startup.hStdOutput = output;
     startup.hStdError = error;
     PROCESS_INFORMATION info{};
-    const BOOL made = CreateProcessA(request.arguments[0].c_str(), line.data(), nullptr, nullptr, TRUE,
-                                     CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
+    const BOOL made = CreateProcessA(request.arguments[0].c_str(), line.data(), nullptr, nullptr,
+                                     TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
     const DWORD made_error = GetLastError();
     for (HANDLE handle : {error, input, output})
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!made) {
         problem = "cannot start a process: " + systemMessage(made_error);
         return -1;
@@ -153,8 +137,10 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
     if (request.addressSpace > 0 && (child.job = CreateJobObjectA(nullptr, nullptr)) != nullptr) {
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
         limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_PROCESS_MEMORY;
-        limits.ProcessMemoryLimit = SIZE_T(std::min<unsigned long long>(request.addressSpace, SIZE_MAX));
-        if (!SetInformationJobObject(child.job, JobObjectExtendedLimitInformation, &limits, sizeof limits) ||
+        limits.ProcessMemoryLimit =
+            SIZE_T(std::min<unsigned long long>(request.addressSpace, SIZE_MAX));
+        if (!SetInformationJobObject(child.job, JobObjectExtendedLimitInformation, &limits,
+                                     sizeof limits) ||
             !AssignProcessToJobObject(child.job, info.hProcess)) {
             CloseHandle(child.job);
             child.job = nullptr;
@@ -167,24 +153,20 @@ long ChildWatch::start(const ChildRequest &request, std::string &problem)
     return id;
 }
 
-long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildEnding &ending)
-{
-    if (gInterruption != 0)
-        return -1;
+long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildEnding &ending) {
+    if (gInterruption != 0) return -1;
     std::vector<HANDLE> handles;
     std::vector<long> ids;
     for (long id : running) {
         auto it = gChildren.find(id);
-        if (it == gChildren.end() || handles.size() + 1 >= MAXIMUM_WAIT_OBJECTS)
-            continue;
+        if (it == gChildren.end() || handles.size() + 1 >= MAXIMUM_WAIT_OBJECTS) continue;
         handles.push_back(it->second.process);
         ids.push_back(id);
     }
     handles.push_back(gWake);
     const DWORD got = WaitForMultipleObjects(DWORD(handles.size()), handles.data(), FALSE,
                                              DWORD(std::max(milliseconds, 0)));
-    if (got < WAIT_OBJECT_0 || got >= WAIT_OBJECT_0 + ids.size())
-        return -1;
+    if (got < WAIT_OBJECT_0 || got >= WAIT_OBJECT_0 + ids.size()) return -1;
     const long id = ids[got - WAIT_OBJECT_0];
     Child &child = gChildren[id];
     DWORD code = 0;
@@ -206,22 +188,18 @@ long ChildWatch::wait(const std::vector<long> &running, int milliseconds, ChildE
     return id;
 }
 
-void ChildWatch::stop(long id, bool)
-{
+void ChildWatch::stop(long id, bool) {
     auto it = gChildren.find(id);
-    if (it != gChildren.end())
-        TerminateProcess(it->second.process, 143);
+    if (it != gChildren.end()) TerminateProcess(it->second.process, 143);
 }
 
-unsigned processorCount()
-{
+unsigned processorCount() {
     SYSTEM_INFO info{};
     GetSystemInfo(&info);
     return info.dwNumberOfProcessors > 0 ? unsigned(info.dwNumberOfProcessors) : 1u;
 }
 
-unsigned long long physicalMemory()
-{
+unsigned long long physicalMemory() {
     MEMORYSTATUSEX status{};
     status.dwLength = sizeof status;
     return GlobalMemoryStatusEx(&status) ? status.ullTotalPhys : 0;
@@ -229,8 +207,7 @@ unsigned long long physicalMemory()
 
 bool standardErrorIsTerminal() { return ::_isatty(2) != 0; }
 
-std::string makeUniqueFolder(std::string pattern)
-{
+std::string makeUniqueFolder(std::string pattern) {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     if (pattern.size() < 6) {
         errno = EINVAL;
@@ -245,8 +222,7 @@ std::string makeUniqueFolder(std::string pattern)
             }
             pattern[i] = letters[value % (sizeof letters - 1)];
         }
-        if (CreateDirectoryA(pattern.c_str(), nullptr))
-            return pattern;
+        if (CreateDirectoryA(pattern.c_str(), nullptr)) return pattern;
         if (GetLastError() != ERROR_ALREADY_EXISTS) {
             errno = EACCES;
             return {};
@@ -256,4 +232,4 @@ std::string makeUniqueFolder(std::string pattern)
     return {};
 }
 
-} // namespace filterhost::platform
+}  // namespace filterhost::platform

@@ -56,6 +56,6 @@ std::string run(const std::string &file, const std::string &what, Access access,
 // Whether run() isolates the work (false: the work runs in the program).
 bool isolates();
 
-} // namespace filterhost::sandbox
+}  // namespace filterhost::sandbox
 
-#endif // FILTERHOST_SANDBOX_H
+#endif  // FILTERHOST_SANDBOX_H

@@ -11,23 +11,20 @@ namespace filterhost::sandbox {
 namespace {
 constexpr uint64_t kLeastMemory = uint64_t{16} << 20;
 constexpr uint64_t kMostMemory = uint64_t{1} << 50;
-} // namespace
+}  // namespace
 
-Limits &limits()
-{
+Limits &limits() {
     static Limits current;
     return current;
 }
 
-std::optional<uint64_t> parseSize(const std::string &text)
-{
+std::optional<uint64_t> parseSize(const std::string &text) {
     if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '.'))
         return std::nullopt;
     char *end = nullptr;
     const double number = std::strtod(text.c_str(), &end);
     std::string unit(end);
-    if (unit.size() >= 2 && (unit.substr(1) == "iB" || unit.substr(1) == "B"))
-        unit.resize(1);
+    if (unit.size() >= 2 && (unit.substr(1) == "iB" || unit.substr(1) == "B")) unit.resize(1);
     double scale = 1;
     if (unit.empty() || unit == "B")
         scale = 1;
@@ -47,8 +44,7 @@ std::optional<uint64_t> parseSize(const std::string &text)
     return uint64_t(bytes);
 }
 
-std::string describeSize(uint64_t bytes)
-{
+std::string describeSize(uint64_t bytes) {
     static const char *const units[] = {"GiB", "MiB", "KiB"};
     static const int shifts[] = {30, 20, 10};
     for (int i = 0; i < 3; ++i) {
@@ -62,4 +58,4 @@ std::string describeSize(uint64_t bytes)
     return std::to_string(bytes) + " bytes";
 }
 
-} // namespace filterhost::sandbox
+}  // namespace filterhost::sandbox

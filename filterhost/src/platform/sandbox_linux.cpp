@@ -47,7 +47,7 @@ namespace filterhost::sandbox {
 
 namespace {
 
-constexpr int kOutOfMemory = 121; // the child's status when an allocation failed
+constexpr int kOutOfMemory = 121;  // the child's status when an allocation failed
 constexpr int kResultFd = 3;
 
 // Kinds of what the child sends.
@@ -60,13 +60,11 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT,
 
 void outOfMemory() { ::_exit(kOutOfMemory); }
 
-bool writeAll(int fd, const char *data, size_t size)
-{
+bool writeAll(int fd, const char *data, size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(fd, data, size);
         if (written < 0) {
-            if (errno == EINTR)
-                continue;
+            if (errno == EINTR) continue;
             return false;
         }
         data += written;
@@ -77,8 +75,7 @@ bool writeAll(int fd, const char *data, size_t size)
 
 // One byte of kind, the bytes' count (8 bytes, as the machine holds it),
 // the bytes.
-bool sendAll(char kind, const std::string &bytes)
-{
+bool sendAll(char kind, const std::string &bytes) {
     char head[1 + sizeof(uint64_t)];
     head[0] = kind;
     const uint64_t size = bytes.size();
@@ -87,17 +84,14 @@ bool sendAll(char kind, const std::string &bytes)
            writeAll(kResultFd, bytes.data(), bytes.size());
 }
 
-[[noreturn]] void send(char kind, const std::string &bytes)
-{
+[[noreturn]] void send(char kind, const std::string &bytes) {
     ::_exit(sendAll(kind, bytes) ? 0 : 122);
 }
 
 // Address space in use now (VmSize), in bytes; 0 when unknown.
-uint64_t addressSpaceInUse()
-{
+uint64_t addressSpaceInUse() {
     std::FILE *statm = std::fopen("/proc/self/statm", "re");
-    if (!statm)
-        return 0;
+    if (!statm) return 0;
     unsigned long long pages = 0;
     const int got = std::fscanf(statm, "%llu", &pages);
     std::fclose(statm);
@@ -108,18 +102,15 @@ uint64_t addressSpaceInUse()
 // less where the program itself runs under a lower limit (one set by
 // whoever started it, such as a batch giving each conversion its share),
 // which a child cannot raise and which stays the tighter one.
-uint64_t addressSpaceAllowed(uint64_t inUse, uint64_t wanted)
-{
+uint64_t addressSpaceAllowed(uint64_t inUse, uint64_t wanted) {
     struct rlimit current {};
-    if (::getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_max == RLIM_INFINITY)
-        return wanted;
+    if (::getrlimit(RLIMIT_AS, &current) != 0 || current.rlim_max == RLIM_INFINITY) return wanted;
     const uint64_t most = uint64_t(current.rlim_max);
     return most <= inUse ? 0 : std::min(wanted, most - inUse);
 }
 
 // "" or what failed.
-std::string installFilter(Access access)
-{
+std::string installFilter(Access access) {
     // One comparison of a call's argument, both data given (the library's
     // macros leave the second one out).
     auto argument = [](unsigned index, scmp_compare op, scmp_datum_t a, scmp_datum_t b = 0) {
@@ -131,8 +122,7 @@ std::string installFilter(Access access)
         return compare;
     };
     scmp_filter_ctx filter = ::seccomp_init(SCMP_ACT_ALLOW);
-    if (!filter)
-        return "seccomp_init failed";
+    if (!filter) return "seccomp_init failed";
     int rc = 0;
     auto refuse = [&](int call, int error) {
         if (rc == 0 && call != __NR_SCMP_ERROR)
@@ -141,10 +131,10 @@ std::string installFilter(Access access)
     for (int call : {SCMP_SYS(socket), SCMP_SYS(socketpair), SCMP_SYS(connect), SCMP_SYS(bind),
                      SCMP_SYS(listen), SCMP_SYS(accept), SCMP_SYS(accept4)})
         refuse(call, EACCES);
-    for (int call : {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork),
-                     SCMP_SYS(ptrace), SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev),
-                     SCMP_SYS(tkill), SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter),
-                     SCMP_SYS(io_uring_register)})
+    for (int call :
+         {SCMP_SYS(execve), SCMP_SYS(execveat), SCMP_SYS(fork), SCMP_SYS(vfork), SCMP_SYS(ptrace),
+          SCMP_SYS(process_vm_readv), SCMP_SYS(process_vm_writev), SCMP_SYS(tkill),
+          SCMP_SYS(io_uring_setup), SCMP_SYS(io_uring_enter), SCMP_SYS(io_uring_register)})
         refuse(call, EPERM);
     // clone3 hides its flags behind a pointer: the C library falls back to
     // clone, whose flags are seen.  Threads may be made, processes not.
@@ -160,13 +150,13 @@ std::string installFilter(Access access)
         rc = ::seccomp_rule_add(filter, SCMP_ACT_ERRNO(EPERM), SCMP_SYS(tgkill), 1,
                                 argument(0, SCMP_CMP_NE, self));
     if (access == Access::ReadOnly) {
-        for (int call : {SCMP_SYS(creat), SCMP_SYS(unlink), SCMP_SYS(unlinkat), SCMP_SYS(rename),
-                         SCMP_SYS(renameat), SCMP_SYS(renameat2), SCMP_SYS(mkdir),
-                         SCMP_SYS(mkdirat), SCMP_SYS(rmdir), SCMP_SYS(link), SCMP_SYS(linkat),
-                         SCMP_SYS(symlink), SCMP_SYS(symlinkat), SCMP_SYS(chmod),
-                         SCMP_SYS(fchmodat), SCMP_SYS(chown), SCMP_SYS(fchownat),
-                         SCMP_SYS(lchown), SCMP_SYS(truncate), SCMP_SYS(mknod),
-                         SCMP_SYS(mknodat), SCMP_SYS(openat2)})
+        for (int call :
+             {SCMP_SYS(creat),     SCMP_SYS(unlink),    SCMP_SYS(unlinkat), SCMP_SYS(rename),
+              SCMP_SYS(renameat),  SCMP_SYS(renameat2), SCMP_SYS(mkdir),    SCMP_SYS(mkdirat),
+              SCMP_SYS(rmdir),     SCMP_SYS(link),      SCMP_SYS(linkat),   SCMP_SYS(symlink),
+              SCMP_SYS(symlinkat), SCMP_SYS(chmod),     SCMP_SYS(fchmodat), SCMP_SYS(chown),
+              SCMP_SYS(fchownat),  SCMP_SYS(lchown),    SCMP_SYS(truncate), SCMP_SYS(mknod),
+              SCMP_SYS(mknodat),   SCMP_SYS(openat2)})
             refuse(call, EACCES);
         for (scmp_datum_t bit : {scmp_datum_t(O_WRONLY), scmp_datum_t(O_RDWR),
                                  scmp_datum_t(O_CREAT), scmp_datum_t(O_TRUNC)}) {
@@ -178,18 +168,15 @@ std::string installFilter(Access access)
                                         argument(1, SCMP_CMP_MASKED_EQ, bit, bit));
         }
     }
-    if (rc == 0)
-        rc = ::seccomp_load(filter);
+    if (rc == 0) rc = ::seccomp_load(filter);
     ::seccomp_release(filter);
     return rc == 0 ? "" : std::string("seccomp: ") + std::strerror(-rc);
 }
 
 [[noreturn]] void runChild(int resultFd, Access access,
-                           const std::function<void(std::string &result)> &work)
-{
+                           const std::function<void(std::string &result)> &work) {
     std::set_new_handler(outOfMemory);
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0)
-        ::_exit(123);
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(123);
     for (int signal : kEndingSignals) {
         struct sigaction old {};
         if (::sigaction(signal, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
@@ -202,8 +189,7 @@ std::string installFilter(Access access)
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (resultFd != kResultFd && ::dup2(resultFd, kResultFd) < 0)
-        ::_exit(124);
+    if (resultFd != kResultFd && ::dup2(resultFd, kResultFd) < 0) ::_exit(124);
     const int input = ::open("/dev/null", O_RDONLY);
     if (input >= 0 && input != 0) {
         ::dup2(input, 0);
@@ -212,14 +198,20 @@ std::string installFilter(Access access)
     ::close_range(kResultFd + 1, ~0U, 0);
 
     const Limits &limit = limits();
-    struct rlimit core {0, 0};
+    struct rlimit core {
+        0, 0
+    };
     ::setrlimit(RLIMIT_CORE, &core);
     const rlim_t cpu = rlim_t(std::ceil(limit.seconds));
-    struct rlimit processor {cpu, cpu + 1};
+    struct rlimit processor {
+        cpu, cpu + 1
+    };
     ::setrlimit(RLIMIT_CPU, &processor);
     const uint64_t inUse = addressSpaceInUse();
     const uint64_t space = inUse + addressSpaceAllowed(inUse, limit.memoryBytes);
-    struct rlimit address {rlim_t(space), rlim_t(space)};
+    struct rlimit address {
+        rlim_t(space), rlim_t(space)
+    };
     if (::setrlimit(RLIMIT_AS, &address) != 0)
         send(kError, std::string("cannot limit its memory: ") + std::strerror(errno));
     if (std::string problem = installFilter(access); !problem.empty())
@@ -241,22 +233,19 @@ std::string installFilter(Access access)
     send(kResult, result);
 }
 
-double secondsSince(const timespec &start)
-{
-    timespec now {};
+double secondsSince(const timespec &start) {
+    timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) * 1e-9;
 }
 
-std::string secondsText(double seconds)
-{
+std::string secondsText(double seconds) {
     std::ostringstream out;
     out << seconds << " s";
     return out.str();
 }
 
-std::string signalName(int signal)
-{
+std::string signalName(int signal) {
     switch (signal) {
     case SIGSEGV: return "crashed with signal 11";
     case SIGABRT: return "aborted (signal 6)";
@@ -268,8 +257,7 @@ void reapLeft();
 
 // Children whose whole result came and that may still be leaving: reaped
 // at the next run, else when the program ends.
-std::vector<pid_t> &leftToReap()
-{
+std::vector<pid_t> &leftToReap() {
     static std::vector<pid_t> *children = [] {
         std::atexit(reapLeft);
         return new std::vector<pid_t>;
@@ -277,21 +265,19 @@ std::vector<pid_t> &leftToReap()
     return *children;
 }
 
-void reapLeft()
-{
+void reapLeft() {
     for (pid_t child : leftToReap())
         while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         }
     leftToReap().clear();
 }
 
-} // namespace
+}  // namespace
 
 bool isolates() { return true; }
 
 std::string run(const std::string &file, const std::string &what, Access access,
-                const std::function<void(std::string &result)> &work)
-{
+                const std::function<void(std::string &result)> &work) {
     reapLeft();
     if (!limits().apart) {
         std::string result;
@@ -322,13 +308,13 @@ std::string run(const std::string &file, const std::string &what, Access access,
     ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
 
     const Limits &limit = limits();
-    timespec start {};
+    timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
     // The head (kind and count), then the bytes straight into their block.
     char head[1 + sizeof(uint64_t)] = {};
     size_t headGot = 0;
     std::string received;
-    size_t got = 0; // of the bytes
+    size_t got = 0;  // of the bytes
     bool damaged = false;
     bool timedOut = false;
     for (;;) {
@@ -337,22 +323,17 @@ std::string run(const std::string &file, const std::string &what, Access access,
             timedOut = true;
             break;
         }
-        pollfd wanted {pipeFds[0], POLLIN, 0};
+        pollfd wanted{pipeFds[0], POLLIN, 0};
         const int ready = ::poll(&wanted, 1, int(std::min(left * 1000.0 + 1, 1e9)));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
-            continue;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) continue;
         const bool inHead = headGot < sizeof head;
-        if (!inHead && got == received.size())
-            break; // all it said it would send
+        if (!inHead && got == received.size()) break;  // all it said it would send
         char *into = inHead ? head + headGot : received.data() + got;
         const size_t room = inHead ? sizeof head - headGot : received.size() - got;
         const ssize_t n = ::read(pipeFds[0], into, room);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
         if (inHead) {
             headGot += size_t(n);
             if (headGot == sizeof head) {
@@ -377,34 +358,29 @@ std::string run(const std::string &file, const std::string &what, Access access,
         leftToReap().push_back(child);
         return received;
     }
-    if (timedOut || damaged) // a child that may still be writing
+    if (timedOut || damaged)  // a child that may still be writing
         ::kill(child, SIGKILL);
     int status = 0;
     while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
-    if (damaged)
-        failed("sent a damaged result");
+    if (damaged) failed("sent a damaged result");
     if (timedOut || (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU))
         failed("took longer than " + secondsText(limit.seconds));
-    if (WIFSIGNALED(status))
-        failed(signalName(WTERMSIG(status)));
+    if (WIFSIGNALED(status)) failed(signalName(WTERMSIG(status)));
     if (WIFEXITED(status) && WEXITSTATUS(status) == kOutOfMemory)
         failed("ran out of its " +
                describeSize(addressSpaceAllowed(addressSpaceInUse(), limit.memoryBytes)));
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || headGot < sizeof head)
         failed("ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                " and no result");
-    if (got != received.size())
-        failed("sent a damaged result");
+    if (got != received.size()) failed("sent a damaged result");
     const char kind = head[0];
     if (kind == kFailure && received.size() >= 1) {
         throw CommandFailure{int(static_cast<unsigned char>(received[0])), received.substr(1)};
     }
-    if (kind == kError)
-        failed(received);
-    if (kind != kResult)
-        failed("sent a result of an unknown kind");
+    if (kind == kError) failed(received);
+    if (kind != kResult) failed("sent a result of an unknown kind");
     return received;
 }
 
-} // namespace filterhost::sandbox
+}  // namespace filterhost::sandbox

@@ -8,11 +8,10 @@ namespace filterhost::sandbox {
 bool isolates() { return false; }
 
 std::string run(const std::string &, const std::string &, Access,
-                const std::function<void(std::string &result)> &work)
-{
+                const std::function<void(std::string &result)> &work) {
     std::string result;
     work(result);
     return result;
 }
 
-} // namespace filterhost::sandbox
+}  // namespace filterhost::sandbox

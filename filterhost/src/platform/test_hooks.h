@@ -21,6 +21,6 @@ enum class TestFaultPoint {
 // environment variable.
 void testFault(TestFaultPoint point, const std::vector<std::string> &inputs);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_TEST_HOOKS_H
+#endif  // FILTERHOST_TEST_HOOKS_H

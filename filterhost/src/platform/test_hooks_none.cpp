@@ -5,4 +5,4 @@ namespace filterhost {
 
 void testFault(TestFaultPoint, const std::vector<std::string> &) {}
 
-} // namespace filterhost
+}  // namespace filterhost

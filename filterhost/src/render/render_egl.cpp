@@ -70,45 +70,39 @@ void main()
 }
 )";
 
-std::string eglProblem(const char *what)
-{
+std::string eglProblem(const char *what) {
     char code[16];
     std::snprintf(code, sizeof code, "0x%04x", unsigned(eglGetError()));
     return std::string("render: ") + what + " (EGL error " + code + ")";
 }
 
-bool hasExtension(const char *list, const char *name)
-{
-    if (!list)
-        return false;
+bool hasExtension(const char *list, const char *name) {
+    if (!list) return false;
     const size_t length = std::strlen(name);
     for (const char *at = std::strstr(list, name); at; at = std::strstr(at + 1, name))
-        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0'))
-            return true;
+        if ((at == list || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) return true;
     return false;
 }
 
 // An EGL display of the surfaceless platform with a current OpenGL ES 3
 // context; everything is released when it goes.
 class Context {
-public:
-    Context()
-    {
+   public:
+    Context() {
         const char *client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
         if (!hasExtension(client, "EGL_MESA_platform_surfaceless"))
-            fail("render: the EGL library has no surfaceless platform (Mesa's libegl-mesa0 "
-                 "is needed)");
+            fail(
+                "render: the EGL library has no surfaceless platform (Mesa's libegl-mesa0 "
+                "is needed)");
         auto getPlatformDisplay = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
             eglGetProcAddress("eglGetPlatformDisplayEXT"));
-        if (!getPlatformDisplay)
-            fail("render: the EGL library cannot open a platform display");
+        if (!getPlatformDisplay) fail("render: the EGL library cannot open a platform display");
         display_ = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (display_ == EGL_NO_DISPLAY || !eglInitialize(display_, nullptr, nullptr)) {
             display_ = EGL_NO_DISPLAY;
             fail(eglProblem("cannot open Mesa's surfaceless display"));
         }
-        if (!eglBindAPI(EGL_OPENGL_ES_API))
-            fail(eglProblem("OpenGL ES is not available"));
+        if (!eglBindAPI(EGL_OPENGL_ES_API)) fail(eglProblem("OpenGL ES is not available"));
         const EGLint configAttributes[] = {EGL_SURFACE_TYPE, 0, EGL_RENDERABLE_TYPE,
                                            EGL_OPENGL_ES3_BIT, EGL_NONE};
         EGLConfig config = nullptr;
@@ -117,8 +111,7 @@ public:
             fail(eglProblem("no OpenGL ES 3 configuration"));
         const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_NONE};
         context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttributes);
-        if (context_ == EGL_NO_CONTEXT)
-            fail(eglProblem("cannot make an OpenGL ES 3 context"));
+        if (context_ == EGL_NO_CONTEXT) fail(eglProblem("cannot make an OpenGL ES 3 context"));
         if (!eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, context_))
             fail(eglProblem("cannot make the context current"));
     }
@@ -126,18 +119,15 @@ public:
     // takes it again): Mesa's eglTerminate unloads its driver and leaves
     // blocks of it behind, which the leak checkers report, while the
     // surfaceless display holds nothing of the system's.
-    ~Context()
-    {
-        if (display_ == EGL_NO_DISPLAY)
-            return;
+    ~Context() {
+        if (display_ == EGL_NO_DISPLAY) return;
         eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
-        if (context_ != EGL_NO_CONTEXT)
-            eglDestroyContext(display_, context_);
+        if (context_ != EGL_NO_CONTEXT) eglDestroyContext(display_, context_);
     }
     Context(const Context &) = delete;
     Context &operator=(const Context &) = delete;
 
-private:
+   private:
     EGLDisplay display_ = EGL_NO_DISPLAY;
     EGLContext context_ = EGL_NO_CONTEXT;
 };
@@ -146,12 +136,9 @@ private:
 struct GlObjects {
     std::vector<GLuint> renderbuffers, framebuffers, shaders;
     GLuint program = 0;
-    ~GlObjects()
-    {
-        if (program)
-            glDeleteProgram(program);
-        for (GLuint shader : shaders)
-            glDeleteShader(shader);
+    ~GlObjects() {
+        if (program) glDeleteProgram(program);
+        for (GLuint shader : shaders) glDeleteShader(shader);
         if (!framebuffers.empty())
             glDeleteFramebuffers(GLsizei(framebuffers.size()), framebuffers.data());
         if (!renderbuffers.empty())
@@ -159,8 +146,7 @@ struct GlObjects {
     }
 };
 
-GLuint compile(GlObjects &objects, GLenum kind, const char *source)
-{
+GLuint compile(GlObjects &objects, GLenum kind, const char *source) {
     GLuint shader = glCreateShader(kind);
     objects.shaders.push_back(shader);
     glShaderSource(shader, 1, &source, nullptr);
@@ -175,8 +161,7 @@ GLuint compile(GlObjects &objects, GLenum kind, const char *source)
     return shader;
 }
 
-GLuint linkProgram(GlObjects &objects)
-{
+GLuint linkProgram(GlObjects &objects) {
     GLuint vertex = compile(objects, GL_VERTEX_SHADER, kVertexShader);
     GLuint fragment = compile(objects, GL_FRAGMENT_SHADER, kFragmentShader);
     objects.program = glCreateProgram();
@@ -185,13 +170,11 @@ GLuint linkProgram(GlObjects &objects)
     glLinkProgram(objects.program);
     GLint done = 0;
     glGetProgramiv(objects.program, GL_LINK_STATUS, &done);
-    if (!done)
-        fail("render: the driver did not link the shaders");
+    if (!done) fail("render: the driver did not link the shaders");
     return objects.program;
 }
 
-GLuint framebufferOf(GlObjects &objects, int samples, int32_t width, int32_t height, bool depth)
-{
+GLuint framebufferOf(GlObjects &objects, int samples, int32_t width, int32_t height, bool depth) {
     GLuint framebuffer = 0, colour = 0, depthBuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     objects.framebuffers.push_back(framebuffer);
@@ -216,52 +199,55 @@ GLuint framebufferOf(GlObjects &objects, int samples, int32_t width, int32_t hei
     return framebuffer;
 }
 
-using Matrix = std::array<float, 16>; // column-major, as GL takes it
+using Matrix = std::array<float, 16>;  // column-major, as GL takes it
 
-std::array<float, 3> minus(const std::array<float, 3> &a, const std::array<float, 3> &b)
-{
+std::array<float, 3> minus(const std::array<float, 3> &a, const std::array<float, 3> &b) {
     return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
 }
 
-std::array<float, 3> cross(const std::array<float, 3> &a, const std::array<float, 3> &b)
-{
+std::array<float, 3> cross(const std::array<float, 3> &a, const std::array<float, 3> &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-float dot(const std::array<float, 3> &a, const std::array<float, 3> &b)
-{
+float dot(const std::array<float, 3> &a, const std::array<float, 3> &b) {
     return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-std::array<float, 3> unit(const std::array<float, 3> &a)
-{
+std::array<float, 3> unit(const std::array<float, 3> &a) {
     const float length = std::sqrt(dot(a, a));
     return {a[0] / length, a[1] / length, a[2] / length};
 }
 
-Matrix viewMatrix(const RenderCamera &camera)
-{
+Matrix viewMatrix(const RenderCamera &camera) {
     const std::array<float, 3> forward = unit(minus(camera.target, camera.eye));
     const std::array<float, 3> right = unit(cross(forward, camera.up));
     const std::array<float, 3> up = cross(right, forward);
-    return {right[0], up[0], -forward[0], 0,
-            right[1], up[1], -forward[1], 0,
-            right[2], up[2], -forward[2], 0,
-            -dot(right, camera.eye), -dot(up, camera.eye), dot(forward, camera.eye), 1};
+    return {right[0],
+            up[0],
+            -forward[0],
+            0,
+            right[1],
+            up[1],
+            -forward[1],
+            0,
+            right[2],
+            up[2],
+            -forward[2],
+            0,
+            -dot(right, camera.eye),
+            -dot(up, camera.eye),
+            dot(forward, camera.eye),
+            1};
 }
 
-Matrix projectionMatrix(const RenderCamera &camera, float aspect)
-{
+Matrix projectionMatrix(const RenderCamera &camera, float aspect) {
     const float f = 1.0f / std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
     const float n = camera.nearPlane, d = camera.farPlane;
-    return {f / aspect, 0, 0, 0,
-            0, f, 0, 0,
-            0, 0, (d + n) / (n - d), -1,
-            0, 0, 2 * d * n / (n - d), 0};
+    return {f / aspect,          0, 0, 0, 0, f, 0, 0, 0, 0, (d + n) / (n - d), -1, 0, 0,
+            2 * d * n / (n - d), 0};
 }
 
-void vertexArray(GLuint buffer, GLuint location, int size, const std::vector<float> &values)
-{
+void vertexArray(GLuint buffer, GLuint location, int size, const std::vector<float> &values) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer);
     glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(values.size() * sizeof(float)), values.data(),
                  GL_STATIC_DRAW);
@@ -269,14 +255,12 @@ void vertexArray(GLuint buffer, GLuint location, int size, const std::vector<flo
     glEnableVertexAttribArray(location);
 }
 
-void drawMesh(GLuint program, const RenderMesh &mesh)
-{
+void drawMesh(GLuint program, const RenderMesh &mesh) {
     const size_t vertices = mesh.positions.size() / 3;
-    if (mesh.triangles.empty() || vertices == 0 || mesh.normals.size() != vertices * 3)
-        return;
-    const bool textured = mesh.coordinates.size() == vertices * 2 && mesh.imageWidth > 0 &&
-                          mesh.imageHeight > 0 &&
-                          mesh.image.size() == size_t(mesh.imageWidth) * size_t(mesh.imageHeight) * 4;
+    if (mesh.triangles.empty() || vertices == 0 || mesh.normals.size() != vertices * 3) return;
+    const bool textured =
+        mesh.coordinates.size() == vertices * 2 && mesh.imageWidth > 0 && mesh.imageHeight > 0 &&
+        mesh.image.size() == size_t(mesh.imageWidth) * size_t(mesh.imageHeight) * 4;
     GLuint buffers[5] = {};
     glGenBuffers(5, buffers);
     vertexArray(buffers[0], 0, 3, mesh.positions);
@@ -317,21 +301,16 @@ void drawMesh(GLuint program, const RenderMesh &mesh)
     // The driver keeps what it needs until the image is finished.
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glDeleteBuffers(5, buffers);
-    if (image)
-        glDeleteTextures(1, &image);
+    if (image) glDeleteTextures(1, &image);
 }
 
-} // namespace
+}  // namespace
 
-std::string rendererUnavailable()
-{
-    return "";
-}
+std::string rendererUnavailable() { return ""; }
 
-std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes,
-                                        const RenderCamera &camera, int32_t width, int32_t height,
-                                        const std::array<uint8_t, 3> &background)
-{
+std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes, const RenderCamera &camera,
+                                        int32_t width, int32_t height,
+                                        const std::array<uint8_t, 3> &background) {
     if (width < 1 || height < 1 || width > kMaxRenderSide || height > kMaxRenderSide)
         fail("render: an image of " + std::to_string(width) + "x" + std::to_string(height) +
              " is out of range");
@@ -364,8 +343,7 @@ std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes,
                        projection.data());
     glUniform3f(glGetUniformLocation(program, "uKey"), kKey[0], kKey[1], kKey[2]);
     glUniform3f(glGetUniformLocation(program, "uFill"), kFill[0], kFill[1], kFill[2]);
-    glUniform3f(glGetUniformLocation(program, "uStrengths"), kAmbient, kKeyStrength,
-                kFillStrength);
+    glUniform3f(glGetUniformLocation(program, "uStrengths"), kAmbient, kKeyStrength, kFillStrength);
     // Each mesh's arrays go once the driver has its copy.
     for (RenderMesh &mesh : meshes) {
         drawMesh(program, mesh);
@@ -393,4 +371,4 @@ std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes,
     return flipped;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

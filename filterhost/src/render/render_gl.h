@@ -22,13 +22,13 @@ namespace filterhost {
 // place of the colour; colours per vertex, when given, take it likewise
 // (under an image, they tint it).
 struct RenderMesh {
-    std::vector<float> positions;    // 3 floats per vertex
-    std::vector<float> normals;      // 3 floats per vertex
-    std::vector<uint32_t> triangles; // 3 vertex indices per triangle
+    std::vector<float> positions;     // 3 floats per vertex
+    std::vector<float> normals;       // 3 floats per vertex
+    std::vector<uint32_t> triangles;  // 3 vertex indices per triangle
     std::array<float, 3> colour{};
-    std::vector<float> coordinates;  // 2 floats per vertex, or empty
-    std::vector<unsigned char> image; // imageWidth x imageHeight x 4, or empty
-    std::vector<float> colours;      // 4 floats per vertex (a solid texture's), or empty
+    std::vector<float> coordinates;    // 2 floats per vertex, or empty
+    std::vector<unsigned char> image;  // imageWidth x imageHeight x 4, or empty
+    std::vector<float> colours;        // 4 floats per vertex (a solid texture's), or empty
     int32_t imageWidth = 0;
     int32_t imageHeight = 0;
 };
@@ -51,8 +51,10 @@ struct RenderCamera {
 inline constexpr float kAmbient = 0.15f;
 inline constexpr float kKeyStrength = 0.7f;
 inline constexpr float kFillStrength = 0.25f;
-inline constexpr std::array<float, 3> kKey{-0.4472136f, 0.5366563f, 0.7155418f};  // (-5, 6, 8) / |.|
-inline constexpr std::array<float, 3> kFill{0.7022469f, -0.1170411f, 0.7022469f}; // (6, -1, 6) / |.|
+inline constexpr std::array<float, 3> kKey{-0.4472136f, 0.5366563f,
+                                           0.7155418f};  // (-5, 6, 8) / |.|
+inline constexpr std::array<float, 3> kFill{0.7022469f, -0.1170411f,
+                                            0.7022469f};  // (6, -1, 6) / |.|
 
 // Samples per pixel of the anti-aliasing (fewer when the driver has fewer).
 inline constexpr int kRenderSamples = 4;
@@ -71,10 +73,10 @@ std::string rendererUnavailable();
 // height RGBA pixels, rows from the top.  Fails (exit status 1) naming
 // what the system refused (no display device, no context, an image too
 // large for the driver).
-std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes,
-                                        const RenderCamera &camera, int32_t width, int32_t height,
+std::vector<unsigned char> renderMeshes(std::vector<RenderMesh> meshes, const RenderCamera &camera,
+                                        int32_t width, int32_t height,
                                         const std::array<uint8_t, 3> &background);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_RENDER_GL_H
+#endif  // FILTERHOST_RENDER_GL_H

@@ -23,8 +23,7 @@ namespace {
 
 // The image's pixels as RGBA rows from the top; false when it has none
 // to give or they exceed kMaxImageBytes.
-bool rgbaOf(rt_image *image, RenderMesh &mesh)
-{
+bool rgbaOf(rt_image *image, RenderMesh &mesh) {
     unsigned char *pixels = nullptr;
     int32_t width = 0, height = 0, format = 0;
     rt_image_interface(image, RT_GET | RT_IMAGE_PIXELS, &pixels, RT_GET | RT_IMAGE_WIDTH, &width,
@@ -58,10 +57,8 @@ bool rgbaOf(rt_image *image, RenderMesh &mesh)
     return true;
 }
 
-void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<RenderMesh> &meshes)
-{
-    if (shape.status & HOST_STATUS_HIDDEN)
-        return;
+void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<RenderMesh> &meshes) {
+    if (shape.status & HOST_STATUS_HIDDEN) return;
     if (shape.status & HOST_STATUS_GROUP) {
         // As deep and as many as a scene document holds: a host scene could
         // even hold a cycle.
@@ -73,11 +70,9 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
         return;
     }
     const standin::GeneratedMeshPtr generated = standin::generateMesh(&shape);
-    if (!generated)
-        return;
+    if (!generated) return;
     const PolygonMesh polygons = polygonsOf(*generated);
-    if (polygons.faceCount() == 0)
-        return;
+    if (polygons.faceCount() == 0) return;
     RenderMesh mesh;
     // A polygon of n corners gives at most n - 2 triangles.
     mesh.triangles.reserve(3 * (polygons.corners.size() - 2 * polygons.faceCount()));
@@ -87,12 +82,10 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
         for (size_t t = before; t < mesh.triangles.size(); ++t)
             mesh.triangles[t] = uint32_t(polygons.faceStart[f] + mesh.triangles[t]);
     }
-    if (mesh.triangles.empty())
-        return;
+    if (mesh.triangles.empty()) return;
     MaterialTextures textures;
     const std::string stamp = standin::materialStamp(&shape);
-    if (library && !stamp.empty())
-        textures = materialTexturesOf(library, stamp);
+    if (library && !stamp.empty()) textures = materialTexturesOf(library, stamp);
     bool textured = false;
     if (textures.image) {
         textured = rgbaOf(textures.image, mesh);
@@ -109,8 +102,7 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
     }
     // One vertex for each distinct position, normal, coordinates and colour.
     const CornerVertices welded = weldCorners(polygons, values);
-    for (uint32_t &corner : mesh.triangles)
-        corner = welded.vertexOf[corner];
+    for (uint32_t &corner : mesh.triangles) corner = welded.vertexOf[corner];
     const size_t vertices = welded.sourceCorner.size();
     mesh.positions.reserve(vertices * 3);
     mesh.normals.reserve(vertices * 3);
@@ -128,21 +120,18 @@ void collectShape(HostShape &shape, int depth, rt_scene *library, std::vector<Re
                                 values.colours[k].end());
     }
     const std::array<uint8_t, 3> colour = shapeDisplayColour(shape);
-    for (int i = 0; i < 3; ++i)
-        mesh.colour[size_t(i)] = colour[size_t(i)] / 255.0f;
+    for (int i = 0; i < 3; ++i) mesh.colour[size_t(i)] = colour[size_t(i)] / 255.0f;
     meshes.push_back(std::move(mesh));
 }
 
-} // namespace
+}  // namespace
 
-std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &topLevel)
-{
+std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &topLevel) {
     rt_scene *library = filtershell::currentMaterialLibrary();
     std::vector<RenderMesh> meshes;
     standin::beginOutput();
-    for (HostShape *shape : topLevel)
-        collectShape(*shape, 1, library, meshes);
+    for (HostShape *shape : topLevel) collectShape(*shape, 1, library, meshes);
     return meshes;
 }
 
-} // namespace filterhost
+}  // namespace filterhost

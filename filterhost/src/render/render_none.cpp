@@ -7,20 +7,15 @@
 
 namespace filterhost {
 
-std::string rendererUnavailable()
-{
+std::string rendererUnavailable() {
     return "this build of filterhost has no OpenGL renderer: render is not available";
 }
 
-std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &)
-{
-    return {};
-}
+std::vector<RenderMesh> collectRenderMeshes(const std::vector<HostShape *> &) { return {}; }
 
-std::vector<unsigned char> renderMeshes(std::vector<RenderMesh>, const RenderCamera &,
-                                        int32_t, int32_t, const std::array<uint8_t, 3> &)
-{
+std::vector<unsigned char> renderMeshes(std::vector<RenderMesh>, const RenderCamera &, int32_t,
+                                        int32_t, const std::array<uint8_t, 3> &) {
     fail(rendererUnavailable());
 }
 
-} // namespace filterhost
+}  // namespace filterhost

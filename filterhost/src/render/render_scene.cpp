@@ -30,38 +30,27 @@ namespace {
 
 using Vector = std::array<float, 3>;
 
-Vector minus(const Vector &a, const Vector &b)
-{
-    return {a[0] - b[0], a[1] - b[1], a[2] - b[2]};
-}
+Vector minus(const Vector &a, const Vector &b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
 
-float dot(const Vector &a, const Vector &b)
-{
-    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
-}
+float dot(const Vector &a, const Vector &b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-Vector cross(const Vector &a, const Vector &b)
-{
+Vector cross(const Vector &a, const Vector &b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-Vector unit(const Vector &a)
-{
+Vector unit(const Vector &a) {
     const float length = std::sqrt(dot(a, a));
     return {a[0] / length, a[1] / length, a[2] / length};
 }
 
-std::string trimmed(const std::string &text)
-{
+std::string trimmed(const std::string &text) {
     const size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos)
-        return {};
+    if (first == std::string::npos) return {};
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
 // The bounding box of the finite vertices; false when there are none.
-bool boundingBox(const std::vector<RenderMesh> &meshes, Vector &low, Vector &high)
-{
+bool boundingBox(const std::vector<RenderMesh> &meshes, Vector &low, Vector &high) {
     const float huge = std::numeric_limits<float>::infinity();
     low = {huge, huge, huge};
     high = {-huge, -huge, -huge};
@@ -69,8 +58,7 @@ bool boundingBox(const std::vector<RenderMesh> &meshes, Vector &low, Vector &hig
     for (const RenderMesh &mesh : meshes)
         for (size_t i = 0; i + 2 < mesh.positions.size(); i += 3) {
             const float *p = &mesh.positions[i];
-            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
-                continue;
+            if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) continue;
             for (int k = 0; k < 3; ++k) {
                 low[k] = std::min(low[k], p[k]);
                 high[k] = std::max(high[k], p[k]);
@@ -81,8 +69,7 @@ bool boundingBox(const std::vector<RenderMesh> &meshes, Vector &low, Vector &hig
 }
 
 // Near and far planes that hold the box seen from the camera.
-void fitDepth(RenderCamera &camera, const Vector &low, const Vector &high)
-{
+void fitDepth(RenderCamera &camera, const Vector &low, const Vector &high) {
     const Vector direction = minus(camera.target, camera.eye);
     const float length = std::sqrt(dot(direction, direction));
     const Vector forward{direction[0] / length, direction[1] / length, direction[2] / length};
@@ -95,7 +82,7 @@ void fitDepth(RenderCamera &camera, const Vector &low, const Vector &high)
         farthest = std::max(farthest, depth);
     }
     if (!(farthest > 0.0f) || !std::isfinite(farthest)) {
-        camera.nearPlane = 0.1f; // all of it behind the eye: nothing is seen
+        camera.nearPlane = 0.1f;  // all of it behind the eye: nothing is seen
         camera.farPlane = 1.0f;
         return;
     }
@@ -104,20 +91,19 @@ void fitDepth(RenderCamera &camera, const Vector &low, const Vector &high)
     camera.nearPlane = std::max(nearest * 0.99f, camera.farPlane * 1e-4f);
 }
 
-} // namespace
+}  // namespace
 
-std::array<std::array<float, 3>, 3> parseViewVectors(const std::string &text)
-{
+std::array<std::array<float, 3>, 3> parseViewVectors(const std::string &text) {
     std::array<std::array<float, 3>, 3> view{};
     size_t start = 0;
     for (int n = 0; n < 9; ++n) {
         size_t end = text.find(',', start);
         if ((end == std::string::npos) != (n == 8))
-            usageError("--view: \"" + text + "\" is not auto, file or nine numbers "
+            usageError("--view: \"" + text +
+                       "\" is not auto, file or nine numbers "
                        "EX,EY,EZ,TX,TY,TZ,UX,UY,UZ (eye, target, up)");
-        const std::string part = trimmed(text.substr(start, end == std::string::npos
-                                                                ? std::string::npos
-                                                                : end - start));
+        const std::string part =
+            trimmed(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
         float value = 0.0f;
         auto [stop, error] = std::from_chars(part.data(), part.data() + part.size(), value);
         if (part.empty() || error != std::errc() || stop != part.data() + part.size() ||
@@ -129,8 +115,7 @@ std::array<std::array<float, 3>, 3> parseViewVectors(const std::string &text)
     }
     const Vector direction = minus(view[1], view[0]);
     const float length = std::sqrt(dot(direction, direction));
-    if (!(length > 0.0f) || !std::isfinite(length))
-        usageError("--view: the eye is the target");
+    if (!(length > 0.0f) || !std::isfinite(length)) usageError("--view: the eye is the target");
     const float up = std::sqrt(dot(view[2], view[2]));
     const Vector side = cross(direction, view[2]);
     if (!(up > 0.0f) || !(std::sqrt(dot(side, side)) > 1e-6f * length * up))
@@ -141,24 +126,21 @@ std::array<std::array<float, 3>, 3> parseViewVectors(const std::string &text)
 RenderSettings parseRenderArguments(const std::vector<std::string> &files,
                                     const std::optional<std::string> &size,
                                     const std::optional<std::string> &view,
-                                    const std::optional<std::string> &background)
-{
-    if (files.size() < 2)
-        usageError("render: give the inputs and then the PNG file to write");
+                                    const std::optional<std::string> &background) {
+    if (files.size() < 2) usageError("render: give the inputs and then the PNG file to write");
     RenderSettings settings;
     settings.inputs.assign(files.begin(), files.end() - 1);
     settings.output = files.back();
     const std::string &out = settings.output;
     std::string extension = out.size() >= 4 ? out.substr(out.size() - 4) : "";
-    for (char &c : extension)
-        c = char(std::tolower(static_cast<unsigned char>(c)));
+    for (char &c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
     if (extension != ".png")
         usageError(out + ": the picture is written as a PNG image; give a name ending in .png");
     if (!platform::kBackslashSeparatesFolders && out.find('\\') != std::string::npos)
-        usageError(out + ": a backslash in a file name is not supported (the host takes it "
-                         "for a folder separator)");
-    if (size)
-        parseImageSize(*size, settings.width, settings.height, kMaxRenderSide);
+        usageError(out +
+                   ": a backslash in a file name is not supported (the host takes it "
+                   "for a folder separator)");
+    if (size) parseImageSize(*size, settings.width, settings.height, kMaxRenderSide);
     if (view) {
         const std::string choice = trimmed(*view);
         if (choice == "auto")
@@ -181,8 +163,7 @@ RenderSettings parseRenderArguments(const std::vector<std::string> &files,
 }
 
 RenderCamera chooseCamera(const std::vector<RenderMesh> &meshes, const RenderSettings &settings,
-                          const HostView &fileView, bool fileHasView)
-{
+                          const HostView &fileView, bool fileHasView) {
     RenderCamera camera;
     const bool usable = fileView.fieldOfView > 1.0f && fileView.fieldOfView < 179.0f;
     camera.fieldOfView = usable ? fileView.fieldOfView : kRenderFieldOfView;
@@ -209,48 +190,41 @@ RenderCamera chooseCamera(const std::vector<RenderMesh> &meshes, const RenderSet
             return chooseCamera(meshes, framing, fileView, false);
         }
     } else {
-        if (!anything)
-            return camera; // nothing to draw: the background only
-        const Vector centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2,
-                            (low[2] + high[2]) / 2};
+        if (!anything) return camera;  // nothing to draw: the background only
+        const Vector centre{(low[0] + high[0]) / 2, (low[1] + high[1]) / 2, (low[2] + high[2]) / 2};
         // The nearest eye along the direction from which every corner of
         // the box is inside both fields of view, and a margin.
-        const Vector &back = kFramingDirection; // from the centre toward the eye
+        const Vector &back = kFramingDirection;  // from the centre toward the eye
         const Vector right = unit(cross(Vector{0.0f, 1.0f, 0.0f}, back));
         const Vector up = cross(back, right);
         const float tanUp = std::tan(camera.fieldOfView * 3.14159265f / 360.0f);
         const float tanRight = tanUp * float(settings.width) / float(settings.height);
         float distance = 0.0f;
         for (int corner = 0; corner < 8; ++corner) {
-            const Vector p = minus(Vector{corner & 1 ? high[0] : low[0],
-                                          corner & 2 ? high[1] : low[1],
-                                          corner & 4 ? high[2] : low[2]},
-                                   centre);
+            const Vector p =
+                minus(Vector{corner & 1 ? high[0] : low[0], corner & 2 ? high[1] : low[1],
+                             corner & 4 ? high[2] : low[2]},
+                      centre);
             distance = std::max({distance, dot(p, back) + std::fabs(dot(p, right)) / tanRight,
                                  dot(p, back) + std::fabs(dot(p, up)) / tanUp});
         }
         distance *= 1.08f;
-        if (!(distance > 0.0f) || !std::isfinite(distance))
-            distance = 1.0f; // a single point
+        if (!(distance > 0.0f) || !std::isfinite(distance)) distance = 1.0f;  // a single point
         for (int i = 0; i < 3; ++i) {
             camera.target[i] = centre[i];
             camera.eye[i] = centre[i] + back[i] * distance;
         }
         camera.up = {0.0f, 1.0f, 0.0f};
     }
-    if (anything)
-        fitDepth(camera, low, high);
+    if (anything) fitDepth(camera, low, high);
     return camera;
 }
 
-void runRender(Session &session, const RenderSettings &settings)
-{
-    if (std::string why = rendererUnavailable(); !why.empty())
-        fail(why);
+void runRender(Session &session, const RenderSettings &settings) {
+    if (std::string why = rendererUnavailable(); !why.empty()) fail(why);
     checkFileKinds(session, settings.inputs, nullptr);
     for (const std::string &input : settings.inputs)
-        if (sameFile(input, settings.output))
-            usageError(settings.output + " is also an input");
+        if (sameFile(input, settings.output)) usageError(settings.output + " is also an input");
     readInputs(session, settings.inputs);
     const HostView view = standin::view();
     const auto &standard = kDefaultView;
@@ -274,4 +248,4 @@ void runRender(Session &session, const RenderSettings &settings)
         fail("cannot write " + settings.output + ": " + problem);
 }
 
-} // namespace filterhost
+}  // namespace filterhost

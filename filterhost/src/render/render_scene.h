@@ -23,9 +23,9 @@ inline constexpr float kRenderFieldOfView = 45.0f;
 inline constexpr std::array<float, 3> kFramingDirection{0.5773503f, 0.5773503f, 0.5773503f};
 
 enum class ViewChoice {
-    Automatic, // the file's view when the inputs gave one, else a framing view
-    File,      // the host's current view, whatever it is
-    Given,     // eye, target and up from the command line
+    Automatic,  // the file's view when the inputs gave one, else a framing view
+    File,       // the host's current view, whatever it is
+    Given,      // eye, target and up from the command line
 };
 
 // The checked options of the command.
@@ -35,7 +35,7 @@ struct RenderSettings {
     int32_t width = 512;
     int32_t height = 512;
     ViewChoice view = ViewChoice::Automatic;
-    std::array<std::array<float, 3>, 3> givenView{}; // eye, target, up
+    std::array<std::array<float, 3>, 3> givenView{};  // eye, target, up
     std::array<uint8_t, 3> background{48, 48, 48};
 };
 
@@ -70,6 +70,6 @@ RenderCamera chooseCamera(const std::vector<RenderMesh> &meshes, const RenderSet
 struct Session;
 void runRender(Session &session, const RenderSettings &settings);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_RENDER_SCENE_H
+#endif  // FILTERHOST_RENDER_SCENE_H

@@ -30,6 +30,6 @@ void placeDocumentImages(nlohmann::json &document, const std::string &output);
 // the image has no pixels or they cannot be encoded.
 std::string imageFileBytes(rt_image *image, std::string &extension);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_DOCUMENT_IMAGES_H
+#endif  // FILTERHOST_DOCUMENT_IMAGES_H

@@ -37,11 +37,9 @@ namespace {
 using nlohmann::json;
 
 template <size_t N>
-json floatsValue(const float *values)
-{
+json floatsValue(const float *values) {
     json array = json::array();
-    for (size_t i = 0; i < N; ++i)
-        array.push_back(floatValue(values[i]));
+    for (size_t i = 0; i < N; ++i) array.push_back(floatValue(values[i]));
     return array;
 }
 
@@ -124,7 +122,7 @@ constexpr size_t kLongestFileName = RT_FILE_NAME_SIZE - 1;
 // already past the document's size limit.
 constexpr size_t kMostMaterials = 1000000;
 constexpr size_t kMostImages = 10000;
-constexpr size_t kMostTextures = 1000; // in one material
+constexpr size_t kMostTextures = 1000;  // in one material
 
 template <class Record>
 using Interface = int (*)(Record *, int, ...);
@@ -132,8 +130,7 @@ using Interface = int (*)(Record *, int, ...);
 // Checks one field's value and, with a record, sets it through `set`.
 template <class Record>
 void readField(Interface<Record> set, Record *record, const Field &field, const json &value,
-               const std::string &place)
-{
+               const std::string &place) {
     switch (field.form) {
     case Form::Number: {
         const double number = floatAt(value, place);
@@ -170,16 +167,14 @@ void readField(Interface<Record> set, Record *record, const Field &field, const 
 
 template <class Record, size_t N>
 void readFields(Interface<Record> set, Record *record, const Field (&fields)[N], const json &object,
-                const std::string &place)
-{
+                const std::string &place) {
     for (const Field &field : fields)
         if (object.contains(field.key))
             readField(set, record, field, object[field.key], member(place, field.key));
 }
 
 template <class Record>
-json fieldValue(Interface<Record> get, Record *record, const Field &field)
-{
+json fieldValue(Interface<Record> get, Record *record, const Field &field) {
     const int token = RT_GET | field.token;
     switch (field.form) {
     case Form::Number: {
@@ -217,10 +212,8 @@ json fieldValue(Interface<Record> get, Record *record, const Field &field)
 }
 
 template <class Record, size_t N>
-void writeFields(Interface<Record> get, Record *record, const Field (&fields)[N], json &object)
-{
-    for (const Field &field : fields)
-        object[field.key] = fieldValue(get, record, field);
+void writeFields(Interface<Record> get, Record *record, const Field (&fields)[N], json &object) {
+    for (const Field &field : fields) object[field.key] = fieldValue(get, record, field);
 }
 
 // ---- reading -----------------------------------------------------------------
@@ -228,34 +221,30 @@ void writeFields(Interface<Record> get, Record *record, const Field (&fields)[N]
 // Each reader checks its value; given a record (the building pass) it also
 // builds into it.  Null records: the checking pass.
 
-void readColourMap(const json &value, const std::string &place, rt_colormap *map)
-{
+void readColourMap(const json &value, const std::string &place, rt_colormap *map) {
     arrayAt(value, place, RT_COLORMAP_MAX_ENTRIES);
-    if (map)
-        rt_colormap_clear(map);
+    if (map) rt_colormap_clear(map);
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
         const json &entry = value[i];
         checkKeys(objectAt(entry, at), at, {"position", "colour", "alpha", "interpolation"});
         for (const char *required : {"position", "colour"})
-            if (!entry.contains(required))
-                fault(member(at, required), "missing");
+            if (!entry.contains(required)) fault(member(at, required), "missing");
         const float position = floatAt(entry["position"], member(at, "position"));
         const auto colour = floatsAt<3>(entry["colour"], member(at, "colour"));
-        const float alpha = entry.contains("alpha") ? floatAt(entry["alpha"], member(at, "alpha"))
-                                                    : 1.0f;
-        const int32_t interpolation = entry.contains("interpolation")
-            ? static_cast<int32_t>(integerAt(entry["interpolation"], member(at, "interpolation"),
-                                             INT32_MIN, INT32_MAX))
-            : RT_INTERP_LINEAR;
+        const float alpha =
+            entry.contains("alpha") ? floatAt(entry["alpha"], member(at, "alpha")) : 1.0f;
+        const int32_t interpolation =
+            entry.contains("interpolation")
+                ? static_cast<int32_t>(integerAt(entry["interpolation"],
+                                                 member(at, "interpolation"), INT32_MIN, INT32_MAX))
+                : RT_INTERP_LINEAR;
         const float stored[5] = {position, colour[0], colour[1], colour[2], alpha};
-        if (map)
-            rt_colormap_append(map, stored, interpolation);
+        if (map) rt_colormap_append(map, stored, interpolation);
     }
 }
 
-void readTexture2d(const json &value, const std::string &place, rt_mapping *mapping)
-{
+void readTexture2d(const json &value, const std::string &place, rt_mapping *mapping) {
     checkKeys(objectAt(value, place), place,
               {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
     rt_texture2d *texture = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
@@ -265,8 +254,7 @@ void readTexture2d(const json &value, const std::string &place, rt_mapping *mapp
                       texture ? rt_texture2d_colormap(texture) : nullptr);
 }
 
-void readTexture3d(const json &value, const std::string &place, rt_texture *owner)
-{
+void readTexture3d(const json &value, const std::string &place, rt_texture *owner) {
     checkKeys(objectAt(value, place), place,
               {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "solid_scale",
                "solid_offset", "solid_rotation", "colormap"});
@@ -278,8 +266,7 @@ void readTexture3d(const json &value, const std::string &place, rt_texture *owne
                       texture ? rt_texture3d_colormap(texture) : nullptr);
 }
 
-void readMapping(const json &value, const std::string &place, rt_texture *owner)
-{
+void readMapping(const json &value, const std::string &place, rt_texture *owner) {
     checkKeys(objectAt(value, place), place,
               {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name", "sample_flags",
                "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation", "texture2d"});
@@ -289,15 +276,13 @@ void readMapping(const json &value, const std::string &place, rt_texture *owner)
         readTexture2d(value["texture2d"], member(place, "texture2d"), mapping);
 }
 
-void readTexture(const json &value, const std::string &place, rt_material *material)
-{
+void readTexture(const json &value, const std::string &place, rt_material *material) {
     checkKeys(objectAt(value, place), place,
               {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
     if (value.contains("mapping") && value.contains("texture3d"))
         fault(place, "give either \"mapping\" or \"texture3d\", not both");
     rt_texture *texture =
-        material ? rt_material_add_texture(material, rt_material_texture_count(material))
-                 : nullptr;
+        material ? rt_material_add_texture(material, rt_material_texture_count(material)) : nullptr;
     readFields<rt_texture>(rt_texture_interface, texture, kTextureFields, value, place);
     if (value.contains("mapping"))
         readMapping(value["mapping"], member(place, "mapping"), texture);
@@ -305,22 +290,18 @@ void readTexture(const json &value, const std::string &place, rt_material *mater
         readTexture3d(value["texture3d"], member(place, "texture3d"), texture);
 }
 
-std::vector<std::string_view> materialKeys()
-{
+std::vector<std::string_view> materialKeys() {
     std::vector<std::string_view> keys = {"name", "textures"};
-    for (const Field &field : kMaterialFields)
-        keys.push_back(field.key);
+    for (const Field &field : kMaterialFields) keys.push_back(field.key);
     return keys;
 }
 
 // `held`: the names of the materials the scene held before the document.
 void readMaterial(const json &value, const std::string &place, rt_scene *scene,
-                  const std::set<std::string> &held, bool build)
-{
+                  const std::set<std::string> &held, bool build) {
     static const std::vector<std::string_view> keys = materialKeys();
     checkKeys(objectAt(value, place), place, keys);
-    if (!value.contains("name"))
-        fault(member(place, "name"), "missing");
+    if (!value.contains("name")) fault(member(place, "name"), "missing");
     const std::string name = textAt(value["name"], member(place, "name"), kLongestMaterialName);
     if (held.count(name))
         fault(member(place, "name"), "a material named \"" + name + "\" is already in the scene");
@@ -334,16 +315,18 @@ void readMaterial(const json &value, const std::string &place, rt_scene *scene,
     }
 }
 
-void readMaterials(const json &value, rt_scene *scene, bool build)
-{
+void readMaterials(const json &value, rt_scene *scene, bool build) {
     const std::string place = "materials";
     arrayAt(value, place, kMostMaterials);
     std::set<std::string> held;
-    rt_foreach_material(scene, [](rt_scene *, rt_material *material, void *names) {
-        char name[RT_NAME_SIZE] = {};
-        rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
-        static_cast<std::set<std::string> *>(names)->insert(name);
-    }, &held);
+    rt_foreach_material(
+        scene,
+        [](rt_scene *, rt_material *material, void *names) {
+            char name[RT_NAME_SIZE] = {};
+            rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
+            static_cast<std::set<std::string> *>(names)->insert(name);
+        },
+        &held);
     std::set<std::string> seen;
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
@@ -358,38 +341,34 @@ void readMaterials(const json &value, rt_scene *scene, bool build)
 // document with images makes its folder the host's image folder and keeps
 // its names as written; a later document from another folder has its
 // relative names joined with its own folder.
-bool imageFolderTaken(rt_scene *scene)
-{
+bool imageFolderTaken(rt_scene *scene) {
     return !standin::imageFolder().empty() || rt_foreach_image(scene, nullptr, nullptr) > 0;
 }
 
 void readImages(const json &value, rt_scene *scene, const std::filesystem::path &documentFolder,
-                bool build)
-{
+                bool build) {
     const std::string place = "images";
     arrayAt(value, place, kMostImages);
     const std::filesystem::path folder = documentFolder.empty() ? "." : documentFolder;
     const bool taken = imageFolderTaken(scene);
     const bool joinNames = taken && standin::imageFolder() != folder.string();
-    if (build && !taken && !value.empty())
-        standin::setImageFolder(folder.string());
+    if (build && !taken && !value.empty()) standin::setImageFolder(folder.string());
     std::set<std::string> seen;
     for (size_t i = 0; i < value.size(); ++i) {
         const std::string at = element(place, i);
         const json &image = value[i];
         checkKeys(objectAt(image, at), at, {"name", "file", "reload_on_detail"});
-        if (!image.contains("name"))
-            fault(member(at, "name"), "missing");
+        if (!image.contains("name")) fault(member(at, "name"), "missing");
         const std::string name = textAt(image["name"], member(at, "name"), kLongestName);
         if (!seen.insert(name).second)
             fault(member(at, "name"), "another image is named \"" + name + "\"");
         if (rt_image_find(scene, name.c_str()))
             fault(member(at, "name"), "an image named \"" + name + "\" is already in the scene");
-        std::string file =
-            image.contains("file") ? textAt(image["file"], member(at, "file"), kLongestFileName)
-                                   : std::string();
+        std::string file = image.contains("file")
+                               ? textAt(image["file"], member(at, "file"), kLongestFileName)
+                               : std::string();
         if (joinNames && !file.empty() && std::filesystem::path(file).is_relative()) {
-            file = (folder / file).generic_string(); // "/" between the parts on every system
+            file = (folder / file).generic_string();  // "/" between the parts on every system
             if (file.size() > kLongestFileName)
                 fault(member(at, "file"), "longer than " + std::to_string(kLongestFileName) +
                                               " characters with the document's folder");
@@ -405,23 +384,18 @@ void readImages(const json &value, rt_scene *scene, const std::filesystem::path 
 }
 
 void readSections(const json &document, rt_scene *scene, const std::filesystem::path &folder,
-                  bool build)
-{
+                  bool build) {
     if (document.contains("image_detail")) {
         const float detail = floatAt(document["image_detail"], "image_detail");
-        if (build)
-            scene->image_detail = detail;
+        if (build) scene->image_detail = detail;
     }
-    if (document.contains("images"))
-        readImages(document["images"], scene, folder, build);
-    if (document.contains("materials"))
-        readMaterials(document["materials"], scene, build);
+    if (document.contains("images")) readImages(document["images"], scene, folder, build);
+    if (document.contains("materials")) readMaterials(document["materials"], scene, build);
 }
 
 // ---- writing -------------------------------------------------------------------
 
-json colourMapValue(const rt_colormap *map)
-{
+json colourMapValue(const rt_colormap *map) {
     json entries = json::array();
     for (int i = 0; i < rt_colormap_count(map); ++i) {
         float e[5] = {};
@@ -435,8 +409,7 @@ json colourMapValue(const rt_colormap *map)
     return entries;
 }
 
-json textureValue(rt_texture *texture)
-{
+json textureValue(rt_texture *texture) {
     json value = json::object();
     writeFields<rt_texture>(rt_texture_interface, texture, kTextureFields, value);
     if (rt_mapping *mapping = rt_texture_mapping(texture)) {
@@ -456,8 +429,7 @@ json textureValue(rt_texture *texture)
     return value;
 }
 
-json materialValue(rt_material *material)
-{
+json materialValue(rt_material *material) {
     json value = json::object();
     char name[RT_NAME_SIZE] = {};
     rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
@@ -472,14 +444,14 @@ json materialValue(rt_material *material)
     return value;
 }
 
-json imageValue(rt_image *image)
-{
+json imageValue(rt_image *image) {
     char name[RT_NAME_SIZE] = {};
     char file[RT_FILE_NAME_SIZE] = {};
     int32_t reload = 0;
     rt_image_interface(image, RT_GET | RT_IMAGE_NAME, name, RT_GET | RT_IMAGE_FILE_NAME, file,
                        RT_GET | RT_IMAGE_RELOAD_ON_DETAIL, &reload, RT_END);
-    return {{"name", std::string(name)}, {"file", std::string(file)},
+    return {{"name", std::string(name)},
+            {"file", std::string(file)},
             {"reload_on_detail", reload != 0}};
 }
 
@@ -487,35 +459,32 @@ json imageValue(rt_image *image)
 template <class Record>
 std::vector<Record *> oldestFirst(rt_scene *scene,
                                   int (*walk)(rt_scene *, void (*)(rt_scene *, Record *, void *),
-                                              void *))
-{
+                                              void *)) {
     std::vector<Record *> records;
-    walk(scene, [](rt_scene *, Record *record, void *user) {
-        static_cast<std::vector<Record *> *>(user)->push_back(record);
-    }, &records);
+    walk(
+        scene,
+        [](rt_scene *, Record *record, void *user) {
+            static_cast<std::vector<Record *> *>(user)->push_back(record);
+        },
+        &records);
     std::reverse(records.begin(), records.end());
     return records;
 }
 
-} // namespace
+}  // namespace
 
-bool isMaterialSectionKey(const std::string &key)
-{
+bool isMaterialSectionKey(const std::string &key) {
     return key == "materials" || key == "images" || key == "image_detail";
 }
 
 std::string readDocumentMaterials(const nlohmann::json &document,
-                                  const std::filesystem::path &folder)
-{
-    if (!document.is_object())
-        return {};
+                                  const std::filesystem::path &folder) {
+    if (!document.is_object()) return {};
     const bool any = document.contains("materials") || document.contains("images") ||
                      document.contains("image_detail");
-    if (!any)
-        return {};
+    if (!any) return {};
     rt_scene *scene = filtershell::currentMaterialLibrary();
-    if (!scene)
-        return "materials: the host has no material library";
+    if (!scene) return "materials: the host has no material library";
     try {
         readSections(document, scene, folder, false);
         readSections(document, scene, folder, true);
@@ -525,25 +494,20 @@ std::string readDocumentMaterials(const nlohmann::json &document,
     return {};
 }
 
-void writeDocumentMaterials(nlohmann::json &document)
-{
+void writeDocumentMaterials(nlohmann::json &document) {
     rt_scene *scene = filtershell::currentMaterialLibrary();
-    if (!scene)
-        return;
-    if (scene->image_detail != 1.0f)
-        document["image_detail"] = floatValue(scene->image_detail);
+    if (!scene) return;
+    if (scene->image_detail != 1.0f) document["image_detail"] = floatValue(scene->image_detail);
     const auto images = oldestFirst<rt_image>(scene, rt_foreach_image);
     if (!images.empty()) {
         json &list = document["images"] = json::array();
-        for (rt_image *image : images)
-            list.push_back(imageValue(image));
+        for (rt_image *image : images) list.push_back(imageValue(image));
     }
     const auto materials = oldestFirst<rt_material>(scene, rt_foreach_material);
     if (!materials.empty()) {
         json &list = document["materials"] = json::array();
-        for (rt_material *material : materials)
-            list.push_back(materialValue(material));
+        for (rt_material *material : materials) list.push_back(materialValue(material));
     }
 }
 
-} // namespace filterhost
+}  // namespace filterhost

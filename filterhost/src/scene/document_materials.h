@@ -25,6 +25,6 @@ std::string readDocumentMaterials(const nlohmann::json &document,
 // Adds the material sections of the current scene to `document`.
 void writeDocumentMaterials(nlohmann::json &document);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_DOCUMENT_MATERIALS_H
+#endif  // FILTERHOST_DOCUMENT_MATERIALS_H

@@ -26,6 +26,6 @@ std::string readSceneDocument(const nlohmann::json &document, SceneData &scene);
 std::string readSceneDocumentText(const std::string &text, const std::filesystem::path &folder,
                                   SceneData &scene);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_DOCUMENT_READER_H
+#endif  // FILTERHOST_DOCUMENT_READER_H

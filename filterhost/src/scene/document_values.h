@@ -60,16 +60,13 @@ float floatAt(const nlohmann::json &value, const std::string &place);
 
 // A fixed-length array of numbers, e.g. a point [x, y, z].
 template <std::size_t N>
-std::array<float, N> floatsAt(const nlohmann::json &value, const std::string &place)
-{
-    if (!value.is_array())
-        wrongType(place, value, "an array");
+std::array<float, N> floatsAt(const nlohmann::json &value, const std::string &place) {
+    if (!value.is_array()) wrongType(place, value, "an array");
     if (value.size() != N)
-        fault(place, "expected " + std::to_string(N) + " numbers, found " +
-                         std::to_string(value.size()));
+        fault(place,
+              "expected " + std::to_string(N) + " numbers, found " + std::to_string(value.size()));
     std::array<float, N> result{};
-    for (std::size_t i = 0; i < N; ++i)
-        result[i] = floatAt(value[i], element(place, i));
+    for (std::size_t i = 0; i < N; ++i) result[i] = floatAt(value[i], element(place, i));
     return result;
 }
 
@@ -80,6 +77,6 @@ nlohmann::json floatValue(float value);
 // "NaN", "Infinity" or "-Infinity" for a value that is not finite.
 nlohmann::json nonFiniteValue(double value);
 
-} // namespace filterhost
+}  // namespace filterhost
 
 #endif

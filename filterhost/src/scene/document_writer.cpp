@@ -16,65 +16,52 @@ namespace {
 using nlohmann::json;
 
 // A double that holds a float value is written as that float.
-json numberValue(double value)
-{
-    if (!std::isfinite(value))
-        return nonFiniteValue(value);
+json numberValue(double value) {
+    if (!std::isfinite(value)) return nonFiniteValue(value);
     float narrow = static_cast<float>(value);
-    if (static_cast<double>(narrow) == value)
-        return floatValue(narrow);
+    if (static_cast<double>(narrow) == value) return floatValue(narrow);
     return value;
 }
 
 template <size_t N>
-json floatsValue(const std::array<float, N> &values)
-{
+json floatsValue(const std::array<float, N> &values) {
     json array = json::array();
-    for (float value : values)
-        array.push_back(floatValue(value));
+    for (float value : values) array.push_back(floatValue(value));
     return array;
 }
 
-json verticesValue(const std::vector<float> &vertices)
-{
+json verticesValue(const std::vector<float> &vertices) {
     json array = json::array();
     for (size_t i = 0; i + 2 < vertices.size(); i += 3)
-        array.push_back(floatsValue(std::array<float, 3>{vertices[i], vertices[i + 1],
-                                                         vertices[i + 2]}));
+        array.push_back(
+            floatsValue(std::array<float, 3>{vertices[i], vertices[i + 1], vertices[i + 2]}));
     return array;
 }
 
-json facesValue(const FaceList &faces)
-{
+json facesValue(const FaceList &faces) {
     json array = json::array();
     for (FaceList::Face face : faces) {
         json corners = json::array();
-        for (int32_t index : face)
-            corners.push_back(index);
+        for (int32_t index : face) corners.push_back(index);
         array.push_back(std::move(corners));
     }
     return array;
 }
 
-json pairsValue(const std::vector<int32_t> &words)
-{
+json pairsValue(const std::vector<int32_t> &words) {
     json array = json::array();
-    for (size_t i = 0; i + 1 < words.size(); i += 2)
-        array.push_back({words[i], words[i + 1]});
+    for (size_t i = 0; i + 1 < words.size(); i += 2) array.push_back({words[i], words[i + 1]});
     return array;
 }
 
-json patchValue(const PatchData &patch, const ShapeData &shape)
-{
+json patchValue(const PatchData &patch, const ShapeData &shape) {
     json value;
     value["nu"] = patch.nu;
     value["nv"] = patch.nv;
     value["u_knots"] = json::array();
-    for (double knot : patch.uKnots)
-        value["u_knots"].push_back(numberValue(knot));
+    for (double knot : patch.uKnots) value["u_knots"].push_back(numberValue(knot));
     value["v_knots"] = json::array();
-    for (double knot : patch.vKnots)
-        value["v_knots"].push_back(numberValue(knot));
+    for (double knot : patch.vKnots) value["v_knots"].push_back(numberValue(knot));
     value["points"] = json::array();
     for (size_t i = 0; i + 3 < patch.points.size(); i += 4)
         value["points"].push_back(floatsValue(std::array<float, 4>{
@@ -83,48 +70,40 @@ json patchValue(const PatchData &patch, const ShapeData &shape)
     return value;
 }
 
-void writeStatus(const ShapeData &shape, json &value)
-{
+void writeStatus(const ShapeData &shape, json &value) {
     bool exact = false;
     value["kind"] = kindOfStatus(shape.status, exact);
     if (!exact) {
         value["status"] = shape.status;
         return;
     }
-    if (shape.status & HOST_STATUS_HIDDEN)
-        value["hidden"] = true;
-    if (shape.status & HOST_STATUS_SMOOTHED)
-        value["smoothed"] = true;
+    if (shape.status & HOST_STATUS_HIDDEN) value["hidden"] = true;
+    if (shape.status & HOST_STATUS_SMOOTHED) value["smoothed"] = true;
 }
 
 // Keys in the order a reader looks for them; keys not named here follow in
 // alphabetical order.
 constexpr const char *kKeyOrder[] = {
-    "view", "shapes", "name", "kind", "status", "hidden", "smoothed", "smoothing",
-    "position", "colour", "render", "material", "vertices", "faces", "pairs",
-    "patch", "nu", "nv", "u_knots", "v_knots", "points", "params", "children"};
+    "view",     "shapes", "name",    "kind",     "status",   "hidden", "smoothed", "smoothing",
+    "position", "colour", "render",  "material", "vertices", "faces",  "pairs",    "patch",
+    "nu",       "nv",     "u_knots", "v_knots",  "points",   "params", "children"};
 
-size_t keyRank(const std::string &key)
-{
+size_t keyRank(const std::string &key) {
     size_t rank = 0;
     for (const char *known : kKeyOrder) {
-        if (key == known)
-            return rank;
+        if (key == known) return rank;
         ++rank;
     }
     return rank;
 }
 
-bool isFlat(const json &array)
-{
+bool isFlat(const json &array) {
     for (const json &item : array)
-        if (item.is_structured())
-            return false;
+        if (item.is_structured()) return false;
     return true;
 }
 
-void formatValue(const json &value, size_t indent, std::string &text)
-{
+void formatValue(const json &value, size_t indent, std::string &text) {
     std::string inner(indent + 2, ' ');
     if (value.is_array() && !value.empty() && !isFlat(value)) {
         text += "[\n";
@@ -156,18 +135,16 @@ void formatValue(const json &value, size_t indent, std::string &text)
         text += std::string(indent, ' ') + "}";
     } else if (value.is_array()) {
         text += "[";
-        for (size_t i = 0; i < value.size(); ++i)
-            text += (i ? ", " : "") + value[i].dump();
+        for (size_t i = 0; i < value.size(); ++i) text += (i ? ", " : "") + value[i].dump();
         text += "]";
     } else {
         text += value.dump();
     }
 }
 
-} // namespace
+}  // namespace
 
-std::string formatDocument(const json &document)
-{
+std::string formatDocument(const json &document) {
     std::string text;
     formatValue(document, 0, text);
     return text + "\n";
@@ -175,13 +152,11 @@ std::string formatDocument(const json &document)
 
 void streamDocument(const json &document, std::size_t count,
                     const std::function<json(std::size_t)> &shape,
-                    const std::function<bool(std::string_view)> &write)
-{
+                    const std::function<bool(std::string_view)> &write) {
     constexpr std::size_t kPiece = 64 * 1024;
     std::vector<std::string> keys{"shapes"};
     for (auto item = document.begin(); item != document.end(); ++item)
-        if (item.key() != "shapes")
-            keys.push_back(item.key());
+        if (item.key() != "shapes") keys.push_back(item.key());
     std::stable_sort(keys.begin(), keys.end(), [](const std::string &a, const std::string &b) {
         return keyRank(a) < keyRank(b);
     });
@@ -215,8 +190,7 @@ void streamDocument(const json &document, std::size_t count,
     flush(0);
 }
 
-const char *kindOfStatus(uint32_t status, bool &exact)
-{
+const char *kindOfStatus(uint32_t status, bool &exact) {
     uint32_t kind = status & ~(HOST_STATUS_HIDDEN | HOST_STATUS_SMOOTHED);
     exact = true;
     switch (kind) {
@@ -235,28 +209,22 @@ const char *kindOfStatus(uint32_t status, bool &exact)
     return "none";
 }
 
-json writeShape(const ShapeData &shape)
-{
+json writeShape(const ShapeData &shape) {
     json value = json::object();
     value["name"] = shape.name;
     writeStatus(shape, value);
     if (shape.smoothing.flags != 0 || shape.smoothing.value != 0)
         value["smoothing"] = {{"flags", shape.smoothing.flags}, {"value", shape.smoothing.value}};
-    if (shape.position != std::array<float, 3>{})
-        value["position"] = floatsValue(shape.position);
+    if (shape.position != std::array<float, 3>{}) value["position"] = floatsValue(shape.position);
     if (shape.colour)
         value["colour"] = {(*shape.colour)[0], (*shape.colour)[1], (*shape.colour)[2]};
     if (shape.render)
         value["render"] = {{"colour", floatsValue(shape.render->colour)},
                            {"angle", floatValue(shape.render->angle)}};
-    if (!shape.material.empty())
-        value["material"] = shape.material;
-    if (!shape.vertices.empty())
-        value["vertices"] = verticesValue(shape.vertices);
-    if (!shape.faces.empty())
-        value["faces"] = facesValue(shape.faces);
-    if (!shape.pairWords.empty())
-        value["pairs"] = pairsValue(shape.pairWords);
+    if (!shape.material.empty()) value["material"] = shape.material;
+    if (!shape.vertices.empty()) value["vertices"] = verticesValue(shape.vertices);
+    if (!shape.faces.empty()) value["faces"] = facesValue(shape.faces);
+    if (!shape.pairWords.empty()) value["pairs"] = pairsValue(shape.pairWords);
     if (shape.patch)
         value["patch"] = patchValue(*shape.patch, shape);
     else if (shape.param1 != 0 || shape.param2 != 0)
@@ -269,21 +237,16 @@ json writeShape(const ShapeData &shape)
     return value;
 }
 
-json writeSceneDocument(const SceneData &scene)
-{
+json writeSceneDocument(const SceneData &scene) {
     json document = json::object();
     const auto &view = scene.view ? *scene.view : kDefaultView;
     document["view"] = {floatsValue(view[0]), floatsValue(view[1]), floatsValue(view[2])};
     document["shapes"] = json::array();
-    for (const ShapeData &shape : scene.shapes)
-        document["shapes"].push_back(writeShape(shape));
+    for (const ShapeData &shape : scene.shapes) document["shapes"].push_back(writeShape(shape));
     writeDocumentMaterials(document);
     return document;
 }
 
-json documentWithoutShapes()
-{
-    return writeSceneDocument(captureHostView());
-}
+json documentWithoutShapes() { return writeSceneDocument(captureHostView()); }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -42,6 +42,6 @@ nlohmann::json writeShape(const ShapeData &shape);
 // the kind and those two bits give the status back.
 const char *kindOfStatus(uint32_t status, bool &exact);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_DOCUMENT_WRITER_H
+#endif  // FILTERHOST_DOCUMENT_WRITER_H

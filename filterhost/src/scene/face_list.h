@@ -25,11 +25,11 @@
 namespace filterhost {
 
 class FaceList {
-public:
+   public:
     using Face = std::span<const int32_t>;
 
     class iterator {
-    public:
+       public:
         using iterator_category = std::forward_iterator_tag;
         using value_type = Face;
         using difference_type = std::ptrdiff_t;
@@ -38,11 +38,18 @@ public:
 
         iterator() = default;
         Face operator*() const { return (*list_)[face_]; }
-        iterator &operator++() { ++face_; return *this; }
-        iterator operator++(int) { iterator before = *this; ++face_; return before; }
+        iterator &operator++() {
+            ++face_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator before = *this;
+            ++face_;
+            return before;
+        }
         bool operator==(const iterator &other) const { return face_ == other.face_; }
 
-    private:
+       private:
         friend class FaceList;
         iterator(const FaceList *list, size_t face) : list_(list), face_(face) {}
         const FaceList *list_ = nullptr;
@@ -54,21 +61,18 @@ public:
     // Corners of all faces together.
     size_t corners() const { return indices_.size(); }
 
-    Face operator[](size_t face) const
-    {
+    Face operator[](size_t face) const {
         const size_t start = face == 0 ? 0 : ends_[face - 1];
         return Face(indices_.data() + start, ends_[face] - start);
     }
     iterator begin() const { return iterator(this, 0); }
     iterator end() const { return iterator(this, ends_.size()); }
 
-    void reserve(size_t faces, size_t corners)
-    {
+    void reserve(size_t faces, size_t corners) {
         ends_.reserve(faces);
         indices_.reserve(corners);
     }
-    void add(Face face)
-    {
+    void add(Face face) {
         indices_.insert(indices_.end(), face.begin(), face.end());
         endFace();
     }
@@ -76,14 +80,12 @@ public:
     // A corner of the face being built; endFace() closes it (a face with no
     // corners is endFace() alone).
     void addCorner(int32_t index) { indices_.push_back(index); }
-    void endFace()
-    {
+    void endFace() {
         if (indices_.size() > std::numeric_limits<uint32_t>::max())
             throw std::length_error("face list of more than 2^32 corners");
         ends_.push_back(uint32_t(indices_.size()));
     }
-    void clear()
-    {
+    void clear() {
         ends_.clear();
         indices_.clear();
     }
@@ -95,11 +97,11 @@ public:
 
     bool operator==(const FaceList &other) const = default;
 
-private:
+   private:
     std::vector<uint32_t> ends_;
     std::vector<int32_t> indices_;
 };
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_FACE_LIST_H
+#endif  // FILTERHOST_FACE_LIST_H

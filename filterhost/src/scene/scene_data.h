@@ -25,7 +25,7 @@ struct PatchData {
     int32_t nv = 0;
     std::vector<double> uKnots;
     std::vector<double> vKnots;
-    std::vector<float> points;   // 4 floats per control point
+    std::vector<float> points;  // 4 floats per control point
 };
 
 // Render parameters: colour on the 0 to 255 scale, angle in degrees.
@@ -41,28 +41,28 @@ struct ShapeData {
     std::array<float, 3> position{};
     std::optional<std::array<uint8_t, 3>> colour;
     std::optional<RenderData> render;
-    std::string material;                        // "" when none
-    std::vector<float> vertices;                 // 3 floats per vertex
-    FaceList faces;                              // vertex indices per face
-    std::vector<int32_t> pairWords;              // two vertex indices per pair
+    std::string material;            // "" when none
+    std::vector<float> vertices;     // 3 floats per vertex
+    FaceList faces;                  // vertex indices per face
+    std::vector<int32_t> pairWords;  // two vertex indices per pair
     std::optional<PatchData> patch;
-    int32_t param1 = 0;                          // shapeParam1
-    int32_t param2 = 0;                          // shapeParam2
-    std::vector<ShapeData> children;             // groups only
-    bool keptInPart = false;                     // from a damaged input, in part (not in documents)
+    int32_t param1 = 0;               // shapeParam1
+    int32_t param2 = 0;               // shapeParam2
+    std::vector<ShapeData> children;  // groups only
+    bool keptInPart = false;          // from a damaged input, in part (not in documents)
     // A mesh read only to be described (CaptureArrays::CountsOnly): its
     // vertex and face counts, with `vertices` and `faces` left empty.
     std::optional<std::array<size_t, 2>> meshCounts;
 };
 
 struct SceneData {
-    std::optional<std::array<std::array<float, 3>, 3>> view;   // eye, target, up
+    std::optional<std::array<std::array<float, 3>, 3>> view;  // eye, target, up
     std::vector<ShapeData> shapes;
 };
 
 // The view a document stands for when it names none.
-inline constexpr std::array<std::array<float, 3>, 3> kDefaultView{{
-    {0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
+inline constexpr std::array<std::array<float, 3>, 3> kDefaultView{
+    {{0.0f, 0.0f, 10.0f}, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}}};
 
 // Patch parameters given to a patch that names none (the value the host
 // also supplies for a zero parameter).
@@ -75,6 +75,6 @@ inline constexpr int kMaxGroupDepth = 64;
 // one shape of a document may hold.
 inline constexpr int64_t kMaxCount = int64_t{1} << 24;
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SCENE_DATA_H
+#endif  // FILTERHOST_SCENE_DATA_H

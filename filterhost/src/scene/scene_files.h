@@ -65,6 +65,6 @@ std::vector<std::string> splitNames(const std::string &list);
 void writeOutput(Session &session, const std::string &output,
                  const std::optional<std::vector<HostShape *>> &shapes, bool salvage = false);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SCENE_FILES_H
+#endif  // FILTERHOST_SCENE_FILES_H

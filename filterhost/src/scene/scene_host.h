@@ -31,6 +31,6 @@ enum class CaptureArrays { Whole, CountsOnly };
 ShapeData captureShape(const HostShape &shape, int depth = 1,
                        CaptureArrays arrays = CaptureArrays::Whole);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SCENE_HOST_H
+#endif  // FILTERHOST_SCENE_HOST_H

@@ -24,6 +24,6 @@ void streamSceneSummary(const SceneData &view, std::size_t count,
                         const std::function<ShapeData(std::size_t)> &shape,
                         const std::function<bool(std::string_view)> &write);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SCENE_SUMMARY_H
+#endif  // FILTERHOST_SCENE_SUMMARY_H

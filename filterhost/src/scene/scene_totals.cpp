@@ -16,10 +16,8 @@
 namespace filterhost {
 namespace {
 
-void include(SceneTotals &totals, const float *point)
-{
-    if (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2]))
-        return;
+void include(SceneTotals &totals, const float *point) {
+    if (!std::isfinite(point[0]) || !std::isfinite(point[1]) || !std::isfinite(point[2])) return;
     if (!totals.hasBox) {
         totals.low = totals.high = {point[0], point[1], point[2]};
         totals.hasBox = true;
@@ -31,8 +29,7 @@ void include(SceneTotals &totals, const float *point)
     }
 }
 
-void totalShape(const HostShape &shape, int depth, SceneTotals &totals)
-{
+void totalShape(const HostShape &shape, int depth, SceneTotals &totals) {
     if (shape.status & HOST_STATUS_GROUP) {
         ++totals.groups;
         if (depth < kMaxGroupDepth)
@@ -52,34 +49,28 @@ void totalShape(const HostShape &shape, int depth, SceneTotals &totals)
     totals.vertices += uint64_t(vertices);
     totals.faces += uint64_t(std::max(shape.faceCount, 0));
     if (shape.vertices)
-        for (int32_t i = 0; i < vertices; ++i)
-            include(totals, shape.vertices + int64_t(i) * 3);
+        for (int32_t i = 0; i < vertices; ++i) include(totals, shape.vertices + int64_t(i) * 3);
 }
 
-std::string number(float value)
-{
+std::string number(float value) {
     char text[64];
     auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
 }
 
-std::string point(const std::array<float, 3> &p)
-{
+std::string point(const std::array<float, 3> &p) {
     return "(" + number(p[0]) + ", " + number(p[1]) + ", " + number(p[2]) + ")";
 }
 
-std::string count(uint64_t n, const char *one, const char *many)
-{
+std::string count(uint64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-} // namespace
+}  // namespace
 
-SceneTotals totalHostScene()
-{
+SceneTotals totalHostScene() {
     SceneTotals totals;
-    for (const HostShape *shape : standin::topLevel())
-        totalShape(*shape, 1, totals);
+    for (const HostShape *shape : standin::topLevel()) totalShape(*shape, 1, totals);
     if (rt_scene *library = filtershell::currentMaterialLibrary()) {
         totals.materials = uint64_t(std::max(rt_foreach_material(library, nullptr, nullptr), 0));
         totals.images = uint64_t(std::max(rt_foreach_image(library, nullptr, nullptr), 0));
@@ -87,10 +78,10 @@ SceneTotals totalHostScene()
     return totals;
 }
 
-std::string describeTotals(const SceneTotals &totals)
-{
-    return count(totals.shapes, "shape", "shapes") + ", " + count(totals.groups, "group", "groups") +
-           ", " + count(totals.vertices, "vertex", "vertices") + ", " +
+std::string describeTotals(const SceneTotals &totals) {
+    return count(totals.shapes, "shape", "shapes") + ", " +
+           count(totals.groups, "group", "groups") + ", " +
+           count(totals.vertices, "vertex", "vertices") + ", " +
            count(totals.faces, "face", "faces") + ", " + count(totals.patches, "patch", "patches") +
            ", " + count(totals.materials, "material", "materials") + ", " +
            count(totals.images, "image", "images") + ", " +
@@ -98,8 +89,7 @@ std::string describeTotals(const SceneTotals &totals)
 }
 
 std::string totalsLine(const std::string &input, const SceneTotals &totals,
-                       const std::string &message)
-{
+                       const std::string &message) {
     nlohmann::ordered_json line = {{"input", input},
                                    {"shapes", totals.shapes},
                                    {"groups", totals.groups},
@@ -110,9 +100,8 @@ std::string totalsLine(const std::string &input, const SceneTotals &totals,
                                    {"images", totals.images},
                                    {"box", nullptr},
                                    {"message", message}};
-    if (totals.hasBox)
-        line["box"] = {{"min", totals.low}, {"max", totals.high}};
+    if (totals.hasBox) line["box"] = {{"min", totals.low}, {"max", totals.high}};
     return line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }
 
-} // namespace filterhost
+}  // namespace filterhost

@@ -11,14 +11,14 @@
 namespace filterhost {
 
 struct SceneTotals {
-    uint64_t shapes = 0;    // every shape at any depth that is not a group (patches included)
+    uint64_t shapes = 0;  // every shape at any depth that is not a group (patches included)
     uint64_t groups = 0;
     uint64_t vertices = 0;  // of the meshes
     uint64_t faces = 0;
     uint64_t patches = 0;
-    uint64_t materials = 0; // in the scene's material library
+    uint64_t materials = 0;  // in the scene's material library
     uint64_t images = 0;
-    bool hasBox = false;    // a finite vertex or control point was seen
+    bool hasBox = false;  // a finite vertex or control point was seen
     std::array<float, 3> low{}, high{};
 };
 
@@ -35,6 +35,6 @@ std::string describeTotals(const SceneTotals &totals);
 std::string totalsLine(const std::string &input, const SceneTotals &totals,
                        const std::string &message);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SCENE_TOTALS_H
+#endif  // FILTERHOST_SCENE_TOTALS_H

@@ -20,11 +20,11 @@ namespace filterhost {
 // Per face corner, in the order of the shape's faces; an empty list is a
 // value the file did not give.
 struct CornerAttributes {
-    std::string source;                               // the file they came from
+    std::string source;  // the file they came from
     std::vector<std::array<float, 3>> normals;
-    std::vector<std::array<float, 2>> coordinates;    // first set, v upwards
-    std::vector<std::array<float, 4>> colours;        // first set, 0 to 1
-    size_t corners = 0;                               // corners of the shape's faces
+    std::vector<std::array<float, 2>> coordinates;  // first set, v upwards
+    std::vector<std::array<float, 4>> colours;      // first set, 0 to 1
+    size_t corners = 0;                             // corners of the shape's faces
 
     bool empty() const { return normals.empty() && coordinates.empty() && colours.empty(); }
 };
@@ -44,6 +44,6 @@ const CornerAttributes *cornerAttributes(const HostShape *shape);
 void warnAttributesNotKept(const std::string &extension,
                            const std::optional<std::vector<HostShape *>> &shapes);
 
-} // namespace filterhost
+}  // namespace filterhost
 
-#endif // FILTERHOST_SHAPE_ATTRIBUTES_H
+#endif  // FILTERHOST_SHAPE_ATTRIBUTES_H

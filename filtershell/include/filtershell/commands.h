@@ -33,9 +33,9 @@ inline constexpr int32_t kCommandUnknown = 2;
 // What a filter plugs into the protocol.
 template <typename State>
 struct Filter {
-    State *&current;                  // the filter's module-wide gFilterState
+    State *&current;                         // the filter's module-wide gFilterState
     void (*open)(State *state, char *path);  // "open": reads the file; reports nothing
-    bool (*save)(State *state);       // "save": false when the export failed
+    bool (*save)(State *state);              // "save": false when the export failed
 };
 
 // The end of "open", after the filter's reading: releases the path and
@@ -97,13 +97,9 @@ template <typename State>
 int32_t runSelector(const Filter<State> &filter, int32_t selector, void **stateSlot,
                     HostArgList *args) {
     switch (selector) {
-    case HOST_SELECTOR_OPEN:
-        return runCommand(filter, stateSlot, args);
-    case HOST_SELECTOR_EXIT:
-        releaseState(stateSlot, filter.current);
-        return 0;
-    default:
-        return 0;
+    case HOST_SELECTOR_OPEN: return runCommand(filter, stateSlot, args);
+    case HOST_SELECTOR_EXIT: releaseState(stateSlot, filter.current); return 0;
+    default: return 0;
     }
 }
 

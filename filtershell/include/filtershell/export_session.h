@@ -15,7 +15,7 @@ namespace filtershell {
 // What a format writes into the stream of an export (state->outFile).
 template <typename State>
 struct ExportWriter {
-    void (*begin)(State *state);                      // the records before the shapes
+    void (*begin)(State *state);                         // the records before the shapes
     void (*writeShape)(State *state, HostShape *shape);  // one shape of the array
     bool (*finish)(State *state);  // the records after them; false: the file cannot be whole
 };
@@ -51,7 +51,9 @@ bool runExport(State *state, HostShape **shapes, char *path, const ExportWriter<
     using Writer = ExportWriter<State>;
     const detail::ExportSteps steps{
         state, &writer,
-        [](void *s, const void *w) { static_cast<const Writer *>(w)->begin(static_cast<State *>(s)); },
+        [](void *s, const void *w) {
+            static_cast<const Writer *>(w)->begin(static_cast<State *>(s));
+        },
         [](void *s, const void *w, HostShape *shape) {
             static_cast<const Writer *>(w)->writeShape(static_cast<State *>(s), shape);
         },

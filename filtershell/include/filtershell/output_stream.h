@@ -20,7 +20,7 @@
 namespace filtershell {
 
 class OutputStream {
-public:
+   public:
     // Largest claim() and patch(), in bytes.
     static constexpr std::size_t kMaxClaim = 64;
 
@@ -67,7 +67,7 @@ public:
     // Writes the buffered bytes to the file; false once the stream failed.
     bool flush();
 
-private:
+   private:
     // A run of `count` items of `size` bytes, stored by `store` in pieces
     // that fit the buffer.
     void putItems(const void *items, std::size_t count, std::size_t size,
@@ -77,7 +77,7 @@ private:
     unsigned char *buffer_;
     std::size_t capacity_;
     std::size_t used_ = 0;
-    int64_t flushed_ = 0; // bytes already handed to the file
+    int64_t flushed_ = 0;  // bytes already handed to the file
     bool failed_ = false;
 };
 

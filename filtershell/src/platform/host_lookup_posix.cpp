@@ -8,18 +8,15 @@
 
 namespace filtershell {
 
-void *findHostEntry(const char *name)
-{
+void *findHostEntry(const char *name) {
     for (const char *library : {"libzureru.so", "librizodova.so"}) {
         void *handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
-        if (!handle)
-            continue;
+        if (!handle) continue;
         void *entry = dlsym(handle, name);
-        dlclose(handle); // the library stays loaded: it was before
-        if (entry)
-            return entry;
+        dlclose(handle);  // the library stays loaded: it was before
+        if (entry) return entry;
     }
     return nullptr;
 }
 
-} // namespace filtershell
+}  // namespace filtershell

@@ -9,16 +9,13 @@
 
 namespace filtershell {
 
-void *findHostEntry(const char *name)
-{
+void *findHostEntry(const char *name) {
     for (const char *library : {"zureru.dll", "libzureru.dll", "rizodova.dll", "librizodova.dll"}) {
         HMODULE module = GetModuleHandleA(library);
-        if (!module)
-            continue;
-        if (FARPROC entry = GetProcAddress(module, name))
-            return reinterpret_cast<void *>(entry);
+        if (!module) continue;
+        if (FARPROC entry = GetProcAddress(module, name)) return reinterpret_cast<void *>(entry);
     }
     return nullptr;
 }
 
-} // namespace filtershell
+}  // namespace filtershell

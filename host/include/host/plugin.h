@@ -29,9 +29,9 @@ extern "C" {
 typedef int32_t (*ToolSHLFn)(int32_t selector, void **stateSlot, HostArgList *args);
 
 typedef struct HostResource {
-    const char *type;            /* e.g. "PELO" */
-    const char *name;            /* e.g. "MESSAGES" */
-    int32_t language;            /* e.g. 1036 */
+    const char *type; /* e.g. "PELO" */
+    const char *name; /* e.g. "MESSAGES" */
+    int32_t language; /* e.g. 1036 */
     const unsigned char *bytes;
     uint32_t size;
 } HostResource;
@@ -39,7 +39,7 @@ typedef struct HostResource {
 #define HOST_RESOURCE_MAGIC 0x52455331u /* "RES1" */
 
 typedef struct HostResourceTable {
-    uint32_t magic;              /* HOST_RESOURCE_MAGIC */
+    uint32_t magic; /* HOST_RESOURCE_MAGIC */
     uint32_t count;
     const HostResource *entries;
 } HostResourceTable;

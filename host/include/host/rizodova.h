@@ -20,9 +20,8 @@ extern "C" {
  * out is a HostShape ***); the value stored is a fresh copy that belongs to
  * the caller and is released with Free. */
 HOST_API extern HostProtoResult *(*_TRUN_protoGetResult)(HostArgList *args);
-HOST_API extern int32_t (*_TRUN_protoMatch)(HostProtoResult *result,
-                                            const char *keyword, int32_t type,
-                                            void *out);
+HOST_API extern int32_t (*_TRUN_protoMatch)(HostProtoResult *result, const char *keyword,
+                                            int32_t type, void *out);
 HOST_API extern void (*_TRUN_protoReturn)(void);
 
 /* The current view, and the running filter's scene-to-file transform. */
@@ -31,10 +30,8 @@ HOST_API extern HostTransformFn _TRUN_ctxtTransformIO;
 
 /* Text for the wait dialog, e.g. "Exporting 3 shapes to VOR".  The text
  * belongs to the host. */
-HOST_API extern const char *(*_TRUN_extFindRealNameById)(int32_t identifier,
-                                                         int32_t plural,
-                                                         int32_t count,
-                                                         int32_t flags);
+HOST_API extern const char *(*_TRUN_extFindRealNameById)(int32_t identifier, int32_t plural,
+                                                         int32_t count, int32_t flags);
 
 /* Smoothing for an imported mesh whose shapeParam1 is non-zero. */
 HOST_API extern void (*_TRUN_initSmoothedShape)(HostShape *shape);
@@ -46,12 +43,10 @@ HOST_API extern void (*_TRUN_CheckInQuiet_Array)(HostShape **shapes);
 /* Writes at most 20 words into `params`: words 4 to 6 the render colour
  * (floats, 0 to 255), word 19 an angle in degrees.  Non-zero when the shape
  * has render parameters. */
-HOST_API extern int32_t (*_TRUN_rendu_get_basic_params)(HostShape *shape,
-                                                        float *params);
+HOST_API extern int32_t (*_TRUN_rendu_get_basic_params)(HostShape *shape, float *params);
 
 /* The shape and all its members take the named material as their stamp. */
-HOST_API extern int32_t (*_TRUN_AttacheMatiereRecurs)(HostShape *shape,
-                                                      const char *material);
+HOST_API extern int32_t (*_TRUN_AttacheMatiereRecurs)(HostShape *shape, const char *material);
 
 #ifdef __cplusplus
 }

@@ -55,8 +55,8 @@ HOST_API std::string imageFolder();
 
 // ---- memory accounting and fault injection -------------------------------
 
-HOST_API long liveBlocks();        // host blocks (Alloc, AllocSafe, arrays, texts) not yet freed
-HOST_API long allocationCalls();   // Alloc/Realloc/AllocSafe calls since start
+HOST_API long liveBlocks();       // host blocks (Alloc, AllocSafe, arrays, texts) not yet freed
+HOST_API long allocationCalls();  // Alloc/Realloc/AllocSafe calls since start
 // The k-th Alloc/Realloc/AllocSafe call from now (1 = the next) returns null;
 // 0 turns the fault off.
 HOST_API void failAllocationAt(long k);
@@ -92,17 +92,17 @@ HOST_API void installLibraryHooks();
 
 // ---- host values ---------------------------------------------------------
 
-HOST_API char *newText(const std::string &text);            // released with Free
-HOST_API HostShape **newArray(const std::vector<HostShape *> &shapes); // released with Free
+HOST_API char *newText(const std::string &text);                        // released with Free
+HOST_API HostShape **newArray(const std::vector<HostShape *> &shapes);  // released with Free
 
 // ---- scene ---------------------------------------------------------------
 
 // A new shape that is not yet in the scene (status as given, name copied).
 HOST_API HostShape *newShape(uint32_t status, const std::string &name);
-HOST_API void appendTopLevel(HostShape *shape);          // the scene owns it from now on
-HOST_API void appendChild(HostShape *group, HostShape *child); // the group owns the child
+HOST_API void appendTopLevel(HostShape *shape);                 // the scene owns it from now on
+HOST_API void appendChild(HostShape *group, HostShape *child);  // the group owns the child
 HOST_API std::vector<HostShape *> topLevel();
-HOST_API void freeShape(HostShape *shape);               // a shape never given to the scene
+HOST_API void freeShape(HostShape *shape);  // a shape never given to the scene
 
 // Geometry: copies into host blocks (vertices: 3 floats each; faces: vertex
 // index lists, packed into the face list).  Also builds edges and vertex
@@ -116,17 +116,20 @@ HOST_API void setMesh(HostShape *shape, const std::vector<float> &vertices,
                       const std::vector<uint32_t> &faceEnds, const std::vector<int32_t> &indices);
 HOST_API void setPairs(HostShape *shape, const std::vector<int32_t> &pairWords);
 HOST_API std::vector<int32_t> pairs(const HostShape *shape);
-HOST_API void setPatch(HostShape *shape, int32_t nu, int32_t nv,
-                       const std::vector<double> &uKnots,
-                       const std::vector<double> &vKnots,
-                       const std::vector<float> &pointsXYZW); // rows by u: point (i, j) at i*nv + j
+HOST_API void setPatch(
+    HostShape *shape, int32_t nu, int32_t nv, const std::vector<double> &uKnots,
+    const std::vector<double> &vKnots,
+    const std::vector<float> &pointsXYZW);  // rows by u: point (i, j) at i*nv + j
 // Render parameters: colour on the 0 to 255 scale, angle in degrees.
 HOST_API void setRender(HostShape *shape, float red, float green, float blue, float angle);
 HOST_API void clearRender(HostShape *shape);
-struct RenderParams { float colour[3]; float angle; };
+struct RenderParams {
+    float colour[3];
+    float angle;
+};
 HOST_API std::optional<RenderParams> render(const HostShape *shape);
-HOST_API void setMaterialStamp(HostShape *shape, const std::string &material); // "" clears it
-HOST_API std::string materialStamp(const HostShape *shape);                  // "" when none
+HOST_API void setMaterialStamp(HostShape *shape, const std::string &material);  // "" clears it
+HOST_API std::string materialStamp(const HostShape *shape);                     // "" when none
 HOST_API int32_t edgeCount(const HostShape *shape);
 // The edge list: (low, high) vertex index pairs, ascending, each edge once.
 HOST_API std::vector<int32_t> edges(const HostShape *shape);
@@ -164,9 +167,9 @@ HOST_API HostView view();
 
 struct Argument {
     std::string keyword;
-    int32_t type = HOST_ARG_TEXT;    // HOST_ARG_TEXT or HOST_ARG_ARRAY
-    std::string text;                // for HOST_ARG_TEXT
-    std::vector<HostShape *> shapes; // for HOST_ARG_ARRAY
+    int32_t type = HOST_ARG_TEXT;     // HOST_ARG_TEXT or HOST_ARG_ARRAY
+    std::string text;                 // for HOST_ARG_TEXT
+    std::vector<HostShape *> shapes;  // for HOST_ARG_ARRAY
 };
 // A command as (keyword, type, value) entries; the list belongs to the caller.
 HOST_API HostArgList *newArgList(const std::vector<Argument> &arguments);
@@ -176,9 +179,9 @@ HOST_API void freeArgList(HostArgList *list);
 
 struct WaitEvent {
     enum Kind { Init, Step, Close } kind;
-    std::string message;   // Init
-    int32_t step = 0;      // Step
-    int32_t count = 0;     // Init: the count given to _TRUN_extFindRealNameById
+    std::string message;  // Init
+    int32_t step = 0;     // Step
+    int32_t count = 0;    // Init: the count given to _TRUN_extFindRealNameById
 };
 // What the plug-ins released with Free or FreeSafe since reset(), in order:
 // "text" for a text, "array" for an array, "null" for a null block (other
@@ -188,7 +191,7 @@ HOST_API std::vector<int32_t> alerts();
 HOST_API std::vector<int32_t> errors();
 HOST_API int protoReturns();
 HOST_API std::vector<WaitEvent> waitEvents();
-HOST_API std::string messageText(int32_t number); // the host's text for an alert or error
+HOST_API std::string messageText(int32_t number);  // the host's text for an alert or error
 // Texts the plug-ins handed to the host's diagnostic service
 // (host/services.h), oldest first.
 HOST_API std::vector<std::string> diagnostics();
@@ -208,26 +211,26 @@ HOST_API void setQuiet(bool quiet);
 // ---- registration and plug-ins -------------------------------------------
 
 struct Registration {
-    std::string name;        // -name
-    std::string realName;    // -realname
-    bool canImport = false;  // -import
-    bool canExport = false;  // -export
-    std::string extension;   // -ext, e.g. ".v3d"
-    std::string creator;     // -creator
-    std::string fileType;    // -type
-    double scale = 1.0;      // -scale
-    std::string axisX = "X", axisY = "Y", axisZ = "Z"; // -X -Y -Z
+    std::string name;                                   // -name
+    std::string realName;                               // -realname
+    bool canImport = false;                             // -import
+    bool canExport = false;                             // -export
+    std::string extension;                              // -ext, e.g. ".v3d"
+    std::string creator;                                // -creator
+    std::string fileType;                               // -type
+    double scale = 1.0;                                 // -scale
+    std::string axisX = "X", axisY = "Y", axisZ = "Z";  // -X -Y -Z
 };
 // Parses the #SPEC line of a registration text; nullopt when malformed.
 HOST_API std::optional<Registration> parseRegistration(const std::string &text);
 
 struct Filter {
-    std::string path;            // the shared library
-    void *library = nullptr;     // dlopen / LoadLibrary handle
+    std::string path;         // the shared library
+    void *library = nullptr;  // dlopen / LoadLibrary handle
     ToolSHLFn entry = nullptr;
-    std::string resource;        // the "PELO"/"MESSAGES"/1036 resource, byte for byte
+    std::string resource;  // the "PELO"/"MESSAGES"/1036 resource, byte for byte
     Registration registration;
-    void *stateSlot = nullptr;   // kept by the host between calls
+    void *stateSlot = nullptr;  // kept by the host between calls
 };
 // Loads a plug-in (dlopen RTLD_NOW | RTLD_LOCAL; LoadLibrary on Windows), reads its resource and
 // resolves toolSHL.  On failure returns nullptr and sets `error`.
@@ -247,7 +250,7 @@ HOST_API int32_t runCommand(Filter &filter, const std::vector<Argument> &argumen
 // sets its filter's registration for the call and restores this afterwards.
 HOST_API void setActiveRegistration(const std::optional<Registration> &registration);
 
-} // namespace standin
+}  // namespace standin
 
 extern "C" {
 // The stand-in's optional services (host/services.h): HostGetServices is
@@ -259,4 +262,4 @@ HOST_API void StandinDiagnostic(const char *text);
 HOST_API int32_t StandinSalvageRequested(void);
 }
 
-#endif // HOST_STANDIN_H
+#endif  // HOST_STANDIN_H

@@ -18,12 +18,12 @@ extern "C" {
 #endif
 
 /* Shape status bits (fixed by the host). */
-#define HOST_STATUS_HIDDEN    0x4u     /* shape and everything below it left out */
-#define HOST_STATUS_GENERATED 0x1000u  /* geometry generated, nothing written */
-#define HOST_STATUS_MESH      0x2000u  /* mesh-kind geometry shape */
-#define HOST_STATUS_GROUP     0x10000u /* group: only its children count */
-#define HOST_STATUS_PATCH     0x20000u /* patch (with MESH: a NURBS patch) */
-#define HOST_STATUS_SMOOTHED  0x40000u /* smoothed shape */
+#define HOST_STATUS_HIDDEN 0x4u       /* shape and everything below it left out */
+#define HOST_STATUS_GENERATED 0x1000u /* geometry generated, nothing written */
+#define HOST_STATUS_MESH 0x2000u      /* mesh-kind geometry shape */
+#define HOST_STATUS_GROUP 0x10000u    /* group: only its children count */
+#define HOST_STATUS_PATCH 0x20000u    /* patch (with MESH: a NURBS patch) */
+#define HOST_STATUS_SMOOTHED 0x40000u /* smoothed shape */
 
 /* Smoothing record of a shape: bit 0x20 of `flags` says that `value`
  * holds the smoothing value to carry in files. */
@@ -46,8 +46,8 @@ typedef struct HostSmoothing {
  *                                    floats (points[0] is the block)
  */
 typedef struct PatchRecord {
-    int32_t degreeU;   /* ku - nu - 1 */
-    int32_t degreeV;   /* kv - nv - 1 */
+    int32_t degreeU; /* ku - nu - 1 */
+    int32_t degreeV; /* kv - nv - 1 */
     int32_t nu;
     int32_t nv;
     int32_t ku;
@@ -56,15 +56,14 @@ typedef struct PatchRecord {
     double *vKnots;
     double **weights;
     float **points;
-    int32_t last;      /* always 0 */
+    int32_t last; /* always 0 */
 } PatchRecord;
 
 /* Points the rows of a patch record into one block of weights and one of
  * control points: row i (0 to nu; row nu is where the blocks end) starts
  * i * nv weights and i * nv * 3 coordinates into its block.  The host's
  * tessellation takes patches laid out so.  nu and nv must be set. */
-static inline void patchLayOutRows(PatchRecord *patch, double *weightBlock, float *pointBlock)
-{
+static inline void patchLayOutRows(PatchRecord *patch, double *weightBlock, float *pointBlock) {
     for (int32_t i = 0; i <= patch->nu; ++i) {
         patch->weights[i] = weightBlock + (int64_t)i * patch->nv;
         patch->points[i] = pointBlock + (int64_t)i * patch->nv * 3;
@@ -82,35 +81,35 @@ struct HostShapePrivate;
  */
 typedef struct HostShape {
     uint32_t status;
-    struct HostShape *firstChild;   /* groups: first member */
-    struct HostShape *nextSibling;  /* next member of the same group */
+    struct HostShape *firstChild;  /* groups: first member */
+    struct HostShape *nextSibling; /* next member of the same group */
     HostSmoothing smoothing;
     int32_t shapeParam1;
     int32_t shapeParam2;
-    PatchRecord *patch;             /* patches only, else null */
+    PatchRecord *patch; /* patches only, else null */
     int32_t vertexCount;
     int32_t faceCount;
-    int32_t faceListLength;         /* words in faceList */
+    int32_t faceListLength; /* words in faceList */
     float *vertices;
     int32_t *faceList;
     void *vertexRecords;
-    char *shapeName;                /* NUL-terminated, may be null */
+    char *shapeName; /* NUL-terminated, may be null */
     float shapePosition[3];
-    uint8_t shapeColour[3];         /* red, green, blue */
+    uint8_t shapeColour[3]; /* red, green, blue */
     int32_t hasColour;
-    struct HostShapePrivate *host;  /* the host's own data */
+    struct HostShapePrivate *host; /* the host's own data */
 } HostShape;
 
 /* Polygon data that Generate_New returns for one shape, vertices already in
  * file space.  Released with Generate_Close. */
 typedef struct GeneratedMesh {
     int32_t vertexCount;
-    float *vertices;        /* 3 floats per vertex */
+    float *vertices; /* 3 floats per vertex */
     int32_t faceCount;
     int32_t *faceList;      /* packed as in HostShape */
     int32_t faceListLength; /* words in faceList */
     int32_t pairCount;
-    int32_t *pairList;      /* two words per pair */
+    int32_t *pairList; /* two words per pair */
 } GeneratedMesh;
 
 /* The current view: three consecutive 3-float vectors. */
@@ -118,7 +117,7 @@ typedef struct HostView {
     float eye[3];
     float target[3];
     float up[3];
-    float fieldOfView;      /* degrees; not carried by any filter */
+    float fieldOfView; /* degrees; not carried by any filter */
 } HostView;
 
 /* The current target context; its first word identifies it. */
@@ -141,8 +140,8 @@ typedef void (*HostTransformFn)(float *vector, int32_t mode);
 typedef struct HostArgList HostArgList;
 typedef struct HostProtoResult HostProtoResult;
 
-#define HOST_ARG_ARRAY 6  /* a host array of shapes */
-#define HOST_ARG_TEXT  7  /* a text */
+#define HOST_ARG_ARRAY 6 /* a host array of shapes */
+#define HOST_ARG_TEXT 7  /* a text */
 
 #ifdef __cplusplus
 }

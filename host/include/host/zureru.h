@@ -55,8 +55,7 @@ HOST_API char *UnixPath2MsDOSPath(char *path);
 
 /* Geometry generation: the shape's polygon mesh with every vertex passed
  * through `transform`; null when the shape has no mesh to give. */
-HOST_API GeneratedMesh *Generate_New(HostShape *shape, int32_t options,
-                                     HostTransformFn transform);
+HOST_API GeneratedMesh *Generate_New(HostShape *shape, int32_t options, HostTransformFn transform);
 HOST_API void Generate_Close(GeneratedMesh *mesh);
 
 /* Shape building (import). */

@@ -15,8 +15,9 @@ constexpr unsigned long long kUnlimited = 1ULL << 62;
 std::optional<unsigned long long> numberIn(const std::string &path) {
     std::ifstream file(path);
     std::string word;
-    if (!(file >> word) || word.empty() || word.find_first_not_of("0123456789") != std::string::npos)
-        return std::nullopt; // missing, or "max"
+    if (!(file >> word) || word.empty() ||
+        word.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;  // missing, or "max"
     try {
         return std::stoull(word);
     } catch (...) {
@@ -25,7 +26,8 @@ std::optional<unsigned long long> numberIn(const std::string &path) {
 }
 
 // The group at `path` and every group above it.
-template <class Visit> void eachGroupUp(std::string path, Visit visit) {
+template <class Visit>
+void eachGroupUp(std::string path, Visit visit) {
     for (;;) {
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         visit(path == "/" ? std::string() : path);
@@ -35,7 +37,7 @@ template <class Visit> void eachGroupUp(std::string path, Visit visit) {
     }
 }
 
-} // namespace
+}  // namespace
 
 std::optional<unsigned long long> controlGroupHeadroom(const std::string &root,
                                                        const std::string &membership) {
@@ -75,4 +77,4 @@ std::optional<unsigned long long> controlGroupHeadroom(const std::string &root,
     return least;
 }
 
-} // namespace standin::platform
+}  // namespace standin::platform

@@ -19,6 +19,6 @@ namespace standin::platform {
 std::optional<unsigned long long> controlGroupHeadroom(const std::string &root,
                                                        const std::string &membership);
 
-} // namespace standin::platform
+}  // namespace standin::platform
 
 #endif

@@ -13,6 +13,6 @@ unsigned usableCores();
 // system's other runnable threads, when the system says); at least 1.
 unsigned freeCores();
 
-} // namespace standin::platform
+}  // namespace standin::platform
 
 #endif

@@ -33,4 +33,4 @@ unsigned freeCores() {
     return others < usable ? usable - others : 1;
 }
 
-} // namespace standin::platform
+}  // namespace standin::platform

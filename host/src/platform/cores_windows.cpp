@@ -22,4 +22,4 @@ unsigned usableCores() {
 // processor counts as free.
 unsigned freeCores() { return usableCores(); }
 
-} // namespace standin::platform
+}  // namespace standin::platform

@@ -16,6 +16,6 @@ unsigned long long availableMemory();
 // size asked for); 0 for null.
 std::size_t blockSize(void *block);
 
-} // namespace standin::platform
+}  // namespace standin::platform
 
 #endif

@@ -31,7 +31,7 @@ unsigned long long machineAvailable() {
     return pages > 0 && pageSize > 0 ? static_cast<unsigned long long>(pages) * pageSize : 0;
 }
 
-} // namespace
+}  // namespace
 
 // The machine's, or less when the process's control group allows less.
 unsigned long long availableMemory() {
@@ -46,4 +46,4 @@ unsigned long long availableMemory() {
 
 std::size_t blockSize(void *block) { return block != nullptr ? malloc_usable_size(block) : 0; }
 
-} // namespace standin::platform
+}  // namespace standin::platform

@@ -19,4 +19,4 @@ unsigned long long availableMemory() {
 
 std::size_t blockSize(void *block) { return block != nullptr ? _msize(block) : 0; }
 
-} // namespace standin::platform
+}  // namespace standin::platform

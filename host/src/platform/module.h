@@ -30,6 +30,6 @@ void closeModule(void *module);
 std::optional<std::string> moduleResource(void *module, const std::string &type,
                                           const std::string &name, int32_t language);
 
-} // namespace standin::platform
+}  // namespace standin::platform
 
-#endif // HOST_PLATFORM_MODULE_H
+#endif  // HOST_PLATFORM_MODULE_H

@@ -10,7 +10,7 @@ namespace standin::platform {
 
 namespace {
 constexpr uint32_t kMaxResources = 4096;
-} // namespace
+}  // namespace
 
 bool isModuleName(const std::string &fileName) {
     static const std::string suffix = ".so";
@@ -41,10 +41,11 @@ std::optional<std::string> moduleResource(void *module, const std::string &type,
         const HostResource &entry = table->entries[i];
         if (entry.type == nullptr || entry.name == nullptr) continue;
         if (entry.language != language || type != entry.type || name != entry.name) continue;
-        if (entry.bytes == nullptr) return entry.size == 0 ? std::optional<std::string>("") : std::nullopt;
+        if (entry.bytes == nullptr)
+            return entry.size == 0 ? std::optional<std::string>("") : std::nullopt;
         return std::string(reinterpret_cast<const char *>(entry.bytes), entry.size);
     }
     return std::nullopt;
 }
 
-} // namespace standin::platform
+}  // namespace standin::platform

@@ -16,8 +16,8 @@ std::string systemMessage(DWORD code) {
     const DWORD length = FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
         nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string message = length > 0 && text != nullptr ? std::string(text, length)
-                                                        : "error " + std::to_string(code);
+    std::string message =
+        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
     if (text != nullptr) LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
                                 message.back() == ' ' || message.back() == '.'))
@@ -25,7 +25,7 @@ std::string systemMessage(DWORD code) {
     return message;
 }
 
-} // namespace
+}  // namespace
 
 bool isModuleName(const std::string &fileName) {
     static const char suffix[] = ".dll";
@@ -67,4 +67,4 @@ std::optional<std::string> moduleResource(void *module, const std::string &type,
     return std::string(static_cast<const char *>(bytes), size);
 }
 
-} // namespace standin::platform
+}  // namespace standin::platform

@@ -12,4 +12,4 @@ void reset() {
     internal::resetMaterialLibrary();
 }
 
-} // namespace standin
+}  // namespace standin

@@ -18,7 +18,7 @@ constexpr const char *kRegistrationType = "PELO";
 constexpr const char *kRegistrationName = "MESSAGES";
 constexpr int32_t kRegistrationLanguage = 1036;
 
-} // namespace
+}  // namespace
 
 std::optional<std::string> readResource(void *library, const std::string &type,
                                         const std::string &name, int32_t language) {
@@ -51,7 +51,8 @@ std::unique_ptr<Filter> loadFilter(const std::string &path, std::string &error) 
     }
     std::optional<Registration> registration = parseRegistration(*resource);
     if (!registration) {
-        error = path + ": bad registration: " + resource->substr(0, resource->find_first_of("\r\n"));
+        error =
+            path + ": bad registration: " + resource->substr(0, resource->find_first_of("\r\n"));
         unloadFilter(*filter);
         return nullptr;
     }
@@ -110,4 +111,4 @@ int32_t runCommand(Filter &filter, const std::vector<Argument> &arguments) {
     return result;
 }
 
-} // namespace standin
+}  // namespace standin

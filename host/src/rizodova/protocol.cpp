@@ -43,7 +43,8 @@ bool deliver(const Argument &argument, void *out) {
 }
 
 int32_t protoMatchImpl(HostProtoResult *result, const char *keyword, int32_t type, void *out) {
-    if (result == nullptr || result->list == nullptr || keyword == nullptr || out == nullptr) return 0;
+    if (result == nullptr || result->list == nullptr || keyword == nullptr || out == nullptr)
+        return 0;
     if (type != HOST_ARG_TEXT && type != HOST_ARG_ARRAY) return 0;
     for (const Argument &argument : result->list->arguments)
         if (argument.type == type && argument.keyword == keyword) {
@@ -58,11 +59,11 @@ int32_t protoMatchImpl(HostProtoResult *result, const char *keyword, int32_t typ
 
 void protoReturnImpl() { ++gProtoReturns; }
 
-} // namespace
+}  // namespace
 
 void resetProtocol() { gProtoReturns = 0; }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -84,4 +85,4 @@ void freeArgList(HostArgList *list) { delete list; }
 
 int protoReturns() { return internal::gProtoReturns; }
 
-} // namespace standin
+}  // namespace standin

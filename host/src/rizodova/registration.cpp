@@ -19,7 +19,7 @@ namespace standin::internal {
 namespace {
 
 class SpecReader {
-public:
+   public:
     explicit SpecReader(const std::string &line) : line_(line) {}
 
     bool atEnd() {
@@ -41,13 +41,14 @@ public:
         if (at_ >= line_.size()) return false;
         if (line_.compare(at_, 2, "''") == 0) return quoted("''", out);
         if (line_[at_] == '\'') return quoted("'", out);
-        if (line_[at_] == '-' && at_ + 1 < line_.size() && std::isalpha(static_cast<unsigned char>(line_[at_ + 1])))
+        if (line_[at_] == '-' && at_ + 1 < line_.size() &&
+            std::isalpha(static_cast<unsigned char>(line_[at_ + 1])))
             return false;  // the next option, not a value
         out = word();
         return true;
     }
 
-private:
+   private:
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
     void skipBlanks() {
         while (at_ < line_.size() && isBlank(line_[at_])) ++at_;
@@ -97,9 +98,9 @@ bool readOption(SpecReader &reader, const std::string &option, Registration &reg
     return true;
 }
 
-} // namespace
+}  // namespace
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 namespace standin {
 
@@ -117,4 +118,4 @@ std::optional<Registration> parseRegistration(const std::string &text) {
     return registration;
 }
 
-} // namespace standin
+}  // namespace standin

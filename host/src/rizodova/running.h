@@ -15,6 +15,6 @@ void resetProtocol();
 bool transformIsSound(const Registration &registration);
 void resetView();
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 #endif

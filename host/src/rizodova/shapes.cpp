@@ -41,7 +41,8 @@ int32_t attachMaterialImpl(HostShape *shape, const char *material) {
             HostShape *current = pending.back();
             pending.pop_back();
             privateOf(current).stamp = name;
-            for (HostShape *child = current->firstChild; child != nullptr; child = child->nextSibling)
+            for (HostShape *child = current->firstChild; child != nullptr;
+                 child = child->nextSibling)
                 pending.push_back(child);
         }
     } catch (...) {
@@ -67,9 +68,9 @@ void checkInArrayImpl(HostShape **shapes) {
     }
 }
 
-} // namespace
+}  // namespace
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 

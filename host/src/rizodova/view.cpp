@@ -22,8 +22,8 @@ const Registration *gRunning = nullptr;  // points into gActive
 std::string gRealNameText;
 
 struct AxisMap {
-    int source[3];   // scene axis feeding each file axis
-    float factor[3]; // sign times scale
+    int source[3];    // scene axis feeding each file axis
+    float factor[3];  // sign times scale
 };
 
 // "X", "-y" and the like: the axis index, or -1.
@@ -32,9 +32,12 @@ int axisIndex(const std::string &letter, bool &negated) {
     const std::string name = negated ? letter.substr(1) : letter;
     if (name.size() != 1) return -1;
     switch (name[0]) {
-    case 'X': case 'x': return 0;
-    case 'Y': case 'y': return 1;
-    case 'Z': case 'z': return 2;
+    case 'X':
+    case 'x': return 0;
+    case 'Y':
+    case 'y': return 1;
+    case 'Z':
+    case 'z': return 2;
     default: return -1;
     }
 }
@@ -95,7 +98,8 @@ const char *realNameImpl(int32_t identifier, int32_t plural, int32_t count, int3
     setWaitCount(count);
     try {
         std::string target = "file";
-        if (gRunning != nullptr) target = !gRunning->realName.empty() ? gRunning->realName : gRunning->name;
+        if (gRunning != nullptr)
+            target = !gRunning->realName.empty() ? gRunning->realName : gRunning->name;
         gRealNameText = "Exporting " + std::to_string(count) + (count == 1 ? " shape" : " shapes") +
                         " to " + target;
     } catch (...) {
@@ -104,7 +108,7 @@ const char *realNameImpl(int32_t identifier, int32_t plural, int32_t count, int3
     return gRealNameText.c_str();
 }
 
-} // namespace
+}  // namespace
 
 const Registration *runningRegistration() { return gRunning; }
 
@@ -124,7 +128,7 @@ void resetView() {
     gRealNameText.clear();
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -144,4 +148,4 @@ void setActiveRegistration(const std::optional<Registration> &registration) {
 }
 HostView view() { return internal::gView; }
 
-} // namespace standin
+}  // namespace standin

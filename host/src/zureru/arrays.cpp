@@ -13,11 +13,12 @@ constexpr std::size_t kFirstCapacity = 8;
 
 BlockHeader *arrayHeader(void *array) {
     BlockHeader *header = headerOf(array);
-    if (header == nullptr || header->kind != static_cast<uint32_t>(BlockKind::Array)) return nullptr;
+    if (header == nullptr || header->kind != static_cast<uint32_t>(BlockKind::Array))
+        return nullptr;
     return header;
 }
 
-} // namespace
+}  // namespace
 
 HostShape **allocateArray(std::size_t length) {
     const std::size_t capacity = length < kFirstCapacity ? kFirstCapacity : length;
@@ -28,7 +29,7 @@ HostShape **allocateArray(std::size_t length) {
     return static_cast<HostShape **>(entries);
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -71,7 +72,7 @@ void *arrayAddEntry(void *array, void *item) {
     return entries;
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace standin {
 
@@ -82,4 +83,4 @@ HostShape **newArray(const std::vector<HostShape *> &shapes) {
     return array;
 }
 
-} // namespace standin
+}  // namespace standin

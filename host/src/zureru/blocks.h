@@ -7,15 +7,15 @@
 
 namespace standin::internal {
 
-constexpr uint32_t kBlockMagic = 0x484f5354u; // "HOST"
+constexpr uint32_t kBlockMagic = 0x484f5354u;  // "HOST"
 
 // 32 bytes, so the block after it keeps 16-byte alignment.
 struct alignas(16) BlockHeader {
-    uint32_t magic;     // kBlockMagic while the block lives
-    uint32_t kind;      // BlockKind
-    std::size_t size;   // bytes after the header (arrays: capacity in bytes)
-    std::size_t length; // arrays: entries in use
-    std::size_t uncounted; // 1: kept by the host itself, not in liveBlocks()
+    uint32_t magic;         // kBlockMagic while the block lives
+    uint32_t kind;          // BlockKind
+    std::size_t size;       // bytes after the header (arrays: capacity in bytes)
+    std::size_t length;     // arrays: entries in use
+    std::size_t uncounted;  // 1: kept by the host itself, not in liveBlocks()
 };
 static_assert(sizeof(BlockHeader) == 32);
 
@@ -33,6 +33,6 @@ void resetReleases();
 // Takes a block the host keeps for itself out of the live-block count.
 void uncount(void *block);
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 #endif

@@ -25,7 +25,7 @@ void reverseItems(unsigned char *bytes, std::size_t count, std::size_t size) {
     for (std::size_t i = 0; i < count; ++i, bytes += size) std::reverse(bytes, bytes + size);
 }
 
-} // namespace
+}  // namespace
 
 void resetByteOrder() {
     std::free(__dosBuf);
@@ -34,7 +34,7 @@ void resetByteOrder() {
     __dosRes = 0;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -64,4 +64,4 @@ void Reverse_read(void *data, int32_t count, int32_t size) {
                  static_cast<std::size_t>(size));
 }
 
-} // extern "C"
+}  // extern "C"

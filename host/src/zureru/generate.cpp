@@ -93,8 +93,9 @@ GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransfor
     const int32_t words = usableFaceWords(shape);
     const std::size_t values = 3 * static_cast<std::size_t>(std::max(0, vertices));
     const bool identity = isIdentity(transform);
-    const bool borrowVertices = identity && (options & kOptionSmoothed) == 0 &&
-                                (transform == nullptr || !holdsSignallingNaN(shape->vertices, values));
+    const bool borrowVertices =
+        identity && (options & kOptionSmoothed) == 0 &&
+        (transform == nullptr || !holdsSignallingNaN(shape->vertices, values));
     GeneratedMesh *mesh = newMeshRecord(borrowVertices ? 0 : kOwnsVertices);
     if (mesh == nullptr) return nullptr;
     mesh->vertexCount = vertices;
@@ -109,8 +110,8 @@ GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransfor
         mesh->vertices = vertices > 0 ? shape->vertices : nullptr;
         return mesh;
     }
-    mesh->vertices = static_cast<float *>(
-        allocateUnfilledBlock(BlockKind::Plain, sizeof(float) * 3 * static_cast<std::size_t>(vertices)));
+    mesh->vertices = static_cast<float *>(allocateUnfilledBlock(
+        BlockKind::Plain, sizeof(float) * 3 * static_cast<std::size_t>(vertices)));
     if (mesh->vertices == nullptr) {
         Generate_Close(mesh);
         return nullptr;
@@ -131,14 +132,17 @@ GeneratedMesh *meshOfShape(const HostShape *shape, int32_t options, HostTransfor
     return mesh;
 }
 
-} // namespace
+}  // namespace
 
 GeneratedMesh *allocateMesh(int32_t vertices, int32_t faces, int32_t faceWords, int32_t pairs) {
     GeneratedMesh *mesh = newMeshRecord(kOwnsAll);
     if (mesh == nullptr) return nullptr;
-    mesh->vertices = static_cast<float *>(allocateBlock(BlockKind::Plain, sizeof(float) * 3 * static_cast<std::size_t>(vertices)));
-    mesh->faceList = static_cast<int32_t *>(allocateBlock(BlockKind::Plain, sizeof(int32_t) * static_cast<std::size_t>(faceWords)));
-    mesh->pairList = static_cast<int32_t *>(allocateBlock(BlockKind::Plain, sizeof(int32_t) * 2 * static_cast<std::size_t>(pairs)));
+    mesh->vertices = static_cast<float *>(
+        allocateBlock(BlockKind::Plain, sizeof(float) * 3 * static_cast<std::size_t>(vertices)));
+    mesh->faceList = static_cast<int32_t *>(
+        allocateBlock(BlockKind::Plain, sizeof(int32_t) * static_cast<std::size_t>(faceWords)));
+    mesh->pairList = static_cast<int32_t *>(
+        allocateBlock(BlockKind::Plain, sizeof(int32_t) * 2 * static_cast<std::size_t>(pairs)));
     if (mesh->vertices == nullptr || mesh->faceList == nullptr || mesh->pairList == nullptr) {
         Generate_Close(mesh);
         return nullptr;
@@ -157,7 +161,7 @@ void setIdentityTransform(HostTransformFn transform, bool identity) {
         gIdentity = nullptr;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -169,7 +173,7 @@ GeneratedMesh *Generate_New(HostShape *shape, int32_t options, HostTransformFn t
         if (isPatchShape(shape)) return tessellatePatch(shape, transform);
         if (isMeshShape(shape)) return meshOfShape(shape, options, transform);
     } catch (...) {
-        recordAllocationFailure(); // the tessellation's own memory ran short
+        recordAllocationFailure();  // the tessellation's own memory ran short
     }
     return nullptr;
 }
@@ -186,12 +190,14 @@ void Generate_Close(GeneratedMesh *mesh) {
     standin::internal::releaseBlock(mesh);
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace standin {
 
 void GeneratedMeshClose::operator()(GeneratedMesh *mesh) const { Generate_Close(mesh); }
 
-GeneratedMeshPtr generateMesh(HostShape *shape) { return GeneratedMeshPtr(Generate_New(shape, 0, nullptr)); }
+GeneratedMeshPtr generateMesh(HostShape *shape) {
+    return GeneratedMeshPtr(Generate_New(shape, 0, nullptr));
+}
 
-} // namespace standin
+}  // namespace standin

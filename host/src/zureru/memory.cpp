@@ -24,12 +24,12 @@ namespace {
 
 long gLiveBlocks = 0;
 long gAllocationCalls = 0;
-long gFailCountdown = 0;   // 0: no fault armed; 1: the next call fails
-long gAllocationFailures = 0; // requests the host or the library hooks could not satisfy
+long gFailCountdown = 0;       // 0: no fault armed; 1: the next call fails
+long gAllocationFailures = 0;  // requests the host or the library hooks could not satisfy
 
 std::size_t gLiveBytes = 0;
 std::size_t gPeakBytes = 0;
-std::size_t gMemoryLimit = 0; // 0: the machine's default, taken on first use
+std::size_t gMemoryLimit = 0;  // 0: the machine's default, taken on first use
 
 // Half of what the machine has available: the program driving the host
 // works on the same shapes (a summary, a document, an export) and needs room
@@ -90,7 +90,7 @@ bool blockBytes(int32_t count, int32_t size, std::size_t &bytes) {
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void *recordAllocationFailure() {
     ++gAllocationFailures;
@@ -123,7 +123,8 @@ void uncountLibraryBlock(void *block) {
 
 void *libraryAllocate(std::size_t count, std::size_t size) {
     if (count != 0 && size != 0 &&
-        (count > std::numeric_limits<std::size_t>::max() / size || !libraryRoomFor(count * size, 0)))
+        (count > std::numeric_limits<std::size_t>::max() / size ||
+         !libraryRoomFor(count * size, 0)))
         return recordAllocationFailure();
     void *block = std::calloc(count, size);
     if (block == nullptr && count != 0 && size != 0) return recordAllocationFailure();
@@ -137,7 +138,7 @@ void *libraryResize(void *block, std::size_t size) {
     if (block != nullptr) uncountLibraryBlock(block);
     void *moved = std::realloc(block, size);
     if (moved == nullptr && size != 0) {
-        if (block != nullptr) countLibraryBlock(block); // the old block stays
+        if (block != nullptr) countLibraryBlock(block);  // the old block stays
         return recordAllocationFailure();
     }
     if (moved != nullptr) countLibraryBlock(moved);
@@ -160,7 +161,8 @@ struct LibraryHooks {
 BlockHeader *headerOf(const void *block) {
     if (block == nullptr) return nullptr;
     auto *header = reinterpret_cast<BlockHeader *>(
-        const_cast<unsigned char *>(static_cast<const unsigned char *>(block)) - sizeof(BlockHeader));
+        const_cast<unsigned char *>(static_cast<const unsigned char *>(block)) -
+        sizeof(BlockHeader));
     if (header->magic != kBlockMagic) return nullptr;
     return header;
 }
@@ -186,7 +188,7 @@ namespace {
 // A counted block of `bytes` bytes after its header, zero-filled or not.
 void *startBlock(BlockKind kind, std::size_t bytes, bool zeroFilled) {
     if (bytes > kMaxBlockBytes) return recordAllocationFailure();
-    if (!takeBytes(sizeof(BlockHeader) + bytes, true)) return nullptr; // recorded there
+    if (!takeBytes(sizeof(BlockHeader) + bytes, true)) return nullptr;  // recorded there
     void *memory = zeroFilled ? std::calloc(1, sizeof(BlockHeader) + bytes)
                               : std::malloc(sizeof(BlockHeader) + bytes);
     auto *header = static_cast<BlockHeader *>(memory);
@@ -199,16 +201,18 @@ void *startBlock(BlockKind kind, std::size_t bytes, bool zeroFilled) {
     return header + 1;
 }
 
-} // namespace
+}  // namespace
 
 void *allocateBlock(BlockKind kind, std::size_t bytes) { return startBlock(kind, bytes, true); }
 
-void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes) { return startBlock(kind, bytes, false); }
+void *allocateUnfilledBlock(BlockKind kind, std::size_t bytes) {
+    return startBlock(kind, bytes, false);
+}
 
 BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes, std::size_t zeroedBelow) {
     if (bytes > kMaxBlockBytes) return static_cast<BlockHeader *>(recordAllocationFailure());
     const std::size_t old = header->size;
-    if (bytes > old && !takeBytes(bytes - old, true)) return nullptr; // recorded there
+    if (bytes > old && !takeBytes(bytes - old, true)) return nullptr;  // recorded there
     auto *moved = static_cast<BlockHeader *>(std::realloc(header, sizeof(BlockHeader) + bytes));
     if (moved == nullptr) {
         if (bytes > old) giveBackBytes(bytes - old);
@@ -216,7 +220,8 @@ BlockHeader *resizeBlock(BlockHeader *header, std::size_t bytes, std::size_t zer
     }
     if (bytes < old) giveBackBytes(old - bytes);
     const std::size_t zeroedTo = std::min(bytes, zeroedBelow);
-    if (zeroedTo > old) std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, zeroedTo - old);
+    if (zeroedTo > old)
+        std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, 0, zeroedTo - old);
     moved->size = bytes;
     return moved;
 }
@@ -254,7 +259,7 @@ void uncount(void *block) {
     --gLiveBlocks;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -283,7 +288,7 @@ void *allocateCallerBlock(BlockKind kind, std::size_t bytes) {
     return block;
 }
 
-std::vector<std::string> gReleases; // standin::releases()
+std::vector<std::string> gReleases;  // standin::releases()
 
 // Free and FreeSafe as the caller sees them: each text, array and null
 // recorded; a strict host stops at a null block, which the interface does
@@ -305,7 +310,7 @@ void releaseCallerBlock(void *block, const char *call) {
     releaseBlock(block);
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 
@@ -320,14 +325,17 @@ void *Alloc(int32_t count, int32_t size) {
 void *Realloc(void *block, int32_t newSize) {
     if (countCallAndCheckFault()) return recordAllocationFailure();
     if (newSize < 0) return recordAllocationFailure();
-    if (block == nullptr) return allocateCallerBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
+    if (block == nullptr)
+        return allocateCallerBlock(BlockKind::Plain, static_cast<std::size_t>(newSize));
     BlockHeader *header = headerOf(block);
-    if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array)) return nullptr;
+    if (header == nullptr || header->kind == static_cast<uint32_t>(BlockKind::Array))
+        return nullptr;
     const std::size_t old = header->size;
-    BlockHeader *moved = resizeBlock(header, static_cast<std::size_t>(newSize),
-                                     strict() ? 0 : kZeroedCallerBytes);
+    BlockHeader *moved =
+        resizeBlock(header, static_cast<std::size_t>(newSize), strict() ? 0 : kZeroedCallerBytes);
     if (moved != nullptr && strict() && moved->size > old)
-        std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, kStrictFill, moved->size - old);
+        std::memset(reinterpret_cast<unsigned char *>(moved + 1) + old, kStrictFill,
+                    moved->size - old);
     return moved == nullptr ? nullptr : moved + 1;
 }
 
@@ -342,13 +350,13 @@ void *AllocSafe(int32_t count, int32_t size) {
 
 void FreeSafe(void *block) { releaseCallerBlock(block, "FreeSafe"); }
 
-} // extern "C"
+}  // extern "C"
 
 namespace standin::internal {
 
 void resetReleases() { gReleases.clear(); }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 namespace standin {
 
@@ -366,8 +374,6 @@ std::size_t memoryLimit() { return internal::currentLimit(); }
 std::size_t libraryBytes() { return internal::gLibraryBytes; }
 void installLibraryHooks() { internal::installLibraryHooks(); }
 
-char *newText(const std::string &text) {
-    return internal::allocateText(text.data(), text.size());
-}
+char *newText(const std::string &text) { return internal::allocateText(text.data(), text.size()); }
 
-} // namespace standin
+}  // namespace standin

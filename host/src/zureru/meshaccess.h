@@ -29,6 +29,6 @@ inline int32_t usableFaceWords(const HostShape *shape) {
     return static_cast<int32_t>(std::min<long long>(shape->faceListLength, bytes / 4));
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 #endif

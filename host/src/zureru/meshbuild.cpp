@@ -46,21 +46,21 @@ namespace {
 // u, v) takes the same 20 bytes.
 struct WorkRecord {
     float sum[3];
-    uint32_t start; // the bucket's first entry in the edge block
-    uint32_t count; // the bucket's size; then its fill cursor; then its edges
+    uint32_t start;  // the bucket's first entry in the edge block
+    uint32_t count;  // the bucket's size; then its fill cursor; then its edges
 };
 static_assert(sizeof(WorkRecord) == 20);
 
 constexpr int kDefaultThreads = 8;
-constexpr int kRangesPerThread = 4; // so that a thread held up elsewhere delays little
+constexpr int kRangesPerThread = 4;  // so that a thread held up elsewhere delays little
 constexpr int kMostThreads = 64;
 // Below about 250000 triangles the threads gained nothing measurable of a
 // whole command (docs/bench.md, the building's threads).
 constexpr int64_t kDefaultParallelWords = 1'000'000;
 constexpr std::size_t kSmallBucket = 16;
-constexpr uint64_t kWorthGivingBack = 16384; // words of the edge block
+constexpr uint64_t kWorthGivingBack = 16384;  // words of the edge block
 
-int gThreads = 0; // 0: from the environment
+int gThreads = 0;  // 0: from the environment
 int64_t gParallelWords = kDefaultParallelWords;
 
 // The threads set through setBuildThreading as they are; the environment
@@ -68,11 +68,13 @@ int64_t gParallelWords = kDefaultParallelWords;
 // default up to kDefaultThreads of those that are free now.
 int configuredThreads() {
     if (gThreads > 0) return gThreads;
-    if (const char *text = std::getenv("FILTERHOST_BUILD_THREADS"); text != nullptr && *text != '\0') {
+    if (const char *text = std::getenv("FILTERHOST_BUILD_THREADS");
+        text != nullptr && *text != '\0') {
         char *end = nullptr;
         const long value = std::strtol(text, &end, 10);
         if (*end == '\0' && value >= 1)
-            return static_cast<int>(std::min<long>({value, kMostThreads, long(platform::usableCores())}));
+            return static_cast<int>(
+                std::min<long>({value, kMostThreads, long(platform::usableCores())}));
     }
     return static_cast<int>(std::min<unsigned>(platform::freeCores(), kDefaultThreads));
 }
@@ -98,13 +100,15 @@ struct FaceRun {
 constexpr int32_t kRunFaces = 128;
 
 class FaceWalk {
-public:
+   public:
     explicit FaceWalk(const FaceSource &source)
         : list_(source.list), words_(source.words), faces_(source.faces) {}
     // The faces of one run.
     FaceWalk(const FaceSource &source, const FaceRun &run)
-        : list_(source.list), words_(source.words),
-          faces_(std::min<int64_t>(source.faces, int64_t(run.face) + run.count)), at_(run.at),
+        : list_(source.list),
+          words_(source.words),
+          faces_(std::min<int64_t>(source.faces, int64_t(run.face) + run.count)),
+          at_(run.at),
           face_(run.face) {}
     bool next(const int32_t *&corners, int32_t &n) {
         if (face_ >= faces_ || at_ >= words_) return false;
@@ -122,7 +126,7 @@ public:
         return true;
     }
 
-private:
+   private:
     const int32_t *list_;
     int32_t words_, faces_, at_ = 0, face_ = 0;
 };
@@ -144,7 +148,7 @@ inline void addNewellTerm(float normal[3], const float *a, const float *b) {
 // The area-weighted normal of a face (Newell's method).
 inline void faceNormal(const float *v, const int32_t *corners, int32_t n, float normal[3]) {
     normal[0] = normal[1] = normal[2] = 0.0f;
-    if (n == 3) { // the common case, unrolled; the same sums in the same order
+    if (n == 3) {  // the common case, unrolled; the same sums in the same order
         const float *p0 = v + 3 * corners[0], *p1 = v + 3 * corners[1], *p2 = v + 3 * corners[2];
         addNewellTerm(normal, p0, p1);
         addNewellTerm(normal, p1, p2);
@@ -192,7 +196,7 @@ inline void fillEdge(WorkRecord *work, int32_t *block, uint32_t a, uint32_t b, u
     }
     uint32_t at = size;
     while (at > 0 && bucket[at - 1] > high) --at;
-    if (at > 0 && bucket[at - 1] == high) return; // met before
+    if (at > 0 && bucket[at - 1] == high) return;  // met before
     for (uint32_t k = size; k > at; --k) bucket[k] = bucket[k - 1];
     bucket[at] = high;
     ++record.count;
@@ -200,7 +204,7 @@ inline void fillEdge(WorkRecord *work, int32_t *block, uint32_t a, uint32_t b, u
 
 // A filled bucket's entries, sorted and without repeats; returns how many.
 uint32_t finishBucket(int32_t *first, uint32_t size) {
-    if (size <= kSmallBucket) return size; // kept so while filling
+    if (size <= kSmallBucket) return size;  // kept so while filling
     std::sort(first, first + size);
     return static_cast<uint32_t>(std::unique(first, first + size) - first);
 }
@@ -213,21 +217,25 @@ struct Bounds {
 // What the work for one range of vertices gathers (written at the ends of
 // its walks only).
 struct RangeState {
-    uint32_t first = 0, last = 0; // its vertices
+    uint32_t first = 0, last = 0;  // its vertices
     Bounds bounds;
-    uint64_t offset = 0;          // its first entry in the edge block
-    uint64_t entries = 0;         // edge entries (with repeats), then edges
-    uint64_t pairsAt = 0;         // its first word in the widened list
-    uint64_t saved = 0;           // its first edges, kept aside while widening
-    int32_t *keep = nullptr;      // where they are kept
-    bool skipped = false;         // a face with an index out of range
+    uint64_t offset = 0;      // its first entry in the edge block
+    uint64_t entries = 0;     // edge entries (with repeats), then edges
+    uint64_t pairsAt = 0;     // its first word in the widened list
+    uint64_t saved = 0;       // its first edges, kept aside while widening
+    int32_t *keep = nullptr;  // where they are kept
+    bool skipped = false;     // a face with an index out of range
 };
 
 class Builder {
-public:
+   public:
     Builder(HostShape *shape, WorkRecord *work, uint32_t vertices, uint32_t records, unsigned parts)
-        : shape_(shape), own_(privateOf(shape)), work_(work), vertices_(vertices),
-          records_(records), edges_((parts & kBuildEdges) != 0),
+        : shape_(shape),
+          own_(privateOf(shape)),
+          work_(work),
+          vertices_(vertices),
+          records_(records),
+          edges_((parts & kBuildEdges) != 0),
           normals_((parts & kBuildRecords) != 0) {
         faces_.list = shape->faceList;
         faces_.words = usableFaceWords(shape);
@@ -256,7 +264,8 @@ public:
         }
         if (!normals_ || records_ == 0) return;
         const float *p = shape_->vertices;
-        for (int axis = 0; axis < 3; ++axis) state.bounds.min[axis] = state.bounds.max[axis] = p[axis];
+        for (int axis = 0; axis < 3; ++axis)
+            state.bounds.min[axis] = state.bounds.max[axis] = p[axis];
         const uint32_t last = std::min(state.last, records_);
         for (uint32_t v = state.first; v < last; ++v)
             for (int axis = 0; axis < 3; ++axis) {
@@ -277,8 +286,9 @@ public:
         for (int t = 0; t < ranges; ++t) {
             Stretch &stretch = stretches_[t];
             stretch.from = static_cast<int32_t>(int64_t(words) * t / ranges / step * step);
-            stretch.to = t + 1 < ranges ? static_cast<int32_t>(int64_t(words) * (t + 1) / ranges / step * step)
-                                         : words;
+            stretch.to = t + 1 < ranges
+                             ? static_cast<int32_t>(int64_t(words) * (t + 1) / ranges / step * step)
+                             : words;
             stretch.to = std::max(stretch.to, stretch.from);
             stretch.firstRun = room;
             room += static_cast<std::size_t>(stretch.to - stretch.from) / kRunFaces + 1;
@@ -350,7 +360,7 @@ public:
                     countWalk<false>(FaceWalk(faces_, run), state, entries, skipped);
             }
         }
-        state.entries = entries; // written once: the ranges' states are neighbours
+        state.entries = entries;  // written once: the ranges' states are neighbours
         state.skipped = skipped;
     }
 
@@ -471,7 +481,8 @@ public:
     void keepFirstEdges(int t) {
         if (!edges_ || failed_) return;
         const RangeState &state = ranges_[t];
-        if (state.saved > 0) std::memcpy(state.keep, block_ + state.offset, sizeof(int32_t) * state.saved);
+        if (state.saved > 0)
+            std::memcpy(state.keep, block_ + state.offset, sizeof(int32_t) * state.saved);
     }
 
     // The range's edges widened from the back into (low, high) pairs, at
@@ -500,7 +511,8 @@ public:
         // Room left over is given back when it is worth a resize (small
         // blocks keep theirs rather than splitting the heap).
         if (words_ > 0 && capacity_ - words_ >= kWorthGivingBack) {
-            if (auto *fitted = static_cast<int32_t *>(std::realloc(block_, words_ * sizeof(int32_t))))
+            if (auto *fitted =
+                    static_cast<int32_t *>(std::realloc(block_, words_ * sizeof(int32_t))))
                 block_ = fitted;
         }
         own_.edges.adopt(block_, words_);
@@ -559,16 +571,16 @@ public:
         std::free(keep_);
     }
 
-private:
+   private:
     // A stretch of the checked walk: the faces that start in words [from,
     // to), at most `faceLimit` of them.
     struct Stretch {
         int32_t from = 0, to = 0;
-        std::size_t firstRun = 0, runs = 0; // its runs, from runs_[firstRun]
-        int32_t faces = 0;                  // faces walked
-        int32_t endAt = 0;                  // the word after its last face
-        bool ended = false;                 // the walk of the list ended in it
-        bool skipped = false;               // a face names a vertex outside the list
+        std::size_t firstRun = 0, runs = 0;  // its runs, from runs_[firstRun]
+        int32_t faces = 0;                   // faces walked
+        int32_t endAt = 0;                   // the word after its last face
+        bool ended = false;                  // the walk of the list ended in it
+        bool skipped = false;                // a face names a vertex outside the list
     };
 
     void summarise(Stretch &stretch, int32_t faceLimit) {
@@ -585,8 +597,9 @@ private:
                     break;
                 }
                 uint32_t low = UINT32_MAX, high = 0;
-                if (n == 3 && at < words - 3) [[likely]] { // see FaceWalk
-                    const auto a = static_cast<uint32_t>(list[at + 1]), b = static_cast<uint32_t>(list[at + 2]),
+                if (n == 3 && at < words - 3) [[likely]] {  // see FaceWalk
+                    const auto a = static_cast<uint32_t>(list[at + 1]),
+                               b = static_cast<uint32_t>(list[at + 2]),
                                c = static_cast<uint32_t>(list[at + 3]);
                     low = std::min(a, std::min(b, c));
                     high = std::max(a, std::max(b, c));
@@ -622,7 +635,8 @@ private:
     // outside the list are passed over; with kAll, the range holds every
     // vertex (the walk on one thread).
     template <bool kCheck, bool kAll = false>
-    void countWalk(FaceWalk walk, const RangeState &state, uint64_t &entriesSoFar, bool &skippedSoFar) {
+    void countWalk(FaceWalk walk, const RangeState &state, uint64_t &entriesSoFar,
+                   bool &skippedSoFar) {
         const uint32_t first = state.first, span = state.last - state.first, vertices = vertices_;
         const float *const v = shape_->vertices;
         WorkRecord *const work = work_;
@@ -632,8 +646,9 @@ private:
         const int32_t *corners = nullptr;
         int32_t n = 0;
         while (walk.next(corners, n)) {
-            if (n == 3) { // the common case, written out: the same sums in the same order
-                const auto a = static_cast<uint32_t>(corners[0]), b = static_cast<uint32_t>(corners[1]),
+            if (n == 3) {  // the common case, written out: the same sums in the same order
+                const auto a = static_cast<uint32_t>(corners[0]),
+                           b = static_cast<uint32_t>(corners[1]),
                            c = static_cast<uint32_t>(corners[2]);
                 if (kCheck && !((a < vertices) & (b < vertices) & (c < vertices))) {
                     skipped = true;
@@ -673,8 +688,9 @@ private:
             }
             if (edges)
                 for (int32_t k = 0; k < n; ++k)
-                    entries += countEdge<kAll>(work, static_cast<uint32_t>(corners[k]),
-                                         static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
+                    entries += countEdge<kAll>(
+                        work, static_cast<uint32_t>(corners[k]),
+                        static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
         }
         entriesSoFar += entries;
         skippedSoFar = skippedSoFar || skipped;
@@ -691,7 +707,8 @@ private:
         while (walk.next(corners, n)) {
             if (kCheck && !cornersValid(corners, n, vertices)) continue;
             if (n == 3) {
-                const auto a = static_cast<uint32_t>(corners[0]), b = static_cast<uint32_t>(corners[1]),
+                const auto a = static_cast<uint32_t>(corners[0]),
+                           b = static_cast<uint32_t>(corners[1]),
                            c = static_cast<uint32_t>(corners[2]);
                 fillEdge<kAll>(work, block, a, b, first, span);
                 fillEdge<kAll>(work, block, b, c, first, span);
@@ -700,7 +717,7 @@ private:
             }
             for (int32_t k = 0; k < n; ++k)
                 fillEdge<kAll>(work, block, static_cast<uint32_t>(corners[k]),
-                         static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
+                               static_cast<uint32_t>(corners[k + 1 < n ? k + 1 : 0]), first, span);
         }
     }
 
@@ -722,7 +739,8 @@ private:
         // The two axes of largest extent, in axis order: the plane of the
         // planar texture coordinates.
         float extent[3];
-        for (int axis = 0; axis < 3; ++axis) extent[axis] = own_.boundsMax[axis] - own_.boundsMin[axis];
+        for (int axis = 0; axis < 3; ++axis)
+            extent[axis] = own_.boundsMax[axis] - own_.boundsMin[axis];
         int smallest = 2;
         if (extent[0] < extent[smallest]) smallest = 0;
         if (extent[1] < extent[smallest]) smallest = 1;
@@ -732,7 +750,8 @@ private:
 
     // The planar coordinates along `axis` of `count` values, in place.
     void planar(int axis, float *values, uint32_t count) const {
-        const float low = own_.boundsMin[axis], extent = own_.boundsMax[axis] - own_.boundsMin[axis];
+        const float low = own_.boundsMin[axis],
+                    extent = own_.boundsMax[axis] - own_.boundsMin[axis];
         if (extent > 0.0f)
             for (uint32_t k = 0; k < count; ++k) values[k] = (values[k] - low) / extent;
         else
@@ -783,7 +802,7 @@ void buildOnThreads(Builder &builder, int ranges, int threads) {
         case 0: builder.afterStretches(); break;
         case 1: builder.afterCounting(); break;
         case 2: builder.afterBuckets(); break;
-        default: break; // 3: the first edges kept
+        default: break;  // 3: the first edges kept
         }
         nextRange.store(0, std::memory_order_relaxed);
     };
@@ -808,7 +827,7 @@ void buildOnThreads(Builder &builder, int ranges, int threads) {
             builder.finishRecords(r);
         });
     };
-    builder.setRanges(ranges); // sized before any thread starts
+    builder.setRanges(ranges);  // sized before any thread starts
     builder.planStretches(ranges);
     std::vector<std::thread> workers;
     try {
@@ -818,13 +837,14 @@ void buildOnThreads(Builder &builder, int ranges, int threads) {
         // run with the threads that did start
     }
     // Before this thread's first arrival, so still within the first step.
-    for (int missing = static_cast<int>(workers.size()) + 1; missing < threads; ++missing) sync.arriveAndDrop();
+    for (int missing = static_cast<int>(workers.size()) + 1; missing < threads; ++missing)
+        sync.arriveAndDrop();
     run();
     for (std::thread &worker : workers) worker.join();
     builder.adoptEdges();
 }
 
-} // namespace
+}  // namespace
 
 bool buildMesh(HostShape *shape, unsigned parts) {
     const auto vertices = static_cast<uint32_t>(std::max(0, usableVertices(shape)));
@@ -833,7 +853,8 @@ bool buildMesh(HostShape *shape, unsigned parts) {
     if ((parts & kBuildRecords) != 0) {
         records = vertices;
         const long long recordBytes = blockSize(shape->vertexRecords);
-        if (recordBytes >= 0) records = static_cast<uint32_t>(std::min<long long>(vertices, recordBytes / 20));
+        if (recordBytes >= 0)
+            records = static_cast<uint32_t>(std::min<long long>(vertices, recordBytes / 20));
     }
     if ((parts & kBuildEdges) != 0) privateOf(shape).edges.clear();
     // The records are the working space when there is one for each vertex;
@@ -871,4 +892,4 @@ void resetBuildThreading() {
     gParallelWords = kDefaultParallelWords;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal

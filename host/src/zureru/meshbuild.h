@@ -36,6 +36,6 @@ const EdgeList &edgesOf(HostShape *shape);
 void setBuildThreading(int threads, int64_t fromWords);
 void resetBuildThreading();
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 #endif

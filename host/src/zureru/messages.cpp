@@ -22,7 +22,7 @@ std::vector<std::string> gDiagnostics;
 std::vector<ImageProblem> gImageProblems;
 std::string gTempMessage;
 std::string gWaitMessage;
-int32_t gWaitCount = 0;   // steps of the next dialog
+int32_t gWaitCount = 0;  // steps of the next dialog
 bool gQuiet = false;
 bool gBarDrawn = false;
 bool gSalvageRequested = false;
@@ -52,8 +52,8 @@ void drawBar(int32_t step, bool always) {
     char bar[kBarWidth + 1];
     for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
     bar[kBarWidth] = '\0';
-    std::fprintf(stderr, "\r%s [%s] %d/%d", gWaitMessage.c_str(), bar,
-                 static_cast<int>(step), static_cast<int>(count));
+    std::fprintf(stderr, "\r%s [%s] %d/%d", gWaitMessage.c_str(), bar, static_cast<int>(step),
+                 static_cast<int>(count));
     std::fflush(stderr);
     gBarDrawn = true;
 }
@@ -114,7 +114,7 @@ constexpr MessageEntry kMessages[] = {
     {13827, "The filter did not understand the command."},
 };
 
-} // namespace
+}  // namespace
 
 void setWaitCount(int32_t count) { gWaitCount = count; }
 
@@ -138,7 +138,7 @@ void resetMessages() {
     gSalvageRequested = false;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -179,7 +179,7 @@ const char *msgAddTempMessage(const char *text) {
     return gTempMessage.c_str();
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace standin {
 
@@ -197,4 +197,4 @@ std::string messageText(int32_t number) {
     return "Unknown message " + std::to_string(number) + ".";
 }
 
-} // namespace standin
+}  // namespace standin

@@ -26,6 +26,6 @@ void endSceneOutput();
 // A mesh record with room for the given counts (zeroed), or null.
 GeneratedMesh *allocateMesh(int32_t vertices, int32_t faces, int32_t faceWords, int32_t pairs);
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 #endif

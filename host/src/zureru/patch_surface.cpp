@@ -21,4 +21,4 @@ bool patchHasSurface(const PatchRecord *patch) {
     return true;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal

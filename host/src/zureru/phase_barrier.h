@@ -25,7 +25,7 @@ namespace standin::internal {
 
 template <typename Completion>
 class PhaseBarrier {
-public:
+   public:
     PhaseBarrier(int threads, Completion completion)
         : expected_(threads), waiting_(threads), completion_(completion) {}
     PhaseBarrier(const PhaseBarrier &) = delete;
@@ -39,7 +39,8 @@ public:
             if (spin % 16 == 15) std::this_thread::yield();
         }
         std::unique_lock<std::mutex> lock(mutex_);
-        released_.wait(lock, [this, phase] { return phase_.load(std::memory_order_acquire) != phase; });
+        released_.wait(lock,
+                       [this, phase] { return phase_.load(std::memory_order_acquire) != phase; });
     }
 
     void arriveAndDrop() {
@@ -47,7 +48,7 @@ public:
         arrive();
     }
 
-private:
+   private:
     static constexpr int kSpins = 4096;
 
     // Counts one arrival; the last one of the phase runs the completion,
@@ -77,6 +78,6 @@ private:
     Completion completion_;
 };
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 #endif

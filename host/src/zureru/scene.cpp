@@ -15,7 +15,7 @@
 namespace standin::internal {
 void resetMessages();
 void resetByteOrder();
-} // namespace standin::internal
+}  // namespace standin::internal
 
 namespace {
 
@@ -31,13 +31,16 @@ struct SceneAllocator {
     template <typename U>
     SceneAllocator(const SceneAllocator<U> &) {}
     T *allocate(std::size_t n) {
-        void *memory = standin::internal::allocateRecord(n * sizeof(T), standin::internal::RecordUse::Always);
+        void *memory =
+            standin::internal::allocateRecord(n * sizeof(T), standin::internal::RecordUse::Always);
         if (memory == nullptr) throw std::bad_alloc();
         return static_cast<T *>(memory);
     }
     void deallocate(T *p, std::size_t n) { standin::internal::releaseRecord(p, n * sizeof(T)); }
     template <typename U>
-    bool operator==(const SceneAllocator<U> &) const { return true; }
+    bool operator==(const SceneAllocator<U> &) const {
+        return true;
+    }
 };
 
 // A shape as the host allocates it: the public record, then what the host
@@ -45,7 +48,7 @@ struct SceneAllocator {
 // first use, so an empty shape costs only this record and its name).
 struct ShapeRecord {
     HostShape shape;
-    bool inScene; // owned by the scene (top level or member)
+    bool inScene;  // owned by the scene (top level or member)
 };
 static_assert(std::is_standard_layout_v<ShapeRecord>);
 
@@ -102,7 +105,7 @@ void markInScene(HostShape *shape) {
     }
 }
 
-} // namespace
+}  // namespace
 
 extern "C" {
 HostTargetContext *gTargetContext = &gTargetRecord;
@@ -159,7 +162,7 @@ void resetZureru() {
     endSceneOutput();
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 using namespace standin::internal;
 
@@ -187,7 +190,7 @@ const char *stampGetData(HostShape *shape, int32_t code, int32_t subCode) {
     return shape->host->stamp.c_str();
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace standin {
 
@@ -230,7 +233,7 @@ void freeShape(HostShape *shape) {
     freeTree(shape);
 }
 
-} // namespace standin
+}  // namespace standin
 
 namespace {
 
@@ -247,7 +250,7 @@ void freeTree(HostShape *shape) {
     }
 }
 
-} // namespace
+}  // namespace
 
 namespace standin {
 
@@ -297,4 +300,4 @@ void setBuildThreads(int threads, int64_t fromFaceWords) {
     internal::setBuildThreading(threads, fromFaceWords);
 }
 
-} // namespace standin
+}  // namespace standin

@@ -14,7 +14,7 @@ namespace {
 
 constexpr const char *kDefaultShapeName = "Shape";
 
-} // namespace
+}  // namespace
 
 namespace standin::internal {
 
@@ -28,14 +28,14 @@ const EdgeList &edgesOf(HostShape *shape) {
         try {
             if (!buildMesh(shape, kBuildEdges)) recordAllocationFailure();
         } catch (...) {
-            own.edges.clear(); // out of memory: the shape keeps no edges
+            own.edges.clear();  // out of memory: the shape keeps no edges
             recordAllocationFailure();
         }
     }
     return own.edges;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 extern "C" {
 
@@ -73,9 +73,9 @@ void Project_GEN3D(HostShape *shape) {
     using namespace standin::internal;
     if (shape == nullptr || shape->vertexRecords == nullptr) return;
     try {
-        (void)privateOf(shape); // the bounds' home
+        (void)privateOf(shape);  // the bounds' home
     } catch (...) {
-        return; // no memory for the private part (counted by the allocator)
+        return;  // no memory for the private part (counted by the allocator)
     }
     try {
         if (!buildMesh(shape, kBuildRecords)) recordAllocationFailure();
@@ -96,14 +96,15 @@ void dataSetGEN3DStatus(HostShape *shape, uint32_t bits, int32_t on) {
 void CreatePatchTopo(HostShape *shape) {
     if (shape == nullptr) return;
     try {
-        standin::internal::privateOf(shape).patchReady = standin::internal::patchIsSound(shape->patch);
+        standin::internal::privateOf(shape).patchReady =
+            standin::internal::patchIsSound(shape->patch);
     } catch (...) {
         // No memory for the shape's private part (counted by the
         // allocator): the patch stays unprepared.
     }
 }
 
-} // extern "C"
+}  // extern "C"
 
 namespace {
 
@@ -117,7 +118,7 @@ void clearMesh(HostShape *shape) {
     shape->vertexCount = shape->faceCount = shape->faceListLength = 0;
 }
 
-} // namespace
+}  // namespace
 
 namespace standin {
 
@@ -138,7 +139,7 @@ void setMesh(HostShape *shape, const std::vector<float> &vertices,
     if (shape == nullptr) return;
     uint32_t previous = 0;
     for (uint32_t end : faceEnds) {
-        if (end < previous) return; // ends out of order: no mesh rather than a walk past them
+        if (end < previous) return;  // ends out of order: no mesh rather than a walk past them
         previous = end;
     }
     if (previous != indices.size()) return;
@@ -148,16 +149,19 @@ void setMesh(HostShape *shape, const std::vector<float> &vertices,
     shape->vertexCount = vertexCount;
     shape->faceCount = static_cast<int32_t>(faceEnds.size());
     shape->faceListLength = static_cast<int32_t>(words);
-    shape->vertices = static_cast<float *>(internal::allocateBlock(internal::BlockKind::Plain,
-                                                                   sizeof(float) * 3 * vertexCount));
-    shape->faceList = static_cast<int32_t *>(internal::allocateBlock(internal::BlockKind::Plain,
-                                                                     sizeof(int32_t) * words));
-    shape->vertexRecords = internal::allocateBlock(internal::BlockKind::Plain, 20 * static_cast<std::size_t>(vertexCount));
-    if (shape->vertices == nullptr || shape->faceList == nullptr || shape->vertexRecords == nullptr) {
+    shape->vertices = static_cast<float *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(float) * 3 * vertexCount));
+    shape->faceList = static_cast<int32_t *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(int32_t) * words));
+    shape->vertexRecords = internal::allocateBlock(internal::BlockKind::Plain,
+                                                   20 * static_cast<std::size_t>(vertexCount));
+    if (shape->vertices == nullptr || shape->faceList == nullptr ||
+        shape->vertexRecords == nullptr) {
         clearMesh(shape);
         return;
     }
-    if (vertexCount > 0) std::memcpy(shape->vertices, vertices.data(), sizeof(float) * 3 * vertexCount);
+    if (vertexCount > 0)
+        std::memcpy(shape->vertices, vertices.data(), sizeof(float) * 3 * vertexCount);
     std::size_t at = 0, start = 0;
     for (uint32_t end : faceEnds) {
         shape->faceList[at++] = static_cast<int32_t>(end - start);
@@ -173,7 +177,8 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
     const std::size_t count = static_cast<std::size_t>(nu) * static_cast<std::size_t>(nv);
     if (pointsXYZW.size() < count * 4) return;
     internal::releasePatchOf(shape);
-    auto *patch = static_cast<PatchRecord *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(PatchRecord)));
+    auto *patch = static_cast<PatchRecord *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(PatchRecord)));
     if (patch == nullptr) return;
     patch->nu = nu;
     patch->nv = nv;
@@ -181,16 +186,23 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
     patch->kv = static_cast<int32_t>(vKnots.size());
     patch->degreeU = patch->ku - nu - 1;
     patch->degreeV = patch->kv - nv - 1;
-    patch->uKnots = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * uKnots.size()));
-    patch->vKnots = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * vKnots.size()));
+    patch->uKnots = static_cast<double *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * uKnots.size()));
+    patch->vKnots = static_cast<double *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * vKnots.size()));
     std::copy(uKnots.begin(), uKnots.end(), patch->uKnots);
     std::copy(vKnots.begin(), vKnots.end(), patch->vKnots);
-    patch->weights = static_cast<double **>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double *) * (nu + 1)));
-    patch->points = static_cast<float **>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(float *) * (nu + 1)));
-    auto *weights = static_cast<double *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * count));
-    auto *points = static_cast<float *>(internal::allocateBlock(internal::BlockKind::Plain, sizeof(float) * 3 * count));
+    patch->weights = static_cast<double **>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(double *) * (nu + 1)));
+    patch->points = static_cast<float **>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(float *) * (nu + 1)));
+    auto *weights = static_cast<double *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(double) * count));
+    auto *points = static_cast<float *>(
+        internal::allocateBlock(internal::BlockKind::Plain, sizeof(float) * 3 * count));
     if (patch == nullptr || patch->uKnots == nullptr || patch->vKnots == nullptr ||
-        patch->weights == nullptr || patch->points == nullptr || weights == nullptr || points == nullptr) {
+        patch->weights == nullptr || patch->points == nullptr || weights == nullptr ||
+        points == nullptr) {
         if (patch != nullptr) {
             standin::internal::releaseBlock(patch->uKnots);
             standin::internal::releaseBlock(patch->vKnots);
@@ -213,4 +225,4 @@ void setPatch(HostShape *shape, int32_t nu, int32_t nv, const std::vector<double
     CreatePatchTopo(shape);
 }
 
-} // namespace standin
+}  // namespace standin

@@ -37,7 +37,7 @@ bool gStrict = strictFromEnvironment();
 
 // ---- path conversion ----------------------------------------------------
 
-char *gNativePath = nullptr; // the last conversion's buffer, freed by the next
+char *gNativePath = nullptr;  // the last conversion's buffer, freed by the next
 
 // ---- the scene context --------------------------------------------------
 
@@ -46,7 +46,7 @@ constexpr std::size_t kListedSceneBytes = offsetof(rt_scene, image_bytes) + size
 constexpr std::size_t kGuardBytes = 64;
 constexpr unsigned char kGuardByte = 0xA5;
 
-const rt_scene *gGuardedScene = nullptr; // the strict context whose guard is checked
+const rt_scene *gGuardedScene = nullptr;  // the strict context whose guard is checked
 
 unsigned char *guardOf(const rt_scene *scene) {
     return const_cast<unsigned char *>(reinterpret_cast<const unsigned char *>(scene)) +
@@ -55,11 +55,11 @@ unsigned char *guardOf(const rt_scene *scene) {
 
 // ---- the window record --------------------------------------------------
 
-HostWindow *gMovedWindow = nullptr; // the record gWindow points at once moved
+HostWindow *gMovedWindow = nullptr;  // the record gWindow points at once moved
 
 unsigned gHostActs = 0;
 
-} // namespace
+}  // namespace
 
 bool strict() { return gStrict; }
 
@@ -87,7 +87,7 @@ char *strictNativePath(const char *path) {
         *out++ = *in == '\\' ? '/' : *in;
         if (*in == '\0') break;
     }
-    std::free(gNativePath); // a caller still holding the last one reads freed memory
+    std::free(gNativePath);  // a caller still holding the last one reads freed memory
     gNativePath = native;
     return native;
 }
@@ -100,7 +100,7 @@ rt_scene *strictSceneFrom(rt_scene *made) {
         return nullptr;
     }
     std::memcpy(static_cast<void *>(scene), made, kListedSceneBytes);
-    rt_release(made); // the records it held now belong to the copy
+    rt_release(made);  // the records it held now belong to the copy
     // The records point back at their scene.
     for (rt_material *m = scene->materials; m; m = m->next) m->scene = scene;
     for (rt_colormap *c = scene->colormaps; c; c = c->next) c->scene = scene;
@@ -126,12 +126,14 @@ void checkSceneGuard() {
     if (gGuardedScene == nullptr) return;
     const unsigned char *guard = guardOf(gGuardedScene);
 #if defined(STANDIN_ASAN)
-    (void)guard; // a write there was caught when it happened
+    (void)guard;  // a write there was caught when it happened
 #else
     for (std::size_t i = 0; i < kGuardBytes; ++i)
         if (guard[i] != kGuardByte) {
-            std::fprintf(stderr, "host (strict): a write past the end of the scene context "
-                                 "(byte %zu after its last listed field)\n", i);
+            std::fprintf(stderr,
+                         "host (strict): a write past the end of the scene context "
+                         "(byte %zu after its last listed field)\n",
+                         i);
             std::abort();
         }
 #endif
@@ -173,11 +175,11 @@ void resetStrict() {
     gNativePath = nullptr;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 namespace standin {
 
 void setStrictHost(bool strictMode) { internal::gStrict = strictMode; }
 bool strictHost() { return internal::gStrict; }
 
-} // namespace standin
+}  // namespace standin

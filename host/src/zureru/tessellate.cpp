@@ -61,7 +61,8 @@ bool blockHolds(const void *block, long long bytes) {
 
 template <typename T>
 bool rowsSound(T *const *rows, int32_t nu, int32_t nv, int32_t perPoint) {
-    if (rows == nullptr || !blockHolds(rows, static_cast<long long>(sizeof(T *)) * (nu + 1))) return false;
+    if (rows == nullptr || !blockHolds(rows, static_cast<long long>(sizeof(T *)) * (nu + 1)))
+        return false;
     const T *block = rows[0];
     if (block == nullptr ||
         !blockHolds(block, static_cast<long long>(sizeof(T)) * nu * nv * perPoint))
@@ -99,9 +100,10 @@ int32_t stepsFrom(int32_t parameter) {
 struct Direction {
     const double *knots = nullptr;
     int32_t degree = 0, points = 0, steps = 0;
-    long long spans = 0; // non-empty spans
+    long long spans = 0;  // non-empty spans
 
-    Direction(const double *k, int32_t d, int32_t n, int32_t s) : knots(k), degree(d), points(n), steps(s) {
+    Direction(const double *k, int32_t d, int32_t n, int32_t s)
+        : knots(k), degree(d), points(n), steps(s) {
         for (int32_t span = d; span < n; ++span)
             if (knots[span] < knots[span + 1]) ++spans;
     }
@@ -112,13 +114,14 @@ struct Direction {
 // Walks `count` of a direction's requested samples, spread evenly over them
 // and in increasing order, working out each one's span and basis values.
 class SampleWalk {
-public:
+   public:
     SampleWalk(const Direction &d, long long count) : d_(d), count_(count), span_(d.degree) {}
 
     // The next sample: its span, and its basis values into `values`.
     int32_t next(double *values) {
         const long long last = d_.requested() - 1;
-        const long long wanted = count_ > 1 ? (2 * taken_ * last + (count_ - 1)) / (2 * (count_ - 1)) : 0;
+        const long long wanted =
+            count_ > 1 ? (2 * taken_ * last + (count_ - 1)) / (2 * (count_ - 1)) : 0;
         ++taken_;
         if (wanted >= last) {
             basisFunctions(d_.knots, lastSpan(), d_.degree, d_.knots[d_.points], values);
@@ -135,7 +138,7 @@ public:
         return span_;
     }
 
-private:
+   private:
     int32_t lastSpan() {
         if (lastSpan_ < 0) {
             lastSpan_ = d_.degree;
@@ -147,8 +150,8 @@ private:
 
     const Direction &d_;
     long long count_, taken_ = 0;
-    int32_t span_;          // the span of the last sample given, or the first to look at
-    long long ordinal_ = 0; // non-empty spans before span_
+    int32_t span_;           // the span of the last sample given, or the first to look at
+    long long ordinal_ = 0;  // non-empty spans before span_
     int32_t lastSpan_ = -1;
 };
 
@@ -174,7 +177,8 @@ long long gridCost(const Direction &u, const Direction &v, long long a, long lon
     return a * b * (u.degree + 1) * (v.degree + 1) + a * u.basisCost() + b * v.basisCost();
 }
 
-bool withinBudget(const Direction &u, const Direction &v, long long a, long long b, long long vertices) {
+bool withinBudget(const Direction &u, const Direction &v, long long a, long long b,
+                  long long vertices) {
     return a * b <= vertices && gridCost(u, v, a, b) <= kMaxBasisTerms;
 }
 
@@ -193,7 +197,8 @@ void splitProduct(long long product, long long ru, long long rv, long long &a, l
 // The sample counts of the grid: as requested when that fits the budget
 // (at most `vertices` vertices, at least 4), else the largest evenly
 // thinned grid that fits.
-void gridCounts(const Direction &u, const Direction &v, long long vertices, long long &rows, long long &columns) {
+void gridCounts(const Direction &u, const Direction &v, long long vertices, long long &rows,
+                long long &columns) {
     const long long ru = u.requested(), rv = v.requested();
     if (ru <= vertices && rv <= vertices && withinBudget(u, v, ru, rv, vertices)) {
         rows = ru;
@@ -214,8 +219,8 @@ void gridCounts(const Direction &u, const Direction &v, long long vertices, long
     splitProduct(low, ru, rv, rows, columns);
 }
 
-void evaluate(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *uBasis, int32_t q, int32_t vSpan,
-              const double *vBasis, float *out) {
+void evaluate(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *uBasis, int32_t q,
+              int32_t vSpan, const double *vBasis, float *out) {
     double sum[4] = {0, 0, 0, 0};
     double plain[3] = {0, 0, 0};
     for (int32_t k = 0; k <= p; ++k) {
@@ -243,8 +248,8 @@ void evaluate(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *
 
 // Fills the rows x columns grid of vertices (row by u sample).  The
 // direction with the smaller table is kept; the other one is walked.
-void fillGrid(const PatchRecord &patch, const Direction &u, const Direction &v, long long rows, long long columns,
-              HostTransformFn transform, float *vertices) {
+void fillGrid(const PatchRecord &patch, const Direction &u, const Direction &v, long long rows,
+              long long columns, HostTransformFn transform, float *vertices) {
     const bool keepV = columns * (v.degree + 1) <= rows * (u.degree + 1);
     const Direction &kept = keepV ? v : u, &walked = keepV ? u : v;
     const long long keptCount = keepV ? columns : rows, walkedCount = keepV ? rows : columns;
@@ -278,7 +283,7 @@ void gridFaces(int32_t *faces, int32_t rows, int32_t columns) {
         }
 }
 
-} // namespace
+}  // namespace
 
 bool patchIsSound(const PatchRecord *patch) {
     if (patch == nullptr) return false;
@@ -297,16 +302,19 @@ namespace {
 
 Direction uDirection(const HostShape *shape) {
     const PatchRecord *patch = shape->patch;
-    return Direction(patch->uKnots, patch->ku - patch->nu - 1, patch->nu, stepsFrom(shape->shapeParam1));
+    return Direction(patch->uKnots, patch->ku - patch->nu - 1, patch->nu,
+                     stepsFrom(shape->shapeParam1));
 }
 
 Direction vDirection(const HostShape *shape) {
     const PatchRecord *patch = shape->patch;
-    return Direction(patch->vKnots, patch->kv - patch->nv - 1, patch->nv, stepsFrom(shape->shapeParam2));
+    return Direction(patch->vKnots, patch->kv - patch->nv - 1, patch->nv,
+                     stepsFrom(shape->shapeParam2));
 }
 
 bool hasGrid(const HostShape *shape) {
-    return (shape->status & HOST_STATUS_PATCH) != 0 && patchIsSound(shape->patch) && patchHasSurface(shape->patch);
+    return (shape->status & HOST_STATUS_PATCH) != 0 && patchIsSound(shape->patch) &&
+           patchHasSurface(shape->patch);
 }
 
 // The vertices of the patch on its own budget.
@@ -316,7 +324,7 @@ long long ownVertices(const HostShape *shape) {
     return rows * columns;
 }
 
-} // namespace
+}  // namespace
 
 void beginSceneOutput() {
     gSceneRequest = 0;
@@ -329,7 +337,8 @@ void beginSceneOutput() {
             pending.pop_back();
             ++visited;
             if (at->nextSibling != nullptr && at != shape) pending.push_back(at->nextSibling);
-            if ((at->status & HOST_STATUS_GROUP) != 0 && at->firstChild != nullptr) pending.push_back(at->firstChild);
+            if ((at->status & HOST_STATUS_GROUP) != 0 && at->firstChild != nullptr)
+                pending.push_back(at->firstChild);
             if (hasGrid(at)) gSceneRequest += ownVertices(at);
         }
         pending.clear();
@@ -359,7 +368,7 @@ GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform
     return mesh;
 }
 
-} // namespace standin::internal
+}  // namespace standin::internal
 
 namespace standin {
 
@@ -382,4 +391,4 @@ void beginOutput() {
     }
 }
 
-} // namespace standin
+}  // namespace standin

@@ -6,10 +6,10 @@
 #ifndef MINIMAL_REGISTRATION_TEXT_H
 #define MINIMAL_REGISTRATION_TEXT_H
 
-#define MINIMAL_REGISTRATION_TEXT                                                 \
+#define MINIMAL_REGISTRATION_TEXT                                                \
     "#SPEC -name ''MINfilter'' -realname ''Minimal'' -export -ext ''.min'' "     \
-    "-creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\r\n"  \
-    "\r\n"                                                                        \
+    "-creator ''ttxt'' -type ''TEXT'' -scale 1.0 -X ''X'' -Y ''Y'' -Z ''Z''\r\n" \
+    "\r\n"                                                                       \
     "@@%000@@US@@???@@\r\n"
 
 #endif /* MINIMAL_REGISTRATION_TEXT_H */

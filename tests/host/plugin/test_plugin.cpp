@@ -45,8 +45,8 @@ void importOne(const char *path) {
 }
 
 void saveProbe(const char *path) {
-    const char *text = _TRUN_extFindRealNameById(gTargetContext->identifier, 1,
-                                                 arraySize(winGetScene()), 0);
+    const char *text =
+        _TRUN_extFindRealNameById(gTargetContext->identifier, 1, arraySize(winGetScene()), 0);
     float vector[3] = {1, 2, 3};
     _TRUN_ctxtTransformIO(vector, 1);
     FILE *file = std::fopen(path, "wb");
@@ -79,7 +79,7 @@ int32_t runOne(void **slot, HostArgList *args) {
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 PLUGIN_EXPORT int32_t toolSHL(int32_t selector, void **slot, HostArgList *args) {
     if (selector == HOST_SELECTOR_EXIT) {
@@ -98,6 +98,6 @@ const HostResource kResources[] = {
      sizeof TEST_PLUGIN_OTHER - 1},
     {"PELO", "MESSAGES", 1036, reinterpret_cast<const unsigned char *>(kSpec), sizeof kSpec - 1},
 };
-} // namespace
+}  // namespace
 PLUGIN_EXPORT const HostResourceTable hostResourceTable = {HOST_RESOURCE_MAGIC, 2, kResources};
 #endif

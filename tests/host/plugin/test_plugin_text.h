@@ -5,9 +5,10 @@
 #define TEST_PLUGIN_TEXT_H
 
 #if TEST_PLUGIN_VARIANT == 0
-#define TEST_PLUGIN_SPEC                                                                      \
-    "#SPEC -name ''ProbeFilter'' -realname ''Probe'' -export -import -ext ''.prb'' "          \
-    "-creator ''ttxt'' -type ''TEXT'' -scale 2.0 -X ''Y'' -Y ''-Z'' -Z ''X''\r\n\r\n@@%000@@US@@???@@"
+#define TEST_PLUGIN_SPEC                                                             \
+    "#SPEC -name ''ProbeFilter'' -realname ''Probe'' -export -import -ext ''.prb'' " \
+    "-creator ''ttxt'' -type ''TEXT'' -scale 2.0 -X ''Y'' -Y ''-Z'' -Z "             \
+    "''X''\r\n\r\n@@%000@@US@@???@@"
 #elif TEST_PLUGIN_VARIANT == 2
 #define TEST_PLUGIN_SPEC "#SPEC -name ''Broken'' -ext ''.brk"
 #else
