@@ -5,6 +5,7 @@
 // has no request to end that a program can catch as SIGTERM).
 #define _CRT_RAND_S
 #include "platform_process.h"
+#include "system_message_windows.h"
 
 #include <windows.h>
 
@@ -57,20 +58,6 @@ std::string quoted(const std::string &word) {
         text.push_back(word[i]);
     }
     return text + "\"";
-}
-
-std::string systemMessage(DWORD code) {
-    char *text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<char *>(&text), 0, nullptr);
-    std::string message =
-        length > 0 && text != nullptr ? std::string(text, length) : "error " + std::to_string(code);
-    if (text != nullptr) LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' ||
-                                message.back() == ' ' || message.back() == '.'))
-        message.pop_back();
-    return message;
 }
 
 HANDLE inheritable(const std::string &path, DWORD access, DWORD disposition) {

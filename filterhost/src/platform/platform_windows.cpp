@@ -5,6 +5,7 @@
 // GetModuleFileName.
 #define _CRT_RAND_S
 #include "platform.h"
+#include "system_message_windows.h"
 
 #include <windows.h>
 
@@ -18,8 +19,6 @@
 #include <sys/stat.h>
 
 namespace filterhost::platform {
-
-namespace {
 
 // The system's text for an error code, without its line end.
 std::string systemMessage(DWORD code) {
@@ -35,8 +34,6 @@ std::string systemMessage(DWORD code) {
         message.pop_back();
     return message;
 }
-
-}  // namespace
 
 const bool kBackslashSeparatesFolders = true;
 
