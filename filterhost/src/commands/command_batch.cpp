@@ -292,13 +292,7 @@ Command addBatchCommand(CLI::App &app, Session &session) {
                       "Write what damaged inputs kept (salvaged, not failed)");
     options->shapesOption = command->add_option("--shapes", options->shapes,
                                                 "Write only these top-level shapes of each input");
-    options->bakeSizeOption =
-        command
-            ->add_option("--bake-size", session.bakeSize,
-                         "Sides of the images procedural textures are baked into, in pixels, for "
-                         "the formats written through Assimp (2 to 8192, default 512)")
-            ->type_name("N")
-            ->check(CLI::Range(2, 8192));
+    options->bakeSizeOption = addBakeSizeOption(*command, session);
     command->add_option("--jobs", options->jobs, "Conversions at a time (default: the processors)")
         ->check(CLI::Range(1u, 4096u));
     command->add_option("--timeout", options->timeout,

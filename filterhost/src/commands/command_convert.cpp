@@ -97,6 +97,15 @@ void convert(Session &session, const ConvertOptions &options) {
 
 }  // namespace
 
+CLI::Option *addBakeSizeOption(CLI::App &command, Session &session) {
+    return command
+        .add_option("--bake-size", session.bakeSize,
+                    "Sides of the images procedural textures are baked into, in pixels, for the "
+                    "formats written through Assimp (2 to 8192, default 512)")
+        ->type_name("N")
+        ->check(CLI::Range(2, 8192));
+}
+
 Command addConvertCommand(CLI::App &app, Session &session) {
     auto options = std::make_shared<ConvertOptions>();
     CLI::App *command =
@@ -106,12 +115,7 @@ Command addConvertCommand(CLI::App &app, Session &session) {
         "--shapes", options->shapes, "Write only these top-level shapes (comma-separated names)");
     command->add_flag("--salvage", options->salvage,
                       "Write what damaged inputs kept (a warning, not a failure)");
-    command
-        ->add_option("--bake-size", session.bakeSize,
-                     "Sides of the images procedural textures are baked into, in pixels, for the "
-                     "formats written through Assimp (2 to 8192, default 512)")
-        ->type_name("N")
-        ->check(CLI::Range(2, 8192));
+    addBakeSizeOption(*command, session);
     // Given by batch to each of its children; not for people.
     command->add_option("--result-file", options->resultFile, "")->group("");
     return {command, [&session, options] { convert(session, *options); }};

@@ -24,6 +24,10 @@ Command addTextureCommand(CLI::App &app, Session &session);
 Command addRenderCommand(CLI::App &app, Session &session);
 Command addVersionCommand(CLI::App &app, Session &session);
 
+// Adds `--bake-size N` (session.bakeSize) to a command that writes other
+// formats (convert, and batch for each conversion).
+CLI::Option *addBakeSizeOption(CLI::App &command, Session &session);
+
 // Prints the program's version, the zlib and libjpeg versions and the
 // plug-ins that load (`version`, `--version`).
 void printVersion(Session &session);
