@@ -114,6 +114,7 @@ class Render : public ::testing::Test {
 #ifndef FILTERHOST_HAVE_RENDER
         GTEST_SKIP() << "this build has no renderer";
 #endif
+        withoutLeakCheckInChildren();
     }
     ProgramResult render(const std::string &document, std::vector<std::string> options) {
         writeFileBytes(dir.file("scene.json"), document);

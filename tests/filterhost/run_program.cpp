@@ -31,6 +31,15 @@ bool underMemoryChecker() {
     return underValgrind();
 }
 
+void withoutLeakCheckInChildren() {
+#if defined(__SANITIZE_ADDRESS__)
+    const char *options = std::getenv("ASAN_OPTIONS");
+    const std::string value = std::string(options ? options : "") + (options ? ":" : "") +
+                              "detect_leaks=0";
+    testplatform::setEnvironment("ASAN_OPTIONS", value.c_str());
+#endif
+}
+
 bool underValgrind() {
     const char *preload = std::getenv("LD_PRELOAD");
     return preload && std::string(preload).find("vgpreload") != std::string::npos;

@@ -41,6 +41,12 @@ bool underMemoryChecker();
 // True under valgrind, whose logs a file-size limit would cut.
 bool underValgrind();
 
+// Under AddressSanitizer: the programs this test starts from now on run
+// without the leak check at their exit.  For the renderer, whose driver's
+// threads the leak checker's tracer cannot always stop (it then fails the
+// program with its own fatal error, not a leak).
+void withoutLeakCheckInChildren();
+
 // A fresh directory that is removed with the object.
 struct TemporaryDirectory {
     TemporaryDirectory();
