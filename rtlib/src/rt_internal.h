@@ -111,11 +111,17 @@ enum class Form {
 // Field flags.
 constexpr unsigned kScaled = 0x1;      // exchanged on 0 to 255 with RT_SCALED
 constexpr unsigned kDuplicated = 0x2;  // copied by the kind's duplicate
+constexpr unsigned kFlag = 0x4;        // an Int32 switch, 0 or 1 (false / true by name)
 
 // One token of a kind: where its value lives in the record and how it is
 // exchanged.  Null pointers and zero arguments are passed over, as the
 // interfaces document; every set ORs bit into the record's mask.
 struct Field {
+    // The field's name in scene documents ("diffuse_colour"), listed by
+    // rt_field_at; null for a field that documents do not carry by name
+    // (a material's own name, actions, pixels, blocks).  Only value forms
+    // (Int32, Float, Floats, Text) have one.
+    const char *key = nullptr;
     int token = 0;
     Form form = Form::Int32;
     size_t offset = 0;       // of the value in the record
@@ -167,24 +173,24 @@ extern const TokenTable kColormapTokens;
 // numbers, bits and defaults at the same places of both records.  KIND is
 // TEXTURE2D or TEXTURE3D, type the record; flags are added to each.
 // clang-format off
-#define RT_PATTERN_FIELDS(KIND, type, extra)                                        \
-    {.token = RT_##KIND##_PATTERN, .form = Form::Int32,                             \
-     .offset = offsetof(type, pattern), .bit = RT_##KIND##_PATTERN_BIT,             \
-     .flags = (extra), .defaults = {1}},                                            \
-    {.token = RT_##KIND##_PATTERN_SCALE, .form = Form::Float,                       \
-     .offset = offsetof(type, pattern_scale), .bit = RT_##KIND##_PATTERN_SCALE_BIT, \
-     .flags = (extra), .defaults = {10.0f}},                                        \
-    {.token = RT_##KIND##_TURBULENCE, .form = Form::Float,                          \
-     .offset = offsetof(type, turbulence), .bit = RT_##KIND##_TURBULENCE_BIT,       \
-     .flags = (extra), .defaults = {0.3f}},                                         \
-    {.token = RT_##KIND##_DETAIL, .form = Form::Float,                              \
-     .offset = offsetof(type, detail), .bit = RT_##KIND##_DETAIL_BIT,               \
-     .flags = (extra), .defaults = {4.0f}},                                         \
-    {.token = RT_##KIND##_BIAS, .form = Form::Float,                                \
-     .offset = offsetof(type, bias), .bit = RT_##KIND##_BIAS_BIT,                   \
-     .flags = (extra), .defaults = {0.5f}},                                         \
-    {.token = RT_##KIND##_GAIN, .form = Form::Float,                                \
-     .offset = offsetof(type, gain), .bit = RT_##KIND##_GAIN_BIT,                   \
+#define RT_PATTERN_FIELDS(KIND, type, extra)                                          \
+    {.key = "pattern", .token = RT_##KIND##_PATTERN, .form = Form::Int32,             \
+     .offset = offsetof(type, pattern), .bit = RT_##KIND##_PATTERN_BIT,               \
+     .flags = (extra), .defaults = {1}},                                              \
+    {.key = "pattern_scale", .token = RT_##KIND##_PATTERN_SCALE, .form = Form::Float, \
+     .offset = offsetof(type, pattern_scale), .bit = RT_##KIND##_PATTERN_SCALE_BIT,   \
+     .flags = (extra), .defaults = {10.0f}},                                          \
+    {.key = "turbulence", .token = RT_##KIND##_TURBULENCE, .form = Form::Float,       \
+     .offset = offsetof(type, turbulence), .bit = RT_##KIND##_TURBULENCE_BIT,         \
+     .flags = (extra), .defaults = {0.3f}},                                           \
+    {.key = "detail", .token = RT_##KIND##_DETAIL, .form = Form::Float,               \
+     .offset = offsetof(type, detail), .bit = RT_##KIND##_DETAIL_BIT,                 \
+     .flags = (extra), .defaults = {4.0f}},                                           \
+    {.key = "bias", .token = RT_##KIND##_BIAS, .form = Form::Float,                   \
+     .offset = offsetof(type, bias), .bit = RT_##KIND##_BIAS_BIT,                     \
+     .flags = (extra), .defaults = {0.5f}},                                           \
+    {.key = "gain", .token = RT_##KIND##_GAIN, .form = Form::Float,                   \
+     .offset = offsetof(type, gain), .bit = RT_##KIND##_GAIN_BIT,                     \
      .flags = (extra), .defaults = {0.5f}}
 // clang-format on
 

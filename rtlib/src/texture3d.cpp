@@ -47,9 +47,9 @@ rt_texture3d *rt_texture3d_duplicate(const rt_texture3d *texture) {
 
 // ---- token interface -------------------------------------------------
 
-#define SOLID(TOKEN, member, ...)                                                                \
+#define SOLID(TOKEN, key_, member, ...)                                                          \
     {                                                                                            \
-        .token = RT_TEXTURE3D_##TOKEN, .form = Form::Floats,                                     \
+        .key = key_, .token = RT_TEXTURE3D_##TOKEN, .form = Form::Floats,                        \
         .offset = offsetof(rt_texture3d, member), .count = 3, .bit = RT_TEXTURE3D_##TOKEN##_BIT, \
         .flags = kDuplicated, .defaults = {                                                      \
             __VA_ARGS__                                                                          \
@@ -60,9 +60,9 @@ namespace {
 
 const Field kFields[] = {
     RT_PATTERN_FIELDS(TEXTURE3D, rt_texture3d, kDuplicated),
-    SOLID(SOLID_SCALE, solid_scale, 4.0f, 4.0f, 4.0f),
-    SOLID(SOLID_OFFSET, solid_offset, 0.0f),
-    SOLID(SOLID_ROTATION, solid_rotation, 0.0f),
+    SOLID(SOLID_SCALE, "solid_scale", solid_scale, 4.0f, 4.0f, 4.0f),
+    SOLID(SOLID_OFFSET, "solid_offset", solid_offset, 0.0f),
+    SOLID(SOLID_ROTATION, "solid_rotation", solid_rotation, 0.0f),
 };
 
 }  // namespace

@@ -92,6 +92,49 @@ TEST_F(MaterialsDocument, EveryValueGoesInAndComesBack) {
     EXPECT_EQ(library()->image_detail, 0.5f);
 }
 
+// Every field the library lists for a kind travels under its key, each
+// with a value of its own: a document made from the tables alone, read and
+// written back, gives every value again.
+json tableValues(int kind, int seed) {
+    json object = json::object();
+    for (int i = 0; i < rt_field_count(kind); ++i) {
+        rt_field_info field{};
+        EXPECT_EQ(rt_field_at(kind, i, &field), 0);
+        const double number = 0.25 * (seed + i + 1);
+        json value;
+        switch (field.form) {
+        case RT_FIELD_INTEGER: value = seed + i + 2; break;
+        case RT_FIELD_FLAG: value = false; break;
+        case RT_FIELD_NUMBER: value = number; break;
+        case RT_FIELD_FLOATS:
+            value = json::array();
+            for (int k = 0; k < field.count; ++k) value.push_back(number + k);
+            break;
+        case RT_FIELD_TEXT: value = "t" + std::to_string(seed + i); break;
+        }
+        object[field.key] = value;
+    }
+    return object;
+}
+
+TEST_F(MaterialsDocument, EveryListedFieldTravelsByItsKey) {
+    json material = tableValues(RT_FIELDS_MATERIAL, 0);
+    material["name"] = "tables";
+    json mapped = tableValues(RT_FIELDS_TEXTURE, 20);
+    mapped["mapping"] = tableValues(RT_FIELDS_MAPPING, 30);
+    mapped["mapping"]["texture2d"] = tableValues(RT_FIELDS_TEXTURE2D, 50);
+    json solid = tableValues(RT_FIELDS_TEXTURE, 60);
+    solid["texture3d"] = tableValues(RT_FIELDS_TEXTURE3D, 70);
+    material["textures"] = {mapped, solid};
+    const json document = {{"materials", {material}}};
+    ASSERT_EQ(read(document.dump()), "");
+
+    json back = written()["materials"][0];
+    back["textures"][0]["mapping"]["texture2d"].erase("colormap");
+    back["textures"][1]["texture3d"].erase("colormap");
+    EXPECT_EQ(back, material);
+}
+
 // What a document leaves out keeps the library's defaults; a procedural
 // texture without "colormap" keeps its copy of the default map, and the
 // default image detail is not written.
@@ -180,6 +223,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"EntryWithoutPosition",
                   texture(R"({"mapping": {"texture2d": {"colormap": [{"colour": [1, 1, 1]}]}}})"),
                   "materials[1].textures[0].mapping.texture2d.colormap[0].position: missing"},
+        FaultCase{"UnknownTextureKey", texture(R"({"amount": 1, "weight": 1})"),
+                  "materials[1].textures[0].weight: unknown key"},
+        FaultCase{"UnknownMappingKey", texture(R"({"mapping": {"scale": [1, 1]}})"),
+                  "materials[1].textures[0].mapping.scale: unknown key"},
+        FaultCase{"PatternKeyIn3d", texture(R"({"texture3d": {"texture2d": {}}})"),
+                  "materials[1].textures[0].texture3d.texture2d: unknown key"},
         FaultCase{"SolidKeyIn2d",
                   texture(R"({"mapping": {"texture2d": {"solid_scale": [1, 1, 1]}}})"),
                   "materials[1].textures[0].mapping.texture2d.solid_scale: unknown key"},

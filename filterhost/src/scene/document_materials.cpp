@@ -36,80 +36,37 @@ namespace {
 
 using nlohmann::json;
 
-template <size_t N>
-json floatsValue(const float *values) {
+json floatsValue(const float *values, size_t count) {
     json array = json::array();
-    for (size_t i = 0; i < N; ++i) array.push_back(floatValue(values[i]));
+    for (size_t i = 0; i < count; ++i) array.push_back(floatValue(values[i]));
     return array;
 }
 
-// ---- the fields of each kind, by token -------------------------------------
+// ---- the fields of each kind, from the material library's tables ------------
+//
+// The library lists every value field of a kind with its document key and
+// its form (rt_field_at); a document carries exactly those, so a field the
+// library gains is read and written here without a change.
 
-enum class Form { Number, Integer, Flag, Pair, Triple, Name };
+const std::vector<rt_field_info> &fieldsOf(int kind) {
+    static const auto tables = [] {
+        std::array<std::vector<rt_field_info>, RT_FIELDS_TEXTURE3D + 1> all;
+        for (int k = RT_FIELDS_MATERIAL; k <= RT_FIELDS_TEXTURE3D; ++k) {
+            all[k].resize(rt_field_count(k));
+            for (size_t i = 0; i < all[k].size(); ++i)
+                rt_field_at(k, static_cast<int>(i), &all[k][i]);
+        }
+        return all;
+    }();
+    return tables[kind];
+}
 
-struct Field {
-    const char *key;
-    int token;
-    Form form;
-};
-
-constexpr Field kMaterialFields[] = {
-    {"diffuse_colour", RT_MATERIAL_DIFFUSE_COLOUR, Form::Triple},
-    {"aux_colour", RT_MATERIAL_AUX_COLOUR, Form::Triple},
-    {"ambient_colour", RT_MATERIAL_AMBIENT_COLOUR, Form::Triple},
-    {"ambient", RT_MATERIAL_AMBIENT, Form::Number},
-    {"diffuse", RT_MATERIAL_DIFFUSE, Form::Number},
-    {"specular", RT_MATERIAL_SPECULAR, Form::Number},
-    {"specular_exponent", RT_MATERIAL_SPECULAR_EXPONENT, Form::Number},
-    {"specular_colour", RT_MATERIAL_SPECULAR_COLOUR, Form::Triple},
-    {"specular_mix", RT_MATERIAL_SPECULAR_MIX, Form::Number},
-    {"specular_threshold", RT_MATERIAL_SPECULAR_THRESHOLD, Form::Number},
-    {"shading_flags", RT_MATERIAL_SHADING_FLAGS, Form::Integer},
-    {"transmission_colour", RT_MATERIAL_TRANSMISSION_COLOUR, Form::Triple},
-    {"shading_model", RT_MATERIAL_SHADING_MODEL, Form::Integer},
-    {"shadow_cast", RT_MATERIAL_SHADOW_CAST, Form::Number},
-    {"shadow_receive", RT_MATERIAL_SHADOW_RECEIVE, Form::Number},
-    {"reflection_colour", RT_MATERIAL_REFLECTION_COLOUR, Form::Triple},
-    {"refraction_index", RT_MATERIAL_REFRACTION_INDEX, Form::Number},
-};
-
-constexpr Field kTextureFields[] = {
-    {"target", RT_TEXTURE_TARGET, Form::Integer},
-    {"operation", RT_TEXTURE_OPERATION, Form::Integer},
-    {"amount", RT_TEXTURE_AMOUNT, Form::Number},
-    {"enabled", RT_TEXTURE_ENABLED, Form::Flag},
-};
-
-constexpr Field kMappingFields[] = {
-    {"projection", RT_MAPPING_PROJECTION, Form::Integer},
-    {"origin", RT_MAPPING_ORIGIN, Form::Triple},
-    {"axis_u", RT_MAPPING_AXIS_U, Form::Triple},
-    {"axis_v", RT_MAPPING_AXIS_V, Form::Triple},
-    {"axis_w", RT_MAPPING_AXIS_W, Form::Triple},
-    {"image_name", RT_MAPPING_IMAGE_NAME, Form::Name},
-    {"sample_flags", RT_MAPPING_SAMPLE_FLAGS, Form::Integer},
-    {"repeat_u", RT_MAPPING_REPEAT_U, Form::Number},
-    {"repeat_v", RT_MAPPING_REPEAT_V, Form::Number},
-    {"uv_scale", RT_MAPPING_UV_SCALE, Form::Pair},
-    {"uv_offset", RT_MAPPING_UV_OFFSET, Form::Pair},
-    {"uv_rotation", RT_MAPPING_UV_ROTATION, Form::Number},
-};
-
-// 2D and 3D textures share the pattern tokens and their numbers.
-constexpr Field kPatternFields[] = {
-    {"pattern", RT_TEXTURE2D_PATTERN, Form::Integer},
-    {"pattern_scale", RT_TEXTURE2D_PATTERN_SCALE, Form::Number},
-    {"turbulence", RT_TEXTURE2D_TURBULENCE, Form::Number},
-    {"detail", RT_TEXTURE2D_DETAIL, Form::Number},
-    {"bias", RT_TEXTURE2D_BIAS, Form::Number},
-    {"gain", RT_TEXTURE2D_GAIN, Form::Number},
-};
-
-constexpr Field kSolidFields[] = {
-    {"solid_scale", RT_TEXTURE3D_SOLID_SCALE, Form::Triple},
-    {"solid_offset", RT_TEXTURE3D_SOLID_OFFSET, Form::Triple},
-    {"solid_rotation", RT_TEXTURE3D_SOLID_ROTATION, Form::Triple},
-};
+// The keys an object of kind may hold: its fields' and `others`.
+std::vector<std::string_view> keysOf(int kind, std::initializer_list<std::string_view> others) {
+    std::vector<std::string_view> keys(others);
+    for (const rt_field_info &field : fieldsOf(kind)) keys.push_back(field.key);
+    return keys;
+}
 
 constexpr size_t kLongestName = RT_NAME_SIZE - 1;
 // Material names are cut to this many characters when made unique.
@@ -129,81 +86,72 @@ using Interface = int (*)(Record *, int, ...);
 
 // Checks one field's value and, with a record, sets it through `set`.
 template <class Record>
-void readField(Interface<Record> set, Record *record, const Field &field, const json &value,
+void readField(Interface<Record> set, Record *record, const rt_field_info &field, const json &value,
                const std::string &place) {
     switch (field.form) {
-    case Form::Number: {
+    case RT_FIELD_NUMBER: {
         const double number = floatAt(value, place);
         if (record) set(record, field.token, number, RT_END);
         break;
     }
-    case Form::Integer: {
+    case RT_FIELD_INTEGER: {
         const int32_t number = static_cast<int32_t>(integerAt(value, place, INT32_MIN, INT32_MAX));
         if (record) set(record, field.token, number, RT_END);
         break;
     }
-    case Form::Flag: {
+    case RT_FIELD_FLAG: {
         const int32_t flag = booleanAt(value, place) ? 1 : 0;
         if (record) set(record, field.token, flag, RT_END);
         break;
     }
-    case Form::Pair: {
-        const auto pair = floatsAt<2>(value, place);
-        if (record) set(record, field.token, pair.data(), RT_END);
+    case RT_FIELD_FLOATS: {
+        float floats[RT_FIELD_FLOATS_MAX] = {};
+        floatsInto(value, place, floats, static_cast<size_t>(field.count));
+        if (record) set(record, field.token, floats, RT_END);
         break;
     }
-    case Form::Triple: {
-        const auto triple = floatsAt<3>(value, place);
-        if (record) set(record, field.token, triple.data(), RT_END);
-        break;
-    }
-    case Form::Name: {
-        const std::string text = textAt(value, place, kLongestName);
+    case RT_FIELD_TEXT: {
+        const std::string text = textAt(value, place, static_cast<size_t>(field.count) - 1);
         if (record) set(record, field.token, text.c_str(), RT_END);
         break;
     }
     }
 }
 
-template <class Record, size_t N>
-void readFields(Interface<Record> set, Record *record, const Field (&fields)[N], const json &object,
+template <class Record>
+void readFields(Interface<Record> set, Record *record, int kind, const json &object,
                 const std::string &place) {
-    for (const Field &field : fields)
+    for (const rt_field_info &field : fieldsOf(kind))
         if (object.contains(field.key))
             readField(set, record, field, object[field.key], member(place, field.key));
 }
 
 template <class Record>
-json fieldValue(Interface<Record> get, Record *record, const Field &field) {
+json fieldValue(Interface<Record> get, Record *record, const rt_field_info &field) {
     const int token = RT_GET | field.token;
     switch (field.form) {
-    case Form::Number: {
+    case RT_FIELD_NUMBER: {
         float number = 0;
         get(record, token, &number, RT_END);
         return floatValue(number);
     }
-    case Form::Integer: {
+    case RT_FIELD_INTEGER: {
         int32_t number = 0;
         get(record, token, &number, RT_END);
         return number;
     }
-    case Form::Flag: {
+    case RT_FIELD_FLAG: {
         int32_t flag = 0;
         get(record, token, &flag, RT_END);
         return flag != 0;
     }
-    case Form::Pair: {
-        float pair[2] = {};
-        get(record, token, pair, RT_END);
-        return floatsValue<2>(pair);
+    case RT_FIELD_FLOATS: {
+        float floats[RT_FIELD_FLOATS_MAX] = {};
+        get(record, token, floats, RT_END);
+        return floatsValue(floats, static_cast<size_t>(field.count));
     }
-    case Form::Triple: {
-        float triple[3] = {};
-        get(record, token, triple, RT_END);
-        return floatsValue<3>(triple);
-    }
-    case Form::Name: {
-        char text[RT_NAME_SIZE] = {};
+    case RT_FIELD_TEXT: {
+        char text[RT_FIELD_TEXT_MAX] = {};
         get(record, token, text, RT_END);
         return std::string(text);
     }
@@ -211,9 +159,10 @@ json fieldValue(Interface<Record> get, Record *record, const Field &field) {
     return nullptr;
 }
 
-template <class Record, size_t N>
-void writeFields(Interface<Record> get, Record *record, const Field (&fields)[N], json &object) {
-    for (const Field &field : fields) object[field.key] = fieldValue(get, record, field);
+template <class Record>
+void writeFields(Interface<Record> get, Record *record, int kind, json &object) {
+    for (const rt_field_info &field : fieldsOf(kind))
+        object[field.key] = fieldValue(get, record, field);
 }
 
 // ---- reading -----------------------------------------------------------------
@@ -245,68 +194,59 @@ void readColourMap(const json &value, const std::string &place, rt_colormap *map
 }
 
 void readTexture2d(const json &value, const std::string &place, rt_mapping *mapping) {
-    checkKeys(objectAt(value, place), place,
-              {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "colormap"});
+    static const auto keys = keysOf(RT_FIELDS_TEXTURE2D, {"colormap"});
+    checkKeys(objectAt(value, place), place, keys);
     rt_texture2d *texture = mapping ? rt_mapping_make_texture2d(mapping) : nullptr;
-    readFields<rt_texture2d>(rt_texture2d_interface, texture, kPatternFields, value, place);
+    readFields<rt_texture2d>(rt_texture2d_interface, texture, RT_FIELDS_TEXTURE2D, value, place);
     if (value.contains("colormap"))
         readColourMap(value["colormap"], member(place, "colormap"),
                       texture ? rt_texture2d_colormap(texture) : nullptr);
 }
 
 void readTexture3d(const json &value, const std::string &place, rt_texture *owner) {
-    checkKeys(objectAt(value, place), place,
-              {"pattern", "pattern_scale", "turbulence", "detail", "bias", "gain", "solid_scale",
-               "solid_offset", "solid_rotation", "colormap"});
+    static const auto keys = keysOf(RT_FIELDS_TEXTURE3D, {"colormap"});
+    checkKeys(objectAt(value, place), place, keys);
     rt_texture3d *texture = owner ? rt_texture_make_texture3d(owner) : nullptr;
-    readFields<rt_texture3d>(rt_texture3d_interface, texture, kPatternFields, value, place);
-    readFields<rt_texture3d>(rt_texture3d_interface, texture, kSolidFields, value, place);
+    readFields<rt_texture3d>(rt_texture3d_interface, texture, RT_FIELDS_TEXTURE3D, value, place);
     if (value.contains("colormap"))
         readColourMap(value["colormap"], member(place, "colormap"),
                       texture ? rt_texture3d_colormap(texture) : nullptr);
 }
 
 void readMapping(const json &value, const std::string &place, rt_texture *owner) {
-    checkKeys(objectAt(value, place), place,
-              {"projection", "origin", "axis_u", "axis_v", "axis_w", "image_name", "sample_flags",
-               "repeat_u", "repeat_v", "uv_scale", "uv_offset", "uv_rotation", "texture2d"});
+    static const auto keys = keysOf(RT_FIELDS_MAPPING, {"texture2d"});
+    checkKeys(objectAt(value, place), place, keys);
     rt_mapping *mapping = owner ? rt_texture_make_mapping(owner) : nullptr;
-    readFields<rt_mapping>(rt_mapping_interface, mapping, kMappingFields, value, place);
+    readFields<rt_mapping>(rt_mapping_interface, mapping, RT_FIELDS_MAPPING, value, place);
     if (value.contains("texture2d"))
         readTexture2d(value["texture2d"], member(place, "texture2d"), mapping);
 }
 
 void readTexture(const json &value, const std::string &place, rt_material *material) {
-    checkKeys(objectAt(value, place), place,
-              {"target", "operation", "amount", "enabled", "mapping", "texture3d"});
+    static const auto keys = keysOf(RT_FIELDS_TEXTURE, {"mapping", "texture3d"});
+    checkKeys(objectAt(value, place), place, keys);
     if (value.contains("mapping") && value.contains("texture3d"))
         fault(place, "give either \"mapping\" or \"texture3d\", not both");
     rt_texture *texture =
         material ? rt_material_add_texture(material, rt_material_texture_count(material)) : nullptr;
-    readFields<rt_texture>(rt_texture_interface, texture, kTextureFields, value, place);
+    readFields<rt_texture>(rt_texture_interface, texture, RT_FIELDS_TEXTURE, value, place);
     if (value.contains("mapping"))
         readMapping(value["mapping"], member(place, "mapping"), texture);
     else if (value.contains("texture3d"))
         readTexture3d(value["texture3d"], member(place, "texture3d"), texture);
 }
 
-std::vector<std::string_view> materialKeys() {
-    std::vector<std::string_view> keys = {"name", "textures"};
-    for (const Field &field : kMaterialFields) keys.push_back(field.key);
-    return keys;
-}
-
 // `held`: the names of the materials the scene held before the document.
 void readMaterial(const json &value, const std::string &place, rt_scene *scene,
                   const std::set<std::string> &held, bool build) {
-    static const std::vector<std::string_view> keys = materialKeys();
+    static const auto keys = keysOf(RT_FIELDS_MATERIAL, {"name", "textures"});
     checkKeys(objectAt(value, place), place, keys);
     if (!value.contains("name")) fault(member(place, "name"), "missing");
     const std::string name = textAt(value["name"], member(place, "name"), kLongestMaterialName);
     if (held.count(name))
         fault(member(place, "name"), "a material named \"" + name + "\" is already in the scene");
     rt_material *material = build ? rt_material_add(scene, name.c_str()) : nullptr;
-    readFields<rt_material>(rt_material_interface, material, kMaterialFields, value, place);
+    readFields<rt_material>(rt_material_interface, material, RT_FIELDS_MATERIAL, value, place);
     if (value.contains("textures")) {
         const std::string at = member(place, "textures");
         const json &textures = arrayAt(value["textures"], at, kMostTextures);
@@ -402,7 +342,7 @@ json colourMapValue(const rt_colormap *map) {
         int interpolation = 0;
         rt_colormap_get_entry(map, i, e, &interpolation);
         entries.push_back({{"position", floatValue(e[0])},
-                           {"colour", floatsValue<3>(e + 1)},
+                           {"colour", floatsValue(e + 1, 3)},
                            {"alpha", floatValue(e[4])},
                            {"interpolation", interpolation}});
     }
@@ -411,19 +351,18 @@ json colourMapValue(const rt_colormap *map) {
 
 json textureValue(rt_texture *texture) {
     json value = json::object();
-    writeFields<rt_texture>(rt_texture_interface, texture, kTextureFields, value);
+    writeFields<rt_texture>(rt_texture_interface, texture, RT_FIELDS_TEXTURE, value);
     if (rt_mapping *mapping = rt_texture_mapping(texture)) {
         json &m = value["mapping"] = json::object();
-        writeFields<rt_mapping>(rt_mapping_interface, mapping, kMappingFields, m);
+        writeFields<rt_mapping>(rt_mapping_interface, mapping, RT_FIELDS_MAPPING, m);
         if (rt_texture2d *t2d = rt_mapping_texture2d(mapping)) {
             json &p = m["texture2d"] = json::object();
-            writeFields<rt_texture2d>(rt_texture2d_interface, t2d, kPatternFields, p);
+            writeFields<rt_texture2d>(rt_texture2d_interface, t2d, RT_FIELDS_TEXTURE2D, p);
             p["colormap"] = colourMapValue(rt_texture2d_colormap(t2d));
         }
     } else if (rt_texture3d *t3d = rt_texture_texture3d(texture)) {
         json &s = value["texture3d"] = json::object();
-        writeFields<rt_texture3d>(rt_texture3d_interface, t3d, kPatternFields, s);
-        writeFields<rt_texture3d>(rt_texture3d_interface, t3d, kSolidFields, s);
+        writeFields<rt_texture3d>(rt_texture3d_interface, t3d, RT_FIELDS_TEXTURE3D, s);
         s["colormap"] = colourMapValue(rt_texture3d_colormap(t3d));
     }
     return value;
@@ -434,7 +373,7 @@ json materialValue(rt_material *material) {
     char name[RT_NAME_SIZE] = {};
     rt_material_interface(material, RT_GET | RT_MATERIAL_NAME, name, RT_END);
     value["name"] = std::string(name);
-    writeFields<rt_material>(rt_material_interface, material, kMaterialFields, value);
+    writeFields<rt_material>(rt_material_interface, material, RT_FIELDS_MATERIAL, value);
     const int count = rt_material_texture_count(material);
     if (count > 0) {
         json &textures = value["textures"] = json::array();

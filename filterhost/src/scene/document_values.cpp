@@ -143,6 +143,14 @@ float floatAt(const json &value, const std::string &place) {
     return static_cast<float>(number);
 }
 
+void floatsInto(const json &value, const std::string &place, float *floats, std::size_t count) {
+    if (!value.is_array()) wrongType(place, value, "an array");
+    if (value.size() != count)
+        fault(place, "expected " + std::to_string(count) + " numbers, found " +
+                         std::to_string(value.size()));
+    for (std::size_t i = 0; i < count; ++i) floats[i] = floatAt(value[i], element(place, i));
+}
+
 json nonFiniteValue(double value) {
     if (std::isnan(value)) return kNotANumber;
     return value > 0 ? kInfinity : kMinusInfinity;

@@ -58,15 +58,15 @@ double numberAt(const nlohmann::json &value, const std::string &place);
 // A number that rounds to a finite float, or one of those three strings.
 float floatAt(const nlohmann::json &value, const std::string &place);
 
+// An array of exactly `count` numbers, stored in `floats`.
+void floatsInto(const nlohmann::json &value, const std::string &place, float *floats,
+                std::size_t count);
+
 // A fixed-length array of numbers, e.g. a point [x, y, z].
 template <std::size_t N>
 std::array<float, N> floatsAt(const nlohmann::json &value, const std::string &place) {
-    if (!value.is_array()) wrongType(place, value, "an array");
-    if (value.size() != N)
-        fault(place,
-              "expected " + std::to_string(N) + " numbers, found " + std::to_string(value.size()));
     std::array<float, N> result{};
-    for (std::size_t i = 0; i < N; ++i) result[i] = floatAt(value[i], element(place, i));
+    floatsInto(value, place, result.data(), N);
     return result;
 }
 

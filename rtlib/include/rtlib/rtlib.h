@@ -624,6 +624,54 @@ RTLIB_API void rt_colormap_sample(const rt_colormap *colormap, float value, floa
                                   float *alpha);
 RTLIB_API int rt_colormap_interface(rt_colormap *colormap, int token, ...);
 
+/* ------------------------------------------------------------------ */
+/* Field tables                                                        */
+/* The value fields of five kinds' token interfaces, each with the     */
+/* name scene documents give it, so that a caller can read and write   */
+/* every field by name through the interface without a list of its     */
+/* own.                                                                */
+/* ------------------------------------------------------------------ */
+
+/* The kinds that list their fields. */
+enum rt_field_kind {
+    RT_FIELDS_MATERIAL = 1,  /* rt_material_interface */
+    RT_FIELDS_TEXTURE = 2,   /* rt_texture_interface */
+    RT_FIELDS_MAPPING = 3,   /* rt_mapping_interface */
+    RT_FIELDS_TEXTURE2D = 4, /* rt_texture2d_interface */
+    RT_FIELDS_TEXTURE3D = 5  /* rt_texture3d_interface */
+};
+
+/* How a listed field's value travels through the interface (set / get). */
+enum rt_field_form {
+    RT_FIELD_INTEGER = 1, /* int32 / int32 * */
+    RT_FIELD_FLAG = 2,    /* int32 0 or 1 / int32 *; true or false by name */
+    RT_FIELD_NUMBER = 3,  /* double / float * */
+    RT_FIELD_FLOATS = 4,  /* const float[count] / float[count] */
+    RT_FIELD_TEXT = 5     /* string, cut to count - 1 characters / char[count] */
+};
+
+/* The most floats, and text bytes, that a listed field holds. */
+#define RT_FIELD_FLOATS_MAX 3
+#define RT_FIELD_TEXT_MAX RT_FILE_NAME_SIZE
+
+typedef struct rt_field_info {
+    const char *key; /* the document's name: "diffuse_colour"; static text */
+    int token;       /* the field's token: RT_MATERIAL_DIFFUSE_COLOUR */
+    int form;        /* an rt_field_form */
+    /* Floats of RT_FIELD_FLOATS (at most RT_FIELD_FLOATS_MAX), bytes of
+     * RT_FIELD_TEXT with the terminator (at most RT_FIELD_TEXT_MAX), else 0. */
+    int count;
+} rt_field_info;
+
+/* How many fields kind lists (0 for a kind that is not an rt_field_kind).
+ * Not listed: a material's name (given by rt_material_add), actions, and
+ * the pixel and block fields. */
+RTLIB_API int rt_field_count(int kind);
+/* Stores the index-th (from 0) listed field of kind in info: 0, or -1 for
+ * an unknown kind or an index out of range (info untouched).  The order is
+ * the library's and fixed. */
+RTLIB_API int rt_field_at(int kind, int index, rt_field_info *info);
+
 #ifdef __cplusplus
 }
 #endif
