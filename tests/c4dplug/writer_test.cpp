@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <thread>
-#include <cmath>
 #include <filesystem>
 
 #include "c4d_writer.h"

@@ -4,11 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include "document_materials.h"
 #include "document_reader.h"
-#include "document_writer.h"
 #include "host/standin.h"
 #include "rtlib/rtlib.h"
 #include "scene_host.h"

@@ -1,5 +1,4 @@
 // The scene: check-in, ownership, render parameters, material stamps, reset.
-#include <cstring>
 
 #include "host_fixture.h"
 

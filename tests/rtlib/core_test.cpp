@@ -1,8 +1,6 @@
 // Library core: scene context, memory hooks, automatic and unique names,
 // registry walks and unknown-token reporting shared by every interface.
-#include <cstdio>
 #include <cstring>
-#include <set>
 #include <vector>
 
 #include "rt_test_support.h"

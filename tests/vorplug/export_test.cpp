@@ -8,7 +8,6 @@
 #include "format/writer.h"
 #include "host/standin.h"
 #include "command_fixture.h"
-#include "shell/filter_state.h"
 #include "vor_builder.h"
 
 namespace {

@@ -14,7 +14,6 @@
 #include "format/read_cursor.h"
 #include "rtlib/rtlib.h"
 #include "shell/filter_state.h"
-#include "test_platform.h"
 #include "transfer/shape_material.h"
 #include "vor_builder.h"
 

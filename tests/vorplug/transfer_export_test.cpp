@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "format/export_driver.h"
 #include "host/standin.h"
 #include "rtlib/rtlib.h"

@@ -7,7 +7,6 @@
 
 #include "format/container.h"
 #include "format/shape_record.h"
-#include "format/writer.h"
 #include "filtershell/export_session.h"
 #include "host/rizodova.h"
 #include "transfer/texture_chunks.h"

@@ -96,8 +96,6 @@ bool readInt32(int32_t *value) { return readInt32Array(value, 1); }
 
 bool readFloat32(float *value) { return readFloat32Array(value, 1); }
 
-bool readByte(uint8_t *value) { return readBytes(value, 1); }
-
 namespace {
 
 // count four-byte values, each turned into machine order, straight from

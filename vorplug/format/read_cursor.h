@@ -56,7 +56,6 @@ std::size_t bytesRemaining();
 [[nodiscard]] bool readTag(uint32_t *tag);
 [[nodiscard]] bool readInt32(int32_t *value);
 [[nodiscard]] bool readFloat32(float *value);
-[[nodiscard]] bool readByte(uint8_t *value);
 // Copies `length` bytes unchanged.
 [[nodiscard]] bool readBytes(void *out, std::size_t length);
 [[nodiscard]] bool skipBytes(uint64_t length);

@@ -2,7 +2,6 @@
 #include "import/import_driver.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>

@@ -7,8 +7,6 @@
 #ifndef VORPLUG_SHELL_FILTER_STATE_H
 #define VORPLUG_SHELL_FILTER_STATE_H
 
-#include <cstdint>
-
 #include "filtershell/output_stream.h"
 #include "host/types.h"
 

@@ -7,7 +7,6 @@
 // so nothing is skipped by the jump.
 #include "transfer/jpeg_embed.h"
 
-#include <climits>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>

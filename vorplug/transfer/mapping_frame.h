@@ -8,7 +8,6 @@
 #define VORPLUG_TRANSFER_MAPPING_FRAME_H
 
 #include <cstdint>
-#include <cstdio>
 
 #include "format/writer.h"
 #include "rtlib/rtlib.h"

@@ -5,7 +5,6 @@
 
 #include "filtershell/material_library.h"
 #include "format/writer.h"
-#include "host/rizodova.h"
 #include "format/read_cursor.h"
 #include "transfer/shape_material.h"
 

@@ -10,8 +10,6 @@
 #ifndef VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H
 #define VORPLUG_TRANSFER_TEXTURE2D_CHUNK_H
 
-#include <cstdio>
-
 #include "host/types.h"
 #include "rtlib/rtlib.h"
 #include "transfer/mapping_frame.h"

@@ -7,7 +7,6 @@
 // the list; textures without a mapping are passed over.
 #include "transfer/texture_chunks.h"
 
-#include <climits>
 #include <cmath>
 
 #include "filtershell/material_library.h"

@@ -1,6 +1,5 @@
 // app.cpp -- the command line of filterhost: common options, subcommands,
 // and the mapping of failures to exit statuses.
-#include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <new>

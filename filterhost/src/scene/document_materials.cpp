@@ -20,9 +20,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cfloat>
-#include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <set>
 #include <vector>

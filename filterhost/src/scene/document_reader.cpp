@@ -8,9 +8,6 @@
 #include "document_reader.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <cmath>
-#include <limits>
 
 #include "document_materials.h"
 #include "document_values.h"

@@ -2,7 +2,6 @@
 #include "document_values.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>

@@ -2,9 +2,7 @@
 #include "document_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstdlib>
 
 #include "document_materials.h"
 #include "document_values.h"

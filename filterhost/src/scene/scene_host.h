@@ -2,9 +2,6 @@
 #ifndef FILTERHOST_SCENE_HOST_H
 #define FILTERHOST_SCENE_HOST_H
 
-#include <string>
-#include <vector>
-
 #include "host/types.h"
 #include "scene_data.h"
 

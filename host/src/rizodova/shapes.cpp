@@ -1,6 +1,5 @@
 // shapes.cpp -- render parameters, material attachment, smoothing set-up
 // and the check-in of imported shapes.
-#include <cmath>
 #include <cstring>
 
 #include "hostinternal.h"

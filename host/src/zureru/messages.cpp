@@ -6,7 +6,6 @@
 // host is not quiet; every call is recorded either way.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
 
 #include "hostinternal.h"

@@ -6,7 +6,6 @@
 
 #include "hostinternal.h"
 #include "zureru/blocks.h"
-#include "zureru/meshaccess.h"
 #include "zureru/meshbuild.h"
 #include "zureru/patch.h"
 
