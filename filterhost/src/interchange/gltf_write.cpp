@@ -26,14 +26,17 @@
 
 #include "gltf_write.h"
 
+#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 #include <assimp/scene.h>
 
+#include "file_output.h"
 #include "session.h"
 
 namespace filterhost {
@@ -258,7 +261,7 @@ class GltfBuilder {
         if (found != textures_.end()) return found->second;
         tinygltf::Image image;
         if (reference.size() > 1 && reference[0] == '*') {
-            const unsigned index = unsigned(std::stoul(reference.substr(1)));
+            const unsigned long index = std::stoul(reference.substr(1));
             if (index >= scene_.mNumTextures || scene_.mTextures[index]->mHeight != 0)
                 fail("the glTF writer: no embedded image " + reference);
             const aiTexture &embedded = *scene_.mTextures[index];
@@ -284,8 +287,6 @@ class GltfBuilder {
         return textures_[reference] = int(model_.textures.size() - 1);
     }
 
-    static bool isIdentity(const aiMatrix4x4 &m) { return m.IsIdentity(); }
-
     int emptyNode(const std::string &name) {
         tinygltf::Node node;
         node.name = utf8(name);
@@ -297,7 +298,7 @@ class GltfBuilder {
     // of several meshes holds one child node for each.
     int addNode(const aiNode &node) {
         const int index = emptyNode(node.mName.C_Str());
-        if (!isIdentity(node.mTransformation)) {
+        if (node.mTransformation != aiMatrix4x4()) {  // exactly: the library's own test allows 1e-2
             std::vector<double> matrix(16);
             for (int column = 0; column < 4; ++column)
                 for (int row = 0; row < 4; ++row)
@@ -325,6 +326,45 @@ class GltfBuilder {
     std::map<std::string, int> textures_;
 };
 
+// An output stream that hands what it is given to a piece writer (a
+// .glb goes to its file as tinygltf writes it, not through a copy).
+class PieceOutput : public std::streambuf {
+   public:
+    explicit PieceOutput(const PieceWriter &write) : write_(write) {}
+
+   protected:
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        return write_(std::string_view(data, size_t(size))) ? size : 0;
+    }
+    int_type overflow(int_type c) override {
+        if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+        const char byte = traits_type::to_char_type(c);
+        return write_(std::string_view(&byte, 1)) ? c : traits_type::eof();
+    }
+
+   private:
+    const PieceWriter &write_;
+};
+
+// An output stream into a string.
+class StringOutput : public std::streambuf {
+   public:
+    std::string take() { return std::move(bytes_); }
+
+   protected:
+    std::streamsize xsputn(const char *data, std::streamsize size) override {
+        bytes_.append(data, size_t(size));
+        return size;
+    }
+    int_type overflow(int_type c) override {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) bytes_ += traits_type::to_char_type(c);
+        return traits_type::not_eof(c);
+    }
+
+   private:
+    std::string bytes_;
+};
+
 // The JSON chunk of a .glb.
 std::string jsonChunkOf(const std::string &glb) {
     uint32_t length = 0;
@@ -336,38 +376,52 @@ std::string jsonChunkOf(const std::string &glb) {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> gltfFiles(const aiScene &scene,
-                                                           const std::string &path,
-                                                           const std::string &name, bool binary) {
+void writeGltf(const aiScene &scene, const std::string &path, const std::string &name,
+               bool binary, std::vector<std::pair<std::string, std::string>> sideFiles) {
     const std::filesystem::path named(name);
-    tinygltf::Model model = GltfBuilder(scene, binary).build(named.stem().string());
-    std::vector<std::pair<std::string, std::string>> files;
     try {
+        tinygltf::Model model = GltfBuilder(scene, binary).build(named.stem().string());
         tinygltf::TinyGLTF gltf;
-        std::ostringstream stream;
+        if (binary && sideFiles.empty()) {
+            // Streamed into place (the output's own checks were made before
+            // the scene was built).
+            bool written = false;
+            const std::string problem = writeFileSafely(path, [&](const PieceWriter &write) {
+                PieceOutput output(write);
+                std::ostream stream(&output);
+                written = gltf.WriteGltfSceneToStream(&model, stream, false, true) && stream;
+            });
+            if (!problem.empty()) fail("cannot write " + path + ": " + problem);
+            if (!written) fail(path + ": the glTF writer failed");
+            return;
+        }
         // tinygltf's stream writer puts a text file's buffers inside it as
-        // base64: the container is written as binary, and for a .gltf its
-        // JSON takes the buffer's file name.
-        if (!gltf.WriteGltfSceneToStream(&model, stream, false, true))
+        // base64: the container is made as binary, and a .gltf takes its
+        // JSON, which then names the buffer's file.
+        StringOutput output;
+        std::ostream stream(&output);
+        if (!gltf.WriteGltfSceneToStream(&model, stream, false, true) || !stream)
             fail(path + ": the glTF writer failed");
-        std::string glb = std::move(stream).str();
+        std::string glb = output.take();
+        std::vector<std::pair<std::string, std::string>> &files = sideFiles;
         if (binary) {
             files.emplace_back(path, std::move(glb));
-            return files;
+        } else {
+            nlohmann::json json = nlohmann::json::parse(jsonChunkOf(glb));
+            if (!model.buffers.empty()) {
+                const std::string bin = named.stem().string() + ".bin";
+                json["buffers"][0]["uri"] = uriOf(bin);
+                const std::vector<unsigned char> &data = model.buffers[0].data;
+                files.emplace_back(
+                    (named.parent_path() / bin).string(),
+                    std::string(reinterpret_cast<const char *>(data.data()), data.size()));
+            }
+            files.emplace_back(path, json.dump(2) + "\n");
         }
-        nlohmann::json json = nlohmann::json::parse(jsonChunkOf(glb));
-        if (!model.buffers.empty()) {
-            const std::string bin = named.stem().string() + ".bin";
-            json["buffers"][0]["uri"] = uriOf(bin);
-            const std::vector<unsigned char> &data = model.buffers[0].data;
-            files.emplace_back((named.parent_path() / bin).string(),
-                               std::string(reinterpret_cast<const char *>(data.data()), data.size()));
-        }
-        files.emplace_back(path, json.dump(2) + "\n");
+        if (std::string problem = writeFilesTogether(files); !problem.empty()) fail(problem);
     } catch (const std::exception &error) {
         fail(path + ": the glTF writer failed: " + error.what());
     }
-    return files;
 }
 
 }  // namespace filterhost

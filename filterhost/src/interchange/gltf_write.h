@@ -11,20 +11,21 @@ struct aiScene;
 
 namespace filterhost {
 
-// The files of `scene` as glTF, each path with its bytes, the output `path`
-// last:
-//   - binary (.glb): one file, the buffer and every embedded image inside;
+// Writes `scene` as glTF at `path`:
+//   - binary (.glb): one file, the buffer and every embedded image inside,
+//     streamed into place through a temporary file;
 //   - text (.gltf): the buffer as a .bin beside it, named after `name`
-//     (the output's name with the format's extension), then the output.
+//     (the output's name with the format's extension); it, `sideFiles`
+//     (the images beside the output) and the output are written all or
+//     nothing, the output last.
 // The scene is the one the interchange writer builds: triangles with a
 // normal at every vertex, first texture coordinates and colours where
 // present, materials with a diffuse colour and maybe a diffuse texture
 // ("*N": the scene's embedded image N, else the name of a file beside the
-// output, which the caller writes), nodes with names and transforms.
-// Nothing here reads a file or decodes an image.
-std::vector<std::pair<std::string, std::string>> gltfFiles(const aiScene &scene,
-                                                           const std::string &path,
-                                                           const std::string &name, bool binary);
+// output), nodes with names and transforms.  Nothing here reads a file or
+// decodes an image.  Fails the command on a problem, having written nothing.
+void writeGltf(const aiScene &scene, const std::string &path, const std::string &name,
+               bool binary, std::vector<std::pair<std::string, std::string>> sideFiles);
 
 }  // namespace filterhost
 

@@ -445,10 +445,7 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
     // glTF is written here (gltf_write.h); all or nothing: the images, the
     // .bin of a .gltf, the output.
     if (id == "gltf2" || id == "glb2") {
-        std::vector<std::pair<std::string, std::string>> written = writer.sideFiles();
-        for (auto &file : gltfFiles(*scene, path, name, id == "glb2"))
-            written.push_back(std::move(file));
-        if (std::string problem = writeFilesTogether(written); !problem.empty()) fail(problem);
+        writeGltf(*scene, path, name, id == "glb2", writer.sideFiles());
         return;
     }
 
