@@ -85,7 +85,8 @@ std::vector<double> values(const Asset &asset, int index) {
     const size_t at = view.value("byteOffset", size_t(0)) + accessor.value("byteOffset", size_t(0));
     const size_t count = accessor["count"].get<size_t>() * components;
     std::vector<double> out;
-    if (at + count * size > view.value("byteOffset", size_t(0)) + view["byteLength"].get<size_t>() ||
+    if (at + count * size >
+            view.value("byteOffset", size_t(0)) + view["byteLength"].get<size_t>() ||
         at + count * size > asset.bin.size()) {
         ADD_FAILURE() << "accessor " << index << " past its view or the buffer";
         return out;
@@ -173,7 +174,8 @@ TEST_P(GltfWriter, HoldsTheSceneAsTheFormatLaysItOut) {
     ASSERT_EQ(doc["scenes"][0]["nodes"], json::array({0}));
     EXPECT_EQ(nodes[0]["name"], "my scene");
     std::vector<std::string> names;
-    for (const json &child : nodes[0]["children"]) names.push_back(nodes[child.get<size_t>()]["name"]);
+    for (const json &child : nodes[0]["children"])
+        names.push_back(nodes[child.get<size_t>()]["name"]);
     EXPECT_EQ(names, (std::vector<std::string>{"Parts", "Grid"}));
     const json &parts = nodes[nodes[0]["children"][0].get<size_t>()];
     ASSERT_EQ(parts["children"].size(), 2u);
@@ -204,7 +206,8 @@ TEST_P(GltfWriter, HoldsTheSceneAsTheFormatLaysItOut) {
         const json &accessor = doc["accessors"][size_t(position)];
         for (size_t k = 0; k < 3; ++k) {
             double low = std::numeric_limits<double>::max(), high = -low;
-            for (size_t i = k; i < p.size(); i += 3) low = std::min(low, p[i]), high = std::max(high, p[i]);
+            for (size_t i = k; i < p.size(); i += 3)
+                low = std::min(low, p[i]), high = std::max(high, p[i]);
             EXPECT_EQ(accessor["min"][k].get<double>(), low) << name;
             EXPECT_EQ(accessor["max"][k].get<double>(), high) << name;
         }
@@ -252,8 +255,9 @@ TEST_P(GltfWriter, HoldsTheSceneAsTheFormatLaysItOut) {
     if (extension == "glb") {
         EXPECT_EQ(image["mimeType"], "image/png");
         const json &view = doc["bufferViews"][image["bufferView"].get<size_t>()];
-        EXPECT_EQ(asset.bin.substr(view.value("byteOffset", size_t(0)), view["byteLength"].get<size_t>()),
-                  checker);
+        EXPECT_EQ(
+            asset.bin.substr(view.value("byteOffset", size_t(0)), view["byteLength"].get<size_t>()),
+            checker);
         EXPECT_FALSE(fs::exists(dir.file("my scene.bin")));
     } else {
         EXPECT_EQ(image["uri"], "my%20scene_checker.png");
@@ -293,7 +297,8 @@ TEST_P(GltfWriter, WritesTheCornerValuesItIsGiven) {
     for (size_t i = 0; i < 4; ++i) {
         const std::vector<float> *row = nullptr;
         for (const auto &e : expected)
-            if (float(p[3 * i]) == e[0] && float(p[3 * i + 1]) == e[1] && float(p[3 * i + 2]) == e[2])
+            if (float(p[3 * i]) == e[0] && float(p[3 * i + 1]) == e[1] &&
+                float(p[3 * i + 2]) == e[2])
                 row = &e;
         ASSERT_NE(row, nullptr) << "vertex " << i;
         const std::vector<float> &e = *row;

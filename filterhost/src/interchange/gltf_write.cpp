@@ -32,6 +32,7 @@
 #include <limits>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <streambuf>
 
 #include <assimp/scene.h>
@@ -52,7 +53,11 @@ std::string utf8(const std::string &text) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
-        size_t length = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        size_t length = c < 0x80           ? 1
+                        : (c >> 5) == 0x6  ? 2
+                        : (c >> 4) == 0xE  ? 3
+                        : (c >> 3) == 0x1E ? 4
+                                           : 0;
         bool valid = length > 0 && i + length <= text.size() && !(length == 2 && c < 0xC2);
         for (size_t k = 1; valid && k < length; ++k)
             valid = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -104,8 +109,13 @@ class GltfBuilder {
     tinygltf::Model build(const std::string &rootName) {
         model_.asset.version = "2.0";
         model_.asset.generator = "filterhost";
+        const size_t size = bufferSize();
+        // A .glb's chunk lengths are 32 bits.
+        if (binary_ && size > std::numeric_limits<uint32_t>::max() - (uint32_t(1) << 24))
+            throw std::length_error("the scene takes " + std::to_string(size) +
+                                    " bytes of buffer, more than a .glb holds (4 GiB)");
         model_.buffers.emplace_back();
-        model_.buffers[0].data.resize(bufferSize());
+        model_.buffers[0].data.resize(size);
         for (unsigned m = 0; m < scene_.mNumMeshes; ++m) addMesh(*scene_.mMeshes[m]);
         // Materials only for meshes (a scene without any holds a default one).
         if (scene_.mNumMeshes > 0)
@@ -215,7 +225,8 @@ class GltfBuilder {
 
         const size_t triangles = triangleCount(mesh);
         const bool shorts = shortIndices(mesh);
-        unsigned char *at = view(3 * triangles * (shorts ? 2 : 4), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
+        unsigned char *at =
+            view(3 * triangles * (shorts ? 2 : 4), TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER);
         size_t k = 0;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
             const aiFace &face = mesh.mFaces[f];
@@ -229,9 +240,9 @@ class GltfBuilder {
             }
             k += 3;
         }
-        primitive.indices = accessor(shorts ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
-                                            : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
-                                     TINYGLTF_TYPE_SCALAR, 3 * triangles);
+        primitive.indices = accessor(
+            shorts ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT : TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT,
+            TINYGLTF_TYPE_SCALAR, 3 * triangles);
 
         tinygltf::Mesh out;
         out.name = utf8(mesh.mName.C_Str());
@@ -249,8 +260,7 @@ class GltfBuilder {
         out.pbrMetallicRoughness.metallicFactor = 0.0;
         out.pbrMetallicRoughness.roughnessFactor = 1.0;
         aiString texture;
-        if (material.Get(AI_MATKEY_TEXTURE_DIFFUSE(0), texture) == AI_SUCCESS &&
-            texture.length > 0)
+        if (material.Get(AI_MATKEY_TEXTURE_DIFFUSE(0), texture) == AI_SUCCESS && texture.length > 0)
             out.pbrMetallicRoughness.baseColorTexture.index = textureFor(texture.C_Str());
         model_.materials.push_back(std::move(out));
     }
@@ -314,7 +324,8 @@ class GltfBuilder {
                 model_.nodes.back().mesh = int(node.mMeshes[m]);
             }
         }
-        for (unsigned c = 0; c < node.mNumChildren; ++c) children.push_back(addNode(*node.mChildren[c]));
+        for (unsigned c = 0; c < node.mNumChildren; ++c)
+            children.push_back(addNode(*node.mChildren[c]));
         model_.nodes[size_t(index)].children = std::move(children);
         return index;
     }
@@ -357,7 +368,8 @@ class StringOutput : public std::streambuf {
         return size;
     }
     int_type overflow(int_type c) override {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) bytes_ += traits_type::to_char_type(c);
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            bytes_ += traits_type::to_char_type(c);
         return traits_type::not_eof(c);
     }
 
@@ -376,8 +388,8 @@ std::string jsonChunkOf(const std::string &glb) {
 
 }  // namespace
 
-void writeGltf(const aiScene &scene, const std::string &path, const std::string &name,
-               bool binary, std::vector<std::pair<std::string, std::string>> sideFiles) {
+void writeGltf(const aiScene &scene, const std::string &path, const std::string &name, bool binary,
+               std::vector<std::pair<std::string, std::string>> sideFiles) {
     const std::filesystem::path named(name);
     try {
         tinygltf::Model model = GltfBuilder(scene, binary).build(named.stem().string());

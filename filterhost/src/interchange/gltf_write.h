@@ -24,8 +24,8 @@ namespace filterhost {
 // ("*N": the scene's embedded image N, else the name of a file beside the
 // output), nodes with names and transforms.  Nothing here reads a file or
 // decodes an image.  Fails the command on a problem, having written nothing.
-void writeGltf(const aiScene &scene, const std::string &path, const std::string &name,
-               bool binary, std::vector<std::pair<std::string, std::string>> sideFiles);
+void writeGltf(const aiScene &scene, const std::string &path, const std::string &name, bool binary,
+               std::vector<std::pair<std::string, std::string>> sideFiles);
 
 }  // namespace filterhost
 
