@@ -115,7 +115,7 @@ class GltfBuilder {
             throw std::length_error("the scene takes " + std::to_string(size) +
                                     " bytes of buffer, more than a .glb holds (4 GiB)");
         model_.buffers.emplace_back();
-        model_.buffers[0].data.resize(size);
+        model_.buffers[0].data.reserve(size);
         for (unsigned m = 0; m < scene_.mNumMeshes; ++m) addMesh(*scene_.mMeshes[m]);
         // Materials only for meshes (a scene without any holds a default one).
         if (scene_.mNumMeshes > 0)
@@ -159,18 +159,27 @@ class GltfBuilder {
         return size;
     }
 
-    // A bufferView of `size` bytes at the buffer's next free place; where
-    // its bytes go.
-    unsigned char *view(size_t size, int target) {
+    // A bufferView of `size` bytes at the buffer's end, `source` copied
+    // into it (else bytes to be filled, where it returns), then padded to
+    // a 4-byte boundary.  The buffer was reserved whole, so nothing moves;
+    // copied bytes are not zeroed first.
+    unsigned char *view(size_t size, int target, const void *source = nullptr) {
+        std::vector<unsigned char> &data = model_.buffers[0].data;
         tinygltf::BufferView view;
         view.buffer = 0;
-        view.byteOffset = used_;
+        view.byteOffset = data.size();
         view.byteLength = size;
         view.target = target;
         model_.bufferViews.push_back(view);
-        unsigned char *at = model_.buffers[0].data.data() + used_;
-        used_ += aligned(size);
-        return at;
+        const size_t at = data.size();
+        if (source) {
+            const unsigned char *bytes = static_cast<const unsigned char *>(source);
+            data.insert(data.end(), bytes, bytes + size);
+        } else {
+            data.resize(at + size);
+        }
+        data.resize(aligned(data.size()));
+        return data.data() + at;
     }
 
     int accessor(int componentType, int type, size_t count) {
@@ -189,7 +198,7 @@ class GltfBuilder {
         primitive.mode = TINYGLTF_MODE_TRIANGLES;
         primitive.material = int(mesh.mMaterialIndex);
 
-        std::memcpy(view(12 * n, TINYGLTF_TARGET_ARRAY_BUFFER), mesh.mVertices, 12 * n);
+        view(12 * n, TINYGLTF_TARGET_ARRAY_BUFFER, mesh.mVertices);
         const int position = accessor(TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, n);
         std::vector<double> low(3, n ? std::numeric_limits<double>::max() : 0.0);
         std::vector<double> high(3, n ? std::numeric_limits<double>::lowest() : 0.0);
@@ -204,7 +213,7 @@ class GltfBuilder {
         primitive.attributes["POSITION"] = position;
 
         if (mesh.mNormals) {
-            std::memcpy(view(12 * n, TINYGLTF_TARGET_ARRAY_BUFFER), mesh.mNormals, 12 * n);
+            view(12 * n, TINYGLTF_TARGET_ARRAY_BUFFER, mesh.mNormals);
             primitive.attributes["NORMAL"] =
                 accessor(TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, n);
         }
@@ -218,7 +227,7 @@ class GltfBuilder {
                 accessor(TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, n);
         }
         if (mesh.mColors[0]) {
-            std::memcpy(view(16 * n, TINYGLTF_TARGET_ARRAY_BUFFER), mesh.mColors[0], 16 * n);
+            view(16 * n, TINYGLTF_TARGET_ARRAY_BUFFER, mesh.mColors[0]);
             primitive.attributes["COLOR_0"] =
                 accessor(TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC4, n);
         }
@@ -276,7 +285,7 @@ class GltfBuilder {
                 fail("the glTF writer: no embedded image " + reference);
             const aiTexture &embedded = *scene_.mTextures[index];
             const size_t size = embedded.mWidth;
-            std::memcpy(view(size, 0), embedded.pcData, size);
+            view(size, 0, embedded.pcData);
             image.bufferView = int(model_.bufferViews.size() - 1);
             image.mimeType = mimeTypeOf(embedded.achFormatHint);
             image.name = utf8(embedded.mFilename.C_Str());
@@ -333,7 +342,6 @@ class GltfBuilder {
     const aiScene &scene_;
     bool binary_;
     tinygltf::Model model_;
-    size_t used_ = 0;
     std::map<std::string, int> textures_;
 };
 
