@@ -110,8 +110,9 @@ class GltfBuilder {
         model_.asset.version = "2.0";
         model_.asset.generator = "filterhost";
         const size_t size = bufferSize();
-        // A .glb's chunk lengths are 32 bits.
-        if (binary_ && size > std::numeric_limits<uint32_t>::max() - (uint32_t(1) << 24))
+        // A .glb's lengths are 32 bits: its buffer and JSON (here a bound
+        // of it) must fit in 4 GiB.
+        if (binary_ && uint64_t(size) + jsonBound() > std::numeric_limits<uint32_t>::max())
             throw std::length_error("the scene takes " + std::to_string(size) +
                                     " bytes of buffer, more than a .glb holds (4 GiB)");
         model_.buffers.emplace_back();
@@ -139,6 +140,27 @@ class GltfBuilder {
 
     static bool shortIndices(const aiMesh &mesh) {
         return mesh.mNumVertices <= std::numeric_limits<uint16_t>::max();
+    }
+
+    // More bytes than the JSON can take: every object's fields at their
+    // longest, its name at twice its length (UTF-8 from Latin-1).
+    uint64_t jsonBound() const {
+        uint64_t bound = 1 << 16;
+        for (unsigned m = 0; m < scene_.mNumMeshes; ++m)
+            bound += 4096 + 2 * uint64_t(scene_.mMeshes[m]->mName.length);
+        for (unsigned m = 0; m < scene_.mNumMaterials; ++m) bound += 4096 + 2 * 1024;
+        for (unsigned t = 0; t < scene_.mNumTextures; ++t)
+            bound += 1024 + 2 * uint64_t(scene_.mTextures[t]->mFilename.length);
+        std::vector<const aiNode *> nodes;
+        if (scene_.mRootNode) nodes.push_back(scene_.mRootNode);
+        while (!nodes.empty()) {
+            const aiNode *node = nodes.back();
+            nodes.pop_back();
+            bound += (512 + 2 * uint64_t(node->mName.length)) * (1 + node->mNumMeshes) +
+                     16 * uint64_t(node->mNumChildren + node->mNumMeshes);
+            for (unsigned c = 0; c < node->mNumChildren; ++c) nodes.push_back(node->mChildren[c]);
+        }
+        return bound;
     }
 
     // The whole buffer's size, so that it is made once.
