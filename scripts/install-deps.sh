@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libpng-dev libstb-dev
   nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev valgrind
-  libassimp-dev assimp-testmodels libseccomp-dev
+  libassimp-dev assimp-testmodels libseccomp-dev libtinygltf-dev
   python3-dev python3-pybind11 python3-numpy python3-pytest
   dpkg-dev file man-db zsh
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri

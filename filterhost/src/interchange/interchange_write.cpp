@@ -1,4 +1,6 @@
-// interchange_write.cpp -- the host scene into a file that Assimp writes.
+// interchange_write.cpp -- the host scene into a file of another format:
+// .gltf and .glb written here (gltf_write.h), every other format by
+// Assimp's exporter in a child process.
 //
 //   - every visible shape with geometry becomes a node with one mesh: mesh
 //     shapes with their polygons, patches through the host's tessellation
@@ -39,6 +41,7 @@
 #include <assimp/scene.h>
 
 #include "file_output.h"
+#include "gltf_write.h"
 #include "host/standin.h"
 #include "image_bytes.h"
 #include "mesh_normals.h"
@@ -416,30 +419,6 @@ class SceneWriter {
     std::vector<std::pair<std::string, std::string>> sideFiles_;
 };
 
-// A glTF asset with one empty node: the library's exporter writes an empty
-// buffer for a scene without meshes, which glTF does not allow.
-std::string emptyGltf(bool binary) {
-    std::string json = R"({"asset":{"version":"2.0","generator":"filterhost"},)"
-                       R"("scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"name":"root"}]})";
-    if (!binary) return json + "\n";
-    while (json.size() % 4 != 0) json += ' ';
-    std::string glb;
-    auto word = [&](uint32_t value) {
-        for (int shift = 0; shift < 32; shift += 8) glb += char((value >> shift) & 0xFF);
-    };
-    glb += "glTF";
-    word(2);
-    word(uint32_t(12 + 8 + json.size()));
-    word(uint32_t(json.size()));
-    glb += "JSON";
-    return glb + json;
-}
-
-void writeCaptured(const std::string &path, const std::string &bytes) {
-    if (std::string problem = writeFileSafely(path, bytes); !problem.empty())
-        fail("cannot write " + path + ": " + problem);
-}
-
 }  // namespace
 
 void writeInterchangeFile(const std::string &path, const std::string &extension,
@@ -460,17 +439,19 @@ void writeInterchangeFile(const std::string &path, const std::string &extension,
         report("warning: image \"" + images[i].image + "\": cannot read " + images[i].path +
                " (written without pixels)");
     if (standin::allocationFailures() != failuresBefore) fail(path + ": out of memory");
-    if (scene->mNumMeshes == 0 && (id == "gltf2" || id == "glb2")) {
-        writeCaptured(path, emptyGltf(id == "glb2"));
-        return;
-    }
-
-    // The library writes, in a child process, through a file system of ours
-    // that keeps every file in memory; each is then written whole beside the
-    // output, and the output itself last.
     // A forced format writes to a name that ends in its extension.
     const bool forced = lowered(std::filesystem::path(path).extension().string()) != extension;
     const std::string name = forced ? path + extension : path;
+    // glTF is written here (gltf_write.h); all or nothing: the images, the
+    // .bin of a .gltf, the output.
+    if (id == "gltf2" || id == "glb2") {
+        writeGltf(*scene, path, name, id == "glb2", writer.sideFiles());
+        return;
+    }
+
+    // Other formats: the library writes, in a child process, through a file
+    // system of ours that keeps every file in memory; each is then written
+    // whole beside the output, and the output itself last.
     ExportedFiles exported = exportSceneApart(*scene, id, path, name, extension, quiet);
     if (!exported.done) {
         const std::string &problem = exported.problem;

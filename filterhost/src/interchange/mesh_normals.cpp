@@ -37,6 +37,16 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
         unitNormal[f] = area[f];
         hasArea[f] = normalise(unitNormal[f]);
     }
+    std::vector<std::array<float, 3>> normals(mesh.corners.size());
+    // A shape left flat whose faces all have area: each corner its face's
+    // normal, without the faces around the vertices.
+    if (!smooth && std::all_of(hasArea.begin(), hasArea.end(), [](char has) { return has != 0; })) {
+        for (size_t f = 0; f < faces; ++f) {
+            const std::array<float, 3> normal = toFloat(unitNormal[f]);
+            for (size_t k = mesh.faceStart[f]; k < mesh.faceStart[f + 1]; ++k) normals[k] = normal;
+        }
+        return normals;
+    }
     // The faces around each vertex (each once per corner there).
     std::vector<size_t> firstOf(size_t(mesh.vertexCount) + 1, 0);
     for (int32_t vertex : mesh.corners) ++firstOf[size_t(vertex) + 1];
@@ -70,7 +80,6 @@ std::vector<std::array<float, 3>> cornerNormals(const PolygonMesh &mesh, bool sm
     enum : char { kNotMade, kMade, kNoLength };
     std::vector<char> sharedState(smooth ? size_t(mesh.vertexCount) : 0, kNotMade);
     std::vector<std::array<float, 3>> shared(sharedState.size());
-    std::vector<std::array<float, 3>> normals(mesh.corners.size());
     for (size_t f = 0; f < faces; ++f) {
         for (size_t k = mesh.faceStart[f]; k < mesh.faceStart[f + 1]; ++k) {
             const size_t vertex = size_t(mesh.corners[k]);
