@@ -224,9 +224,9 @@ class SceneReader {
             fail(path_ + ": a node names mesh " + std::to_string(index) + " of " +
                  std::to_string(scene_.mNumMeshes));
         const aiMesh &mesh = *scene_.mMeshes[index];
-        if (int64_t(mesh.mNumVertices) > kMaxCount || int64_t(mesh.mNumFaces) > kMaxCount)
-            fail(path_ + ": mesh \"" + name + "\" has more than " + std::to_string(kMaxCount) +
-                 " vertices or faces");
+        if (std::string refusal = meshCountRefusal(mesh.mNumVertices, mesh.mNumFaces, 0);
+            !refusal.empty())
+            fail(path_ + ": mesh \"" + name + "\" " + refusal);
         ShapeData shape;
         shape.name = name;
         if (!mesh.mVertices && mesh.mNumVertices > 0)
@@ -269,9 +269,8 @@ class SceneReader {
                 continue;
             }
             corners += face.mNumIndices;
-            if (corners > kMaxCount)
-                fail(path_ + ": mesh \"" + name + "\" has more than " + std::to_string(kMaxCount) +
-                     " face corners");
+            if (corners > kMaxMeshCorners)
+                fail(path_ + ": mesh \"" + name + "\" " + meshCountRefusal(0, 0, corners));
             for (unsigned k = 0; k < face.mNumIndices; ++k) {
                 shape.faces.addCorner(corner(face.mIndices[k]));
                 keepCorner(mesh, transform, face.mIndices[k], *attributes);
