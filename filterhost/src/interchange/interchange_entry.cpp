@@ -5,10 +5,9 @@
 extern "C" __attribute__((visibility("default"))) const filterhost::InterchangeEntry *
 filterhost_interchange_entry() {
     using namespace filterhost;
-    static const InterchangeEntry entry{sizeof(InterchangeEntry), kInterchangeBuild,
-                                        &interchangeUnavailable, &interchangeVersion,
-                                        &interchangeFormats, &interchangeReads,
-                                        &interchangeWrites, &readInterchangeFile,
-                                        &writeInterchangeFile};
+    static const InterchangeEntry entry{
+        sizeof(InterchangeEntry), kInterchangeBuild,    &interchangeUnavailable,
+        &interchangeVersion,      &interchangeFormats,  &interchangeReads,
+        &interchangeWrites,       &readInterchangeFile, &writeInterchangeFile};
     return &entry;
 }
