@@ -20,7 +20,7 @@ if [[ $# -gt 0 && $1 != -- ]]; then build=$1; shift; fi
 FILTERHOST_BENCH_DEPS=1 "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
       -DFILTERHOST_BENCHMARKS=ON -DFILTERHOST_TESTS=OFF >&2
-cmake --build "$build" -j "$(nproc)" --target filterhost filterhost_interchange vorplug c4dplug bench_grid >&2
+cmake --build "$build" -j "$(nproc)" --target filterhost vorplug c4dplug bench_grid >&2
 
 if [[ -n ${BENCH_SCRATCH:-} ]]; then base=$BENCH_SCRATCH
 elif [[ -w /dev/shm ]]; then base=/dev/shm

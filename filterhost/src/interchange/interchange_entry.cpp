@@ -2,12 +2,16 @@
 // (interchange_entry.h).
 #include "interchange_entry.h"
 
-extern "C" __attribute__((visibility("default"))) const filterhost::InterchangeEntry *
+extern "C" __attribute__((visibility("default"))) const filterhost::ModuleTable *
 filterhost_interchange_entry() {
     using namespace filterhost;
-    static const InterchangeEntry entry{
-        sizeof(InterchangeEntry), kInterchangeBuild,    &interchangeUnavailable,
-        &interchangeVersion,      &interchangeFormats,  &interchangeReads,
-        &interchangeWrites,       &readInterchangeFile, &writeInterchangeFile};
-    return &entry;
+    static const InterchangeEntry entry{{sizeof(InterchangeEntry), kModuleBuild},
+                                        &interchangeUnavailable,
+                                        &interchangeVersion,
+                                        &interchangeFormats,
+                                        &interchangeReads,
+                                        &interchangeWrites,
+                                        &readInterchangeFile,
+                                        &writeInterchangeFile};
+    return &entry.table;
 }

@@ -4,12 +4,7 @@
 // filterhost/interchange.so (FILTERHOST_INTERCHANGE_MODULE), found from the
 // program's own path only.  Without it, these formats are not available,
 // and only the commands that need them fail.
-#include <cstring>
-#include <filesystem>
-
 #include "interchange_entry.h"
-#include "platform.h"
-#include "platform_module.h"
 #include "session.h"
 
 namespace filterhost {
@@ -23,25 +18,9 @@ struct Loaded {
 
 Loaded load() {
     Loaded loaded;
-    const std::filesystem::path program = platform::programPath();
-    if (program.empty()) {
-        loaded.problem = "the program's own folder cannot be found";
-        return loaded;
-    }
-    const std::string path =
-        (program.parent_path() / FILTERHOST_INTERCHANGE_MODULE).lexically_normal().string();
-    auto *function = reinterpret_cast<InterchangeEntryFunction *>(
-        platform::moduleEntry(path, kInterchangeEntrySymbol, loaded.problem));
-    if (!function) return loaded;
-    const InterchangeEntry *entry = function();
-    if (!entry || entry->size != sizeof(InterchangeEntry) || !entry->build ||
-        std::strcmp(entry->build, kInterchangeBuild) != 0) {
-        loaded.problem = path + " was built for another filterhost (" +
-                         (entry && entry->build ? entry->build : "unknown") + ", not " +
-                         kInterchangeBuild + ")";
-        return loaded;
-    }
-    loaded.entry = entry;
+    loaded.entry = reinterpret_cast<const InterchangeEntry *>(
+        openProgramModule(FILTERHOST_INTERCHANGE_MODULE, kInterchangeEntrySymbol,
+                          sizeof(InterchangeEntry), loaded.problem));
     return loaded;
 }
 
