@@ -1,6 +1,7 @@
 // module_test.cpp -- the program whose interchange module (lib/filterhost/
-// interchange.so) is missing or is no module: the commands that need the
-// Assimp formats fail saying why, and the others run as ever.
+// interchange.so) is missing or is no module, and which has no renderer's
+// module (render.so): the commands that need them fail saying why, and the
+// others run as ever.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -80,6 +81,14 @@ TEST_P(WithoutModule, OnlyTheCommandsThatNeedItFail) {
     }
     EXPECT_FALSE(fs::exists(copy.dir.file("tri.v3d")));
     EXPECT_FALSE(fs::exists(copy.dir.file("out.ply")));
+
+    // No renderer's module either: render says so and writes nothing.
+    ProgramResult render = copy.run({"render", scene, copy.dir.file("scene.png")});
+    EXPECT_EQ(render.status, 1);
+    EXPECT_THAT(render.err,
+                HasSubstr("render is not available (" + copy.dir.file("lib/filterhost/render.so")))
+        << render.err;
+    EXPECT_FALSE(fs::exists(copy.dir.file("scene.png")));
 
     // `filters` lists the filters and says why the other formats are missing.
     ProgramResult filters = copy.run({"filters"});
