@@ -35,7 +35,8 @@ apt-get install --simulate --no-install-recommends "$deb" >"$work/apt.log" 2>&1 
 
 # Unpacked into an empty folder, the package works from there.
 dpkg-deb --contents "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/contents"
-for file in /usr/bin/filterhost /usr/lib/filterhost/plugins/vorplug.so /usr/include/filterhost/filterhost.h \
+for file in /usr/bin/filterhost /usr/lib/filterhost/plugins/vorplug.so /usr/lib/filterhost/interchange.so \
+            /usr/lib/filterhost/render.so /usr/include/filterhost/filterhost.h \
             /usr/share/man/man1/filterhost.1.gz /usr/share/bash-completion/completions/filterhost \
             /usr/share/zsh/vendor-completions/_filterhost /usr/share/doc/filterhost/README.md; do
   grep -qx "$file" "$work/contents" || fault "$file is not in the package"

@@ -8,6 +8,7 @@
 
 #include "mesh_normals.h"
 #include "polygon_triangulation.h"
+#include "scene_data.h"
 #include "texture_projection.h"
 
 namespace {
@@ -330,6 +331,27 @@ TEST(Normals, FacesWithoutAreaStillGetUnitNormals) {
         EXPECT_EQ(normals[3], (std::array<float, 3>{0, 0, 1})) << "from the face beside it";
         EXPECT_EQ(normals[8], (std::array<float, 3>{0, 0, 1})) << "nothing around it";
     }
+}
+
+// The most a mesh read from another format may hold: at the bounds it is
+// taken, one over each is refused with the bound that was passed.  (A file
+// that reaches them is hundreds of megabytes, so the reader's own check is
+// this function.)
+TEST(MeshCounts, RefusedOnlyPastTheirBounds) {
+    using filterhost::kMaxMeshCorners;
+    using filterhost::kMaxMeshElements;
+    using filterhost::meshCountRefusal;
+    EXPECT_EQ(meshCountRefusal(kMaxMeshElements, kMaxMeshElements, kMaxMeshCorners), "");
+    // The 16M-triangle grid: 8M vertices, 16M faces, 48M corners.
+    EXPECT_EQ(meshCountRefusal(int64_t{1} << 23, int64_t{1} << 24, 3 * (int64_t{1} << 24)), "");
+    const std::string elements = "has more than 67108864 vertices or faces";
+    const std::string corners = "has more than 268435456 face corners";
+    EXPECT_EQ(meshCountRefusal(kMaxMeshElements + 1, 0, 0), elements);
+    EXPECT_EQ(meshCountRefusal(0, kMaxMeshElements + 1, 0), elements);
+    EXPECT_EQ(meshCountRefusal(0, 0, kMaxMeshCorners + 1), corners);
+    // Every host array of a mesh at the bounds fits one host block.
+    EXPECT_LT(kMaxMeshElements * 20, int64_t{1} << 31);
+    EXPECT_LT((kMaxMeshElements + kMaxMeshCorners) * 4, int64_t{1} << 31);
 }
 
 }  // namespace

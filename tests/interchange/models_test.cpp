@@ -84,7 +84,7 @@ TEST_P(Model, ConvertsWithAssimpsCounts) {
             EXPECT_EQ(expected->faces, 0) << why;
             return;
         }
-        ASSERT_NE(why.find("more than 16777216"), std::string::npos) << why;
+        ASSERT_NE(why.find("\" has more than "), std::string::npos) << why;
         return;
     }
     EXPECT_EQ(countsOf(read), *expected) << why;

@@ -116,12 +116,9 @@ int runFilterhost(int argc, const char *const *argv) {
     platform::useBinaryStandardStreams();
     // The filters' own temporary files (the VOR filter's JPEG temporary)
     // go into a private folder of this run ($TEMP and $TMP name it), which
-    // goes with every ending, a signal's included.
-    TemporaryFolder scratch;
-    if (scratch.problem().empty()) {
-        platform::setEnvironment("TEMP", scratch.path());
-        platform::setEnvironment("TMP", scratch.path());
-    }
+    // goes with every ending, a signal's included; made only when the
+    // command runs a filter's export.
+    std::optional<TemporaryFolder> scratch;
     try {
         CLI::App app{
             "Converts scenes between scene documents (.json) and the formats of the "
@@ -168,6 +165,14 @@ int runFilterhost(int argc, const char *const *argv) {
         addHelpCommand(app);
         if (int status = parseCommandLine(app, argc, argv); status >= 0) return status;
         if (int status = takeLimits(memory, timeLimit); status >= 0) return status;
+        for (const Command &command : commands)
+            if (command.filtersWrite && command.app->parsed() && !scratch) {
+                scratch.emplace();
+                if (scratch->problem().empty()) {
+                    platform::setEnvironment("TEMP", scratch->path());
+                    platform::setEnvironment("TMP", scratch->path());
+                }
+            }
         try {
             return runCommands(app, session, commands, version);
         } catch (const CommandFailure &failure) {

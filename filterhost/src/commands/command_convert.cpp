@@ -118,7 +118,7 @@ Command addConvertCommand(CLI::App &app, Session &session) {
     addBakeSizeOption(*command, session);
     // Given by batch to each of its children; not for people.
     command->add_option("--result-file", options->resultFile, "")->group("");
-    return {command, [&session, options] { convert(session, *options); }};
+    return {command, [&session, options] { convert(session, *options); }, true};
 }
 
 }  // namespace filterhost

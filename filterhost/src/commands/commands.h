@@ -14,6 +14,9 @@ namespace filterhost {
 struct Command {
     CLI::App *app;              // the subcommand
     std::function<void()> run;  // throws CommandFailure when it fails
+    // Whether it runs a filter's export, whose temporary files go into a
+    // private folder of the run (made only for such a command).
+    bool filtersWrite = false;
 };
 
 Command addFiltersCommand(CLI::App &app, Session &session);

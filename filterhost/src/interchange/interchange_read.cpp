@@ -66,11 +66,16 @@ PositionKey keyOf(float x, float y, float z) {
 
 // The joined vertices of one mesh: each distinct position once, numbered in
 // the order first met.  An open-addressing table of vertex numbers over the
-// positions themselves (one block, no node per entry).
+// positions themselves (one block, no node per entry).  A slot holds the
+// number in its low bits and a few bits of the position's hash above them,
+// so a probe past another position rarely reads that position; and the slot
+// of a position about to be added can be fetched into the cache ahead
+// (prefetch), so that a large mesh does not wait on each one in turn.
 class PositionJoin {
    public:
     // For at most `most` distinct positions (the table stays at most half
-    // full, so a free slot ends every probe).
+    // full, so a free slot ends every probe), most being at most
+    // kMaxMeshElements.
     explicit PositionJoin(size_t most) {
         size_t size = 16;
         while (size < most * 2) size *= 2;
@@ -81,19 +86,31 @@ class PositionJoin {
     // The number of the position (x, y, z), added when new.
     int32_t add(float x, float y, float z) {
         const PositionKey key = keyOf(x, y, z);
-        const size_t mask = slots_.size() - 1;
-        for (size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+        const size_t mask = slots_.size() - 1, hash = hashOf(key);
+        const uint32_t tag = tagOf(hash);
+        for (size_t at = hash & mask;; at = (at + 1) & mask) {
             const uint32_t slot = slots_[at];
             if (slot == kEmpty) {
                 const auto number = uint32_t(positions_.size() / 3);
-                slots_[at] = number;
+                slots_[at] = number | tag;
                 positions_.insert(positions_.end(), {x, y, z});
                 return int32_t(number);
             }
-            if (keyOf(positions_[3 * slot], positions_[3 * slot + 1], positions_[3 * slot + 2]) ==
-                key)
-                return int32_t(slot);
+            if ((slot & ~kNumberMask) != tag) continue;
+            const uint32_t number = slot & kNumberMask;
+            if (keyOf(positions_[3 * number], positions_[3 * number + 1],
+                      positions_[3 * number + 2]) == key)
+                return int32_t(number);
         }
+    }
+
+    // Fetches the slot where (x, y, z) is looked up first into the cache.
+    void prefetch(const aiVector3D &p) const {
+        const uint32_t *slot = slots_.data() + (hashOf(keyOf(p.x, p.y, p.z)) & (slots_.size() - 1));
+        __builtin_prefetch(slot);
+        // The compiler would otherwise drop the fetch with the look-ahead
+        // around it, which has no other effect.
+        asm volatile("" : : "r"(slot));
     }
 
     // The positions, 3 floats each, in their numbers' order.
@@ -101,11 +118,21 @@ class PositionJoin {
 
    private:
     static constexpr uint32_t kEmpty = UINT32_MAX;
+    // Numbers below 2^26 (kMaxMeshElements) in the low bits; the tag's six
+    // bits above them are never all set with the number's (kEmpty).
+    static constexpr uint32_t kNumberMask = (uint32_t{1} << 26) - 1;
+    static_assert(kMaxMeshElements <= int64_t{kNumberMask} + 1);
 
     static size_t hashOf(const PositionKey &key) {
         uint64_t h = (uint64_t(key.bits[0]) << 32 | key.bits[1]) * 0x9e3779b97f4a7c15ull;
         h ^= (h >> 29) ^ (uint64_t(key.bits[2]) * 0xc2b2ae3d27d4eb4full);
         return size_t(h ^ (h >> 32));
+    }
+    // Six bits of the hash that the table's index (at most 2^27 slots) does
+    // not use, in the slot's top bits; all six set is left to kEmpty's.
+    static uint32_t tagOf(size_t hash) {
+        const auto tag = uint32_t(uint64_t(hash) >> 58);
+        return (tag == 63 ? 62 : tag) << 26;
     }
 
     std::vector<uint32_t> slots_;
@@ -224,9 +251,9 @@ class SceneReader {
             fail(path_ + ": a node names mesh " + std::to_string(index) + " of " +
                  std::to_string(scene_.mNumMeshes));
         const aiMesh &mesh = *scene_.mMeshes[index];
-        if (int64_t(mesh.mNumVertices) > kMaxCount || int64_t(mesh.mNumFaces) > kMaxCount)
-            fail(path_ + ": mesh \"" + name + "\" has more than " + std::to_string(kMaxCount) +
-                 " vertices or faces");
+        if (std::string refusal = meshCountRefusal(mesh.mNumVertices, mesh.mNumFaces, 0);
+            !refusal.empty())
+            fail(path_ + ": mesh \"" + name + "\" " + refusal);
         ShapeData shape;
         shape.name = name;
         if (!mesh.mVertices && mesh.mNumVertices > 0)
@@ -249,7 +276,15 @@ class SceneReader {
         };
         shape.faces.reserve(mesh.mNumFaces, size_t(mesh.mNumFaces) * 3);
         int64_t corners = 0;
+        // How many faces ahead the slots of new positions are fetched.
+        constexpr unsigned kAhead = 64;
         for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+            if (f + kAhead < mesh.mNumFaces && mesh.mFaces[f + kAhead].mNumIndices >= 3) {
+                const unsigned *ahead = mesh.mFaces[f + kAhead].mIndices;
+                for (unsigned k = 0; k < 3; ++k)
+                    if (ahead[k] < mesh.mNumVertices && joined[ahead[k]] < 0)
+                        positions.prefetch(moved[ahead[k]]);
+            }
             const aiFace &face = mesh.mFaces[f];
             if (face.mNumIndices < 3) {
                 (face.mNumIndices == 1 ? points_ : lines_) += face.mNumIndices > 0 ? 1 : 0;
@@ -269,9 +304,8 @@ class SceneReader {
                 continue;
             }
             corners += face.mNumIndices;
-            if (corners > kMaxCount)
-                fail(path_ + ": mesh \"" + name + "\" has more than " + std::to_string(kMaxCount) +
-                     " face corners");
+            if (corners > kMaxMeshCorners)
+                fail(path_ + ": mesh \"" + name + "\" " + meshCountRefusal(0, 0, corners));
             for (unsigned k = 0; k < face.mNumIndices; ++k) {
                 shape.faces.addCorner(corner(face.mIndices[k]));
                 keepCorner(mesh, transform, face.mIndices[k], *attributes);

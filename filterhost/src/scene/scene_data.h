@@ -75,6 +75,23 @@ inline constexpr int kMaxGroupDepth = 64;
 // one shape of a document may hold.
 inline constexpr int64_t kMaxCount = int64_t{1} << 24;
 
+// Most vertices or faces, and most face corners, of one mesh read from
+// another format.  At these every array the host keeps of the mesh (12
+// bytes a vertex, 20 of vertex record, a word a face and a corner) stays
+// under 2 GiB, the most one host block holds; the reader's memory limit
+// (--memory) bounds the work before that.
+inline constexpr int64_t kMaxMeshElements = int64_t{1} << 26;
+inline constexpr int64_t kMaxMeshCorners = int64_t{1} << 28;
+
+// Why a mesh of these counts is refused ("has more than ..."), or "".
+inline std::string meshCountRefusal(int64_t vertices, int64_t faces, int64_t corners) {
+    if (vertices > kMaxMeshElements || faces > kMaxMeshElements)
+        return "has more than " + std::to_string(kMaxMeshElements) + " vertices or faces";
+    if (corners > kMaxMeshCorners)
+        return "has more than " + std::to_string(kMaxMeshCorners) + " face corners";
+    return "";
+}
+
 }  // namespace filterhost
 
 #endif  // FILTERHOST_SCENE_DATA_H
