@@ -46,10 +46,8 @@ constexpr size_t kMaxNodeDepth = 4096;
 
 class Out {
    public:
-    explicit Out(std::string &bytes) : bytes_(bytes) {}
-    void raw(const void *data, size_t size) {
-        if (size > 0) bytes_.append(static_cast<const char *>(data), size);
-    }
+    explicit Out(sandbox::Result &bytes) : bytes_(bytes) {}
+    void raw(const void *data, size_t size) { bytes_.append(data, size); }
     void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
     void u8(uint8_t v) { raw(&v, 1); }
     void u32(uint32_t v) { raw(&v, 4); }
@@ -63,7 +61,7 @@ class Out {
     void text(const std::string &s) { text(s.data(), s.size()); }
 
    private:
-    std::string &bytes_;
+    sandbox::Result &bytes_;
 };
 
 // A bounds-checked cursor over what the child sent; a short read is the
@@ -71,7 +69,7 @@ class Out {
 class In {
    public:
     // `what` names the work whose result it is ("FILE: the .ply reader").
-    In(const std::string &bytes, size_t from, std::string what)
+    In(std::string_view bytes, size_t from, std::string what)
         : at_(bytes.data() + from),
           end_(bytes.data() + bytes.size()),
           begin_(bytes.data()),
@@ -209,21 +207,41 @@ void encodeNodes(Out &out, const aiNode *root) {
     }
 }
 
-// Bytes the meshes take, so that the result is made in one block.
-size_t meshBytes(const aiScene &scene) {
-    size_t bytes = 0;
+// Bytes the meshes, textures and nodes take as encoded (materials and the
+// lists before them are small), so that the result is made in one step.
+size_t encodedBytes(const aiScene &scene) {
+    size_t bytes = 1 << 16;
     for (unsigned i = 0; scene.mMeshes && i < scene.mNumMeshes; ++i) {
         const aiMesh *mesh = scene.mMeshes[i];
         if (!mesh) continue;
-        bytes += 64 + size_t(mesh->mNumVertices) * 36 + size_t(mesh->mNumFaces) * 4;
+        const size_t n = mesh->mVertices ? mesh->mNumVertices : 0;
+        bytes += 4 + mesh->mName.length + 12 + n * 12 + 3 + 4;
+        if (mesh->mNormals && n) bytes += n * 12;
+        if (mesh->mTextureCoords[0] && n) bytes += 4 + n * 12;
+        if (mesh->mColors[0] && n) bytes += n * 16;
         for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
-            bytes += size_t(mesh->mFaces[f].mNumIndices) * 4;
+            bytes += 4 + (mesh->mFaces[f].mIndices ? size_t(mesh->mFaces[f].mNumIndices) * 4 : 0);
+    }
+    for (unsigned i = 0; scene.mTextures && i < scene.mNumTextures; ++i)
+        if (const aiTexture *texture = scene.mTextures[i])
+            bytes += 4 + texture->mFilename.length + 4 + 4 + 9 + 8 +
+                     (!texture->pcData        ? 0
+                      : texture->mHeight == 0 ? size_t(texture->mWidth)
+                                              : size_t(texture->mWidth) * texture->mHeight * 4);
+    std::vector<const aiNode *> stack;
+    if (scene.mRootNode) stack.push_back(scene.mRootNode);
+    while (!stack.empty()) {
+        const aiNode *node = stack.back();
+        stack.pop_back();
+        bytes += 4 + node->mName.length + 64 + 4 + (node->mMeshes ? node->mNumMeshes * 4 : 0) + 4;
+        for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+            if (node->mChildren[i]) stack.push_back(node->mChildren[i]);
     }
     return bytes;
 }
 
 void encodeScene(Out &out, const aiScene &scene) {
-    out.reserve(meshBytes(scene));
+    out.reserve(encodedBytes(scene));
     out.raw("FHS1", 4);
     const uint32_t meshes = scene.mMeshes ? scene.mNumMeshes : 0;
     out.u32(meshes);
@@ -474,8 +492,9 @@ bool writesItsOwnFiles(const std::string &id) { return id == "3mf"; }
 
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                               const std::string &extension, bool quiet) {
-    const std::string bytes = sandbox::run(
-        path, "the " + extension + " reader", sandbox::Access::ReadOnly, [&](std::string &result) {
+    const sandbox::Bytes bytes = sandbox::run(
+        path, "the " + extension + " reader", sandbox::Access::ReadOnly,
+        [&](sandbox::Result &result) {
             Assimp::Importer importer;
             auto *files = new ReachingFileSystem(name, path);
             importer.SetIOHandler(files);
@@ -489,13 +508,13 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
             }
             if (!scene) {
                 out.u8(0);
-                result += importer.GetErrorString();
+                result.append(std::string_view(importer.GetErrorString()));
                 return;
             }
             out.u8(1);
             encodeScene(out, *scene);
         });
-    In in(bytes, 0, path + ": the " + extension + " reader");
+    In in(bytes.view(), 0, path + ": the " + extension + " reader");
     for (uint32_t n = in.count(4); n > 0; --n) rememberInput(in.text());
     for (uint32_t n = in.count(4); n > 0; --n) report("warning: " + path + ": " + in.text());
     if (in.u8() == 0) fail(path + ": " + in.rest());
@@ -511,10 +530,10 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, cons
         if (!folder->problem().empty())
             fail("cannot write " + path + ": cannot make a temporary folder: " + folder->problem());
     }
-    const std::string bytes = sandbox::run(
+    const sandbox::Bytes bytes = sandbox::run(
         path, "the " + extension + " writer",
         ownFiles ? sandbox::Access::ReadWrite : sandbox::Access::ReadOnly,
-        [&](std::string &result) {
+        [&](sandbox::Result &result) {
             Assimp::Exporter exporter;
             auto *capture = new CaptureFileSystem;
             exporter.SetIOHandler(capture);
@@ -523,7 +542,7 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, cons
             Out out(result);
             if (exporter.Export(&scene, id, target, 0) != aiReturn_SUCCESS) {
                 out.u8(0);
-                result += exporter.GetErrorString();
+                result.append(std::string_view(exporter.GetErrorString()));
                 return;
             }
             auto &files = capture->files();
@@ -542,9 +561,9 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, cons
             }
         });
     ExportedFiles exported;
-    In in(bytes, 0, path + ": the " + extension + " writer");
+    In in(bytes.view(), 0, path + ": the " + extension + " writer");
     if (in.u8() == 0) {
-        exported.problem = bytes.substr(1);
+        exported.problem = in.rest();
         return exported;
     }
     char magic[4];
