@@ -3,6 +3,7 @@
 // filter refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -124,6 +126,25 @@ TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut) {
     std::vector<char> held(std::size_t(96) << 20, 'y');
     EXPECT_EQ(failureOf([&](sandbox::Result &out) { std::memset(out.extend(std::size_t(32) << 20), held[12345], std::size_t(32) << 20); }),
               "");
+}
+
+TEST_F(Sandbox, AResultPastTheProgramsFileSizeLimitFailsTheWork) {
+    // The result's memory file counts as a file: under a lower file-size
+    // limit of the program's own (a shell's ulimit -f) a larger result
+    // fails, and says why; one within it comes back.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit lower = saved;
+    lower.rlim_cur = std::min<rlim_t>(saved.rlim_cur, rlim_t(1) << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    const std::string large =
+        failureOf([](sandbox::Result &out) { std::memset(out.extend(4 << 20), 'x', 4 << 20); });
+    const std::string small =
+        failureOf([](sandbox::Result &out) { std::memset(out.extend(1 << 19), 'x', 1 << 19); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(large,
+              "model.ply: the .ply reader failed (cannot hand back its result: File too large)");
+    EXPECT_EQ(small, "");
 }
 
 // What the filter refuses: each call's errno in the child, 0 when allowed.
