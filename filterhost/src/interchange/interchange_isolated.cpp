@@ -526,6 +526,17 @@ bool writesItsOwnFiles(const std::string &id) { return id == "3mf"; }
 
 }  // namespace
 
+void encodeReadScene(sandbox::Result &result, const aiScene &scene) {
+    Out out(result);
+    encodeScene(out, scene);
+}
+
+std::shared_ptr<const aiScene> decodeReadScene(const sandbox::Bytes &bytes,
+                                               const std::string &path) {
+    In in(bytes.view(), 0, path + ": the reader");
+    return decodeScene(in, bytes, path);
+}
+
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                               const std::string &extension, bool quiet) {
     const sandbox::Bytes bytes = sandbox::run(
