@@ -129,9 +129,11 @@ class MemoryResult final : public Result {
                              : ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, kMemoryFd, 0);
         if (mapped == MAP_FAILED) outOfMemory();
         data_ = static_cast<char *>(mapped);
-        // The new pages at once (an older system faults them in as they
-        // are written).
-        ::madvise(data_ + capacity_, room - capacity_, MADV_POPULATE_WRITE);
+        // The new pages at once (an older system, EINVAL, faults them in as
+        // they are written); pages that cannot be had are memory running out.
+        if (::madvise(data_ + capacity_, room - capacity_, MADV_POPULATE_WRITE) != 0 &&
+            errno != EINVAL)
+            outOfMemory();
         capacity_ = room;
     }
 };
