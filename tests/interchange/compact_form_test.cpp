@@ -39,7 +39,7 @@ const aiScene &sampleScene() {
         texture->mHeight = 1;
         texture->pcData = new aiTexel[2]{{1, 2, 3, 4}, {5, 6, 7, 8}};
         texture->mFilename.Set("tex.png");
-        copy->mTextures = new aiTexture *[1]{texture};
+        copy->mTextures = new aiTexture *[1] { texture };
         copy->mNumTextures = 1;
         return copy;
     }();

@@ -124,7 +124,10 @@ TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut) {
               "model.ply: the .ply reader failed (ran out of its 64 MiB)");
     // Within the limit, memory the program already held does not count.
     std::vector<char> held(std::size_t(96) << 20, 'y');
-    EXPECT_EQ(failureOf([&](sandbox::Result &out) { std::memset(out.extend(std::size_t(32) << 20), held[12345], std::size_t(32) << 20); }),
+    EXPECT_EQ(failureOf([&](sandbox::Result &out) {
+                  std::memset(out.extend(std::size_t(32) << 20), held[12345],
+                              std::size_t(32) << 20);
+              }),
               "");
 }
 
@@ -149,7 +152,7 @@ TEST_F(Sandbox, AResultPastTheProgramsFileSizeLimitFailsTheWork) {
 
 // What the filter refuses: each call's errno in the child, 0 when allowed.
 std::string refusals(sandbox::Access access, const std::string &folder) {
-    return std::string(sandbox::run("m", "w", access, [&](sandbox::Result &out) {
+    const sandbox::Bytes result = sandbox::run("m", "w", access, [&](sandbox::Result &out) {
         auto note = [&](const char *what, bool failed) {
             out.append(std::string(what) + "=" + (failed ? std::strerror(errno) : "allowed") + ";");
         };
@@ -171,7 +174,8 @@ std::string refusals(sandbox::Access access, const std::string &folder) {
         fd = ::open((folder + "/present").c_str(), O_RDONLY | O_CLOEXEC);
         note("read", fd < 0);
         if (fd >= 0) ::close(fd);
-    }).view());
+    });
+    return std::string(result.view());
 }
 
 TEST_F(Sandbox, NoNetworkNoProgramsNoProcessesAndReadingOnlyReads) {

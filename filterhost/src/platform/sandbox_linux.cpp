@@ -57,8 +57,8 @@ namespace filterhost::sandbox {
 namespace {
 
 constexpr int kOutOfMemory = 121;  // the child's status when an allocation failed
-constexpr int kResultFd = 3;  // the pipe
-constexpr int kMemoryFd = 4;  // the memory file
+constexpr int kResultFd = 3;       // the pipe
+constexpr int kMemoryFd = 4;       // the memory file
 
 // Kinds of what the child sends.
 constexpr char kResult = 'R';   // the work's bytes, in the memory file
@@ -125,8 +125,9 @@ class MemoryResult final : public Result {
                 send(kError, std::string("cannot hand back its result: ") + std::strerror(errno));
             outOfMemory();
         }
-        void *mapped = data_ ? ::mremap(data_, capacity_, room, MREMAP_MAYMOVE)
-                             : ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, kMemoryFd, 0);
+        void *mapped =
+            data_ ? ::mremap(data_, capacity_, room, MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, kMemoryFd, 0);
         if (mapped == MAP_FAILED) outOfMemory();
         data_ = static_cast<char *>(mapped);
         // The new pages at once (an older system, EINVAL, faults them in as
@@ -350,8 +351,7 @@ Bytes mapResult(int memoryFd, uint64_t size, bool &damaged) {
     if (::fstat(memoryFd, &info) != 0 || uint64_t(info.st_size) < size) return {};
     damaged = false;
     if (size == 0) return {};
-    void *mapped =
-        ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, memoryFd, 0);
+    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, memoryFd, 0);
     if (mapped == MAP_FAILED) throw std::bad_alloc();
     auto unmap = [size](const void *at) { ::munmap(const_cast<void *>(at), size_t(size)); };
     return Bytes(static_cast<const char *>(mapped), size_t(size),
