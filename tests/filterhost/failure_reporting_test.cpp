@@ -680,7 +680,12 @@ TEST(Inputs, APipeOrADeviceIsRefusedAtOnceAndNothingIsWritten) {
     EXPECT_THAT(summary.out, HasSubstr(good + ": "));
     // A batch names the pipe among its failures and converts the rest.
     const std::string folder = dir.file("batch");
-    ProgramResult batch = run({"batch", dir.file("pipe.v3d"), good, folder, "--to", ".v3d"});
+    std::vector<std::string> batchArguments = {"batch", dir.file("pipe.v3d"), good, folder, "--to",
+                                               ".v3d"};
+    // No address-space limit a conversion under a memory checker (whose
+    // own reservations would pass it).
+    if (underMemoryChecker()) batchArguments.insert(batchArguments.end(), {"--memory", "0"});
+    ProgramResult batch = run(batchArguments);
     EXPECT_EQ(batch.status, 1);
     EXPECT_THAT(batch.err, HasSubstr("cannot read " + dir.file("pipe.v3d") + refusal));
     EXPECT_TRUE(fs::exists(folder + "/good.v3d"));

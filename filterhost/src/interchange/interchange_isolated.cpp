@@ -399,7 +399,9 @@ aiNode *decodeNodes(In &in, const std::string &path) {
         unsigned filled;
     };
     std::vector<Open> stack;
-    aiNode *root = nullptr;
+    // The nodes placed so far, all below the root: freed with it when the
+    // result turns out damaged half-way.
+    std::unique_ptr<aiNode> root;
     do {
         auto node = std::make_unique<aiNode>();
         node->mName = in.name();
@@ -417,7 +419,7 @@ aiNode *decodeNodes(In &in, const std::string &path) {
         }
         aiNode *placed = node.release();
         if (stack.empty()) {
-            root = placed;
+            root.reset(placed);
         } else {
             Open &parent = stack.back();
             placed->mParent = parent.node;
@@ -425,14 +427,12 @@ aiNode *decodeNodes(In &in, const std::string &path) {
             if (parent.filled == parent.node->mNumChildren) stack.pop_back();
         }
         if (children > 0) {
-            if (stack.size() >= kMaxNodeDepth) {
-                delete root;
+            if (stack.size() >= kMaxNodeDepth)
                 fail(path + ": nodes nested deeper than " + std::to_string(kMaxNodeDepth));
-            }
             stack.push_back({placed, 0});
         }
     } while (!stack.empty());
-    return root;
+    return root.release();
 }
 
 struct RebuiltScene {
