@@ -663,6 +663,10 @@ TEST(Inputs, APipeOrADeviceIsRefusedAtOnceAndNothingIsWritten) {
     };
     if (fs::exists("/dev/zero"))
         cases.push_back({{"--from", "v3d", "convert", "/dev/zero", out}, "/dev/zero"});
+    // Standard input is /dev/null in these runs, a device (redirected from a
+    // file, it would be read).
+    if (fs::exists("/dev/stdin"))
+        cases.push_back({{"--from", "json", "info", "/dev/stdin"}, "/dev/stdin"});
     for (const Case &c : cases) {
         SCOPED_TRACE(c.arguments[c.arguments.size() > 2 ? 1 : 0] + " " + c.input);
         ProgramResult result = run(c.arguments);
