@@ -635,6 +635,66 @@ TEST(Limits, FileSizeLimitIsAWriteErrorThatLeavesNoFile) {
     }
 }
 
+// ---- inputs that are not files ---------------------------------------------
+
+// A named pipe (no writer: a blocking open would wait for ever, and the
+// test's own time-out is the guard) or a device given as an input is
+// refused at once in every command and format, and nothing is written.
+TEST(Inputs, APipeOrADeviceIsRefusedAtOnceAndNothingIsWritten) {
+    TemporaryDirectory dir;
+    if (!testplatform::makeFifo(dir.file("pipe.v3d"))) GTEST_SKIP() << "no named pipes here";
+    for (const char *name : {"pipe.json", "pipe.c4d", "pipe.v3d.gz"})
+        ASSERT_TRUE(testplatform::makeFifo(dir.file(name)));
+    const std::string good = dir.file("good.json");
+    writeFileBytes(good, readFileBytes(FILTERHOST_EXAMPLE));
+    const std::string out = dir.file("out.v3d");
+    const std::string refusal = ": not a regular file (a pipe or a device)\n";
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string input;
+    };
+    std::vector<Case> cases = {
+        {{"convert", dir.file("pipe.v3d"), dir.file("out.json")}, dir.file("pipe.v3d")},
+        {{"convert", dir.file("pipe.json"), out}, dir.file("pipe.json")},
+        {{"convert", good, dir.file("pipe.c4d"), out}, dir.file("pipe.c4d")},
+        {{"info", dir.file("pipe.v3d.gz")}, dir.file("pipe.v3d.gz")},
+        {{"info", "--json", dir.file("pipe.json")}, dir.file("pipe.json")},
+    };
+    if (fs::exists("/dev/zero"))
+        cases.push_back({{"--from", "v3d", "convert", "/dev/zero", out}, "/dev/zero"});
+    // Standard input is /dev/null in these runs, a device (redirected from a
+    // file, it would be read).
+    if (fs::exists("/dev/stdin"))
+        cases.push_back({{"--from", "json", "info", "/dev/stdin"}, "/dev/stdin"});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments[c.arguments.size() > 2 ? 1 : 0] + " " + c.input);
+        ProgramResult result = run(c.arguments);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err, "filterhost: cannot read " + c.input + refusal);
+        EXPECT_EQ(result.out, "");
+    }
+    EXPECT_EQ(namesIn(dir.path), (std::vector<std::string>{"good.json", "pipe.c4d", "pipe.json",
+                                                           "pipe.v3d", "pipe.v3d.gz"}));
+    // Where each input is read on its own, the pipe fails and the others
+    // are read.
+    ProgramResult summary = run({"info", "--summary", dir.file("pipe.v3d"), good});
+    EXPECT_EQ(summary.status, 1);
+    EXPECT_EQ(summary.err, "filterhost: cannot read " + dir.file("pipe.v3d") + refusal);
+    EXPECT_THAT(summary.out, HasSubstr(good + ": "));
+    // A batch names the pipe among its failures and converts the rest.
+    const std::string folder = dir.file("batch");
+    std::vector<std::string> batchArguments = {"batch", dir.file("pipe.v3d"), good, folder, "--to",
+                                               ".v3d"};
+    // No address-space limit a conversion under a memory checker (whose
+    // own reservations would pass it).
+    if (underMemoryChecker()) batchArguments.insert(batchArguments.end(), {"--memory", "0"});
+    ProgramResult batch = run(batchArguments);
+    EXPECT_EQ(batch.status, 1);
+    EXPECT_THAT(batch.err, HasSubstr("cannot read " + dir.file("pipe.v3d") + refusal));
+    EXPECT_TRUE(fs::exists(folder + "/good.v3d"));
+    EXPECT_FALSE(fs::exists(folder + "/pipe.v3d"));
+}
+
 // ---- outputs --------------------------------------------------------------
 
 TEST(Outputs, AnOutputThatIsAnInputIsRefusedBeforeAnythingIsRead) {

@@ -73,16 +73,21 @@ std::string inputName(const ::testing::TestParamInfo<fs::path> &info) {
 
 INSTANTIATE_TEST_SUITE_P(Kept, KeptModel, ::testing::ValuesIn(keptInputs()), inputName);
 
-TEST(Isolation, AReaderThatWaitsForeverIsCutAtTheTimeLimit) {
-    // A pipe named like a model: the reader blocks opening it, with no
-    // processor time spent, until the wall-clock limit ends it.
+TEST(Isolation, APipeNamedLikeAModelIsRefusedBeforeAnyReaderWaitsOnIt) {
+    // A reader would block opening it until the wall-clock limit (the
+    // sandbox's own tests cut a waiting reader there): it is not opened.
     TemporaryDirectory dir;
     const std::string fifo = dir.file("model.obj");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    ProgramResult run = filterhost({"info", "--quiet", "--time-limit", "0.3", fifo});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err,
-              "filterhost: " + fifo + ": the .obj reader failed (took longer than 0.3 s)\n");
+    for (const std::vector<std::string> &arguments :
+         {std::vector<std::string>{"info", "--quiet", fifo},
+          std::vector<std::string>{"convert", "--quiet", fifo, dir.file("out.ply")}}) {
+        ProgramResult run = filterhost(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "filterhost: cannot read " + fifo + ": not a regular file (a pipe or a device)\n");
+    }
+    EXPECT_EQ(entriesOf(dir.path), std::vector<std::string>{"model.obj"});
 }
 
 TEST(Isolation, TheMemoryLimitIsAnOption) {

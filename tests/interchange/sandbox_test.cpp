@@ -3,6 +3,7 @@
 // filter refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,7 +43,7 @@ bool underValgrind() {
 }
 
 // The failure of the run, or "" when it gave a result.
-std::string failureOf(const std::function<void(std::string &)> &work,
+std::string failureOf(const std::function<void(sandbox::Result &)> &work,
                       sandbox::Access access = sandbox::Access::ReadOnly) {
     try {
         sandbox::run("model.ply", "the .ply reader", access, work);
@@ -60,42 +63,54 @@ class Sandbox : public ::testing::Test {
 
 TEST_F(Sandbox, HandsBackTheWholeResult) {
     ASSERT_TRUE(sandbox::isolates());
-    const std::string result =
-        sandbox::run("m", "w", sandbox::Access::ReadOnly, [](std::string &out) {
-            out.resize(std::size_t(9) << 20);
-            for (std::size_t i = 0; i < out.size(); ++i) out[i] = char(i * 7 + i / 4096);
+    // Grown a piece at a time past its first room, and in one step.
+    const sandbox::Bytes result =
+        sandbox::run("m", "w", sandbox::Access::ReadOnly, [](sandbox::Result &out) {
+            for (std::size_t i = 0; i < (std::size_t(9) << 20); ++i)
+                *out.extend(1) = char(i * 7 + i / 4096);
+            out.reserve(out.size() + (std::size_t(5) << 20));
+            out.append(std::string_view("end"));
         });
-    ASSERT_EQ(result.size(), std::size_t(9) << 20);
-    for (std::size_t i = 0; i < result.size(); i += 4093)
-        ASSERT_EQ(result[i], char(i * 7 + i / 4096)) << i;
-    EXPECT_EQ(sandbox::run("m", "w", sandbox::Access::ReadOnly, [](std::string &) {}), "");
+    ASSERT_EQ(result.size(), (std::size_t(9) << 20) + 3);
+    for (std::size_t i = 0; i < (std::size_t(9) << 20); i += 4093)
+        ASSERT_EQ(result.data()[i], char(i * 7 + i / 4096)) << i;
+    EXPECT_EQ(result.view().substr(std::size_t(9) << 20), "end");
+    EXPECT_EQ(sandbox::run("m", "w", sandbox::Access::ReadOnly, [](sandbox::Result &) {}).view(),
+              "");
+    // A child that keeps a way to change its result after handing it back
+    // (a writable mapping of it) has it refused: the bytes read are sealed.
+    EXPECT_EQ(failureOf([](sandbox::Result &out) {
+                  out.append(std::string_view("kept"));
+                  ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_SHARED, 4, 0);
+              }),
+              "model.ply: the .ply reader failed (sent a damaged result)");
 }
 
 TEST_F(Sandbox, EachEndingIsAFailureNamingTheFileAndTheWork) {
     sandbox::limits().seconds = 0.5;
     struct Case {
         const char *name;
-        std::function<void(std::string &)> work;
+        std::function<void(sandbox::Result &)> work;
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"crash", [](std::string &) { std::raise(SIGSEGV); },
+        {"crash", [](sandbox::Result &) { std::raise(SIGSEGV); },
          "model.ply: the .ply reader failed (crashed with signal 11)"},
-        {"abort", [](std::string &) { std::abort(); },
+        {"abort", [](sandbox::Result &) { std::abort(); },
          "model.ply: the .ply reader failed (aborted (signal 6))"},
         {"busy",
-         [](std::string &) {
+         [](sandbox::Result &) {
              for (unsigned long i = 0;; ++i) asm volatile("" : "+r"(i));
          },
          "model.ply: the .ply reader failed (took longer than 0.5 s)"},
         {"blocked",
-         [](std::string &) {
+         [](sandbox::Result &) {
              for (;;) ::pause();
          },
          "model.ply: the .ply reader failed (took longer than 0.5 s)"},
-        {"exception", [](std::string &) { throw std::length_error("basic_string::append"); },
+        {"exception", [](sandbox::Result &) { throw std::length_error("basic_string::append"); },
          "model.ply: the .ply reader failed (stopped on the exception \"basic_string::append\")"},
-        {"own failure", [](std::string &) { filterhost::fail("model.ply: OBJ: bad face"); },
+        {"own failure", [](sandbox::Result &) { filterhost::fail("model.ply: OBJ: bad face"); },
          "model.ply: OBJ: bad face"},
     };
     for (const Case &c : cases) EXPECT_EQ(failureOf(c.work), c.message) << c.name;
@@ -105,19 +120,41 @@ TEST_F(Sandbox, MemoryBeyondTheLimitRunsOut) {
     if (kAddressSanitizer || underValgrind())
         GTEST_SKIP() << "a memory checker's allocator takes the address space its own way";
     sandbox::limits().memoryBytes = uint64_t{64} << 20;
-    EXPECT_EQ(failureOf([](std::string &out) { out.resize(std::size_t(256) << 20, 'x'); }),
+    EXPECT_EQ(failureOf([](sandbox::Result &out) { out.extend(std::size_t(256) << 20); }),
               "model.ply: the .ply reader failed (ran out of its 64 MiB)");
     // Within the limit, memory the program already held does not count.
     std::vector<char> held(std::size_t(96) << 20, 'y');
-    EXPECT_EQ(failureOf([&](std::string &out) { out.assign(std::size_t(32) << 20, held[12345]); }),
+    EXPECT_EQ(failureOf([&](sandbox::Result &out) {
+                  std::memset(out.extend(std::size_t(32) << 20), held[12345],
+                              std::size_t(32) << 20);
+              }),
               "");
+}
+
+TEST_F(Sandbox, AResultPastTheProgramsFileSizeLimitFailsTheWork) {
+    // The result's memory file counts as a file: under a lower file-size
+    // limit of the program's own (a shell's ulimit -f) a larger result
+    // fails, and says why; one within it comes back.
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    struct rlimit lower = saved;
+    lower.rlim_cur = std::min<rlim_t>(saved.rlim_cur, rlim_t(1) << 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &lower), 0);
+    const std::string large =
+        failureOf([](sandbox::Result &out) { std::memset(out.extend(4 << 20), 'x', 4 << 20); });
+    const std::string small =
+        failureOf([](sandbox::Result &out) { std::memset(out.extend(1 << 19), 'x', 1 << 19); });
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(large,
+              "model.ply: the .ply reader failed (cannot hand back its result: File too large)");
+    EXPECT_EQ(small, "");
 }
 
 // What the filter refuses: each call's errno in the child, 0 when allowed.
 std::string refusals(sandbox::Access access, const std::string &folder) {
-    return sandbox::run("m", "w", access, [&](std::string &out) {
+    const sandbox::Bytes result = sandbox::run("m", "w", access, [&](sandbox::Result &out) {
         auto note = [&](const char *what, bool failed) {
-            out += std::string(what) + "=" + (failed ? std::strerror(errno) : "allowed") + ";";
+            out.append(std::string(what) + "=" + (failed ? std::strerror(errno) : "allowed") + ";");
         };
         int fd = ::socket(AF_INET, SOCK_STREAM, 0);
         note("socket", fd < 0);
@@ -138,6 +175,7 @@ std::string refusals(sandbox::Access access, const std::string &folder) {
         note("read", fd < 0);
         if (fd >= 0) ::close(fd);
     });
+    return std::string(result.view());
 }
 
 TEST_F(Sandbox, NoNetworkNoProgramsNoProcessesAndReadingOnlyReads) {

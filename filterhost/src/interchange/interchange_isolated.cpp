@@ -2,7 +2,9 @@
 // sandbox.h) and the compact form the results cross in.
 //
 // A read scene, in the order written (numbers little-endian as the machine
-// holds them: both ends are this program):
+// holds them: both ends are this program; every array of floats or u32
+// begins at a multiple of 4 bytes, zero bytes before it as needed, so that
+// the rebuilt meshes use the arrays where they lie):
 //   "FHS1"
 //   meshes:    u32 count; each: name, u32 material, u32 primitive types,
 //              u32 vertices, f32 positions[3n], u8 has normals [f32 3n],
@@ -46,11 +48,14 @@ constexpr size_t kMaxNodeDepth = 4096;
 
 class Out {
    public:
-    explicit Out(std::string &bytes) : bytes_(bytes) {}
-    void raw(const void *data, size_t size) {
-        if (size > 0) bytes_.append(static_cast<const char *>(data), size);
-    }
+    explicit Out(sandbox::Result &bytes) : bytes_(bytes) {}
+    void raw(const void *data, size_t size) { bytes_.append(data, size); }
     void reserve(size_t more) { bytes_.reserve(bytes_.size() + more); }
+    // Zero bytes up to a multiple of 4 (before an array).
+    void align() {
+        static const char zeros[3] = {};
+        raw(zeros, (4 - bytes_.size() % 4) % 4);
+    }
     void u8(uint8_t v) { raw(&v, 1); }
     void u32(uint32_t v) { raw(&v, 4); }
     void u64(uint64_t v) { raw(&v, 8); }
@@ -63,7 +68,7 @@ class Out {
     void text(const std::string &s) { text(s.data(), s.size()); }
 
    private:
-    std::string &bytes_;
+    sandbox::Result &bytes_;
 };
 
 // A bounds-checked cursor over what the child sent; a short read is the
@@ -71,7 +76,7 @@ class Out {
 class In {
    public:
     // `what` names the work whose result it is ("FILE: the .ply reader").
-    In(const std::string &bytes, size_t from, std::string what)
+    In(std::string_view bytes, size_t from, std::string what)
         : at_(bytes.data() + from),
           end_(bytes.data() + bytes.size()),
           begin_(bytes.data()),
@@ -80,6 +85,23 @@ class In {
         fail(what_ + "'s result is damaged at byte " + std::to_string(at_ - begin_));
     }
     size_t left() const { return size_t(end_ - at_); }
+    // Past the zero bytes before an array (see Out::align).
+    void align() {
+        const size_t pad = (4 - size_t(at_ - begin_) % 4) % 4;
+        if (pad > left()) damaged();
+        at_ += pad;
+    }
+    // `count` items of T where they lie (an aligned array: see align),
+    // passed over.
+    template <class T>
+    const T *array(size_t count) {
+        static_assert(alignof(T) <= 4, "arrays are aligned to 4 bytes");
+        if (count > left() / sizeof(T) || reinterpret_cast<uintptr_t>(at_) % alignof(T) != 0)
+            damaged();
+        const T *items = reinterpret_cast<const T *>(at_);
+        at_ += count * sizeof(T);
+        return items;
+    }
     void raw(void *data, size_t size) {
         if (size > left()) damaged();
         if (size == 0) return;
@@ -138,19 +160,24 @@ void encodeMesh(Out &out, const aiMesh &mesh) {
     const uint32_t n = mesh.mVertices ? mesh.mNumVertices : 0;
     out.u32(n);
     static_assert(sizeof(aiVector3D) == 3 * sizeof(float), "positions are three floats");
+    out.align();
     if (n > 0) out.floats(&mesh.mVertices[0].x, size_t(n) * 3);
     out.u8(mesh.mNormals && n ? 1 : 0);
+    out.align();
     if (mesh.mNormals && n) out.floats(&mesh.mNormals[0].x, size_t(n) * 3);
     out.u8(mesh.mTextureCoords[0] && n ? 1 : 0);
     if (mesh.mTextureCoords[0] && n) {
         out.u32(mesh.mNumUVComponents[0]);
+        out.align();
         out.floats(&mesh.mTextureCoords[0][0].x, size_t(n) * 3);
     }
     static_assert(sizeof(aiColor4D) == 4 * sizeof(float), "colours are four floats");
     out.u8(mesh.mColors[0] && n ? 1 : 0);
+    out.align();
     if (mesh.mColors[0] && n) out.floats(&mesh.mColors[0][0].r, size_t(n) * 4);
     const uint32_t faces = mesh.mFaces ? mesh.mNumFaces : 0;
     out.u32(faces);
+    out.align();
     for (uint32_t f = 0; f < faces; ++f)
         out.u32(mesh.mFaces[f].mIndices ? mesh.mFaces[f].mNumIndices : 0);
     for (uint32_t f = 0; f < faces; ++f)
@@ -209,21 +236,41 @@ void encodeNodes(Out &out, const aiNode *root) {
     }
 }
 
-// Bytes the meshes take, so that the result is made in one block.
-size_t meshBytes(const aiScene &scene) {
-    size_t bytes = 0;
+// Bytes the meshes, textures and nodes take as encoded (materials and the
+// lists before them are small), so that the result is made in one step.
+size_t encodedBytes(const aiScene &scene) {
+    size_t bytes = 1 << 16;
     for (unsigned i = 0; scene.mMeshes && i < scene.mNumMeshes; ++i) {
         const aiMesh *mesh = scene.mMeshes[i];
         if (!mesh) continue;
-        bytes += 64 + size_t(mesh->mNumVertices) * 36 + size_t(mesh->mNumFaces) * 4;
+        const size_t n = mesh->mVertices ? mesh->mNumVertices : 0;
+        bytes += 4 + mesh->mName.length + 12 + n * 12 + 3 + 4 + 5 * 3;
+        if (mesh->mNormals && n) bytes += n * 12;
+        if (mesh->mTextureCoords[0] && n) bytes += 4 + n * 12;
+        if (mesh->mColors[0] && n) bytes += n * 16;
         for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
-            bytes += size_t(mesh->mFaces[f].mNumIndices) * 4;
+            bytes += 4 + (mesh->mFaces[f].mIndices ? size_t(mesh->mFaces[f].mNumIndices) * 4 : 0);
+    }
+    for (unsigned i = 0; scene.mTextures && i < scene.mNumTextures; ++i)
+        if (const aiTexture *texture = scene.mTextures[i])
+            bytes += 4 + texture->mFilename.length + 4 + 4 + 9 + 8 +
+                     (!texture->pcData        ? 0
+                      : texture->mHeight == 0 ? size_t(texture->mWidth)
+                                              : size_t(texture->mWidth) * texture->mHeight * 4);
+    std::vector<const aiNode *> stack;
+    if (scene.mRootNode) stack.push_back(scene.mRootNode);
+    while (!stack.empty()) {
+        const aiNode *node = stack.back();
+        stack.pop_back();
+        bytes += 4 + node->mName.length + 64 + 4 + (node->mMeshes ? node->mNumMeshes * 4 : 0) + 4;
+        for (unsigned i = 0; node->mChildren && i < node->mNumChildren; ++i)
+            if (node->mChildren[i]) stack.push_back(node->mChildren[i]);
     }
     return bytes;
 }
 
 void encodeScene(Out &out, const aiScene &scene) {
-    out.reserve(meshBytes(scene));
+    out.reserve(encodedBytes(scene));
     out.raw("FHS1", 4);
     const uint32_t meshes = scene.mMeshes ? scene.mNumMeshes : 0;
     out.u32(meshes);
@@ -246,46 +293,53 @@ void encodeScene(Out &out, const aiScene &scene) {
     encodeNodes(out, scene.mRootNode);
 }
 
-aiVector3D *decodeVectors(In &in, uint32_t count) {
-    auto *vectors = new aiVector3D[count];
-    in.raw(vectors, size_t(count) * sizeof(aiVector3D));
-    return vectors;
+// A rebuilt mesh's arrays (positions, normals, coordinates, colours, the
+// faces' indices) are the received bytes themselves, which its scene holds;
+// the mesh lets go of them before it is destroyed (an aiMesh and an aiFace
+// free their own).
+void letGoOfArrays(aiMesh &mesh) {
+    mesh.mVertices = nullptr;
+    mesh.mNormals = nullptr;
+    mesh.mTextureCoords[0] = nullptr;
+    mesh.mColors[0] = nullptr;
+    for (unsigned f = 0; mesh.mFaces && f < mesh.mNumFaces; ++f) mesh.mFaces[f].mIndices = nullptr;
 }
 
-// The blocks that hold the faces' indices of a rebuilt scene: one per mesh
-// rather than one per face.  The faces give their indices back before the
-// scene goes (an aiFace frees its own).
-using IndexBlocks = std::vector<std::unique_ptr<unsigned[]>>;
+template <class T>
+T *arrayIn(In &in, uint32_t count) {
+    // The scene is handed on as const: nothing writes through these.
+    return const_cast<T *>(in.array<T>(count));
+}
 
-void decodeMesh(In &in, aiMesh &mesh, IndexBlocks &blocks) {
+void decodeMesh(In &in, aiMesh &mesh) {
     mesh.mName = in.name();
     mesh.mMaterialIndex = in.u32();
     mesh.mPrimitiveTypes = in.u32();
     const uint32_t n = in.count(12);
+    in.align();
     if (n > 0) {
-        mesh.mVertices = decodeVectors(in, n);
+        mesh.mVertices = arrayIn<aiVector3D>(in, n);
         mesh.mNumVertices = n;
     }
-    if (in.u8()) mesh.mNormals = decodeVectors(in, n);
+    const bool normals = in.u8() != 0;
+    in.align();
+    if (normals) mesh.mNormals = arrayIn<aiVector3D>(in, n);
     if (in.u8()) {
         mesh.mNumUVComponents[0] = in.u32();
-        mesh.mTextureCoords[0] = decodeVectors(in, n);
+        in.align();
+        mesh.mTextureCoords[0] = arrayIn<aiVector3D>(in, n);
     }
-    if (in.u8()) {
-        mesh.mColors[0] = new aiColor4D[n];
-        in.raw(mesh.mColors[0], size_t(n) * sizeof(aiColor4D));
-    }
+    const bool colours = in.u8() != 0;
+    in.align();
+    if (colours) mesh.mColors[0] = arrayIn<aiColor4D>(in, n);
     const uint32_t faces = in.count(4);
-    std::vector<uint32_t> corners(faces);
-    in.raw(corners.data(), size_t(faces) * 4);
+    in.align();
+    const uint32_t *corners = in.array<uint32_t>(faces);
     uint64_t total = 0;
-    for (uint32_t c : corners) total += c;
+    for (uint32_t f = 0; f < faces; ++f) total += corners[f];
     if (total > in.left() / 4) in.damaged();
     if (faces == 0) return;
-    // The faces' indices in one block of the scene's (see IndexBlocks).
-    blocks.push_back(std::make_unique<unsigned[]>(size_t(total)));
-    unsigned *indices = blocks.back().get();
-    in.raw(indices, size_t(total) * 4);
+    unsigned *indices = arrayIn<unsigned>(in, uint32_t(total));
     mesh.mFaces = new aiFace[faces];
     mesh.mNumFaces = faces;
     for (uint32_t f = 0; f < faces; ++f) {
@@ -345,7 +399,9 @@ aiNode *decodeNodes(In &in, const std::string &path) {
         unsigned filled;
     };
     std::vector<Open> stack;
-    aiNode *root = nullptr;
+    // The nodes placed so far, all below the root: freed with it when the
+    // result turns out damaged half-way.
+    std::unique_ptr<aiNode> root;
     do {
         auto node = std::make_unique<aiNode>();
         node->mName = in.name();
@@ -363,7 +419,7 @@ aiNode *decodeNodes(In &in, const std::string &path) {
         }
         aiNode *placed = node.release();
         if (stack.empty()) {
-            root = placed;
+            root.reset(placed);
         } else {
             Open &parent = stack.back();
             placed->mParent = parent.node;
@@ -371,29 +427,27 @@ aiNode *decodeNodes(In &in, const std::string &path) {
             if (parent.filled == parent.node->mNumChildren) stack.pop_back();
         }
         if (children > 0) {
-            if (stack.size() >= kMaxNodeDepth) {
-                delete root;
+            if (stack.size() >= kMaxNodeDepth)
                 fail(path + ": nodes nested deeper than " + std::to_string(kMaxNodeDepth));
-            }
             stack.push_back({placed, 0});
         }
     } while (!stack.empty());
-    return root;
+    return root.release();
 }
 
 struct RebuiltScene {
+    explicit RebuiltScene(sandbox::Bytes received) : bytes(std::move(received)) {}
+    sandbox::Bytes bytes;  // what the meshes' arrays lie in
     aiScene scene;
-    IndexBlocks blocks;
     ~RebuiltScene() {
         for (unsigned m = 0; scene.mMeshes && m < scene.mNumMeshes; ++m)
-            if (aiMesh *mesh = scene.mMeshes[m])
-                for (unsigned f = 0; mesh->mFaces && f < mesh->mNumFaces; ++f)
-                    mesh->mFaces[f].mIndices = nullptr;
+            if (aiMesh *mesh = scene.mMeshes[m]) letGoOfArrays(*mesh);
     }
 };
 
-std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path) {
-    auto rebuilt = std::make_shared<RebuiltScene>();
+std::shared_ptr<const aiScene> decodeScene(In &in, const sandbox::Bytes &bytes,
+                                           const std::string &path) {
+    auto rebuilt = std::make_shared<RebuiltScene>(bytes);
     aiScene *scene = &rebuilt->scene;
     char magic[4];
     in.raw(magic, 4);
@@ -404,7 +458,7 @@ std::shared_ptr<const aiScene> decodeScene(In &in, const std::string &path) {
         scene->mNumMeshes = meshes;
         for (uint32_t i = 0; i < meshes; ++i) {
             scene->mMeshes[i] = new aiMesh;
-            decodeMesh(in, *scene->mMeshes[i], rebuilt->blocks);
+            decodeMesh(in, *scene->mMeshes[i]);
         }
     }
     const uint32_t materials = in.count(1);
@@ -472,10 +526,22 @@ bool writesItsOwnFiles(const std::string &id) { return id == "3mf"; }
 
 }  // namespace
 
+void encodeReadScene(sandbox::Result &result, const aiScene &scene) {
+    Out out(result);
+    encodeScene(out, scene);
+}
+
+std::shared_ptr<const aiScene> decodeReadScene(const sandbox::Bytes &bytes,
+                                               const std::string &path) {
+    In in(bytes.view(), 0, path + ": the reader");
+    return decodeScene(in, bytes, path);
+}
+
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                               const std::string &extension, bool quiet) {
-    const std::string bytes = sandbox::run(
-        path, "the " + extension + " reader", sandbox::Access::ReadOnly, [&](std::string &result) {
+    const sandbox::Bytes bytes = sandbox::run(
+        path, "the " + extension + " reader", sandbox::Access::ReadOnly,
+        [&](sandbox::Result &result) {
             Assimp::Importer importer;
             auto *files = new ReachingFileSystem(name, path);
             importer.SetIOHandler(files);
@@ -489,17 +555,17 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
             }
             if (!scene) {
                 out.u8(0);
-                result += importer.GetErrorString();
+                result.append(std::string_view(importer.GetErrorString()));
                 return;
             }
             out.u8(1);
             encodeScene(out, *scene);
         });
-    In in(bytes, 0, path + ": the " + extension + " reader");
+    In in(bytes.view(), 0, path + ": the " + extension + " reader");
     for (uint32_t n = in.count(4); n > 0; --n) rememberInput(in.text());
     for (uint32_t n = in.count(4); n > 0; --n) report("warning: " + path + ": " + in.text());
     if (in.u8() == 0) fail(path + ": " + in.rest());
-    return decodeScene(in, path);
+    return decodeScene(in, bytes, path);
 }
 
 ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, const std::string &path,
@@ -511,10 +577,10 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, cons
         if (!folder->problem().empty())
             fail("cannot write " + path + ": cannot make a temporary folder: " + folder->problem());
     }
-    const std::string bytes = sandbox::run(
+    const sandbox::Bytes bytes = sandbox::run(
         path, "the " + extension + " writer",
         ownFiles ? sandbox::Access::ReadWrite : sandbox::Access::ReadOnly,
-        [&](std::string &result) {
+        [&](sandbox::Result &result) {
             Assimp::Exporter exporter;
             auto *capture = new CaptureFileSystem;
             exporter.SetIOHandler(capture);
@@ -523,7 +589,7 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, cons
             Out out(result);
             if (exporter.Export(&scene, id, target, 0) != aiReturn_SUCCESS) {
                 out.u8(0);
-                result += exporter.GetErrorString();
+                result.append(std::string_view(exporter.GetErrorString()));
                 return;
             }
             auto &files = capture->files();
@@ -542,9 +608,9 @@ ExportedFiles exportSceneApart(const aiScene &scene, const std::string &id, cons
             }
         });
     ExportedFiles exported;
-    In in(bytes, 0, path + ": the " + extension + " writer");
+    In in(bytes.view(), 0, path + ": the " + extension + " writer");
     if (in.u8() == 0) {
-        exported.problem = bytes.substr(1);
+        exported.problem = in.rest();
         return exported;
     }
     char magic[4];

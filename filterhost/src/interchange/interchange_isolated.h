@@ -11,6 +11,8 @@
 
 #include <assimp/scene.h>
 
+#include "sandbox.h"
+
 namespace filterhost {
 
 // Reads `name` (the file `path`, under a name ending in `extension` when the
@@ -23,6 +25,14 @@ namespace filterhost {
 // failed (...)").
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                               const std::string &extension, bool quiet);
+
+// A read scene in the compact form, as the child writes it, and the scene
+// rebuilt from it, whose meshes' arrays lie in `bytes` (held by the scene);
+// bytes that are not such a scene fail with "PATH: the reader's result is
+// damaged at byte N".
+void encodeReadScene(sandbox::Result &result, const aiScene &scene);
+std::shared_ptr<const aiScene> decodeReadScene(const sandbox::Bytes &bytes,
+                                               const std::string &path);
 
 // What an exporter made.
 struct ExportedFiles {

@@ -50,8 +50,10 @@ std::string linkRefusal(const std::string &link);
 std::string writeRefusal(const std::string &path);
 
 // What opening `path` for reading finds, the open never blocking (a pipe
-// without a writer, a device); the file is closed again.
-enum class FileKind { Missing, Regular, Folder, Other };
+// without a writer, a device); the file is closed again.  Other: it opened
+// and is neither a regular file nor a folder (a pipe, a device); Unopened:
+// it is there but could not be opened (errno set, such as EACCES).
+enum class FileKind { Missing, Regular, Folder, Other, Unopened };
 FileKind openKind(const std::string &path);
 
 // True when both paths name the same existing file (links followed).

@@ -61,7 +61,7 @@ std::string replaceFile(const std::string &source, const std::string &target) {
 
 FileKind openKind(const std::string &path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+    if (fd < 0) return errno == ENOENT ? FileKind::Missing : FileKind::Unopened;
     struct stat info {};
     const bool known = ::fstat(fd, &info) == 0;
     ::close(fd);

@@ -96,7 +96,7 @@ std::string replaceFile(const std::string &source, const std::string &target) {
 FileKind openKind(const std::string &path) {
     struct _stat64 info {};
     if (::_stat64(path.c_str(), &info) != 0)
-        return errno == ENOENT ? FileKind::Missing : FileKind::Other;
+        return errno == ENOENT ? FileKind::Missing : FileKind::Unopened;
     if (info.st_mode & _S_IFREG) return FileKind::Regular;
     return (info.st_mode & _S_IFDIR) ? FileKind::Folder : FileKind::Other;
 }

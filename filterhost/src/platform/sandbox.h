@@ -3,8 +3,8 @@
 // programs (sandbox_linux.cpp), or, where the system offers no such child,
 // in the program itself (sandbox_none.cpp).  CMake builds one of them.
 //
-// The work writes its result as bytes; the program gets those bytes back
-// only when the work ended normally.  A crash, an abort, a hang or a limit
+// The work writes its result as bytes (Result); the program gets those
+// bytes back (Bytes) only when the work ended normally.  A crash, an abort, a hang or a limit
 // reached in the work is a failure of the command:
 //
 //     filterhost: model.ply: the .ply reader failed (crashed with signal 11)
@@ -13,10 +13,14 @@
 #ifndef FILTERHOST_SANDBOX_H
 #define FILTERHOST_SANDBOX_H
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace filterhost::sandbox {
 
@@ -45,13 +49,96 @@ enum class Access {
     ReadWrite,  // files may be written (a writer that opens its own files)
 };
 
-// Runs `work` apart and returns the bytes it appended to its argument.  A
-// failure of the work itself (a CommandFailure it throws) is that failure;
-// memory running out is "ran out of its ..."; any other ending of the work
-// fails the command with "FILE: the WHAT failed (REASON)".  `file` names the
-// file, `what` the work ("the .ply reader").
-std::string run(const std::string &file, const std::string &what, Access access,
-                const std::function<void(std::string &result)> &work);
+// Where the work writes its result: bytes appended in order.  In a child
+// process they lie in memory the program then maps (sandbox_linux.cpp), so
+// that nothing is copied on the way back.
+class Result {
+   public:
+    void append(const void *data, size_t size) {
+        if (size > 0) std::memcpy(extend(size), data, size);
+    }
+    void append(std::string_view text) { append(text.data(), text.size()); }
+    // `size` more bytes at the end, to be filled: where they start.
+    char *extend(size_t size) {
+        if (size > capacity_ - size_) grow(std::max(size_ + size, capacity_ * 2));
+        char *at = data_ + size_;
+        size_ += size;
+        return at;
+    }
+    // Room for `total` bytes in all, made at once.
+    void reserve(size_t total) {
+        if (total > capacity_) grow(total);
+    }
+    size_t size() const { return size_; }
+    const char *data() const { return data_; }
+
+   protected:
+    Result() = default;
+    ~Result() = default;
+    Result(const Result &) = delete;
+    Result &operator=(const Result &) = delete;
+    // Makes room for at least `total` bytes, keeping the first size_:
+    // sets data_ and capacity_.  Memory that cannot be had ends the work as
+    // memory running out does.
+    virtual void grow(size_t total) = 0;
+    char *data_ = nullptr;
+    size_t size_ = 0;
+    size_t capacity_ = 0;
+};
+
+// What the work handed back: its bytes, which stay while a copy of this
+// lives (a copy shares them).
+class Bytes {
+   public:
+    Bytes() = default;
+    explicit Bytes(std::string text) {
+        auto held = std::make_shared<const std::string>(std::move(text));
+        data_ = held->data();
+        size_ = held->size();
+        owner_ = std::move(held);
+    }
+    // `size` bytes at `data`, held by `owner`.
+    Bytes(const char *data, size_t size, std::shared_ptr<const void> owner)
+        : owner_(std::move(owner)), data_(data), size_(size) {}
+    const char *data() const { return data_; }
+    size_t size() const { return size_; }
+    std::string_view view() const { return {data_, size_}; }
+
+   private:
+    std::shared_ptr<const void> owner_;
+    const char *data_ = "";
+    size_t size_ = 0;
+};
+
+// A Result in the program's own memory (the work run in the program).
+class HeldResult final : public Result {
+   public:
+    HeldResult() = default;
+    Bytes take() {
+        Bytes bytes(data_ ? data_ : "", size_, std::move(buffer_));
+        data_ = nullptr;
+        size_ = capacity_ = 0;
+        return bytes;
+    }
+
+   private:
+    void grow(size_t total) override {
+        std::shared_ptr<char[]> bigger(new char[total]);  // not zeroed: filled as it grows
+        if (size_ > 0) std::memcpy(bigger.get(), data_, size_);
+        buffer_ = std::move(bigger);
+        data_ = buffer_.get();
+        capacity_ = total;
+    }
+    std::shared_ptr<char[]> buffer_;
+};
+
+// Runs `work` apart and returns the bytes it wrote.  A failure of the work
+// itself (a CommandFailure it throws) is that failure; memory running out
+// is "ran out of its ..."; any other ending of the work fails the command
+// with "FILE: the WHAT failed (REASON)".  `file` names the file, `what`
+// the work ("the .ply reader").
+Bytes run(const std::string &file, const std::string &what, Access access,
+          const std::function<void(Result &result)> &work);
 
 // Whether run() isolates the work (false: the work runs in the program).
 bool isolates();

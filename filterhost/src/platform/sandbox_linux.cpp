@@ -11,8 +11,15 @@
 //     programs (execve), new processes (fork, a clone without CLONE_THREAD),
 //     tracing, signals to other processes and io_uring, and, for ReadOnly
 //     work, every call that creates, writes, renames or removes a file.
-// The result goes back through a pipe: one byte of kind, the count of the
-// bytes, then the bytes (read into one block of their size).
+// The result's bytes are written into a memory file (memfd) that the
+// program made before the fork: the child grows it as the result grows
+// (its size counts as a file's against RLIMIT_FSIZE, set to the memory
+// limit), gives its own mapping of it up and then says through a pipe that
+// it is done: one byte of kind and the count of the bytes.  The program
+// seals the file against any change (writing, growing, shrinking) before
+// it maps it, so what it reads holds still however the child goes on, and
+// reads it where it lies: no copy crosses back.  A failure's message comes
+// through the pipe after its head.
 // The program waits at most `seconds` of wall-clock time, then kills it.
 #include "sandbox.h"
 
@@ -30,8 +37,10 @@
 #include <poll.h>
 #include <seccomp.h>
 #include <sstream>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -48,10 +57,11 @@ namespace filterhost::sandbox {
 namespace {
 
 constexpr int kOutOfMemory = 121;  // the child's status when an allocation failed
-constexpr int kResultFd = 3;
+constexpr int kResultFd = 3;       // the pipe
+constexpr int kMemoryFd = 4;       // the memory file
 
 // Kinds of what the child sends.
-constexpr char kResult = 'R';   // the work's bytes
+constexpr char kResult = 'R';   // the work's bytes, in the memory file
 constexpr char kFailure = 'F';  // a CommandFailure: status byte, message
 constexpr char kError = 'X';    // another exception or a set-up fault: message
 
@@ -59,6 +69,10 @@ constexpr int kEndingSignals[] = {SIGINT,  SIGTERM, SIGHUP,    SIGPIPE, SIGQUIT,
                                   SIGUSR1, SIGUSR2, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ};
 
 void outOfMemory() { ::_exit(kOutOfMemory); }
+
+// Whether the child's file-size limit is the program's own (lower than its
+// memory), so that a result past it is no memory running out.
+bool gFileSizeLimitIsTheProgramsOwn = false;
 
 bool writeAll(int fd, const char *data, size_t size) {
     while (size > 0) {
@@ -87,6 +101,43 @@ bool sendAll(char kind, const std::string &bytes) {
 [[noreturn]] void send(char kind, const std::string &bytes) {
     ::_exit(sendAll(kind, bytes) ? 0 : 122);
 }
+
+// The child's result, in the memory file: grown a step at a time (each
+// step's pages made in one call, not a fault a page), mapped only here.
+class MemoryResult final : public Result {
+   public:
+    // Gives the mapping up and says how many bytes the result holds.
+    [[noreturn]] void sendIt() {
+        const uint64_t size = size_;
+        if (data_) ::munmap(data_, capacity_);
+        char head[1 + sizeof(uint64_t)];
+        head[0] = kResult;
+        std::memcpy(head + 1, &size, sizeof size);
+        ::_exit(writeAll(kResultFd, head, sizeof head) ? 0 : 122);
+    }
+
+   private:
+    void grow(size_t total) override {
+        const size_t page = size_t(::sysconf(_SC_PAGESIZE));
+        const size_t room = (std::max(total, size_t(1) << 16) + page - 1) / page * page;
+        if (::ftruncate(kMemoryFd, off_t(room)) != 0) {
+            if (errno == EFBIG && gFileSizeLimitIsTheProgramsOwn)
+                send(kError, std::string("cannot hand back its result: ") + std::strerror(errno));
+            outOfMemory();
+        }
+        void *mapped =
+            data_ ? ::mremap(data_, capacity_, room, MREMAP_MAYMOVE)
+                  : ::mmap(nullptr, room, PROT_READ | PROT_WRITE, MAP_SHARED, kMemoryFd, 0);
+        if (mapped == MAP_FAILED) outOfMemory();
+        data_ = static_cast<char *>(mapped);
+        // The new pages at once (an older system, EINVAL, faults them in as
+        // they are written); pages that cannot be had are memory running out.
+        if (::madvise(data_ + capacity_, room - capacity_, MADV_POPULATE_WRITE) != 0 &&
+            errno != EINVAL)
+            outOfMemory();
+        capacity_ = room;
+    }
+};
 
 // Address space in use now (VmSize), in bytes; 0 when unknown.
 uint64_t addressSpaceInUse() {
@@ -173,8 +224,8 @@ std::string installFilter(Access access) {
     return rc == 0 ? "" : std::string("seccomp: ") + std::strerror(-rc);
 }
 
-[[noreturn]] void runChild(int resultFd, Access access,
-                           const std::function<void(std::string &result)> &work) {
+[[noreturn]] void runChild(int resultFd, int memoryFd, Access access,
+                           const std::function<void(Result &result)> &work) {
     std::set_new_handler(outOfMemory);
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(123);
     for (int signal : kEndingSignals) {
@@ -186,16 +237,24 @@ std::string installFilter(Access access) {
     // (a sanitizer's among them): it is reported as the signal it was.
     for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
         std::signal(signal, SIG_DFL);
+    // A file past its size limit is a failed write (the result's too).
+    std::signal(SIGXFSZ, SIG_IGN);
     sigset_t none;
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
-    if (resultFd != kResultFd && ::dup2(resultFd, kResultFd) < 0) ::_exit(124);
+    // Both out of the way of their places first, so that neither takes the
+    // other's.
+    resultFd = ::fcntl(resultFd, F_DUPFD_CLOEXEC, kMemoryFd + 1);
+    memoryFd = ::fcntl(memoryFd, F_DUPFD_CLOEXEC, kMemoryFd + 1);
+    if (resultFd < 0 || memoryFd < 0 || ::dup2(resultFd, kResultFd) < 0 ||
+        ::dup2(memoryFd, kMemoryFd) < 0)
+        ::_exit(124);
     const int input = ::open("/dev/null", O_RDONLY);
     if (input >= 0 && input != 0) {
         ::dup2(input, 0);
         ::close(input);
     }
-    ::close_range(kResultFd + 1, ~0U, 0);
+    ::close_range(kMemoryFd + 1, ~0U, 0);
 
     const Limits &limit = limits();
     struct rlimit core {
@@ -214,10 +273,20 @@ std::string installFilter(Access access) {
     };
     if (::setrlimit(RLIMIT_AS, &address) != 0)
         send(kError, std::string("cannot limit its memory: ") + std::strerror(errno));
+    // The memory file (and any file a writer makes) no larger than the
+    // memory it may take, nor than the program's own limit.
+    struct rlimit fileSize {};
+    if (::getrlimit(RLIMIT_FSIZE, &fileSize) == 0) {
+        const rlim_t most = rlim_t(addressSpaceAllowed(inUse, limit.memoryBytes));
+        gFileSizeLimitIsTheProgramsOwn = fileSize.rlim_cur < most;
+        fileSize.rlim_cur = std::min(fileSize.rlim_cur, most);
+        fileSize.rlim_max = std::min(fileSize.rlim_max, most);
+        ::setrlimit(RLIMIT_FSIZE, &fileSize);
+    }
     if (std::string problem = installFilter(access); !problem.empty())
         send(kError, "cannot set up its sandbox: " + problem);
 
-    std::string result;
+    MemoryResult result;
     try {
         work(result);
     } catch (const std::bad_alloc &) {
@@ -229,8 +298,7 @@ std::string installFilter(Access access) {
     } catch (...) {
         send(kError, "stopped on an exception");
     }
-    // The result itself may be large: no copy of it.
-    send(kResult, result);
+    result.sendIt();
 }
 
 double secondsSince(const timespec &start) {
@@ -272,24 +340,48 @@ void reapLeft() {
     leftToReap().clear();
 }
 
+// The memory file's `size` bytes, sealed against any change first; an
+// empty Bytes with `damaged` set when the child left it otherwise.
+Bytes mapResult(int memoryFd, uint64_t size, bool &damaged) {
+    damaged = true;
+    if (::fcntl(memoryFd, F_ADD_SEALS, F_SEAL_SEAL | F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_WRITE) !=
+        0)
+        return {};
+    struct stat info {};
+    if (::fstat(memoryFd, &info) != 0 || uint64_t(info.st_size) < size) return {};
+    damaged = false;
+    if (size == 0) return {};
+    void *mapped = ::mmap(nullptr, size_t(size), PROT_READ, MAP_SHARED | MAP_POPULATE, memoryFd, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    auto unmap = [size](const void *at) { ::munmap(const_cast<void *>(at), size_t(size)); };
+    return Bytes(static_cast<const char *>(mapped), size_t(size),
+                 std::shared_ptr<const void>(mapped, unmap));
+}
+
 }  // namespace
 
 bool isolates() { return true; }
 
-std::string run(const std::string &file, const std::string &what, Access access,
-                const std::function<void(std::string &result)> &work) {
+Bytes run(const std::string &file, const std::string &what, Access access,
+          const std::function<void(Result &result)> &work) {
     reapLeft();
     if (!limits().apart) {
-        std::string result;
+        HeldResult result;
         work(result);
-        return result;
+        return result.take();
     }
     auto failed = [&](const std::string &reason) -> std::string {
         fail(file + ": " + what + " failed (" + reason + ")");
     };
+    const int memoryFd = ::memfd_create("filterhost-result", MFD_CLOEXEC | MFD_ALLOW_SEALING);
+    if (memoryFd < 0)
+        failed(std::string("cannot make its result's memory: ") + std::strerror(errno));
     int pipeFds[2];
-    if (::pipe2(pipeFds, O_CLOEXEC) != 0)
-        failed(std::string("cannot make its pipe: ") + std::strerror(errno));
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) {
+        const int error = errno;
+        ::close(memoryFd);
+        failed(std::string("cannot make its pipe: ") + std::strerror(error));
+    }
     std::fflush(stdout);
     std::fflush(stderr);
     const pid_t child = ::fork();
@@ -297,24 +389,23 @@ std::string run(const std::string &file, const std::string &what, Access access,
         const int error = errno;
         ::close(pipeFds[0]);
         ::close(pipeFds[1]);
+        ::close(memoryFd);
         failed(std::string("cannot start it: ") + std::strerror(error));
     }
     if (child == 0) {
         ::close(pipeFds[0]);
-        runChild(pipeFds[1], access, work);
+        runChild(pipeFds[1], memoryFd, access, work);
     }
     ::close(pipeFds[1]);
-    // A larger pipe: fewer turns between the child's writes and our reads.
-    ::fcntl(pipeFds[0], F_SETPIPE_SZ, 1 << 20);
 
     const Limits &limit = limits();
     timespec start{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
-    // The head (kind and count), then the bytes straight into their block.
+    // The head (kind and count), then a failure's message.
     char head[1 + sizeof(uint64_t)] = {};
     size_t headGot = 0;
-    std::string received;
-    size_t got = 0;  // of the bytes
+    std::string message;
+    size_t got = 0;  // of the message
     bool damaged = false;
     bool timedOut = false;
     for (;;) {
@@ -323,14 +414,14 @@ std::string run(const std::string &file, const std::string &what, Access access,
             timedOut = true;
             break;
         }
+        const bool inHead = headGot < sizeof head;
+        if (!inHead && (head[0] == kResult || got == message.size())) break;
         pollfd wanted{pipeFds[0], POLLIN, 0};
         const int ready = ::poll(&wanted, 1, int(std::min(left * 1000.0 + 1, 1e9)));
         if (ready < 0 && errno == EINTR) continue;
         if (ready <= 0) continue;
-        const bool inHead = headGot < sizeof head;
-        if (!inHead && got == received.size()) break;  // all it said it would send
-        char *into = inHead ? head + headGot : received.data() + got;
-        const size_t room = inHead ? sizeof head - headGot : received.size() - got;
+        char *into = inHead ? head + headGot : message.data() + got;
+        const size_t room = inHead ? sizeof head - headGot : message.size() - got;
         const ssize_t n = ::read(pipeFds[0], into, room);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -344,19 +435,34 @@ std::string run(const std::string &file, const std::string &what, Access access,
                     damaged = true;
                     break;
                 }
-                received.resize(size_t(size));
+                if (head[0] != kResult) message.resize(size_t(size));
             }
         } else {
             got += size_t(n);
         }
     }
     ::close(pipeFds[0]);
-    if (!timedOut && !damaged && headGot == sizeof head && got == received.size() &&
-        head[0] == kResult) {
-        // The whole result: the child's leaving (its memory given back) is
-        // not waited for.
-        leftToReap().push_back(child);
-        return received;
+    if (!timedOut && !damaged && headGot == sizeof head && head[0] == kResult) {
+        uint64_t size = 0;
+        std::memcpy(&size, head + 1, sizeof size);
+        Bytes result;
+        try {
+            result = mapResult(memoryFd, size, damaged);
+        } catch (...) {
+            ::close(memoryFd);
+            ::kill(child, SIGKILL);
+            leftToReap().push_back(child);
+            throw;
+        }
+        ::close(memoryFd);
+        if (!damaged) {
+            // The whole result: the child's leaving (its memory given
+            // back) is not waited for.
+            leftToReap().push_back(child);
+            return result;
+        }
+    } else {
+        ::close(memoryFd);
     }
     if (timedOut || damaged)  // a child that may still be writing
         ::kill(child, SIGKILL);
@@ -373,14 +479,13 @@ std::string run(const std::string &file, const std::string &what, Access access,
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || headGot < sizeof head)
         failed("ended with status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
                " and no result");
-    if (got != received.size()) failed("sent a damaged result");
+    if (got != message.size()) failed("sent a damaged result");
     const char kind = head[0];
-    if (kind == kFailure && received.size() >= 1) {
-        throw CommandFailure{int(static_cast<unsigned char>(received[0])), received.substr(1)};
+    if (kind == kFailure && message.size() >= 1) {
+        throw CommandFailure{int(static_cast<unsigned char>(message[0])), message.substr(1)};
     }
-    if (kind == kError) failed(received);
-    if (kind != kResult) failed("sent a result of an unknown kind");
-    return received;
+    if (kind == kError) failed(message);
+    fail(file + ": " + what + " failed (sent a result of an unknown kind)");
 }
 
 }  // namespace filterhost::sandbox

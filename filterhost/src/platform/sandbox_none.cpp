@@ -7,11 +7,11 @@ namespace filterhost::sandbox {
 
 bool isolates() { return false; }
 
-std::string run(const std::string &, const std::string &, Access,
-                const std::function<void(std::string &result)> &work) {
-    std::string result;
+Bytes run(const std::string &, const std::string &, Access,
+          const std::function<void(Result &result)> &work) {
+    HeldResult result;
     work(result);
-    return result;
+    return result.take();
 }
 
 }  // namespace filterhost::sandbox

@@ -256,6 +256,10 @@ std::vector<std::string> readInputs(Session &session, const std::vector<std::str
     std::vector<std::string> problems;
     for (const std::string &input : inputs) {
         const FileFormat format = formatOrFail(session, input, true);
+        // A pipe would hold every reader up until something writes to it (or
+        // for ever), and a device never ends: neither is read.
+        if (platform::openKind(input) == platform::FileKind::Other)
+            fail("cannot read " + input + ": not a regular file (a pipe or a device)");
         std::string problem;
         switch (format.kind) {
         case FileFormat::Document: {

@@ -33,7 +33,8 @@ enum class PartialInput {
 };
 
 // Reads each input in order into the host scene; fails on the first input
-// that cannot be read at all.  Messages of inputs read only in part
+// that cannot be read at all, a pipe or a device among them (refused at
+// once, on an open that cannot block).  Messages of inputs read only in part
 // ("FILE: damaged at byte N: REASON (K shapes kept)") are handled as
 // `partial` says; returns them (Warn and Collect).  Then warns of shapes whose
 // material no document defines.
