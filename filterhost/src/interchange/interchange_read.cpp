@@ -28,8 +28,6 @@
 #include <filesystem>
 #include <map>
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 #include <stb/stb_image.h>
 

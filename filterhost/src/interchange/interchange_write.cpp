@@ -29,7 +29,6 @@
 #include "interchange_isolated.h"
 #include "interchange_support.h"
 
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -37,21 +36,17 @@
 #include <set>
 
 #include <assimp/Exporter.hpp>
-#include <assimp/postprocess.h>
 #include <assimp/scene.h>
 
 #include "file_output.h"
 #include "gltf_write.h"
 #include "host/standin.h"
 #include "image_bytes.h"
-#include "mesh_normals.h"
 #include "polygon_triangulation.h"
 #include "scene_data.h"
 #include "session.h"
-#include "shape_attributes.h"
 #include "shape_surface.h"
 #include "texture_baking.h"
-#include "texture_projection.h"
 
 namespace filterhost {
 namespace {
