@@ -1,4 +1,5 @@
 // Patch tessellation against surfaces with known answers.
+#include <array>
 #include <cmath>
 
 #include "host_fixture.h"
@@ -302,4 +303,54 @@ TEST_F(TessellateTest, ScenePatchesShareOneBudgetInAnOutput) {
     HostShape *after = bigPatch();
     EXPECT_EQ(vertices(after), 1001 * 1001) << "reset ends the output";
     standin::freeShape(after);
+}
+
+// The surface's normals at the grid's vertices: on an octant of the unit
+// sphere (revolved quarter arc, a pole where its last row collapses) each
+// normal lies along its vertex's position, except at the pole, where the
+// surface has none and the normal is zero; a plane's are its normal.
+TEST_F(TessellateTest, SurfaceNormalsFollowTheSurface) {
+    const float h = static_cast<float>(std::sqrt(0.5));
+    // Profile (radius, height, weight) from the equator to the pole, turned
+    // a quarter round z.
+    const float profile[3][3] = {{1, 0, 1}, {1, 1, h}, {0, 1, 1}};
+    std::vector<float> points;
+    for (const auto &p : profile)
+        for (const auto &turn : {std::array<float, 3>{1, 0, 1}, std::array<float, 3>{1, 1, h},
+                                 std::array<float, 3>{0, 1, 1}})
+            points.insert(points.end(), {p[0] * turn[0], p[0] * turn[1], p[1], p[2] * turn[2]});
+    HostShape *sphere =
+        patchShape(3, 3, {0, 0, 0, 1, 1, 1}, {0, 0, 0, 1, 1, 1}, points, 6, 6);
+    GeneratedMesh *mesh = standin::tessellate(sphere, nullptr);
+    ASSERT_NE(mesh, nullptr);
+    const std::vector<float> normals = standin::patchNormals(sphere);
+    ASSERT_EQ(normals.size(), size_t(mesh->vertexCount) * 3);
+    int poles = 0;
+    for (int32_t i = 0; i < mesh->vertexCount; ++i) {
+        const float *p = mesh->vertices + 3 * i, *n = normals.data() + 3 * i;
+        if (std::fabs(p[2] - 1.0f) < 1e-6f) {
+            EXPECT_EQ(n[0] * n[0] + n[1] * n[1] + n[2] * n[2], 0.0f) << "the pole, vertex " << i;
+            ++poles;
+            continue;
+        }
+        EXPECT_NEAR(std::fabs(n[0] * p[0] + n[1] * p[1] + n[2] * p[2]), 1.0f, 1e-5)
+            << "vertex " << i;
+    }
+    EXPECT_EQ(poles, 7) << "the collapsed row";
+    Generate_Close(mesh);
+    standin::freeShape(sphere);
+
+    HostShape *plane = patchShape(2, 2, {0, 0, 1, 1}, {0, 0, 1, 1},
+                                  {0, 0, 0, 1, 0, 1, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1});
+    const std::vector<float> flat = standin::patchNormals(plane);
+    ASSERT_EQ(flat.size(), 36u * 3);
+    for (size_t i = 0; i < flat.size(); i += 3) {
+        EXPECT_NEAR(std::fabs(flat[i + 2]), 1.0f, 1e-6);
+        EXPECT_EQ(flat[i + 2], flat[2]) << "one side";
+    }
+    standin::freeShape(plane);
+
+    HostShape *mesh_shape = standin::newShape(HOST_STATUS_MESH, "mesh");
+    EXPECT_TRUE(standin::patchNormals(mesh_shape).empty()) << "not a patch";
+    standin::freeShape(mesh_shape);
 }

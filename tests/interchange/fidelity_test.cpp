@@ -267,6 +267,57 @@ TEST_F(Fidelity, NormalsFollowTheHostsSmoothing) {
     }
 }
 
+// A sphere patch (an exact rational octant zone of the unit sphere, from
+// the equator to 45 degrees) leaves with its surface's normals: each
+// vertex's normal lies along its position, on the side its triangles face.
+TEST_F(Fidelity, ASpherePatchLeavesWithTheSpheresNormals) {
+    const double h = std::sqrt(0.5), t = std::tan(M_PI / 8), c = std::cos(M_PI / 8);
+    // The profile's arc (radius, height, weight) turned a quarter round z.
+    const double profile[3][3] = {{1, 0, 1}, {1, t, c}, {h, h, 1}};
+    json points = json::array();
+    for (const auto &p : profile) {
+        const double r = p[0], z = p[1], w = p[2];
+        points.push_back({r, 0, z, w});
+        points.push_back({r, r, z, w * h});
+        points.push_back({0, r, z, w});
+    }
+    const json scene = {
+        {"shapes",
+         {{{"name", "Sphere zone"},
+           {"kind", "patch"},
+           {"patch",
+            {{"nu", 3},
+             {"nv", 3},
+             {"u_knots", {0, 0, 0, 1, 1, 1}},
+             {"v_knots", {0, 0, 0, 1, 1, 1}},
+             {"points", points},
+             {"params", {8, 8}}}}}}}};
+    convert(document("sphere.json", scene), "sphere.glb");
+    Assimp::Importer importer;
+    const aiMesh *patch = meshNamed(read(importer, dir.file("sphere.glb")), "Sphere zone");
+    ASSERT_NE(patch, nullptr);
+    ASSERT_TRUE(patch->HasNormals());
+    ASSERT_GT(patch->mNumVertices, 16u);
+    const aiVector3D *v = patch->mVertices;
+    int outward = 0;
+    for (unsigned i = 0; i < patch->mNumVertices; ++i) {
+        EXPECT_NEAR(v[i].Length(), 1.0f, 1e-4) << "vertex " << i << " on the sphere";
+        EXPECT_NEAR(patch->mNormals[i].Length(), 1.0f, 1e-6);
+        const float along = patch->mNormals[i] * (v[i] / v[i].Length());
+        EXPECT_GT(std::fabs(along), 0.99999f) << "vertex " << i;
+        outward += along > 0;
+    }
+    EXPECT_TRUE(outward == 0 || outward == int(patch->mNumVertices)) << "one side";
+    for (unsigned f = 0; f < patch->mNumFaces; ++f) {
+        const aiFace &face = patch->mFaces[f];
+        ASSERT_EQ(face.mNumIndices, 3u);
+        const aiVector3D n = (v[face.mIndices[1]] - v[face.mIndices[0]]) ^
+                             (v[face.mIndices[2]] - v[face.mIndices[0]]);
+        for (unsigned k = 0; k < 3; ++k)
+            EXPECT_GT(patch->mNormals[face.mIndices[k]] * n, 0.0f) << "face " << f;
+    }
+}
+
 // Images keep the bytes they came in: the spider's JPEG files inside the
 // .glb (as image/jpeg) and beside a .gltf; the example's PNG the same PNG.
 TEST_F(Fidelity, ImagesKeepTheirBytes) {

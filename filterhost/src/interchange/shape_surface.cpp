@@ -63,7 +63,21 @@ std::vector<std::array<float, 3>> shapeCornerNormals(const HostShape &shape,
     double angle = patch ? 180.0 : kDefaultSmoothingAngle;
     if (auto render = standin::render(&shape); !patch && render && render->angle > 0.0f)
         angle = render->angle;
-    return cornerNormals(polygons, smooth, angle);
+    std::vector<std::array<float, 3>> normals = cornerNormals(polygons, smooth, angle);
+    if (!patch) return normals;
+    // A patch's corners take its surface's own normal where it has one (so
+    // that patches meeting along an edge shade alike there), on the side
+    // its faces face; the mesh's mean stands where the surface has none.
+    const std::vector<float> surface = standin::patchNormals(&shape);
+    if (surface.size() != size_t(polygons.vertexCount) * 3) return normals;
+    for (size_t k = 0; k < polygons.corners.size() && k < normals.size(); ++k) {
+        const float *n = surface.data() + size_t(polygons.corners[k]) * 3;
+        if (n[0] == 0.0f && n[1] == 0.0f && n[2] == 0.0f) continue;
+        const std::array<float, 3> &mean = normals[k];
+        const float side = n[0] * mean[0] + n[1] * mean[1] + n[2] * mean[2] < 0.0f ? -1.0f : 1.0f;
+        normals[k] = {side * n[0], side * n[1], side * n[2]};
+    }
+    return normals;
 }
 
 MaterialTextures materialTexturesOf(rt_scene *library, const std::string &materialName) {

@@ -140,6 +140,12 @@ HOST_API void setBuildThreads(int threads, int64_t fromFaceWords);
 
 // Patch tessellation as Generate_New gives it for a patch shape.
 HOST_API GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform);
+// The surface's unit normal (three floats) at each vertex of the patch's
+// tessellation in its own coordinates (tessellate with no transform, under
+// the same budget), from the surface's tangents; zero at a vertex where the
+// surface has none (a pole, a collapsed edge). Empty for a shape that is not
+// a patch with a surface, or when memory runs short. For filterhost.
+HOST_API std::vector<float> patchNormals(const HostShape *shape);
 // Begins an output of the scene: from now on (until the next beginOutput or
 // reset) the patches' tessellations share one budget for the whole scene,
 // each patch thinned to its share when together they ask for more

@@ -2,6 +2,8 @@
 #ifndef HOST_ZURERU_PATCH_H
 #define HOST_ZURERU_PATCH_H
 
+#include <vector>
+
 #include "hostinternal.h"
 
 namespace standin::internal {
@@ -19,6 +21,9 @@ void releasePatchOf(HostShape *shape);
 // The grid mesh of a patch shape (quads), or an empty mesh when the patch
 // is not sound or has no surface; null only when memory runs out.
 GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform);
+// The surface's unit normal at each vertex of that grid (tessellated with
+// no transform), zero where the surface has none; empty when it has no grid.
+std::vector<float> patchNormals(const HostShape *shape);
 // Shares the tessellation budget over the scene's patches from now on (see
 // standin::beginOutput); endSceneOutput (reset) puts each patch back on its own.
 void beginSceneOutput();

@@ -124,7 +124,8 @@ class SampleWalk {
             count_ > 1 ? (2 * taken_ * last + (count_ - 1)) / (2 * (count_ - 1)) : 0;
         ++taken_;
         if (wanted >= last) {
-            basisFunctions(d_.knots, lastSpan(), d_.degree, d_.knots[d_.points], values);
+            parameter_ = d_.knots[d_.points];
+            basisFunctions(d_.knots, lastSpan(), d_.degree, parameter_, values);
             return lastSpan();
         }
         const long long ordinal = wanted / d_.steps;
@@ -134,9 +135,13 @@ class SampleWalk {
             ++span_;
         }
         const double from = d_.knots[span_], to = d_.knots[span_ + 1];
-        basisFunctions(d_.knots, span_, d_.degree, from + (to - from) * step / d_.steps, values);
+        parameter_ = from + (to - from) * step / d_.steps;
+        basisFunctions(d_.knots, span_, d_.degree, parameter_, values);
         return span_;
     }
+
+    // The parameter of the last sample given.
+    double parameter() const { return parameter_; }
 
    private:
     int32_t lastSpan() {
@@ -153,6 +158,7 @@ class SampleWalk {
     int32_t span_;           // the span of the last sample given, or the first to look at
     long long ordinal_ = 0;  // non-empty spans before span_
     int32_t lastSpan_ = -1;
+    double parameter_ = 0.0;
 };
 
 // The samples of one direction kept in one flat table: per sample its span,
@@ -347,11 +353,11 @@ void beginSceneOutput() {
 
 void endSceneOutput() { gSceneRequest = 0; }
 
-GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform) {
-    const PatchRecord *patch = shape->patch;
-    if (!patchIsSound(patch) || !patchHasSurface(patch)) return allocateMesh(0, 0, 0, 0);
-    const Direction u = uDirection(shape), v = vDirection(shape);
-    long long rows = 0, columns = 0;
+namespace {
+
+// The rows x columns of the patch's grid: its own budget, or its share of
+// the scene's.
+void patchGrid(const Direction &u, const Direction &v, long long &rows, long long &columns) {
     gridCounts(u, v, kMaxPatchVertices, rows, columns);
     if (gSceneRequest > kMaxSceneVertices) {
         // The patch's share of the scene's budget (both factors at most
@@ -359,6 +365,133 @@ GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform
         const long long share = std::max(4LL, kMaxSceneVertices * (rows * columns) / gSceneRequest);
         if (share < rows * columns) gridCounts(u, v, share, rows, columns);
     }
+}
+
+// The degree + 1 basis values and their derivatives at u in the span.
+void basisAndDerivatives(const double *knots, int32_t span, int32_t degree, double u,
+                         double *values, double *derivatives) {
+    basisFunctions(knots, span, degree, u, values);
+    double lower[kMaxDegree + 1];
+    basisFunctions(knots, span, degree - 1, u, lower);
+    for (int32_t r = 0; r <= degree; ++r) {
+        double d = 0.0;
+        if (r >= 1) {
+            const double gap = knots[span + r] - knots[span + r - degree];
+            if (gap > 0.0) d += lower[r - 1] / gap;
+        }
+        if (r < degree) {
+            const double gap = knots[span + r + 1] - knots[span + r + 1 - degree];
+            if (gap > 0.0) d -= lower[r] / gap;
+        }
+        derivatives[r] = degree * d;
+    }
+}
+
+// The samples of one direction with their basis values and derivatives.
+struct DerivativeTable {
+    int32_t stride = 0;
+    std::vector<int32_t> spans;
+    std::vector<double> basis, derivatives;
+
+    DerivativeTable(const Direction &d, long long count) : stride(d.degree + 1) {
+        spans.resize(static_cast<std::size_t>(count));
+        basis.resize(static_cast<std::size_t>(count) * stride);
+        derivatives.resize(basis.size());
+        SampleWalk walk(d, count);
+        double ignored[kMaxDegree + 1];
+        for (long long i = 0; i < count; ++i) {
+            const int32_t span = walk.next(ignored);
+            spans[static_cast<std::size_t>(i)] = span;
+            basisAndDerivatives(d.knots, span, d.degree, walk.parameter(),
+                                basis.data() + i * stride, derivatives.data() + i * stride);
+        }
+    }
+};
+
+// The unit normal of the surface at one sample (the cross product of its
+// two tangents, the weights honoured), or zero where the tangents are
+// parallel or vanish (a pole, a collapsed edge).
+void surfaceNormal(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *uBasis,
+                   const double *uDerivative, int32_t q, int32_t vSpan, const double *vBasis,
+                   const double *vDerivative, float *out) {
+    // The homogeneous sum and its derivatives along u and v.
+    double a[4] = {0, 0, 0, 0}, au[4] = {0, 0, 0, 0}, av[4] = {0, 0, 0, 0};
+    for (int32_t k = 0; k <= p; ++k) {
+        const int32_t i = uSpan - p + k;
+        const double *weights = patch.weights[i];
+        const float *points = patch.points[i];
+        for (int32_t l = 0; l <= q; ++l) {
+            const int32_t j = vSpan - q + l;
+            const double w = weights[j];
+            const double h[4] = {w * points[3 * j], w * points[3 * j + 1], w * points[3 * j + 2],
+                                 w};
+            const double b = uBasis[k] * vBasis[l], bu = uDerivative[k] * vBasis[l],
+                         bv = uBasis[k] * vDerivative[l];
+            for (int c = 0; c < 4; ++c) {
+                a[c] += b * h[c];
+                au[c] += bu * h[c];
+                av[c] += bv * h[c];
+            }
+        }
+    }
+    // The tangents times the weight sum squared: (A' W - W' A) (same directions).
+    double tu[3], tv[3];
+    for (int c = 0; c < 3; ++c) {
+        tu[c] = au[c] * a[3] - au[3] * a[c];
+        tv[c] = av[c] * a[3] - av[3] * a[c];
+    }
+    const double n[3] = {tu[1] * tv[2] - tu[2] * tv[1], tu[2] * tv[0] - tu[0] * tv[2],
+                         tu[0] * tv[1] - tu[1] * tv[0]};
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    const double scale = std::sqrt(tu[0] * tu[0] + tu[1] * tu[1] + tu[2] * tu[2]) *
+                         std::sqrt(tv[0] * tv[0] + tv[1] * tv[1] + tv[2] * tv[2]);
+    const bool sound = std::isfinite(length) && length > 1e-9 * scale && length > 0.0;
+    for (int c = 0; c < 3; ++c) out[c] = sound ? static_cast<float>(n[c] / length) : 0.0f;
+}
+
+}  // namespace
+
+std::vector<float> patchNormals(const HostShape *shape) {
+    const PatchRecord *patch = shape->patch;
+    if (!patchIsSound(patch) || !patchHasSurface(patch)) return {};
+    const Direction u = uDirection(shape), v = vDirection(shape);
+    long long rows = 0, columns = 0;
+    patchGrid(u, v, rows, columns);
+    std::vector<float> normals(static_cast<std::size_t>(rows * columns) * 3);
+    // The direction with the smaller table is kept, as for the vertices.
+    const bool keepV = columns * (v.degree + 1) <= rows * (u.degree + 1);
+    const Direction &kept = keepV ? v : u, &walked = keepV ? u : v;
+    const long long keptCount = keepV ? columns : rows, walkedCount = keepV ? rows : columns;
+    const DerivativeTable table(kept, keptCount);
+    SampleWalk walk(walked, walkedCount);
+    double basis[kMaxDegree + 1], derivative[kMaxDegree + 1];
+    for (long long w = 0; w < walkedCount; ++w) {
+        const int32_t span = walk.next(basis);
+        basisAndDerivatives(walked.knots, span, walked.degree, walk.parameter(), basis,
+                            derivative);
+        for (long long k = 0; k < keptCount; ++k) {
+            const long long row = keepV ? w : k, column = keepV ? k : w;
+            float *out = normals.data() + 3 * (row * columns + column);
+            const int32_t keptSpan = table.spans[static_cast<std::size_t>(k)];
+            const double *keptBasis = table.basis.data() + k * table.stride;
+            const double *keptDerivative = table.derivatives.data() + k * table.stride;
+            if (keepV)
+                surfaceNormal(*patch, u.degree, span, basis, derivative, v.degree, keptSpan,
+                              keptBasis, keptDerivative, out);
+            else
+                surfaceNormal(*patch, u.degree, keptSpan, keptBasis, keptDerivative, v.degree,
+                              span, basis, derivative, out);
+        }
+    }
+    return normals;
+}
+
+GeneratedMesh *tessellatePatch(const HostShape *shape, HostTransformFn transform) {
+    const PatchRecord *patch = shape->patch;
+    if (!patchIsSound(patch) || !patchHasSurface(patch)) return allocateMesh(0, 0, 0, 0);
+    const Direction u = uDirection(shape), v = vDirection(shape);
+    long long rows = 0, columns = 0;
+    patchGrid(u, v, rows, columns);
     const auto vertexCount = static_cast<int32_t>(rows * columns);
     const auto faceCount = static_cast<int32_t>((rows - 1) * (columns - 1));
     GeneratedMesh *mesh = allocateMesh(vertexCount, faceCount, faceCount * 5, 0);
@@ -378,6 +511,15 @@ GeneratedMesh *tessellate(HostShape *shape, HostTransformFn transform) {
         return internal::tessellatePatch(shape, transform);
     } catch (...) {
         return nullptr;
+    }
+}
+
+std::vector<float> patchNormals(const HostShape *shape) {
+    if (shape == nullptr || (shape->status & HOST_STATUS_PATCH) == 0) return {};
+    try {
+        return internal::patchNormals(shape);
+    } catch (...) {
+        return {};
     }
 }
 
