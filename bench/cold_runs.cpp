@@ -1,4 +1,4 @@
-// cold_runs.cpp -- the figures once each in fresh processes.
+// cold_runs.cpp -- the figures in fresh processes (row 16 several times).
 #include "cold_runs.h"
 
 #include <algorithm>
@@ -147,8 +147,9 @@ ColdRow plyConversionRow(const std::string &ply, int runs) {
 
 // Characters, not bytes, of a UTF-8 text: what it takes on a terminal.
 size_t displayWidth(const std::string &text) {
-    return size_t(std::count_if(text.begin(), text.end(),
-                                [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
 }
 
 }  // namespace
@@ -195,8 +196,7 @@ std::vector<ColdRow> measureColdRuns(const ColdChoice &choice) {
         return std::find(choice.rows.begin(), choice.rows.end(), number) != choice.rows.end();
     };
     std::vector<ColdRow> rows;
-    auto add = [&rows, &chosen](int number, const char *label,
-                                const std::vector<std::string> &ours,
+    auto add = [&rows, &chosen](int number, const char *label, const std::vector<std::string> &ours,
                                 const std::vector<std::string> &baseline) {
         if (!chosen(number)) return;
         ColdRow row;

@@ -1,6 +1,8 @@
-// cold_runs.h -- one run of each tracked figure and its baseline, each in a
+// cold_runs.h -- the tracked figures and their baselines, each run in a
 // fresh process: page faults and cold caches included, the C library's
-// allocator as it comes.
+// allocator as it comes.  Figures 1 to 5 run once each; row 16, the
+// conversion that a user pays in every `filterhost convert`, several times
+// in turns.
 #ifndef BENCH_COLD_RUNS_H
 #define BENCH_COLD_RUNS_H
 

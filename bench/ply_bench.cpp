@@ -41,7 +41,8 @@ void importPly(benchmark::State &state, int64_t triangles) {
 // One conversion; throws CommandFailure when the reading failed.
 void convertPly(const std::string &path, const std::string &output) {
     filterhost::readInterchangeFile(path, ".ply", true);
-    if (standin::topLevel().empty()) throw filterhost::CommandFailure{1, path + ": no shape was read"};
+    if (standin::topLevel().empty())
+        throw filterhost::CommandFailure{1, path + ": no shape was read"};
     saveScene(vorFilter(), output);
     standin::reset();
 }
