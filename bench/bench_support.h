@@ -103,6 +103,11 @@ void registerInterchangeBenchmarks();
 // Assimp's ReadFile of a PLY file with no post-processing; false when it
 // did not load a mesh of `triangles` faces (or the library is absent).
 bool readPlyOnce(const std::string &path, int64_t triangles);
+// filterhost's conversion of a PLY file to the VOR file `output` (row 16):
+// the reading in a child process (`apart`) or in this one, the host scene
+// built, the VOR "save" and the scene's release.  false when it failed (the
+// reason on the error stream) or the library is absent.
+bool convertPlyOnce(const std::string &path, const std::string &output, bool apart);
 
 }  // namespace bench
 

@@ -1,15 +1,18 @@
-// cold_runs.cpp -- the figures once each in fresh processes.
+// cold_runs.cpp -- the figures in fresh processes (row 16 several times).
 #include "cold_runs.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "bench_support.h"
+#include "figure_table.h"
 
 extern char **environ;
 
@@ -51,6 +54,14 @@ double runOnce(const std::string &kind, const std::vector<std::string> &args) {
         const bool written = writeAtOnce(args[1], bytes);
         const double seconds = since(start);
         return written ? seconds : -1;
+    }
+    if (kind == "ply-to-v3d" && args.size() == 3 &&
+        (args[2] == "child" || args[2] == "in-process")) {
+        vorFilter();  // loaded before the timing, as in the warm row
+        const auto start = std::chrono::steady_clock::now();
+        const bool converted = convertPlyOnce(args[0], args[1], args[2] == "child");
+        const double seconds = since(start);
+        return converted ? seconds : -1;
     }
     if (kind == "ply" && args.size() == 2) {
         const auto start = std::chrono::steady_clock::now();
@@ -99,6 +110,48 @@ std::string seconds(double value) {
     return text;
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// Row 16 in fresh processes: the conversion with the reading in a child
+// and in the converting process, `runs` of each in turns (child first),
+// so that both meet the same state of the machine.
+ColdRow plyConversionRow(const std::string &ply, int runs) {
+    ColdRow row;
+    row.label = "16 ply → v3d 1M, child / in process (fresh processes)";
+    row.high = 1.05;
+    const std::string output = scratchPath("cold-ply-to-vor.v3d");
+    std::vector<double> child, inProcess;
+    for (int run = 0; run < runs; ++run) {
+        std::cerr << "cold: row 16, run " << run + 1 << " of " << runs << " of each form\n";
+        child.push_back(coldRun({"ply-to-v3d", ply, output, "child"}));
+        inProcess.push_back(coldRun({"ply-to-v3d", ply, output, "in-process"}));
+        if (child.back() < 0 || inProcess.back() < 0) {
+            row.why = "failed";
+            return row;
+        }
+    }
+    row.ours = median(child);
+    row.baseline = median(inProcess);
+    const auto [childLow, childHigh] = std::minmax_element(child.begin(), child.end());
+    const auto [inLow, inHigh] = std::minmax_element(inProcess.begin(), inProcess.end());
+    char note[160];
+    std::snprintf(note, sizeof note, "medians of %d each; child %.1f-%.1f, in process %.1f-%.1f ms",
+                  runs, *childLow * 1e3, *childHigh * 1e3, *inLow * 1e3, *inHigh * 1e3);
+    row.note = note;
+    return row;
+}
+
+// Characters, not bytes, of a UTF-8 text: what it takes on a terminal.
+size_t displayWidth(const std::string &text) {
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
 }  // namespace
 
 int runColdChild(int argc, char **argv) {
@@ -114,15 +167,38 @@ int runColdChild(int argc, char **argv) {
     }
 }
 
-std::vector<ColdRow> measureColdRuns() {
+bool parseColdRows(const std::string &text, std::vector<int> &rows) {
+    std::vector<int> chosen;
+    size_t at = 0;
+    while (at <= text.size()) {
+        const size_t comma = std::min(text.find(',', at), text.size());
+        const std::string word = text.substr(at, comma - at);
+        char *end = nullptr;
+        const long number = std::strtol(word.c_str(), &end, 10);
+        if (word.empty() || *end != '\0' ||
+            std::find(std::begin(kColdRowNumbers), std::end(kColdRowNumbers), number) ==
+                std::end(kColdRowNumbers))
+            return false;
+        chosen.push_back(int(number));
+        at = comma + 1;
+    }
+    rows = chosen;
+    return true;
+}
+
+std::vector<ColdRow> measureColdRuns(const ColdChoice &choice) {
     const SizeFiles &files = filesFor(kMainMesh);
     const std::string triangles = std::to_string(kMainMesh);
     const std::string capacity = std::to_string(fileSize(files.vorPlain) + 16001);
     const std::string vorOut = scratchPath("cold-export.v3d"),
                       c4dOut = scratchPath("cold-export.c4d");
+    auto chosen = [&choice](int number) {
+        return std::find(choice.rows.begin(), choice.rows.end(), number) != choice.rows.end();
+    };
     std::vector<ColdRow> rows;
-    auto add = [&rows](const char *label, const std::vector<std::string> &ours,
-                       const std::vector<std::string> &baseline) {
+    auto add = [&rows, &chosen](int number, const char *label, const std::vector<std::string> &ours,
+                                const std::vector<std::string> &baseline) {
+        if (!chosen(number)) return;
         ColdRow row;
         row.label = label;
         row.ours = coldRun(ours);
@@ -130,36 +206,45 @@ std::vector<ColdRow> measureColdRuns() {
         if (row.ours < 0 || row.baseline < 0) row.why = "failed";
         rows.push_back(row);
     };
-    add("1  VOR export 1M / fwrite", {"export-vor", triangles, vorOut},
+    add(1, "1  VOR export 1M / fwrite", {"export-vor", triangles, vorOut},
         {"fwrite", files.vorPlain, scratchPath("cold-fwrite.v3d")});
-    add("2  VOR import 1M plain / gzread", {"import", files.vorPlain},
+    add(2, "2  VOR import 1M plain / gzread", {"import", files.vorPlain},
         {"gzread", files.vorPlain, capacity});
-    add("3  VOR import 1M gzip / gzread", {"import", files.vorGzip},
+    add(3, "3  VOR import 1M gzip / gzread", {"import", files.vorGzip},
         {"gzread", files.vorGzip, capacity});
-    add("4  VOR import 1M plain / PLY ReadFile", {"import", files.vorPlain},
+    add(4, "4  VOR import 1M plain / PLY ReadFile", {"import", files.vorPlain},
         {"ply", files.ply, triangles});
-    add("5  C4D export 1M / fwrite", {"export-c4d", triangles, c4dOut},
+    add(5, "5  C4D export 1M / fwrite", {"export-c4d", triangles, c4dOut},
         {"fwrite", c4dOut, scratchPath("cold-fwrite.c4d")});
+    if (chosen(16)) rows.push_back(plyConversionRow(files.ply, choice.row16Runs));
     return rows;
 }
 
 void printColdRows(std::ostream &out, const std::vector<ColdRow> &rows) {
-    const char *format = "%-44s %12s %12s %8s  %s\n";
-    char line[256];
-    out << "\ncold: one run each in a fresh process\n";
-    std::snprintf(line, sizeof line, format, "figure", "ours", "baseline", "ratio", "note");
+    size_t width = 44;
+    for (const ColdRow &row : rows) width = std::max(width, displayWidth(row.label));
+    auto label = [width](const std::string &text) {
+        return text + std::string(width - displayWidth(text), ' ');
+    };
+    const char *format = "%s %12s %12s %8s %11s %-7s %s\n";
+    char line[512];
+    out << "\ncold: in fresh processes (one run each unless the note says more)\n";
+    std::snprintf(line, sizeof line, format, label("figure").c_str(), "ours", "baseline", "ratio",
+                  "target", "", "note");
     out << line;
     for (const ColdRow &row : rows) {
-        std::string ratio = "-";
+        std::string ratio = "-", met;
         if (row.why.empty()) {
             char text[32];
             std::snprintf(text, sizeof text, "%.3f", row.ours / row.baseline);
             ratio = text;
+            met = verdict(row.ours / row.baseline, 0, row.high);
         }
-        std::snprintf(line, sizeof line, format, row.label.c_str(),
+        std::snprintf(line, sizeof line, format, label(row.label).c_str(),
                       row.ours >= 0 ? seconds(row.ours).c_str() : "-",
                       row.baseline >= 0 ? seconds(row.baseline).c_str() : "-", ratio.c_str(),
-                      row.why.c_str());
+                      formatTarget(0, row.high).c_str(), met.c_str(),
+                      (row.why.empty() ? row.note : row.why).c_str());
         out << line;
     }
 }

@@ -102,23 +102,6 @@ std::string formatBytes(double bytes) {
     return text;
 }
 
-std::string formatTarget(double low, double high) {
-    char text[32];
-    if (low > 0 && high > 0)
-        std::snprintf(text, sizeof text, "%.2f-%.2f", low, high);
-    else if (high > 0)
-        std::snprintf(text, sizeof text, "<= %.2f", high);
-    else
-        return "-";
-    return text;
-}
-
-std::string verdict(double ratio, double low, double high) {
-    if (low <= 0 && high <= 0) return "";
-    const bool met = (low <= 0 || ratio >= low) && (high <= 0 || ratio <= high);
-    return met ? "ok" : "MISSED";
-}
-
 struct Row {
     std::string label, ours, baseline, ratio, target, verdict, note;
 };
@@ -232,6 +215,23 @@ Row shapeMemoryRow(const MemoryFigure &memory) {
 }
 
 }  // namespace
+
+std::string formatTarget(double low, double high) {
+    char text[32];
+    if (low > 0 && high > 0)
+        std::snprintf(text, sizeof text, "%.2f-%.2f", low, high);
+    else if (high > 0)
+        std::snprintf(text, sizeof text, "<= %.2f", high);
+    else
+        return "-";
+    return text;
+}
+
+std::string verdict(double ratio, double low, double high) {
+    if (low <= 0 && high <= 0) return "";
+    const bool met = (low <= 0 || ratio >= low) && (high <= 0 || ratio <= high);
+    return met ? "ok" : "MISSED";
+}
 
 bool CollectingReporter::ReportContext(const Context &) { return true; }
 

@@ -47,6 +47,12 @@ struct MemoryFigure {
     uint64_t hostPeakBytes = 0;  // the host's own accounting at its peak
 };
 
+// A target of [low, high] (0 for no bound) as the table shows it ("<= 1.05",
+// "0.80-1.20", "-"), and whether a ratio meets it ("ok", "MISSED", "" for
+// no target).
+std::string formatTarget(double low, double high);
+std::string verdict(double ratio, double low, double high);
+
 // `shapes` is the import of many empty shape records (per-shape row).
 void printTable(std::ostream &out, const Results &results, const MemoryFigure &memory,
                 const MemoryFigure &shapes);

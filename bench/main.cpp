@@ -1,6 +1,11 @@
 // main.cpp -- runs every benchmark and prints the table of figures.
 //
-// Usage: filterhost_bench [--skip-memory] [--skip-cold] [--adaptive-allocator] [benchmark flags]
+// Usage: filterhost_bench [--skip-memory] [--skip-cold] [--adaptive-allocator]
+//                         [--cold-rows=LIST] [--cold-runs=N] [--cold-only] [benchmark flags]
+// --cold-rows chooses the cold rows ("1,16"; all by default), --cold-runs
+// how many runs of each form row 16 takes in fresh processes (9), and
+// --cold-only runs the chosen cold rows alone (no benchmarks, no memory
+// figures).
 // The per-benchmark notes go to the error stream; the standard output
 // carries the table alone.
 //
@@ -15,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
 #include <iostream>
@@ -29,7 +35,8 @@
 
 int main(int argc, char **argv) {
     if (argc >= 2 && std::strcmp(argv[1], "--cold") == 0) return bench::runColdChild(argc, argv);
-    bool skipMemory = false, skipCold = false, adaptiveAllocator = false;
+    bool skipMemory = false, skipCold = false, adaptiveAllocator = false, coldOnly = false;
+    bench::ColdChoice cold;
     std::vector<char *> args;
     for (int i = 0; i < argc; ++i) {
         if (std::strcmp(argv[i], "--skip-memory") == 0)
@@ -38,12 +45,44 @@ int main(int argc, char **argv) {
             skipCold = true;
         else if (std::strcmp(argv[i], "--adaptive-allocator") == 0)
             adaptiveAllocator = true;
-        else
+        else if (std::strcmp(argv[i], "--cold-only") == 0)
+            coldOnly = true;
+        else if (std::strncmp(argv[i], "--cold-rows=", 12) == 0) {
+            if (!bench::parseColdRows(argv[i] + 12, cold.rows)) {
+                std::cerr << "filterhost_bench: " << argv[i]
+                          << ": the cold rows are 1, 2, 3, 4, 5 and 16, separated by commas\n";
+                return 2;
+            }
+        } else if (std::strncmp(argv[i], "--cold-runs=", 12) == 0) {
+            char *end = nullptr;
+            const long runs = std::strtol(argv[i] + 12, &end, 10);
+            if (end == argv[i] + 12 || *end != '\0' || runs < 1 || runs > 1000) {
+                std::cerr << "filterhost_bench: " << argv[i]
+                          << ": the runs are a whole number from 1 to 1000\n";
+                return 2;
+            }
+            cold.row16Runs = int(runs);
+        } else
             args.push_back(argv[i]);
+    }
+    if (coldOnly && skipCold) {
+        std::cerr << "filterhost_bench: --cold-only and --skip-cold leave nothing to run\n";
+        return 2;
     }
     int count = int(args.size());
     benchmark::Initialize(&count, args.data());
     if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
+    if (coldOnly) {
+        try {
+            std::cerr << "cold: the chosen rows in fresh processes\n";
+            bench::printColdRows(std::cout, bench::measureColdRuns(cold));
+        } catch (const std::exception &failure) {
+            std::cerr << "filterhost_bench: " << failure.what() << "\n";
+            return 1;
+        }
+        benchmark::Shutdown();
+        return 0;
+    }
 
     // First, while this process is small: a child started from it reports at
     // least this process's peak as its own (the peak survives the exec).
@@ -85,8 +124,8 @@ int main(int argc, char **argv) {
                   << "\n";
         bench::printTable(std::cout, reporter.results(), memory, shapesMemory);
         if (!skipCold) {
-            std::cerr << "cold: one run of each figure in a fresh process\n";
-            bench::printColdRows(std::cout, bench::measureColdRuns());
+            std::cerr << "cold: the cold rows in fresh processes\n";
+            bench::printColdRows(std::cout, bench::measureColdRuns(cold));
         }
         if (!skipMemory) bench::printCommandMemoryRows(std::cout, commandMemory);
     } catch (const std::exception &failure) {

@@ -2,6 +2,8 @@
 // PLY with no post-processing; built only when that library is present.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+
 #include "bench_support.h"
 
 #ifdef BENCH_HAVE_ASSIMP
@@ -36,6 +38,15 @@ void importPly(benchmark::State &state, int64_t triangles) {
 // filterhost's conversion of the PLY copy to a VOR file: Assimp's reading
 // in a child process (`apart`) or in this one, the scene built in the host,
 // the VOR "save", and the scene's release.
+// One conversion; throws CommandFailure when the reading failed.
+void convertPly(const std::string &path, const std::string &output) {
+    filterhost::readInterchangeFile(path, ".ply", true);
+    if (standin::topLevel().empty())
+        throw filterhost::CommandFailure{1, path + ": no shape was read"};
+    saveScene(vorFilter(), output);
+    standin::reset();
+}
+
 void plyToVor(benchmark::State &state, int64_t triangles, bool apart) {
     const std::string &path = filesFor(triangles).ply;
     const std::string output = scratchPath("ply-to-vor.v3d");
@@ -43,14 +54,13 @@ void plyToVor(benchmark::State &state, int64_t triangles, bool apart) {
     standin::reset();
     for (auto _ : state) {
         try {
-            filterhost::readInterchangeFile(path, ".ply", true);
+            convertPly(path, output);
         } catch (const filterhost::CommandFailure &failure) {
             state.SkipWithError(failure.message.c_str());
             break;
         }
-        saveScene(vorFilter(), output);
-        standin::reset();
     }
+    standin::reset();
     filterhost::sandbox::limits().apart = true;
     state.counters["units"] = double(triangles);
 }
@@ -66,6 +76,25 @@ bool readPlyOnce(const std::string &path, int64_t triangles) {
 #else
     (void)path;
     (void)triangles;
+    return false;
+#endif
+}
+
+bool convertPlyOnce(const std::string &path, const std::string &output, bool apart) {
+#ifdef BENCH_HAVE_ASSIMP
+    filterhost::sandbox::limits().apart = apart;
+    try {
+        convertPly(path, output);
+        return true;
+    } catch (const filterhost::CommandFailure &failure) {
+        std::fprintf(stderr, "filterhost_bench: %s\n", failure.message.c_str());
+        standin::reset();
+        return false;
+    }
+#else
+    (void)path;
+    (void)output;
+    (void)apart;
     return false;
 #endif
 }
