@@ -13,6 +13,7 @@
 
 #include "bench_support.h"
 #include "figure_table.h"
+#include "sandbox.h"
 
 extern char **environ;
 
@@ -58,6 +59,7 @@ double runOnce(const std::string &kind, const std::vector<std::string> &args) {
     if (kind == "ply-to-v3d" && args.size() == 3 &&
         (args[2] == "child" || args[2] == "in-process")) {
         vorFilter();  // loaded before the timing, as in the warm row
+        filterhost::sandbox::limits().readiesHeap = true;  // as the program sets it
         const auto start = std::chrono::steady_clock::now();
         const bool converted = convertPlyOnce(args[0], args[1], args[2] == "child");
         const double seconds = since(start);

@@ -539,6 +539,10 @@ std::shared_ptr<const aiScene> decodeReadScene(const sandbox::Bytes &bytes,
 
 std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std::string &name,
                                               const std::string &extension, bool quiet) {
+    // The scene built from the result takes a few times the file's size.
+    std::error_code unknown;
+    const uintmax_t fileSize = std::filesystem::file_size(path, unknown);
+    const uint64_t building = unknown ? 0 : uint64_t(fileSize) * 4;
     const sandbox::Bytes bytes = sandbox::run(
         path, "the " + extension + " reader", sandbox::Access::ReadOnly,
         [&](sandbox::Result &result) {
@@ -560,7 +564,8 @@ std::shared_ptr<const aiScene> readSceneApart(const std::string &path, const std
             }
             out.u8(1);
             encodeScene(out, *scene);
-        });
+        },
+        building);
     In in(bytes.view(), 0, path + ": the " + extension + " reader");
     for (uint32_t n = in.count(4); n > 0; --n) rememberInput(in.text());
     for (uint32_t n = in.count(4); n > 0; --n) report("warning: " + path + ": " + in.text());

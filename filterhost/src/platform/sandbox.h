@@ -32,6 +32,11 @@ struct Limits {
     // false: the work runs in the program, without limits (the baseline
     // of the benchmark that measures what the child costs).
     bool apart = true;
+    // true: the process is the program itself, which owns its allocator and
+    // may tune it, so that while a reader runs apart the program readies its
+    // heap for the scene it will build (a library embedded in another
+    // program leaves the allocator as its host set it).
+    bool readiesHeap = false;
 };
 
 // The limits of every isolated run of this command (--memory, --time-limit).
@@ -136,9 +141,11 @@ class HeldResult final : public Result {
 // itself (a CommandFailure it throws) is that failure; memory running out
 // is "ran out of its ..."; any other ending of the work fails the command
 // with "FILE: the WHAT failed (REASON)".  `file` names the file, `what`
-// the work ("the .ply reader").
+// the work ("the .ply reader").  `heapToReady`: about how much memory the
+// program will build from the result (0: none to speak of); the program
+// readies up to that much of its heap while the work runs apart.
 Bytes run(const std::string &file, const std::string &what, Access access,
-          const std::function<void(Result &result)> &work);
+          const std::function<void(Result &result)> &work, uint64_t heapToReady = 0);
 
 // Whether run() isolates the work (false: the work runs in the program).
 bool isolates();

@@ -34,6 +34,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <new>
+#include <malloc.h>
 #include <poll.h>
 #include <seccomp.h>
 #include <sstream>
@@ -358,12 +359,38 @@ Bytes mapResult(int memoryFd, uint64_t size, bool &damaged) {
                  std::shared_ptr<const void>(mapped, unmap));
 }
 
+// While the child works, the program readies memory for what it builds
+// from the result, when it owns its allocator (Limits::readiesHeap): the C
+// library's allocator is set to serve blocks of up to 256 MiB from its heap
+// and to keep up to 512 MiB of freed memory there, and blocks of about the
+// size wanted are touched once and given back to it. The scene's arrays
+// then land on pages already there instead of faulting in one by one after
+// the child is done; the reading in the program gets that for free, as its
+// arrays reuse what the reader freed (the allocator's own thresholds rise
+// with the reader's large blocks).
+void readyHeap(uint64_t wanted) {
+    constexpr size_t kPiece = size_t(8) << 20, kMost = size_t(256) << 20;
+    if (wanted == 0 || !limits().readiesHeap) return;
+    static const bool tuned = mallopt(M_MMAP_THRESHOLD, int(kMost)) == 1 &&
+                              mallopt(M_TRIM_THRESHOLD, int(2 * kMost)) == 1;
+    if (!tuned) return;
+    std::vector<char *> pieces;
+    const auto page = size_t(::sysconf(_SC_PAGESIZE));
+    for (size_t total = 0; total < std::min<uint64_t>(wanted, kMost); total += kPiece) {
+        auto *piece = static_cast<char *>(std::malloc(kPiece));
+        if (piece == nullptr) break;
+        for (size_t at = 0; at < kPiece; at += page) piece[at] = 0;
+        pieces.push_back(piece);
+    }
+    for (auto at = pieces.rbegin(); at != pieces.rend(); ++at) std::free(*at);
+}
+
 }  // namespace
 
 bool isolates() { return true; }
 
 Bytes run(const std::string &file, const std::string &what, Access access,
-          const std::function<void(Result &result)> &work) {
+          const std::function<void(Result &result)> &work, uint64_t heapToReady) {
     reapLeft();
     if (!limits().apart) {
         HeldResult result;
@@ -397,6 +424,7 @@ Bytes run(const std::string &file, const std::string &what, Access access,
         runChild(pipeFds[1], memoryFd, access, work);
     }
     ::close(pipeFds[1]);
+    readyHeap(heapToReady);
 
     const Limits &limit = limits();
     timespec start{};

@@ -8,7 +8,7 @@ namespace filterhost::sandbox {
 bool isolates() { return false; }
 
 Bytes run(const std::string &, const std::string &, Access,
-          const std::function<void(Result &result)> &work) {
+          const std::function<void(Result &result)> &work, uint64_t) {
     HeldResult result;
     work(result);
     return result.take();
