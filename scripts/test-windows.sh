@@ -17,7 +17,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$(mkdir -p "${1:-$root/build-windows}" && cd "${1:-$root/build-windows}" && pwd)
-linux=${2:-$root/build}
+linux=$(mkdir -p "${2:-$root/build}" && cd "${2:-$root/build}" && pwd)
 mingw=i686-w64-mingw32
 
 bash "$root/scripts/build-windows.sh" "$build"
