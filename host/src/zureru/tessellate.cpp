@@ -225,26 +225,36 @@ void gridCounts(const Direction &u, const Direction &v, long long vertices, long
     splitProduct(low, ru, rv, rows, columns);
 }
 
-void evaluate(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *uBasis, int32_t q,
-              int32_t vSpan, const double *vBasis, float *out) {
-    double sum[4] = {0, 0, 0, 0};
-    double plain[3] = {0, 0, 0};
+// Calls visit(k, l, weight, point) for each control point a sample in the
+// spans (uSpan, vSpan) sums: k and l are its places among the spans' basis
+// values.
+template <typename Visit>
+void forEachSpanPoint(const PatchRecord &patch, int32_t p, int32_t uSpan, int32_t q, int32_t vSpan,
+                      Visit &&visit) {
     for (int32_t k = 0; k <= p; ++k) {
         const int32_t i = uSpan - p + k;
         const double *weights = patch.weights[i];
         const float *points = patch.points[i];
         for (int32_t l = 0; l <= q; ++l) {
             const int32_t j = vSpan - q + l;
-            const double basis = uBasis[k] * vBasis[l];
-            const double w = weights[j];
-            const float *point = points + 3 * j;
-            for (int axis = 0; axis < 3; ++axis) {
-                sum[axis] += basis * w * point[axis];
-                plain[axis] += basis * point[axis];
-            }
-            sum[3] += basis * w;
+            visit(k, l, weights[j], points + 3 * j);
         }
     }
+}
+
+void evaluate(const PatchRecord &patch, int32_t p, int32_t uSpan, const double *uBasis, int32_t q,
+              int32_t vSpan, const double *vBasis, float *out) {
+    double sum[4] = {0, 0, 0, 0};
+    double plain[3] = {0, 0, 0};
+    forEachSpanPoint(patch, p, uSpan, q, vSpan,
+                     [&](int32_t k, int32_t l, double w, const float *point) {
+                         const double basis = uBasis[k] * vBasis[l];
+                         for (int axis = 0; axis < 3; ++axis) {
+                             sum[axis] += basis * w * point[axis];
+                             plain[axis] += basis * point[axis];
+                         }
+                         sum[3] += basis * w;
+                     });
     // A vanishing weight sum cannot be divided out: fall back to the
     // unweighted point.
     const bool rational = std::fabs(sum[3]) > 1e-300;
@@ -416,24 +426,17 @@ void surfaceNormal(const PatchRecord &patch, int32_t p, int32_t uSpan, const dou
                    const double *vDerivative, float *out) {
     // The homogeneous sum and its derivatives along u and v.
     double a[4] = {0, 0, 0, 0}, au[4] = {0, 0, 0, 0}, av[4] = {0, 0, 0, 0};
-    for (int32_t k = 0; k <= p; ++k) {
-        const int32_t i = uSpan - p + k;
-        const double *weights = patch.weights[i];
-        const float *points = patch.points[i];
-        for (int32_t l = 0; l <= q; ++l) {
-            const int32_t j = vSpan - q + l;
-            const double w = weights[j];
-            const double h[4] = {w * points[3 * j], w * points[3 * j + 1], w * points[3 * j + 2],
-                                 w};
-            const double b = uBasis[k] * vBasis[l], bu = uDerivative[k] * vBasis[l],
-                         bv = uBasis[k] * vDerivative[l];
-            for (int c = 0; c < 4; ++c) {
-                a[c] += b * h[c];
-                au[c] += bu * h[c];
-                av[c] += bv * h[c];
-            }
-        }
-    }
+    forEachSpanPoint(patch, p, uSpan, q, vSpan,
+                     [&](int32_t k, int32_t l, double w, const float *point) {
+                         const double h[4] = {w * point[0], w * point[1], w * point[2], w};
+                         const double b = uBasis[k] * vBasis[l], bu = uDerivative[k] * vBasis[l],
+                                      bv = uBasis[k] * vDerivative[l];
+                         for (int c = 0; c < 4; ++c) {
+                             a[c] += b * h[c];
+                             au[c] += bu * h[c];
+                             av[c] += bv * h[c];
+                         }
+                     });
     // The tangents times the weight sum squared: (A' W - W' A) (same directions).
     double tu[3], tv[3];
     for (int c = 0; c < 3; ++c) {
@@ -467,8 +470,7 @@ std::vector<float> patchNormals(const HostShape *shape) {
     double basis[kMaxDegree + 1], derivative[kMaxDegree + 1];
     for (long long w = 0; w < walkedCount; ++w) {
         const int32_t span = walk.next(basis);
-        basisAndDerivatives(walked.knots, span, walked.degree, walk.parameter(), basis,
-                            derivative);
+        basisAndDerivatives(walked.knots, span, walked.degree, walk.parameter(), basis, derivative);
         for (long long k = 0; k < keptCount; ++k) {
             const long long row = keepV ? w : k, column = keepV ? k : w;
             float *out = normals.data() + 3 * (row * columns + column);
@@ -479,8 +481,8 @@ std::vector<float> patchNormals(const HostShape *shape) {
                 surfaceNormal(*patch, u.degree, span, basis, derivative, v.degree, keptSpan,
                               keptBasis, keptDerivative, out);
             else
-                surfaceNormal(*patch, u.degree, keptSpan, keptBasis, keptDerivative, v.degree,
-                              span, basis, derivative, out);
+                surfaceNormal(*patch, u.degree, keptSpan, keptBasis, keptDerivative, v.degree, span,
+                              basis, derivative, out);
         }
     }
     return normals;
